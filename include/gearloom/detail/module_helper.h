@@ -1,0 +1,129 @@
+// TModuleHelper (the seventeen common operations), CSingleton, and TModule, which joins them
+// with the listener operations over the class's own event map.
+#pragma once
+
+#include <new>
+#include <string>
+
+#include "gearloom/detail/event_map.h"
+
+namespace gearloom {
+
+template <class I, class... Extra>
+class TModuleHelper : public I, public IEventListener, public Extra... {
+ public:
+  TModuleHelper() = default;
+  TModuleHelper(const TModuleHelper&) = delete;
+  TModuleHelper& operator=(const TModuleHelper&) = delete;
+
+  int Init(IKernel* kernel, IModuleManager* owner) override {
+    m_pKernel = kernel;
+    m_pOwner = owner;
+    m_nId = -1;
+    return 0;
+  }
+  int Shutdown() override {
+    IModuleManager* owner = this->GetOwner();
+    if (owner != nullptr && this->GetId() != -1)
+      return owner->ReleaseModule(this->GetName(), this->GetId());
+    this->Release();
+    return 0;
+  }
+  void Release() override { delete this; }
+  IModuleManager* GetOwner() override { return m_pOwner; }
+  void SetName(const char* name) override { m_strName = name != nullptr ? name : ""; }
+  const char* GetName() override { return m_strName.c_str(); }
+  void SetId(int id) override { m_nId = id; }
+  int GetId() override { return m_nId; }
+  int QueryFlag() override { return 1; }
+  int QueryVersion() override { return 256; }
+  int NotifyOwnerEx(int event, int sub, Param p1, Param p2, Param p3, Param p4,
+                    Param p5) override {
+    IModuleManager* owner = this->GetOwner();
+    return owner ? owner->PostEventEx(this->GetId(), event, sub, p1, p2, p3, p4, p5) : -1;
+  }
+  int NotifyOwner(int event, int sub, Param p1, Param p2, Param p3, Param p4) override {
+    IModuleManager* owner = this->GetOwner();
+    return owner ? owner->PostEvent(this->GetId(), event, sub, p1, p2, p3, p4) : -1;
+  }
+  int PostEventEx(int event, int sub, Param p1, Param p2, Param p3, Param p4,
+                  Param p5) override {
+    IModuleManager* mm = Manager();
+    return mm ? mm->PostEventEx(this->GetId(), event, sub, p1, p2, p3, p4, p5) : -1;
+  }
+  int PostEvent(int event, int sub, Param p1, Param p2, Param p3, Param p4) override {
+    IModuleManager* mm = Manager();
+    return mm ? mm->PostEvent(this->GetId(), event, sub, p1, p2, p3, p4) : -1;
+  }
+  int KernelCallEx(Param v1, Param v2, Param v3, Param v4, Param v5, Param v6, Param v7,
+                   Param v8) override {
+    return m_pKernel ? m_pKernel->KernelCallEx(this->GetId(), v1, v2, v3, v4, v5, v6, v7, v8)
+                     : -1;
+  }
+  int KernelCall(Param v1, Param v2, Param v3, Param v4, Param v5, Param v6,
+                 Param v7) override {
+    return m_pKernel ? m_pKernel->KernelCall(this->GetId(), v1, v2, v3, v4, v5, v6, v7) : -1;
+  }
+  int HandleQuery(Param, Param, Param, Param, Param, Param) override { return 0; }
+
+  IKernel* GetKernel() const { return m_pKernel; }
+
+ protected:
+  IModuleManager* Manager() const {
+    return m_pKernel != nullptr ? m_pKernel->GetModuleManager() : nullptr;
+  }
+
+ private:
+  int m_nId = -1;
+  std::string m_strName;
+  IModuleManager* m_pOwner = nullptr;
+  IKernel* m_pKernel = nullptr;
+};
+
+// One live instance per class; plain callbacks reach their module through it.
+template <class T>
+class CSingleton {
+ public:
+  static T* m_pSingleton;
+
+ protected:
+  CSingleton() { m_pSingleton = static_cast<T*>(this); }
+  ~CSingleton() {
+    if (m_pSingleton == nullptr) ReportAssert("m_pSingleton", kKernelHeaderPath, 1088);
+    m_pSingleton = nullptr;
+  }
+};
+template <class T>
+T* CSingleton<T>::m_pSingleton = nullptr;
+
+// A module class C derives from TModule<C, IC>: TModuleHelper first, CSingleton second, and
+// the listener operations walk C::kEventMap.
+template <class C, class I, class... Extra>
+class TModule : public TModuleHelper<I, Extra...>, public CSingleton<C> {
+ public:
+  int Subscribe(IEventSource* source) override {
+    return SubscribeMap(C::kEventMap, source, this->GetId(), this);
+  }
+  int Unsubscribe(IEventSource* source) override {
+    return UnsubscribeMap(C::kEventMap, source, this->GetId());
+  }
+  int OnEvent(ModuleEvent* event) override {
+    return event != nullptr ? DispatchMap(C::kEventMap, static_cast<C*>(this), *event) : 0;
+  }
+};
+
+// The factory every export uses: construct, Init, SetName.
+template <class C>
+IModule* CreateModule(IKernel* kernel, IModuleManager* owner, const char* name) {
+  C* module = new (std::nothrow) C();
+  if (module == nullptr) return nullptr;
+  IModule* m = module;
+  if (m->Init(kernel, owner) < 0) {
+    m->Release();  // never happens: Init cannot fail
+    return nullptr;
+  }
+  m->SetName(name);
+  return m;
+}
+
+}  // namespace gearloom

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "gearloom/kernel.h"
+
+namespace gearloom {
+
+class IEquipAttrMerge : public IModule {
+ public:
+  virtual ~IEquipAttrMerge() = default;
+};
+
+}  // namespace gearloom

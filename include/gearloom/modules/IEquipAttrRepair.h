@@ -1,0 +1,12 @@
+#pragma once
+
+#include "gearloom/kernel.h"
+
+namespace gearloom {
+
+class IEquipAttrRepair : public IModule {
+ public:
+  virtual ~IEquipAttrRepair() = default;
+};
+
+}  // namespace gearloom

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "gearloom/kernel.h"
+
+namespace gearloom {
+
+class IEquipSplit : public IModule {
+ public:
+  virtual ~IEquipSplit() = default;
+};
+
+}  // namespace gearloom

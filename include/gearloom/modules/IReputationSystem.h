@@ -1,0 +1,12 @@
+#pragma once
+
+#include "gearloom/kernel.h"
+
+namespace gearloom {
+
+class IReputationSystem : public IModule {
+ public:
+  virtual ~IReputationSystem() = default;
+};
+
+}  // namespace gearloom

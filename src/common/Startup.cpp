@@ -1,0 +1,20 @@
+// Everything the library builds at load, in one translation unit so that the order of
+// construction is the order below, and destruction runs in reverse at unload.
+#include "common/Diagnostics.h"
+
+namespace gearloom {
+namespace {
+
+std::ofstream g_assertStream;  // never attached to a file
+LogHistory g_logHistory;       // applies the "client.log" size rule
+MailHelper g_mailHelper;       // reads WIN.INI, loads the mail entry points
+// The shared tables and constant groups follow; their first Descramble call creates the
+// descrambler's cache, so it is destroyed after them.
+
+}  // namespace
+
+std::ofstream& TheAssertStream() { return g_assertStream; }
+LogHistory& TheLogHistory() { return g_logHistory; }
+MailHelper& TheMailHelper() { return g_mailHelper; }
+
+}  // namespace gearloom

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "gearloom/modules/IEquipBeset.h"
+
+namespace gearloom {
+
+class CEquipBeset final : public TModule<CEquipBeset, IEquipBeset> {
+ public:
+  static const EventMapEntry<CEquipBeset> kEventMap[];
+
+  int OnModuleStart(const ModuleEvent& e);
+  int OnModuleStop(const ModuleEvent& e);
+};
+
+}  // namespace gearloom

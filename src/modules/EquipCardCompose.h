@@ -1,0 +1,15 @@
+#pragma once
+
+#include "gearloom/modules/IEquipCardCompose.h"
+
+namespace gearloom {
+
+class CEquipCardCompose final : public TModule<CEquipCardCompose, IEquipCardCompose> {
+ public:
+  static const EventMapEntry<CEquipCardCompose> kEventMap[];
+
+  int OnModuleStart(const ModuleEvent& e);
+  int OnModuleStop(const ModuleEvent& e);
+};
+
+}  // namespace gearloom

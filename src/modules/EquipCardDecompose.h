@@ -1,0 +1,15 @@
+#pragma once
+
+#include "gearloom/modules/IEquipCardDecompose.h"
+
+namespace gearloom {
+
+class CEquipCardDecompose final : public TModule<CEquipCardDecompose, IEquipCardDecompose> {
+ public:
+  static const EventMapEntry<CEquipCardDecompose> kEventMap[];
+
+  int OnModuleStart(const ModuleEvent& e);
+  int OnModuleStop(const ModuleEvent& e);
+};
+
+}  // namespace gearloom

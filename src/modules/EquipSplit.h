@@ -1,0 +1,15 @@
+#pragma once
+
+#include "gearloom/modules/IEquipSplit.h"
+
+namespace gearloom {
+
+class CEquipSplit final : public TModule<CEquipSplit, IEquipSplit> {
+ public:
+  static const EventMapEntry<CEquipSplit> kEventMap[];
+
+  int OnModuleStart(const ModuleEvent& e);
+  int OnModuleStop(const ModuleEvent& e);
+};
+
+}  // namespace gearloom

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "gearloom/modules/IStoneSplit.h"
+
+namespace gearloom {
+
+class CStoneSplit final : public TModule<CStoneSplit, IStoneSplit> {
+ public:
+  static const EventMapEntry<CStoneSplit> kEventMap[];
+
+  int OnModuleStart(const ModuleEvent& e);
+  int OnModuleStop(const ModuleEvent& e);
+};
+
+}  // namespace gearloom

@@ -1,0 +1,75 @@
+// gearloom-host: loads the built library by path, creates all seventeen modules through their
+// exported factories and brings them up and down the way the client does, printing what the
+// modules asked of the host.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "CoreHost.h"
+
+using namespace gearloom;
+
+namespace {
+
+std::string DefaultLibraryPath() {
+  char exe[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return "libgearloom.so";
+  exe[n] = '\0';
+  std::string dir(exe);
+  dir.erase(dir.find_last_of('/') + 1);
+  return dir + "libgearloom.so";
+}
+
+void PrintPosted(const standin::PostedEvent& e) {
+  std::printf("  event posted by %d: {%d, %d}%s\n", e.sender, e.event, e.sub, e.ex ? " (Ex)" : "");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string library = DefaultLibraryPath();
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--library") == 0 && i + 1 < argc) library = argv[++i];
+  }
+
+  void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    std::fprintf(stderr, "gearloom-host: cannot load %s: %s\n", library.c_str(), dlerror());
+    return 1;
+  }
+  std::printf("loaded %s\n", library.c_str());
+
+  standin::CoreHost host;
+  host.manager.onPost = PrintPosted;
+  std::vector<IModule*> modules;
+  for (const char* exportName : kGearloomFactoryNames) {
+    auto factory = reinterpret_cast<GearloomFactory>(dlsym(handle, exportName));
+    if (factory == nullptr) {
+      std::fprintf(stderr, "gearloom-host: %s is not exported\n", exportName);
+      return 1;
+    }
+    const char* name = exportName + 6;  // the module name after "Create"
+    size_t before = host.manager.subscriptions.size();
+    IModule* m = standin::BringUp(host, factory, name);
+    if (m == nullptr) {
+      std::fprintf(stderr, "gearloom-host: %s returned null\n", exportName);
+      return 1;
+    }
+    std::printf("%-32s id %d, name \"%s\", %zu subscriptions\n", exportName, m->GetId(),
+                m->GetName(), host.manager.subscriptions.size() - before);
+    modules.push_back(m);
+  }
+  for (const standin::Logger::Line& line : host.logger.lines)
+    std::printf("  log [%s] %s\n", line.channel.c_str(), line.text.c_str());
+
+  for (auto it = modules.rbegin(); it != modules.rend(); ++it) standin::BringDown(host, *it);
+  std::printf("stopped %zu modules; %zu subscriptions left, %zu released through the owner\n",
+              modules.size(), host.manager.subscriptions.size(), host.manager.released.size());
+  return host.manager.subscriptions.empty() ? 0 : 1;
+}
