@@ -23,10 +23,11 @@ IModule* ModuleManager::FindModule(const char* name) {
 }
 
 int ModuleManager::ReleaseModule(const char* name, int moduleId) {
-  released.emplace_back(name ? name : "", moduleId);
+  const std::string key = name ? name : "";
+  released.emplace_back(key, moduleId);
   // The owner disposes of the module it created under that id.
   for (auto it = modules.begin(); it != modules.end(); ++it) {
-    if (it->second != nullptr && it->second->GetId() == moduleId && it->first == name) {
+    if (it->second != nullptr && it->second->GetId() == moduleId && it->first == key) {
       IModule* m = it->second;
       modules.erase(it);
       m->Release();

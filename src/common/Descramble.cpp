@@ -1,7 +1,8 @@
 #include "common/Descramble.h"
 
-#include <memory>
+#include <deque>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/Platform.h"
@@ -17,9 +18,17 @@ struct SymbolTable {
 };
 constexpr SymbolTable kSymbols;
 
-// Keys are the scrambled texts, values the plain ones. A node-based map keeps every stored
-// plain text at one address for the life of the process; nothing is ever erased.
-using Cache = std::unordered_map<std::string, std::string>;
+// One entry per distinct scrambled text, compared as text. The deque never moves an entry, so
+// the key views and the plain texts keep their addresses until unload; nothing is erased.
+// A hit looks the text up through a view of the caller's bytes and allocates nothing.
+struct Entry {
+  std::string scrambled;
+  std::string plain;
+};
+struct Cache {
+  std::deque<Entry> entries;
+  std::unordered_map<std::string_view, const char*> index;
+};
 
 Cache& TheCache() {
   static Cache cache;  // created by the first call, during load
@@ -46,12 +55,11 @@ const char* Descramble(const char* s) {
     if (++tries >= 1000) return g_empty;
   }
 
-  // Texts compare as text: the lookup key is the content up to the NUL.
-  std::string key(s);
-  auto found = cache.find(key);
+  const std::string_view text(s);
+  auto found = cache.index.find(text);
   const char* result;
-  if (found != cache.end()) {
-    result = found->second.c_str();
+  if (found != cache.index.end()) {
+    result = found->second;
   } else {
     size_t i = 0;
     for (; i < kDescrambleMaxBytes && s[2 * i] != '\0' && s[2 * i + 1] != '\0'; ++i) {
@@ -61,7 +69,10 @@ const char* Descramble(const char* s) {
     }
     g_output[i] = '\0';
     // A NUL decoded inside the text ends it, as the C string it is used as.
-    result = cache.emplace(std::move(key), std::string(g_output)).first->second.c_str();
+    cache.entries.push_back(Entry{std::string(text), std::string(g_output)});
+    const Entry& e = cache.entries.back();
+    cache.index.emplace(std::string_view(e.scrambled), e.plain.c_str());
+    result = e.plain.c_str();
   }
 
   platform::AtomicExchange(&g_lock, 0);

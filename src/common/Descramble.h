@@ -8,7 +8,7 @@
 namespace gearloom {
 
 // The sixteen symbols; a symbol's value is its position here.
-inline constexpr char kDescrambleAlphabet[17] = "#$%&*+-.:;<=>?@^";
+inline constexpr char kDescrambleAlphabet[17] = "%>#;@$<-*^.:&=+?";
 // Only the low byte of each entry is used.
 inline constexpr uint16_t kDescrambleKey[26] = {
     0x3A71, 0x1C2E, 0x0F93, 0x7754, 0x22B8, 0x5E06, 0x61C9, 0x08A4, 0x4D3F,

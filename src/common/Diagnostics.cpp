@@ -88,6 +88,7 @@ const char* const MailHelper::kEntryNames[kEntryCount] = {
 MailHelper::MailHelper() { Load(); }
 
 void MailHelper::Load() {
+  *this = MailHelper(Unloaded{});
   std::string value = platform::ProfileString("MAIL", "MAPI", "0", "WIN.INI");
   if (value == "0") return;
   // A missing library leaves the entries null; the component is enabled all the same.

@@ -41,6 +41,7 @@ class LogHistory {
   // Keeps text when it is new; false for a text logged before.
   bool Add(const char* text);
   size_t Count() const { return m_texts.size(); }
+  const std::vector<std::string>& Texts() const { return m_texts; }
   void Clear() { m_texts.clear(); }
 
  private:
@@ -57,12 +58,15 @@ class MailHelper {
   static const char* const kEntryNames[kEntryCount];
 
   MailHelper();
-  void Load();  // reads the profile entry and loads the entry points
+  void Load();  // reads the profile entry and loads the entry points afresh
   bool Enabled() const { return m_bEnabled != 0; }
   void* Entry(int i) const { return i >= 0 && i < kEntryCount ? m_entries[i] : nullptr; }
   const std::string& Profile() const { return m_texts[0]; }
 
  private:
+  struct Unloaded {};
+  explicit MailHelper(Unloaded) {}
+
   int m_bEnabled = 0;
   void* m_entries[kEntryCount] = {};
   intptr_t m_owner = 0;

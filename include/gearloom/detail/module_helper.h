@@ -80,21 +80,39 @@ class TModuleHelper : public I, public IEventListener, public Extra... {
   IKernel* m_pKernel = nullptr;
 };
 
+template <class T>
+class CSingleton;
+
+// The record of a class's live instance. It keeps the CSingleton part, which the constructor
+// can record before the whole object exists, and gives the module itself only when asked:
+// turning the part into the module while the module is still being built is not allowed.
+template <class T>
+class SingletonPointer {
+ public:
+  constexpr SingletonPointer() = default;
+  operator T*() const { return m_pPart != nullptr ? static_cast<T*>(m_pPart) : nullptr; }
+  T* operator->() const { return *this; }
+
+ private:
+  friend class CSingleton<T>;
+  CSingleton<T>* m_pPart = nullptr;
+};
+
 // One live instance per class; plain callbacks reach their module through it.
 template <class T>
 class CSingleton {
  public:
-  static T* m_pSingleton;
+  static SingletonPointer<T> m_pSingleton;
 
  protected:
-  CSingleton() { m_pSingleton = static_cast<T*>(this); }
+  CSingleton() { m_pSingleton.m_pPart = this; }  // whatever it held before
   ~CSingleton() {
-    if (m_pSingleton == nullptr) ReportAssert("m_pSingleton", kKernelHeaderPath, 1088);
-    m_pSingleton = nullptr;
+    if (m_pSingleton.m_pPart == nullptr) ReportAssert("m_pSingleton", kKernelHeaderPath, 1088);
+    m_pSingleton.m_pPart = nullptr;
   }
 };
 template <class T>
-T* CSingleton<T>::m_pSingleton = nullptr;
+SingletonPointer<T> CSingleton<T>::m_pSingleton;
 
 // A module class C derives from TModule<C, IC>: TModuleHelper first, CSingleton second, and
 // the listener operations walk C::kEventMap.
