@@ -1,6 +1,5 @@
 // The library's own diagnostics and what it does at load: FormatText, ReportAssert, LogMessage,
 // the "client.log" size rule and the mail component.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +8,7 @@
 
 #include "TestSupport.h"
 #include "common/Diagnostics.h"
+#include "platform/Platform.h"
 
 namespace gearloom {
 namespace {
@@ -83,17 +83,15 @@ TEST(LogSizeRule, OnlyALogLargerThanOneMebibyteIsDeleted) {
 class LogSizeAtLoad : public ::testing::TestWithParam<long long> {};
 
 TEST_P(LogSizeAtLoad, TheLibraryAppliesTheRuleWhenLoaded) {
-  if (void* loaded = dlopen(GEARLOOM_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD)) {
-    dlclose(loaded);
+  if (testing::IsLibraryLoaded(GEARLOOM_LIBRARY_PATH))
     GTEST_SKIP() << "the library was loaded before in this process";
-  }
   ScratchDir dir;
   ASSERT_TRUE(dir.ok());
   WriteFile(kLogFileName, std::string(static_cast<size_t>(GetParam()), 'L'));
-  void* lib = dlopen(GEARLOOM_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(lib, nullptr) << dlerror();
+  void* lib = platform::LoadLibrary(GEARLOOM_LIBRARY_PATH);
+  ASSERT_NE(lib, nullptr) << platform::LastLoadError();
   EXPECT_EQ(FileExists(kLogFileName), GetParam() <= kLogSizeLimit);
-  dlclose(lib);
+  testing::UnloadLibrary(lib);
 }
 INSTANTIATE_TEST_SUITE_P(Boundary, LogSizeAtLoad, ::testing::Values(1048576, 1048577));
 
