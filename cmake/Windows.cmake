@@ -7,4 +7,6 @@ if(CMAKE_CROSSCOMPILING)
   find_program(GEARLOOM_WINE wine REQUIRED)
   set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${GEARLOOM_WINEPREFIX} WINEDEBUG=-all
       WINEDLLOVERRIDES=mscoree,mshtml= ${GEARLOOM_WINE})
+  # Paths compiled into the tests: wine shows the build machine's root as drive Z:.
+  set(GEARLOOM_TARGET_ROOT "Z:")
 endif()

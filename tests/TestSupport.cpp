@@ -38,7 +38,7 @@ ProgramRun RunProgram(const std::string& commandLine) {
   if (started) {
     char buf[4096];
     DWORD n = 0;
-    while (ReadFile(readEnd, buf, sizeof buf, &n, nullptr) && n > 0) run.output.append(buf, n);
+    while (::ReadFile(readEnd, buf, sizeof buf, &n, nullptr) && n > 0) run.output.append(buf, n);
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
     if (GetExitCodeProcess(process.hProcess, &code)) run.status = static_cast<int>(code);
@@ -46,6 +46,12 @@ ProgramRun RunProgram(const std::string& commandLine) {
     CloseHandle(process.hProcess);
   }
   CloseHandle(readEnd);
+  // Read as text, the way a text-mode pipe would: the child's line ends become "\n".
+  std::string text;
+  for (size_t i = 0; i < run.output.size(); ++i)
+    if (run.output[i] != '\r' || i + 1 >= run.output.size() || run.output[i + 1] != '\n')
+      text += run.output[i];
+  run.output.swap(text);
   return run;
 }
 
