@@ -19,6 +19,12 @@ void ByteBlock::Put32(size_t offset, uint32_t v) {
 void ByteBlock::Put(size_t offset, const void* bytes, size_t n) {
   if (offset > m_bytes.size() || n > m_bytes.size() - offset || n == 0) return;
   std::memcpy(m_bytes.data() + offset, bytes, n);
+  for (size_t i = 0; i < n; ++i) m_written[offset + i] = true;
+}
+
+void ByteBlock::Merge(size_t offset, const ByteBlock& other) {
+  for (size_t i = 0; i < other.m_bytes.size(); ++i)
+    if (other.m_written[i]) Put8(offset + i, other.m_bytes[i]);
 }
 
 TemplateBuilder::TemplateBuilder(int32_t id, int kind) : id(id), kind(kind) {
@@ -127,7 +133,7 @@ StateBuilder& StateBuilder::EquipTimer(uint8_t timed, int32_t secondsLeft) {
 }
 
 StateBuilder& StateBuilder::Equip(const EquipRecordBuilder& record) {
-  m_block.Put(16, record.Bytes().data(), record.Bytes().size());
+  m_block.Merge(16, record.Block());
   return *this;
 }
 

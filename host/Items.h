@@ -19,15 +19,18 @@ namespace standin {
 // Little-endian byte blocks written field by field; a field past the end is dropped.
 class ByteBlock {
  public:
-  explicit ByteBlock(size_t size) : m_bytes(size, 0) {}
+  explicit ByteBlock(size_t size) : m_bytes(size, 0), m_written(size, false) {}
   void Put8(size_t offset, uint8_t v) { Put(offset, &v, 1); }
   void Put16(size_t offset, uint16_t v);
   void Put32(size_t offset, uint32_t v);
   void Put(size_t offset, const void* bytes, size_t n);
+  // Copies the bytes `other` wrote (not the rest) to offset.
+  void Merge(size_t offset, const ByteBlock& other);
   const std::vector<uint8_t>& Bytes() const { return m_bytes; }
 
  private:
   std::vector<uint8_t> m_bytes;
+  std::vector<bool> m_written;
 };
 
 // An ItemTemplate. `kind` is the host's own (GetTemplateKind), not a byte of the record.
@@ -67,6 +70,7 @@ class EquipRecordBuilder {
   EquipRecordBuilder& Socket(int8_t hole, int32_t gemTemplate);
   EquipRecordBuilder& Byte(size_t offset, uint8_t v) { m_block.Put8(offset, v); return *this; }
   const std::vector<uint8_t>& Bytes() const { return m_block.Bytes(); }
+  const ByteBlock& Block() const { return m_block; }
 
  private:
   ByteBlock m_block{kSize};
@@ -85,7 +89,8 @@ class StateBuilder {
   // 22: attribute count; 23 + 4i: the attributes of a card.
   StateBuilder& CardAttributes(const std::vector<uint32_t>& attributes);
   StateBuilder& EquipTimer(uint8_t timed, int32_t secondsLeft);     // 182, 183
-  StateBuilder& Equip(const EquipRecordBuilder& record);           // from byte 16 on
+  // From byte 16 on; only the record's written fields, so the timers stay as set.
+  StateBuilder& Equip(const EquipRecordBuilder& record);
   StateBuilder& Byte(size_t offset, uint8_t v) { m_block.Put8(offset, v); return *this; }
   const std::vector<uint8_t>& Bytes() const { return m_block.Bytes(); }
 
