@@ -221,6 +221,7 @@ TEST(ModuleLifecycle, ShutdownGoesThroughTheOwnerOnlyWithAnOwnerAndAnId) {
 TEST(ModuleSingleton, SecondObjectReplacesItAndTheLastDestructionAssertsButCompletes) {
   CoreHost host;
   AssertCapture captured;
+  g_probe.membersDestroyed = 0;
   IModule* first = NewTestModule(host);
   IModule* second = NewTestModule(host);
   EXPECT_EQ(CSingleton<CTestModule>::m_pSingleton, second);
