@@ -9,15 +9,15 @@
 namespace gearloom {
 namespace {
 
-std::vector<MaterialUnit> BagUnits(std::initializer_list<int> cells) {
-  std::vector<MaterialUnit> units;
+std::vector<refine::MaterialMark> BagUnits(std::initializer_list<int> cells) {
+  std::vector<refine::MaterialMark> units;
   for (int c : cells) units.push_back({1, c});
   return units;
 }
 
 TEST(RefineRun, GroupsUnitsByCellInFirstOrder) {
   struct Case {
-    std::vector<MaterialUnit> units;
+    std::vector<refine::MaterialMark> units;
     int limit;
     std::vector<std::pair<int, int>> groups;  // {cell, units}; empty with result -1
     int result;

@@ -5,7 +5,7 @@
 
 namespace gearloom {
 
-int GroupMaterialUnits(const MaterialUnit* units, int count, int limit, MaterialGroup* out,
+int GroupMaterialUnits(const refine::MaterialMark* units, int count, int limit, MaterialGroup* out,
                        int room) {
   int groups = 0;
   const int taken = std::min(count, std::max(limit, 0));

@@ -4,13 +4,9 @@
 
 #include <cstdint>
 
-namespace gearloom {
+#include "modules/EquipRefine.h"
 
-// One material unit: the bag cell it is taken from.
-struct MaterialUnit {
-  int32_t container = -1;
-  int32_t cell = -1;
-};
+namespace gearloom {
 
 // Units taken from one bag cell, in the order the cell first occurs in the material list.
 struct MaterialGroup {
@@ -22,7 +18,7 @@ struct MaterialGroup {
 // Groups the first `limit` of `count` units ({container, cell} pairs, in list order) by cell.
 // Writes at most `room` groups and returns how many, or -1 when the units lie in more cells
 // than there is room for.
-int GroupMaterialUnits(const MaterialUnit* units, int count, int limit, MaterialGroup* out,
+int GroupMaterialUnits(const refine::MaterialMark* units, int count, int limit, MaterialGroup* out,
                        int room);
 
 // What the automatic cycle's check looks at before a run.
