@@ -30,7 +30,7 @@ AutoRefineVerdict JudgeAutoRefine(const AutoRefineFacts& f) {
   const W held = f.boundChoice != 0 ? W{f.unboundCount} + f.boundCount : W{f.unboundCount};
   const bool enough = held >= f.need || (f.autoBuy && W{kGoldPerBoughtUnit} * f.need <= f.gold);
   v.material = enough && W{f.used[0]} + f.need <= f.budgets[0];
-  v.money = W{f.used[1]} + f.cost2 <= f.budgets[1] && W{f.money} + f.secondMoney >= f.cost2;
+  v.money = W{f.used[1]} + f.cost2 <= f.budgets[1] && f.money + f.secondMoney >= f.cost2;
   const int32_t budget = f.budgets[2], used = f.used[2];
   v.thirdResource = budget == -1 || (budget >= 0 && f.cost3 >= 0 && used <= budget &&
                                      W{used} + f.cost3 <= budget && f.cost3 <= f.points);

@@ -30,9 +30,9 @@ struct AutoRefineFacts {
   int32_t boundCount = 0;
   int32_t need = 0;
   bool autoBuy = false;
-  int32_t gold = 0;
-  int32_t money = 0;
-  int32_t secondMoney = 0;
+  int64_t gold = 0;
+  int64_t money = 0;
+  int64_t secondMoney = 0;
   int32_t points = 0;       // third-resource points the player holds
   int32_t cost2 = 0;        // money cost after the discount
   int32_t cost3 = 0;        // third-resource cost
