@@ -1,8 +1,11 @@
 // Stored texts: the compile-time scrambler, Descramble's decoding, its cache and its lock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "common/Descramble.h"
@@ -92,9 +95,15 @@ TEST(Descramble, HeldLockGivesTheEmptyTextUncachedThenDecodesNormally) {
 // The string literals of the library's sources, split into those written as stored texts
 // (GL_STORED and GL_SCRAMBLED) and the rest. Comments and character literals are skipped.
 void LiteralsOfTheSources(std::set<std::string>* stored, std::set<std::string>* plain) {
-  const std::string code = testing::RunProgram(
-      std::string("cd '") + GEARLOOM_SOURCE_DIR +
-      "' && find src include -name '*.cpp' -o -name '*.h' | sort | xargs cat").output;
+  namespace fs = std::filesystem;
+  std::vector<fs::path> files;
+  for (const char* top : {"src", "include"})
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(GEARLOOM_SOURCE_DIR) / top))
+      if (entry.path().extension() == ".cpp" || entry.path().extension() == ".h")
+        files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  std::string code;
+  for (const fs::path& file : files) code += testing::ReadFile(file.string());
   for (size_t i = 0; i < code.size(); ++i) {
     if (code.compare(i, 2, "//") == 0) {
       i = code.find('\n', i);

@@ -3,8 +3,9 @@
 // file, it runs it between the two and prints the transcript of what the modules did.
 //
 //   gearloom-host [--library PATH] [SCENARIO.lua]
-#include <dlfcn.h>
+#if !defined(_WIN32)
 #include <unistd.h>
+#endif
 
 #include <climits>
 #include <cstdio>
@@ -16,11 +17,16 @@
 
 #include "CoreHost.h"
 #include "Scenario.h"
+#include "platform/Platform.h"
 
 using namespace gearloom;
 
 namespace {
 
+#if defined(_WIN32)
+// The loader looks in the program's own folder first.
+std::string DefaultLibraryPath() { return "Gearloom.dll"; }
+#else
 std::string DefaultLibraryPath() {
   char exe[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
@@ -30,6 +36,7 @@ std::string DefaultLibraryPath() {
   dir.erase(dir.find_last_of('/') + 1);
   return dir + "libgearloom.so";
 }
+#endif
 
 void PrintLine(const std::string& line) { std::printf("%s\n", line.c_str()); }
 
@@ -45,9 +52,10 @@ int main(int argc, char** argv) {
       scenarioPath = argv[i];
   }
 
-  void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* handle = platform::LoadLibrary(library.c_str());
   if (handle == nullptr) {
-    std::fprintf(stderr, "gearloom-host: cannot load %s: %s\n", library.c_str(), dlerror());
+    std::fprintf(stderr, "gearloom-host: cannot load %s: %s\n", library.c_str(),
+                 platform::LastLoadError().c_str());
     return 1;
   }
   std::printf("loaded %s\n", library.c_str());
@@ -69,7 +77,7 @@ int main(int argc, char** argv) {
 
   std::vector<IModule*> modules;
   for (const char* exportName : kGearloomFactoryNames) {
-    auto factory = reinterpret_cast<GearloomFactory>(dlsym(handle, exportName));
+    auto factory = reinterpret_cast<GearloomFactory>(platform::LibrarySymbol(handle, exportName));
     if (factory == nullptr) {
       std::fprintf(stderr, "gearloom-host: %s is not exported\n", exportName);
       return 1;
