@@ -14,6 +14,7 @@ void Logger::Log(const char* channel, const char* format, ...) {
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   lines.push_back({channel ? channel : "", text});
+  if (onLine) onLine(lines.back());
 }
 
 IModule* ModuleManager::FindModule(const char* name) {

@@ -21,6 +21,7 @@ class Logger : public ILogger {
   };
   void Log(const char* channel, const char* format, ...) override;
   std::vector<Line> lines;
+  std::function<void(const Line&)> onLine;  // called for every line after it is recorded
 };
 
 struct PostedEvent {

@@ -5,4 +5,6 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --preset linux >/dev/null
 cmake --build --preset linux --target gearloom gearloom-host
+# Without arguments it runs the bundled scenario.
+if [ $# -eq 0 ]; then set -- scenarios/startup.lua; fi
 exec build/linux/gearloom-host "$@"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what a fresh Debian machine lacks for the Linux builds. Safe to run again.
+# Installs what a fresh Debian machine lacks for the Linux and Windows builds. Safe to run
+# again.
 set -euo pipefail
 need=()
 for pkg in cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev liblua5.1-0-dev lua5.1 binutils; do
@@ -10,3 +11,4 @@ if [ ${#need[@]} -gt 0 ]; then
   $SUDO apt-get update -q
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q "${need[@]}"
 fi
+"$(dirname "$0")/setup-windows.sh"

@@ -1,33 +1,39 @@
-// Helpers shared by the test files: a scratch working directory, whole-file reads, and
-// running a built program.
+// Helpers shared by the test files: a scratch working directory, whole-file reads, running a
+// built program and loading the built library, the same on Linux and Windows.
 #pragma once
 
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 namespace gearloom {
 namespace testing {
+
+int ProcessId();
 
 // A fresh temporary directory made the working directory for the scope; removed afterwards.
 class ScratchDir {
  public:
   ScratchDir() {
-    char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof cwd) != nullptr) m_previous = cwd;
-    char pattern[] = "/tmp/gearloom-test-XXXXXX";
-    if (mkdtemp(pattern) != nullptr) m_path = pattern;
-    if (!m_path.empty() && chdir(m_path.c_str()) != 0) m_path.clear();
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    m_previous = fs::current_path(ec);
+    const fs::path base = fs::temp_directory_path(ec);
+    const std::string stem = "gearloom-test-" + std::to_string(ProcessId()) + "-";
+    for (int i = 0; i < 1000 && m_path.empty() && !base.empty(); ++i) {
+      const fs::path candidate = base / (stem + std::to_string(i));
+      if (fs::create_directory(candidate, ec)) m_path = candidate.generic_string();
+    }
+    if (!m_path.empty()) fs::current_path(m_path, ec);
+    if (ec) m_path.clear();
   }
   ~ScratchDir() {
-    if (!m_previous.empty() && chdir(m_previous.c_str()) != 0) return;
-    if (!m_path.empty()) std::system(("rm -rf '" + m_path + "'").c_str());
+    std::error_code ec;
+    std::filesystem::current_path(m_previous, ec);
+    if (!ec && !m_path.empty()) std::filesystem::remove_all(m_path, ec);
   }
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
@@ -36,7 +42,7 @@ class ScratchDir {
   const std::string& path() const { return m_path; }
 
  private:
-  std::string m_previous;
+  std::filesystem::path m_previous;
   std::string m_path;
 };
 
@@ -58,18 +64,14 @@ struct ProgramRun {
   std::string output;  // standard output and standard error together
 };
 
-// Runs a shell command line and collects what it printed.
-inline ProgramRun RunProgram(const std::string& commandLine) {
-  ProgramRun run;
-  FILE* pipe = popen((commandLine + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) run.output.append(buf, n);
-  const int raw = pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return run;
-}
+// Runs a program with its arguments, one command line with no shell syntax, and collects
+// what it printed.
+ProgramRun RunProgram(const std::string& commandLine);
+
+// Beside the platform layer's loading calls: whether the library at path is loaded in this
+// process already, and letting go of a library the platform layer loaded.
+bool IsLibraryLoaded(const char* path);
+void UnloadLibrary(void* library);
 
 }  // namespace testing
 }  // namespace gearloom

@@ -1,8 +1,11 @@
 // Stored texts: the compile-time scrambler, Descramble's decoding, its cache and its lock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "common/Descramble.h"
@@ -92,9 +95,15 @@ TEST(Descramble, HeldLockGivesTheEmptyTextUncachedThenDecodesNormally) {
 // The string literals of the library's sources, split into those written as stored texts
 // (GL_STORED and GL_SCRAMBLED) and the rest. Comments and character literals are skipped.
 void LiteralsOfTheSources(std::set<std::string>* stored, std::set<std::string>* plain) {
-  const std::string code = testing::RunProgram(
-      std::string("cd '") + GEARLOOM_SOURCE_DIR +
-      "' && find src include -name '*.cpp' -o -name '*.h' | sort | xargs cat").output;
+  namespace fs = std::filesystem;
+  std::vector<fs::path> files;
+  for (const char* top : {"src", "include"})
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(GEARLOOM_SOURCE_DIR) / top))
+      if (entry.path().extension() == ".cpp" || entry.path().extension() == ".h")
+        files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  std::string code;
+  for (const fs::path& file : files) code += testing::ReadFile(file.string());
   for (size_t i = 0; i < code.size(); ++i) {
     if (code.compare(i, 2, "//") == 0) {
       i = code.find('\n', i);
@@ -117,6 +126,33 @@ void LiteralsOfTheSources(std::set<std::string>* stored, std::set<std::string>* 
   }
 }
 
+// The bytes of a literal's text: simple and hex escapes; false for any other escape.
+bool Unescape(const std::string& literal, std::string* bytes) {
+  for (size_t i = 0; i < literal.size(); ++i) {
+    if (literal[i] != '\\') {
+      *bytes += literal[i];
+      continue;
+    }
+    if (++i == literal.size()) return false;
+    switch (literal[i]) {
+      case '\\': case '"': case '\'': *bytes += literal[i]; break;
+      case 'n': *bytes += '\n'; break;
+      case 't': *bytes += '\t'; break;
+      case 'x': {
+        size_t used = 0;
+        const std::string digits = literal.substr(i + 1, 2);
+        const unsigned long v = std::stoul(digits, &used, 16);
+        if (used != 2) return false;
+        *bytes += static_cast<char>(v);
+        i += 2;
+        break;
+      }
+      default: return false;
+    }
+  }
+  return true;
+}
+
 TEST(Descramble, TheBuiltLibraryHoldsNoPlainFormOfItsStoredTexts) {
   const std::string binary = testing::ReadFile(GEARLOOM_LIBRARY_PATH);
   ASSERT_FALSE(binary.empty());
@@ -124,12 +160,11 @@ TEST(Descramble, TheBuiltLibraryHoldsNoPlainFormOfItsStoredTexts) {
   LiteralsOfTheSources(&stored, &plainLiterals);
   if (stored.empty()) GTEST_SKIP() << "the library stores no text yet";
   size_t inBinary = 0;
-  for (const std::string& text : stored) {
-    // Only texts without escapes compare directly with the binary's bytes. A text also written
-    // in the clear (a host found under a plain name by some modules and a stored one by
-    // others) may stand in the binary for that reason.
-    if (text.find('\\') != std::string::npos || text.size() < 4 || plainLiterals.count(text))
-      continue;
+  for (const std::string& literal : stored) {
+    // A text also written in the clear (a host found under a plain name by some modules and a
+    // stored one by others) may stand in the binary for that reason.
+    std::string text;
+    if (!Unescape(literal, &text) || text.size() < 4 || plainLiterals.count(literal)) continue;
     EXPECT_EQ(binary.find(text), std::string::npos) << "in the clear: " << text;
     // The stored form of the same text, as the compiler wrote it.
     std::string scrambled;

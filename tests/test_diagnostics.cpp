@@ -1,6 +1,5 @@
 // The library's own diagnostics and what it does at load: FormatText, ReportAssert, LogMessage,
 // the "client.log" size rule and the mail component.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +8,7 @@
 
 #include "TestSupport.h"
 #include "common/Diagnostics.h"
+#include "platform/Platform.h"
 
 namespace gearloom {
 namespace {
@@ -83,17 +83,22 @@ TEST(LogSizeRule, OnlyALogLargerThanOneMebibyteIsDeleted) {
 class LogSizeAtLoad : public ::testing::TestWithParam<long long> {};
 
 TEST_P(LogSizeAtLoad, TheLibraryAppliesTheRuleWhenLoaded) {
+  if (testing::IsLibraryLoaded(GEARLOOM_LIBRARY_PATH))
+    GTEST_SKIP() << "the library was loaded before in this process";
   ScratchDir dir;
   ASSERT_TRUE(dir.ok());
   WriteFile(kLogFileName, std::string(static_cast<size_t>(GetParam()), 'L'));
-  void* lib = dlopen(GEARLOOM_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(lib, nullptr) << dlerror();
+  void* lib = platform::LoadLibrary(GEARLOOM_LIBRARY_PATH);
+  ASSERT_NE(lib, nullptr) << platform::LastLoadError();
   EXPECT_EQ(FileExists(kLogFileName), GetParam() <= kLogSizeLimit);
-  dlclose(lib);
+  testing::UnloadLibrary(lib);
 }
 INSTANTIATE_TEST_SUITE_P(Boundary, LogSizeAtLoad, ::testing::Values(1048576, 1048577));
 
 TEST(MailHelper, LoadsTheEntryPointsOnlyWhenWinIniSaysSo) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "WIN.INI is read from the Windows folder, which the test does not own";
+#endif
   struct Case {
     const char* what;
     const char* winIni;  // null: no file
@@ -124,6 +129,32 @@ TEST(MailHelper, LoadsTheEntryPointsOnlyWhenWinIniSaysSo) {
   }
   EXPECT_STREQ(MailHelper::kEntryNames[0], "MAPILogon");
   EXPECT_STREQ(MailHelper::kEntryNames[10], "MAPISaveMail");
+}
+
+// Both systems' profile readers give the same values for a file named by its path.
+TEST(ProfileString, ReadsSectionAndKeyWithoutCaseFromTheNamedFile) {
+  ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
+  const std::string path = dir.path() + "/profile.ini";
+  WriteFile(path,
+            "; a comment\r\n[Other]\r\nMAPI=2\r\n[Mail]\r\n  mapi  =  1  \r\nEmpty=\r\n"
+            "[MAIL2]\nKey=later\n");
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"MAIL", "MAPI", "1"},       {"mail", "Mapi", "1"},    {"Other", "MAPI", "2"},
+      {"MAIL", "Empty", ""},       {"MAIL", "Missing", "0"}, {"Nowhere", "MAPI", "0"},
+      {"MAIL2", "key", "later"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+    EXPECT_EQ(platform::ProfileString(c.section, c.key, "0", path.c_str()), c.value);
+  }
+  EXPECT_EQ(platform::ProfileString("MAIL", "MAPI", "fallback", (path + ".none").c_str()),
+            "fallback");
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // The module skeleton: factories, the seventeen common operations, the singleton record, the
 // event-map walk, the exported symbols and the stand-in host program.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -12,6 +11,7 @@
 #include "common/Diagnostics.h"
 #include "gearloom/exports.h"
 #include "gearloom/modules/IHpMpContainer.h"
+#include "platform/Platform.h"
 
 namespace gearloom {
 namespace {
@@ -221,6 +221,7 @@ TEST(ModuleLifecycle, ShutdownGoesThroughTheOwnerOnlyWithAnOwnerAndAnId) {
 TEST(ModuleSingleton, SecondObjectReplacesItAndTheLastDestructionAssertsButCompletes) {
   CoreHost host;
   AssertCapture captured;
+  g_probe.membersDestroyed = 0;
   IModule* first = NewTestModule(host);
   IModule* second = NewTestModule(host);
   EXPECT_EQ(CSingleton<CTestModule>::m_pSingleton, second);
@@ -298,16 +299,17 @@ TEST(EventMap, MousePositionIsTwoHalfWordsOfTheSecondParameter) {
 }
 
 TEST(Exports, TheLibraryExportsTheSeventeenFactoriesByName) {
-  void* lib = dlopen(GEARLOOM_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(lib, nullptr) << dlerror();
-  for (const char* name : kGearloomFactoryNames) EXPECT_NE(dlsym(lib, name), nullptr) << name;
+  void* lib = platform::LoadLibrary(GEARLOOM_LIBRARY_PATH);
+  ASSERT_NE(lib, nullptr) << platform::LastLoadError();
+  for (const char* name : kGearloomFactoryNames)
+    EXPECT_NE(platform::LibrarySymbol(lib, name), nullptr) << name;
   // The suit module's factory is named after the module, not its class; internals stay hidden.
   for (const char* hidden : {"CreateEquipSuitSystem", "_ZN8gearloom10DescrambleEPKc",
                              "_ZN8gearloom12ReportAssertEPKcS1_i"})
-    EXPECT_EQ(dlsym(lib, hidden), nullptr) << hidden;
+    EXPECT_EQ(platform::LibrarySymbol(lib, hidden), nullptr) << hidden;
 
   CoreHost host;
-  auto factory = reinterpret_cast<GearloomFactory>(dlsym(lib, "CreateEquipSuit"));
+  auto factory = reinterpret_cast<GearloomFactory>(platform::LibrarySymbol(lib, "CreateEquipSuit"));
   ASSERT_NE(factory, nullptr);
   IModule* m = standin::BringUp(host, factory, "EquipSuit");
   ASSERT_NE(m, nullptr);

@@ -1,15 +1,261 @@
+// The refine dialog: equipment cell, materials, costs, the animated run and the automatic
+// cycle. The dialog, its hooks and materials are in EquipRefine.cpp; the costs in
+// EquipRefineCost.cpp; the run and the cycle in EquipRefineRun.cpp.
 #pragma once
+
+#include <cstdint>
+#include <vector>
 
 #include "gearloom/modules/IEquipRefine.h"
 
+struct lua_State;
+
 namespace gearloom {
+
+// Host objects, declared by the host headers.
+class IQuorel;
+class ITessen;
+class IVarrow;
+class IOblen;
+class ICadrix;
+class IWardel;
+class IConfigTable;
+class IImage;
+class IItemObject;
+class IItemContainer;
+class IWidget;
+class CRequestBufferHost;
+class CTipHost;
+class CRenderHost;
+class CClockHost;
+class CActorHost;
+class CSkillDataHost;
+class CSkillHost;
+class CLuaTableHost;
+class CCounterHostA;
+class CCounterHostB;
+struct FamilyDiscountInfo;
+
+namespace refine {
+
+inline constexpr const char kSourcePath[] = "GameLogic/Gearloom/EquipRefine.cpp";
+
+inline constexpr int kWorkGrid = 7;
+inline constexpr int kBag = 1;
+inline constexpr int kWornEquipment = 3;
+inline constexpr int kBagCells = 120;
+inline constexpr int kImageCount = 11;
+inline constexpr int kMaxRefineLevel = 16;
+inline constexpr int kRefiningState = 3;  // the player's activity state while refining
+inline constexpr int kConfirmBox = 23;    // message box: the equipment cannot be repaired
+inline constexpr int kBoundChoiceDialog = 9;
+inline constexpr int kRefineTableId = 22;
+
+// The refine material: the unbound template and the bound one.
+inline constexpr int32_t kUnboundMaterial = 20346030;
+inline constexpr int32_t kBoundMaterial = 20346031;
+
+// Check lines of the soft start-up report and of the item checks.
+inline constexpr int kLineHosts = 585;
+inline constexpr int kLineSkillData = 588;
+inline constexpr int kLineSkill = 591;
+inline constexpr int kLineLuaTable = 594;
+inline constexpr int kLineCounterA = 597;
+inline constexpr int kLineCounterB = 600;
+inline constexpr int kLineWardel = 603;
+inline constexpr int kLineImage = 648;
+inline constexpr int kLineEquipRecords = 340;
+
+// Messages of "Oblen".
+inline constexpr int kMsgNotEquipment = 20014;
+inline constexpr int kMsgNotEquipmentCellFull = 20142;
+inline constexpr int kMsgNotRefinable = 20143;
+inline constexpr int kMsgPlayerLevel = 20161;
+inline constexpr int kMsgTopLevel = 20019;
+inline constexpr int kMsgBusy = 20158;
+inline constexpr int kMsgFromWorn = 20149;
+inline constexpr int kMsgExpired = 53000;
+
+// UI events.
+inline constexpr int kEventOpenDialog = 62;       // "OnOpenEquipRefineDlg"
+inline constexpr int kEventUpdateDialog = 63;     // "OnUpdateEquipRefine"
+inline constexpr int kEventStoneNumber = 213;     // "OnSetRefineStoneNumber"
+inline constexpr int kEventAutoStartNext = 273;   // "OnAutoRefineStartNext"
+inline constexpr int kEventAutoStop = 274;        // "OnAutoRefineStop"
+inline constexpr int kEventAutoUpdateUI = 275;    // "OnAutoRefineUpdateUI"
+
+// A bag cell marked because its item is shown among the materials; {-1, -1} is free.
+struct MaterialMark {
+  int32_t container = -1;
+  int32_t cell = -1;
+};
+
+// One material unit: the bag cell it is taken from (a cell occurs once per unit).
+using MaterialList = std::vector<MaterialMark>;
+
+// What the next refine level needs; all 0 when nothing can be refined.
+struct ResolvedMaterials {
+  int32_t need = 0;
+  int32_t boundId = 0;
+  int32_t unboundId = 0;
+};
+
+// Values kept beside the singleton, shared by the callbacks.
+struct ModuleWide {
+  // Hosts found at ModuleStart, never cleared.
+  IQuorel* quorel = nullptr;
+  ITessen* tessen = nullptr;
+  CRequestBufferHost* requestBuffer = nullptr;
+  CRenderHost* render = nullptr;
+  CClockHost* clock = nullptr;
+  CTipHost* tip = nullptr;  // the second look-up, used by every later call
+  CActorHost* actors = nullptr;
+  IOblen* oblen = nullptr;
+  ICadrix* cadrix = nullptr;
+  CSkillDataHost* skillData = nullptr;
+  CSkillHost* skills = nullptr;
+  CLuaTableHost* luaTable = nullptr;
+  CCounterHostA* counterA = nullptr;
+  CCounterHostB* counterB = nullptr;
+  IWardel* wardel = nullptr;
+
+  uint8_t refineDialogOpen = 0;
+  int32_t hoverCell = -1;  // 0 while the mouse is over an equipment item anywhere
+  int32_t drawTick = 0;    // shared by the animation counters
+  IImage* hoverImage = nullptr;
+};
+ModuleWide& Shared();
+
+// Path of refine animation image i (0 to 10).
+const char* ImagePath(int index);
+
+// Script functions in registration order; the first ten go under stored names.
+struct LuaFunctionRow {
+  const char* (*name)();
+  int (*function)(lua_State*);
+};
+inline constexpr int kLuaFunctionCount = 18;
+extern const LuaFunctionRow kLuaFunctions[kLuaFunctionCount];
+
+}  // namespace refine
 
 class CEquipRefine final : public TModule<CEquipRefine, IEquipRefine> {
  public:
   static const EventMapEntry<CEquipRefine> kEventMap[];
 
+  CEquipRefine();
+  ~CEquipRefine() override;
+
+  // IEquipRefine
+  void OpenPanel(uint8_t familyFlag) override;
+  uint8_t IsOpen() override;
+
+  // Event handlers, rows of kEventMap in order.
   int OnModuleStart(const ModuleEvent& e);
   int OnModuleStop(const ModuleEvent& e);
+  int OnServiceReply(const ModuleEvent& e);  // EquipRefineRun.cpp
+  int OnItemMessage(const ModuleEvent& e);
+  int OnIgnoredEvent(const ModuleEvent& e);
+  int OnChoiceSelected(const ModuleEvent& e);
+  int OnChoiceConfirmed(const ModuleEvent& e);
+  int OnChoiceCancelled(const ModuleEvent& e);
+  int OnLockOperationNotice(const ModuleEvent& e);   // EquipRefineRun.cpp
+  int OnLockOperationGranted(const ModuleEvent& e);  // EquipRefineRun.cpp
+
+  // Hook callbacks, in registration order.
+  static int OnCellStateQuery(void* record);
+  static int OnCellTooltip(void* record);
+  static int OnCellDraw(void* record);
+  static int OnCellDrop(void* record);
+  static int OnCellMouseEnter(void* record);
+  static int OnCellMouseLeave(void* record);
+  static int OnCellUse(void* record);
+  static int OnWidgetFrameDraw(void* record, IWidget* widget);  // EquipRefineRun.cpp
+  static int OnMessageBoxClosed(void* record);
+
+  // Script functions, in registration order.
+  static int lua_Refine_Start(lua_State* L);  // EquipRefineRun.cpp
+  static int lua_Refine_SetOpen(lua_State* L);
+  static int lua_Refine_ClearEquip(lua_State* L);
+  static int lua_Refine_GetMoneyCost(lua_State* L);  // EquipRefineCost.cpp
+  static int lua_Refine_IsIdle(lua_State* L);
+  static int lua_Refine_GetNextRowValue(lua_State* L);
+  static int lua_Refine_GetEquipInfoByte(lua_State* L);
+  static int lua_Refine_GetRowValue(lua_State* L);
+  static int lua_Refine_ReleaseMaterials(lua_State* L);
+  static int lua_Refine_ResetAnim(lua_State* L);                // EquipRefineRun.cpp
+  static int lua_Refine_GetSkillDiscountInfo(lua_State* L);     // EquipRefineCost.cpp
+  static int lua_Refine_GetIsFamilyRefine(lua_State* L);
+  static int lua_Refine_UpdateUIStatus(lua_State* L);
+  static int lua_AutoRefine_SetParam(lua_State* L);      // EquipRefineRun.cpp
+  static int lua_AutoRefine_ClearParam(lua_State* L);    // EquipRefineRun.cpp
+  static int lua_AutoRefine_SetSwitch(lua_State* L);     // EquipRefineRun.cpp
+  static int lua_AutoRefine_OpenOneCycle(lua_State* L);  // EquipRefineRun.cpp
+  static int lua_AutoRefine_CanDo(lua_State* L);         // EquipRefineRun.cpp
+
+  // The dialog (EquipRefine.cpp).
+  void ClearEquipment();
+  bool CanRefineEquip(IItemObject* item);
+  // Steps after the refinability check of a drop or use: repairable, busy, expired, place.
+  void TryPlaceEquipment(IItemObject* item, int container, int cell);
+  void PlaceEquipment(int container, int cell);
+  void CheckBoundMaterialUse(IItemObject* copy);
+
+  // Materials and refresh (EquipRefine.cpp).
+  void RefillMaterials(uint8_t boundFlag);
+  refine::ResolvedMaterials ResolveMaterials(IItemObject* item, uint8_t boundFlag);
+  bool CollectMaterials(IItemObject* item, uint8_t boundFlag, refine::MaterialList& list);
+  void FillMaterials(uint8_t boundFlag);
+  void MarkMaterials(const refine::MaterialList& list);
+  void ReleaseMaterialMarks();
+  void RefreshDialog(uint8_t boundFlag);
+  int CurrentRefineLevel();
+  int GetPlacedEquipLevel();
+
+  // Costs (EquipRefineCost.cpp).
+  int32_t ComputeMoneyCost();
+  FamilyDiscountInfo GetFamilyDiscountInfo();
+  int PushDiscountInfoTable(lua_State* L);
+
+  // The run and the automatic cycle (EquipRefineRun.cpp).
+  int GetFrame(int index) const;
+  void PutBackEquipment(IItemObject* bagItem, int cell);
+  bool AutoRefineCanDo();
+  void SetAutoParam(int type, int value);
+  void SetAutoSwitch(bool on);
+  void ReportAutoStop();
+
+  // Members, in this order.
+  uint8_t boundAllowed = 0;
+  int32_t boundCount = 0;
+  int32_t unboundCount = 0;
+  int32_t pendingContainer = -1;
+  int32_t pendingCell = -1;
+  uint8_t familyRefine = 0;
+  CTipHost* tipHost = nullptr;  // the first look-up; kept, not used after start-up
+  IConfigTable* refineTable = nullptr;
+  IImage* refineImages[refine::kImageCount] = {};
+  int32_t frameCounters[refine::kImageCount] = {};
+  refine::MaterialMark materialMarks[refine::kBagCells];
+  int32_t RefineAnimState = 0;
+  uint8_t lastSuccess = 0;
+  uint8_t stoneFlag = 0;
+  int32_t boundChoice = -1;
+  int32_t milestoneIndex = 0;
+  uint8_t milestonePending = 0;
+  int32_t milestoneState = 0;
+  uint8_t autoSwitch = 0;
+  uint8_t stopPending = 0;
+  int32_t targetLevel = 0;
+  int32_t budgets[3] = {};
+  uint8_t autoBuy = 0;
+  int32_t need1 = 0;
+  int32_t needAtStart = 0;
+  int32_t cost2 = 0;
+  int32_t cost2AtStart = 0;
+  int32_t cost3 = 0;
+  int32_t cost3AtStart = 0;
+  int32_t usedTotals[3] = {};
 };
 
 }  // namespace gearloom

@@ -22,6 +22,7 @@ std::string ProfileString(const char* section, const char* key, const char* fall
                           const char* file);
 void* LoadLibrary(const char* name);               // null when missing
 void* LibrarySymbol(void* library, const char* name);
+std::string LastLoadError();                       // why the last load failed, for messages
 // Shows a modal box with OK and Cancel; true when OK was chosen.
 bool MessageBoxOkCancel(const char* text, const char* caption);
 void DebugBreak();

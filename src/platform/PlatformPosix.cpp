@@ -30,15 +30,6 @@ LocalTime Now() {
           t.tm_min,         t.tm_sec,     static_cast<int>(tv.tv_usec / 1000)};
 }
 
-long long FileSize(const char* path) {
-  FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) return -1;
-  long long size = -1;
-  if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-  std::fclose(f);
-  return size;
-}
-
 bool DeleteFile(const char* path) { return std::remove(path) == 0; }
 
 int32_t AtomicExchange(volatile int32_t* word, int32_t value) {
@@ -82,6 +73,11 @@ void* LoadLibrary(const char* name) { return dlopen(name, RTLD_NOW | RTLD_LOCAL)
 
 void* LibrarySymbol(void* library, const char* name) {
   return library != nullptr ? dlsym(library, name) : nullptr;
+}
+
+std::string LastLoadError() {
+  const char* text = dlerror();
+  return text != nullptr ? text : "";
 }
 
 // No window system here: the box goes to standard error and is answered with Cancel.

@@ -1,9 +1,14 @@
 // The host's kernel side: kernel, module manager (and owner), logger, event source.
 #pragma once
 
-#include "gearloom/kernel.h"
+#include <cstdint>
 
 namespace gearloom {
+
+// Declared here as well, so that this header may come before the framework header.
+class IModule;
+class IEventListener;
+using Param = intptr_t;
 
 class ILogger {
  public:
@@ -53,3 +58,5 @@ class IEventSource {
 };
 
 }  // namespace gearloom
+
+#include "gearloom/kernel.h"

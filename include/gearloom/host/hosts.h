@@ -1,0 +1,172 @@
+// The smaller host modules. Each interface lists the operations the library calls, in the
+// host's interface order; callers add theirs in that order.
+//
+// Most hosts extend IModule. The adjusted ones (marked below) do not: the host object
+// derives first from its own interface and second from IModule, so the IModule that
+// FindModule returns is converted back (see AdjustedHost and HostCast).
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "gearloom/kernel.h"
+
+namespace gearloom {
+
+class IActor;
+class IEffect;
+
+// The host object behind an adjusted host: its own interface first, IModule second.
+template <class I>
+class AdjustedHost : public I, public IModule {};
+
+// "Oblen": system messages.
+class IOblen : public IModule {
+ public:
+  virtual void ShowSystemMessage(int id, Param zero) = 0;  // the host's message of that id
+  // The host's message `id` shown with the formatted values (kind 0, 1 or 6).
+  virtual void ShowFormattedMessage(int kind, int id, const char* format, ...) = 0;
+};
+
+// "Wardel": item safety lock.
+class IWardel : public IModule {
+ public:
+  // Sends the buffer's message of `type` when the lock allows operation `op`; type 0 with no
+  // buffer only asks, and the answer comes as LockOperationGranted.
+  virtual int SendWithLockCheck(int op, int type, void* buffer, int one, int value,
+                                int minusOne) = 0;
+};
+
+// "Parvet": information lines and choice dialogs.
+class IParvet : public IModule {
+ public:
+  virtual void AddInfoLine(int kind, const char* format, ...) = 0;  // one formatted line
+};
+
+// "Lumeth": effects (adjusted).
+class ILumeth {
+ public:
+  virtual IEffect* CreateEffect(const char* file, int a, int b, double c, int d, int e) = 0;
+
+ protected:
+  ~ILumeth() = default;
+};
+
+// "Brevan.Soltra": actors (adjusted); looked up, never called.
+class IBrevanSoltra {
+ protected:
+  ~IBrevanSoltra() = default;
+};
+
+// "Brevan.Fennic": entities (adjusted).
+class IBrevanFennic {
+ protected:
+  ~IBrevanFennic() = default;
+};
+
+// "Hollin": NPCs.
+class IHollin : public IModule {
+ public:
+  virtual int GetDialogNpcId() = 0;  // id of the NPC the player talks to
+};
+
+// Hosts found by stored scrambled names.
+
+class CRequestBufferHost : public IModule {
+ public:
+  virtual uint8_t* GetSendBuffer() = 0;  // the shared buffer, filled in place before SendBuffer
+  // Sends the buffer's message of `type` (size 10000).
+  virtual int SendBuffer(int type, int size, Param a, Param b) = 0;
+};
+
+class CTipHost : public IModule {
+ public:
+  virtual void ShowTip(const char* text) = 0;  // a short refusal or hint text
+};
+
+// Adjusted.
+class CActorHost {
+ public:
+  virtual IActor* GetLocalPlayer() = 0;  // the local player, or null
+
+ protected:
+  ~CActorHost() = default;
+};
+
+// Adjusted.
+class CEffectHost {
+ public:
+  virtual IEffect* CreateEffect(const char* name, int a, int b, double c, int d, int e) = 0;
+
+ protected:
+  ~CEffectHost() = default;
+};
+
+// Adjusted.
+class CEntityHost {
+ protected:
+  ~CEntityHost() = default;
+};
+
+// Adjusted.
+class CSkillDataHost {
+ protected:
+  ~CSkillDataHost() = default;
+};
+
+// Adjusted.
+class CClockHost {
+ public:
+  virtual uint32_t GetTime() = 0;  // milliseconds growing with real time, wrapping at 2^32
+
+ protected:
+  ~CClockHost() = default;
+};
+
+class CLuaTableHost : public IModule {};
+class CSkillHost : public IModule {};
+class CCounterHostA : public IModule {};
+class CCounterHostB : public IModule {};
+class CItemFlagHost : public IModule {};
+class CExchangeGateHost : public IModule {};
+class CPacketHost : public IModule {};
+class CItemLockHost : public IModule {};
+class CFightEntryHost : public IModule {};
+class CFightValueHostA : public IModule {};
+class CFightValueHostB : public IModule {};
+
+// Adjusted.
+class CViewRectHost {
+ protected:
+  ~CViewRectHost() = default;
+};
+
+// Adjusted.
+class CIdPairHost {
+ protected:
+  ~CIdPairHost() = default;
+};
+
+// Adjusted.
+class CCursorPosHost {
+ protected:
+  ~CCursorPosHost() = default;
+};
+
+// Whether a host interface is an adjusted one: it does not extend IModule.
+template <class H>
+inline constexpr bool kIsAdjustedHost = !std::is_base_of<IModule, H>::value;
+
+// The host interface behind a found module: a null stays null, and an adjusted host is
+// converted through its host object (never a shifted null).
+template <class H>
+H* HostCast(IModule* found) {
+  if (found == nullptr) return nullptr;
+  if constexpr (kIsAdjustedHost<H>) {
+    return static_cast<H*>(static_cast<AdjustedHost<H>*>(found));
+  } else {
+    return static_cast<H*>(found);
+  }
+}
+
+}  // namespace gearloom

@@ -1,0 +1,38 @@
+// Drawing: the render host, the images of the image library and the library's loader.
+#pragma once
+
+#include <cstdint>
+
+#include "gearloom/kernel.h"
+
+namespace gearloom {
+
+class IImage {
+ public:
+  virtual int GetWidth() = 0;
+  virtual int GetHeight() = 0;
+  virtual int FrameCount() = 0;
+  virtual void DrawImage(int x, int y, uint32_t colour, Param zero) = 0;
+  virtual void DrawFrame(int x, int y, int frame) = 0;
+  virtual void Release() = 0;  // the pointer is dead afterwards
+  virtual void DrawFrameEx(int x, int y, int frame, int flags, int minusOne) = 0;
+
+ protected:
+  ~IImage() = default;
+};
+
+class CRenderHost : public IModule {
+ public:
+  // The image library's loader for this device: the image at path, or null.
+  virtual IImage* OpenImage(const char* path, Param a, Param b, Param c) = 0;
+};
+
+namespace Korvath {
+
+// Loads the image at path for the render host; null without host or when it cannot load.
+inline IImage* Ablorin(CRenderHost* render, const char* path, Param a, Param b, Param c) {
+  return render != nullptr && path != nullptr ? render->OpenImage(path, a, b, c) : nullptr;
+}
+
+}  // namespace Korvath
+}  // namespace gearloom

@@ -1,0 +1,254 @@
+// The host's user interface ("Quorel"): widgets, the script-table object, hook kinds and the
+// records the host hands to hook callbacks, and the widget property record.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include <lua.hpp>
+
+#include "gearloom/kernel.h"
+
+namespace gearloom {
+
+class IWidget;
+
+// Hook kinds: protocol values shared with the host.
+enum HookKind : int {
+  kHookCursorQuery = 1,
+  kHookCellStateQuery = 10,
+  kHookCellClick = 13,
+  kHookCell14 = 14,
+  kHookCellUse = 15,
+  kHookCellDrop = 16,
+  kHookCellDraw = 17,
+  kHookCellMouseEnter = 18,
+  kHookCellMouseLeave = 19,
+  kHookWidgetFrameDraw = 22,
+  kHookListRowLayout = 26,
+  kHookListRowPath = 27,
+  kHookCellTooltip = 31,
+  kHookMessageBoxClosed = 33,
+  kHookKind35 = 35,
+  kHookCancelModeQuery = 36,
+};
+
+// A hook callback: the record (host memory, valid during the call) and, for kinds 22, 26 and
+// 27, the widget (null for the others). 1 = handled, 0 = the host goes on with its own.
+using UIHook = int (*)(void* record, IWidget* widget);
+
+// The do-nothing callback, for kinds the host must see registered.
+int DefaultUIHook(void* record, IWidget* widget);
+
+// Screen rectangle of a widget, in pixels.
+struct WidgetRect {
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t w = 0;
+  int32_t h = 0;
+};
+
+// The record passed to a widget's property operations.
+struct WidgetProperty {
+  int32_t property = 10;
+  int32_t index = 0;  // the addressed part of the widget (a row), else 0
+  double value = -1.0;
+  std::string text;
+
+  WidgetProperty() = default;
+  explicit WidgetProperty(double v) : property(53), value(v) {}
+};
+
+class IWidget {
+ public:
+  virtual int SetProperty(WidgetProperty& property) = 0;  // applies property.property
+  virtual int GetProperty(WidgetProperty& property) = 0;  // fills value/text of property.property
+  virtual void GetWidgetRect(WidgetRect* rect) = 0;      // the widget's screen rectangle
+
+ protected:
+  ~IWidget() = default;
+};
+
+// The host's script-table object.
+class ILuaTable {
+ public:
+  // Sets key = value on the table at stack index `index` (the modules pass -1, the top).
+  virtual void SetField(lua_State* L, const char* key, int value, int index) = 0;
+
+ protected:
+  ~ILuaTable() = default;
+};
+
+class IQuorel : public IModule {
+ public:
+  // The widget at a path, or null; the caller tests it before every property call.
+  virtual IWidget* FindWidget(const char* path) = 0;
+  // Formats the values with format and hands the text to the scripts' handler of event id.
+  virtual void FireUIEvent(int id, const char* format, ...)
+#if defined(__GNUC__)
+      __attribute__((format(printf, 3, 4)))
+#endif
+      = 0;
+  // The callback is called for that kind (limited to container or widget `filter`, 0 = any)
+  // until UnregisterUIHooks(moduleId).
+  virtual void RegisterUIHook(int kind, UIHook callback, int moduleId, int filter, Param a,
+                              Param b, Param c) = 0;
+  // Drops every hook registered under moduleId.
+  virtual void UnregisterUIHooks(int moduleId) = 0;
+  virtual void SetCursor(const char* name) = 0;  // shows that cursor
+  virtual void RestoreCursor() = 0;              // back to the normal cursor
+  // The scripts can call `function` by `name` (a global of the host's script state).
+  virtual void RegisterLuaFunction(const char* name, lua_CFunction function, int moduleId) = 0;
+  virtual ILuaTable* GetLuaTable() = 0;  // the host's script-table object
+  // Sets the cursor from inside a CursorQuery hook, where SetCursor is not used.
+  virtual void SetHookCursor(const char* name) = 0;
+  // Returns at once; the answer arrives through MessageBoxClosed with boxId.
+  virtual void ShowMessageBox(const char* text, const char* caption, int style, Param value,
+                              int boxId, Param a, Param b, Param c, const char* title) = 0;
+};
+
+// Title text every module passes to ShowMessageBox.
+inline constexpr const char kMessageBoxTitle[] = "Check Message";
+
+// Views of the hook records: typed fields at fixed byte offsets, read and written with memcpy.
+// A view over a null record is null (`valid()` false); accessors on it are never called.
+class HookRecordView {
+ public:
+  explicit HookRecordView(void* record) : m_p(static_cast<uint8_t*>(record)) {}
+  bool valid() const { return m_p != nullptr; }
+  uint8_t* data() const { return m_p; }
+
+ protected:
+  int32_t I32(size_t offset) const {
+    int32_t v;
+    std::memcpy(&v, m_p + offset, 4);
+    return v;
+  }
+  void SetI32(size_t offset, int32_t v) const { std::memcpy(m_p + offset, &v, 4); }
+  uint8_t U8(size_t offset) const { return m_p[offset]; }
+  void SetU8(size_t offset, uint8_t v) const { m_p[offset] = v; }
+
+ private:
+  uint8_t* m_p;
+};
+
+// Kinds 10, 13, 14, 15, 18, 19 and 31.
+class HookCellRecord : public HookRecordView {
+ public:
+  using HookRecordView::HookRecordView;
+  static constexpr size_t kTextOffset = 28;
+  static constexpr size_t kTextSize = 4096;
+  static constexpr size_t kTooltipSize = kTextOffset + kTextSize;  // a kind-31 record
+  static constexpr size_t kStateSize = 29;                         // a kind-10 record
+
+  int32_t container() const { return I32(0); }
+  int32_t cell() const { return I32(4); }
+  // Kind 10: the four state flags the callback writes.
+  uint8_t flag24() const { return U8(24); }
+  uint8_t flag25() const { return U8(25); }
+  uint8_t flag26() const { return U8(26); }
+  uint8_t flag28() const { return U8(28); }
+  void set_flag24(uint8_t v) const { SetU8(24, v); }
+  void set_flag25(uint8_t v) const { SetU8(25, v); }
+  void set_flag26(uint8_t v) const { SetU8(26, v); }
+  void set_flag28(uint8_t v) const { SetU8(28, v); }
+  // Kind 31: the cursor position and the tooltip buffer.
+  int32_t x() const { return I32(16); }
+  int32_t y() const { return I32(20); }
+  void set_x(int32_t v) const { SetI32(16, v); }
+  void set_y(int32_t v) const { SetI32(20, v); }
+  char* text() const { return reinterpret_cast<char*>(data() + kTextOffset); }
+  // Copies at most `limit` characters (never more than 4095) and terminates the text.
+  void SetText(const char* source, size_t limit = kTextSize - 1) const;
+};
+
+// Kind 16.
+class HookDropRecord : public HookRecordView {
+ public:
+  using HookRecordView::HookRecordView;
+  static constexpr size_t kSize = 24;
+  int32_t sourceContainer() const { return I32(0); }
+  int32_t sourceCell() const { return I32(4); }
+  int32_t targetContainer() const { return I32(16); }
+  int32_t targetCell() const { return I32(20); }
+};
+
+// Kind 17: the cell's screen rectangle and its container cell; passed whole to DrawItem and
+// DrawCount.
+class HookDrawRecord : public HookRecordView {
+ public:
+  using HookRecordView::HookRecordView;
+  static constexpr size_t kSize = 40;
+  int32_t x() const { return I32(0); }
+  int32_t y() const { return I32(4); }
+  int32_t width() const { return I32(8); }
+  int32_t height() const { return I32(12); }
+  int32_t container() const { return I32(16); }
+  int32_t cell() const { return I32(20); }
+  uint8_t flags() const { return U8(36); }
+};
+
+// Kind 33.
+class HookMessageBoxRecord : public HookRecordView {
+ public:
+  using HookRecordView::HookRecordView;
+  static constexpr size_t kSize = 12;
+  int32_t style() const { return I32(0); }
+  int32_t button() const { return I32(4); }  // 1 = the first button (OK or yes)
+  int32_t boxId() const { return I32(8); }
+};
+
+// Kind 1.
+class HookCursorRecord : public HookRecordView {
+ public:
+  using HookRecordView::HookRecordView;
+  static constexpr size_t kSize = 1;
+  uint8_t supplied() const { return U8(0); }
+  void set_supplied(uint8_t v) const { SetU8(0, v); }
+};
+
+// Kind 36.
+class HookFlagRecord : public HookRecordView {
+ public:
+  using HookRecordView::HookRecordView;
+  static constexpr size_t kSize = 4;
+  int32_t flag() const { return I32(0); }
+  void set_flag(int32_t v) const { SetI32(0, v); }
+};
+
+// Kind 35.
+class HookStageRecord : public HookRecordView {
+ public:
+  using HookRecordView::HookRecordView;
+  static constexpr size_t kSize = 8;
+  int32_t stage() const { return I32(0); }
+  int32_t value() const { return I32(4); }
+};
+
+// Kind 22: the widget number; the widget itself is the callback's second argument.
+class HookWidgetRecord : public HookRecordView {
+ public:
+  using HookRecordView::HookRecordView;
+  static constexpr size_t kSize = 4;
+  int32_t widget() const { return I32(0); }
+};
+
+// Kinds 26 and 27: the row id going in; the rest belongs to the capability list.
+class HookListRowRecord : public HookRecordView {
+ public:
+  using HookRecordView::HookRecordView;
+  int32_t rowId() const { return I32(0); }
+};
+
+inline void HookCellRecord::SetText(const char* source, size_t limit) const {
+  if (limit > kTextSize - 1) limit = kTextSize - 1;
+  size_t n = 0;
+  if (source != nullptr)
+    while (n < limit && source[n] != '\0') ++n;
+  char* out = text();
+  if (n > 0) std::memcpy(out, source, n);
+  out[n] = '\0';
+}
+
+}  // namespace gearloom

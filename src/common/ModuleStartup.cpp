@@ -1,0 +1,72 @@
+#include "common/ModuleStartup.h"
+
+namespace gearloom {
+
+void LogCheckFailure(IKernel* kernel, const char* sourcePath, int line) {
+  ILogger* logger = kernel != nullptr ? kernel->GetLogger() : nullptr;
+  if (logger != nullptr) logger->Log(kLogChannel, "Assert File:%s Line:%d", sourcePath, line);
+}
+
+namespace {
+
+// One line per check: reported at the check's first row, when any of its hosts is null.
+void RunSoftCheck(IKernel* kernel, const ModuleStartup& s) {
+  for (size_t i = 0; i < s.hostCount; ++i) {
+    const int line = s.hosts[i].checkLine;
+    if (line == 0) continue;
+    bool first = true;
+    for (size_t j = 0; j < i && first; ++j) first = s.hosts[j].checkLine != line;
+    if (!first) continue;
+    bool missing = false;
+    for (size_t j = i; j < s.hostCount && !missing; ++j)
+      missing = s.hosts[j].checkLine == line && !s.hosts[j].isSet(s.hosts[j].slot);
+    if (missing) LogCheckFailure(kernel, s.sourcePath, line);
+  }
+}
+
+}  // namespace
+
+bool StartModule(IModule& module, IKernel* kernel, const ModuleStartup& s) {
+  // The host always provides both; without them nothing can be found.
+  IModuleManager* manager = kernel != nullptr ? kernel->GetModuleManager() : nullptr;
+  for (size_t i = 0; i < s.hostCount; ++i) {
+    const HostLookup& h = s.hosts[i];
+    const bool found = h.store(h.slot, manager != nullptr ? manager->FindModule(h.Name()) : nullptr);
+    if (!found && s.check == HostCheck::kHard) {
+      ReportAssert("false", s.sourcePath, h.checkLine);
+      return false;
+    }
+  }
+  if (s.check == HostCheck::kSoft) RunSoftCheck(kernel, s);
+
+  IQuorel* quorel = s.quorel != nullptr ? *s.quorel : nullptr;
+  if (quorel != nullptr) {
+    const int id = module.GetId();
+    for (size_t i = 0; i < s.hookCount; ++i)
+      quorel->RegisterUIHook(s.hooks[i].kind, s.hooks[i].callback, id, s.hooks[i].filter, 0, 0,
+                             0);
+    for (size_t i = 0; i < s.functionCount; ++i)
+      quorel->RegisterLuaFunction(s.functions[i].name(), s.functions[i].function, id);
+  }
+
+  CRenderHost* render = s.render != nullptr ? *s.render : nullptr;
+  if (render != nullptr) {
+    for (size_t i = 0; i < s.imageCount; ++i)
+      *s.images[i].image = Korvath::Ablorin(render, s.images[i].path(), 0, 0, 0);
+  }
+  return true;
+}
+
+void StopModule(IModule& module, const ModuleStartup& s) {
+  IQuorel* quorel = s.quorel != nullptr ? *s.quorel : nullptr;
+  if (quorel != nullptr) quorel->UnregisterUIHooks(module.GetId());
+  for (size_t i = 0; i < s.imageCount; ++i) {
+    IImage*& image = *s.images[i].image;
+    if (image != nullptr) image->Release();
+    image = nullptr;
+  }
+}
+
+int DefaultUIHook(void*, IWidget*) { return 0; }
+
+}  // namespace gearloom

@@ -1,0 +1,135 @@
+// The shared ModuleStart and ModuleStop work: host lookups in the module's order, the soft,
+// hard or no check, hook and script-function registration, image loading and release.
+// A module describes its own part as tables and calls StartModule / StopModule from its
+// {2, 1} and {2, 4} handlers.
+#pragma once
+
+#include <cstddef>
+
+#include "gearloom/host/core.h"
+#include "gearloom/host/hosts.h"
+#include "gearloom/host/render.h"
+#include "gearloom/host/ui.h"
+
+namespace gearloom {
+
+// One host lookup: the name (plain, or stored and descrambled at the lookup), where the
+// converted pointer goes, and the line of the check it belongs to (0: not checked).
+struct HostLookup {
+  const char* plainName;          // null when the name is stored
+  const char* (*storedName)();    // used when plainName is null
+  void* slot;                     // an H** given to Plain/Stored
+  bool (*store)(void* slot, IModule* found);  // converts, stores; true when not null
+  bool (*isSet)(const void* slot);
+  int checkLine;
+
+  template <class H>
+  static HostLookup Plain(const char* name, H** slot, int checkLine = 0) {
+    return {name, nullptr, slot, &StoreAs<H>, &IsSet<H>, checkLine};
+  }
+  template <class H>
+  static HostLookup Stored(const char* (*name)(), H** slot, int checkLine = 0) {
+    return {nullptr, name, slot, &StoreAs<H>, &IsSet<H>, checkLine};
+  }
+
+  const char* Name() const { return plainName != nullptr ? plainName : storedName(); }
+
+ private:
+  template <class H>
+  static bool StoreAs(void* slot, IModule* found) {
+    H* host = HostCast<H>(found);
+    *static_cast<H**>(slot) = host;
+    return host != nullptr;
+  }
+  template <class H>
+  static bool IsSet(const void* slot) {
+    return *static_cast<H* const*>(slot) != nullptr;
+  }
+};
+
+enum class HostCheck { kSoft, kHard, kNone };
+
+// One hook registration: RegisterUIHook (kind, callback, id, filter, 0, 0, 0).
+struct HookRegistration {
+  int kind;
+  UIHook callback;
+  int filter;
+};
+
+// One script function; the name is a plain or a stored text.
+struct ScriptFunction {
+  const char* (*name)();
+  lua_CFunction function;
+};
+
+// One image: loaded from its path at start when the render host is known, released at stop.
+struct ImageSlot {
+  const char* (*path)();
+  IImage** image;
+};
+
+// What a module hands to StartModule and StopModule; the tables are the module's own and
+// outlive it. The hard check runs after each lookup (nothing further is stored after the
+// first missing host); the soft one after all of them, one line per failed check line.
+struct ModuleStartup {
+  ModuleStartup(const char* path, HostCheck mode) : sourcePath(path), check(mode) {}
+
+  template <size_t N>
+  ModuleStartup& Hosts(const HostLookup (&rows)[N]) {
+    hosts = rows;
+    hostCount = N;
+    return *this;
+  }
+  ModuleStartup& Quorel(IQuorel* const* slot) {
+    quorel = slot;
+    return *this;
+  }
+  template <size_t N>
+  ModuleStartup& Hooks(const HookRegistration (&rows)[N]) {
+    hooks = rows;
+    hookCount = N;
+    return *this;
+  }
+  template <size_t N>
+  ModuleStartup& Functions(const ScriptFunction (&rows)[N]) {
+    functions = rows;
+    functionCount = N;
+    return *this;
+  }
+  template <size_t N>
+  ModuleStartup& Images(CRenderHost* const* renderSlot, const ImageSlot (&rows)[N]) {
+    render = renderSlot;
+    images = rows;
+    imageCount = N;
+    return *this;
+  }
+
+  const char* sourcePath;  // reported by the checks
+  HostCheck check;
+  const HostLookup* hosts = nullptr;
+  size_t hostCount = 0;
+  IQuorel* const* quorel = nullptr;  // the slot "Quorel" was stored in
+  const HookRegistration* hooks = nullptr;
+  size_t hookCount = 0;
+  const ScriptFunction* functions = nullptr;
+  size_t functionCount = 0;
+  CRenderHost* const* render = nullptr;  // the slot of the render host
+  const ImageSlot* images = nullptr;
+  size_t imageCount = 0;
+};
+
+// Steps 1 to 4 of ModuleStart. False when the hard check stopped the start (nothing was
+// registered or loaded); the module then returns 0 at once.
+bool StartModule(IModule& module, IKernel* kernel, const ModuleStartup& startup);
+
+// ModuleStop: UnregisterUIHooks (id) when "Quorel" is known, then releases every loaded
+// image and clears its pointer. Host pointers stay as they are.
+void StopModule(IModule& module, const ModuleStartup& startup);
+
+// The module's soft report line, "Assert File:%s Line:%d" on "MirevaleLog", written only
+// when the kernel has a logger.
+void LogCheckFailure(IKernel* kernel, const char* sourcePath, int line);
+
+inline constexpr const char kLogChannel[] = "MirevaleLog";
+
+}  // namespace gearloom

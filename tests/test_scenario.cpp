@@ -1,0 +1,197 @@
+// The scenario runner: the `host` table, the scripted server, UI handlers by name, errors with
+// the scenario's file and line, and the stand-in host program running the bundled scenario.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <lua.hpp>
+#include <string>
+#include <vector>
+
+#include "CoreHost.h"
+#include "Scenario.h"
+#include "TestSupport.h"
+
+namespace gearloom {
+namespace {
+
+using standin::Scenario;
+
+standin::Scenario* g_scenario = nullptr;
+
+struct Seen {
+  int replies = 0;
+  int result = 0;
+  std::string data;
+} g_seen;
+
+// A module of the tests' own: sends a request of operation 1 on {6000, 1} (p1 in byte 1), fires
+// UI event 47 with the text "x" on {6000, 2}, and takes the replies of operation 1.
+class IRequester : public IModule {
+ public:
+  virtual ~IRequester() = default;
+};
+
+class CRequester final : public TModule<CRequester, IRequester> {
+ public:
+  static const EventMapEntry<CRequester> kEventMap[];
+  int OnSend(const ModuleEvent& e) {
+    uint8_t payload[standin::kRequestPayloadSize] = {1, static_cast<uint8_t>(e.p1)};
+    PostEvent(ServiceRequest.event, ServiceRequest.sub, 5, reinterpret_cast<Param>(payload), 0,
+              0);
+    std::memset(payload, 0xEE, sizeof payload);  // the host copied what it needed
+    return 1;
+  }
+  int OnFire(const ModuleEvent&) {
+    g_scenario->OnUIEvent(47, "x");
+    return 1;
+  }
+  int OnReply(const ModuleEvent& e) {
+    const uint8_t* reply = reinterpret_cast<const uint8_t*>(e.p2);
+    if (reply[2] != 1) return 0;
+    ++g_seen.replies;
+    g_seen.result = static_cast<int16_t>(reply[0] | reply[1] << 8);
+    g_seen.data.assign(reinterpret_cast<const char*>(reply) + 3, 1);
+    return 1;
+  }
+};
+
+const EventMapEntry<CRequester> CRequester::kEventMap[] = {
+    {6000, 1, &CRequester::OnSend},
+    {6000, 2, &CRequester::OnFire},
+    {ServiceReply, &CRequester::OnReply},
+    {},
+};
+
+IModule* CreateRequester(IKernel* kernel, IModuleManager* owner, const char* name) {
+  return CreateModule<CRequester>(kernel, owner, name);
+}
+
+class ScenarioTest : public ::testing::Test {
+ protected:
+  ScenarioTest() : L(luaL_newstate()) {
+    luaL_openlibs(L);
+    scenario = new Scenario(host, L);
+    scenario->uiEventName = [](int id) { return id == 47 ? std::string("OnUpdateValue") : ""; };
+    g_scenario = scenario;
+    g_seen = Seen();
+    module = standin::BringUp(host, CreateRequester, "Requester");
+  }
+  ~ScenarioTest() override {
+    standin::BringDown(host, module);
+    delete scenario;
+    lua_close(L);
+  }
+  // The transcript lines from the first one that starts with `from`.
+  std::vector<std::string> LinesFrom(const std::string& from) const {
+    const std::vector<std::string>& all = scenario->transcript.Lines();
+    for (size_t i = 0; i < all.size(); ++i)
+      if (all[i].rfind(from, 0) == 0) return {all.begin() + i, all.end()};
+    return {};
+  }
+  bool Run(const std::string& chunk) {
+    std::string error;
+    const bool ok = scenario->RunString(chunk, "=test", &error);
+    EXPECT_TRUE(ok) << error;
+    return ok;
+  }
+
+  standin::CoreHost host;
+  lua_State* L;
+  Scenario* scenario;
+  IModule* module;
+};
+
+TEST_F(ScenarioTest, TheDefaultServerAnswersEachRequestWithItsOwnOperation) {
+  ASSERT_TRUE(Run("host.event(6000, 1, 42)"));
+  EXPECT_EQ(LinesFrom("event"),
+            (std::vector<std::string>{"event {6000, 1} 42 0 0 0", "request service 5: 01 2a (+136 zero)",
+                                      "  -> 1", "reply op 1 result 0"}));
+  EXPECT_EQ(g_seen.replies, 1);
+  EXPECT_EQ(g_seen.result, 0);
+}
+
+TEST_F(ScenarioTest, AScenarioCanReplaceTheServerOrAnswerNothing) {
+  ASSERT_TRUE(Run(R"(
+    function host.server(service, request)
+      if request:byte(2) == 0 then return nil end
+      return { result = -5, op = request:byte(1), data = string.char(service, request:byte(2)) }
+    end
+    host.event(6000, 1, 9)
+    host.event(6000, 1, 0)
+    host.reply{ result = 3, op = 7 })"));
+  EXPECT_EQ(g_seen.replies, 1);
+  EXPECT_EQ(g_seen.result, -5);
+  EXPECT_EQ(g_seen.data, "\x05");
+  EXPECT_EQ(LinesFrom("reply"),
+            (std::vector<std::string>{"reply op 1 result -5: 05 09", "event {6000, 1} 0 0 0 0",
+                                      "request service 5: 01 (+137 zero)", "  -> 1",
+                                      "reply op 7 result 3", "  (no module took it)"}));
+}
+
+TEST_F(ScenarioTest, UIEventsCallTheHandlerNamedAfterTheEvent) {
+  ASSERT_TRUE(Run(R"(
+    function OnUpdateValue(text, id) host.note("handled " .. text .. " " .. id) end
+    host.event(6000, 2))"));
+  scenario->OnUIEvent(999, "unnamed");
+  EXPECT_EQ(LinesFrom("ui"), (std::vector<std::string>{"ui OnUpdateValue (47) \"x\"",
+                                                       "note: handled x 47", "  -> 1",
+                                                       "ui #999 (999) \"unnamed\""}));
+}
+
+TEST_F(ScenarioTest, ErrorsNameTheScenarioFileAndLine) {
+  struct Case {
+    const char* what;
+    const char* script;
+    const char* error;  // after "<file>:"
+  };
+  const Case cases[] = {
+      {"syntax", "host.note('a')\nhost.note(\n", "3: unexpected symbol near '<eof>'"},
+      {"runtime", "local x\nx.y = 1\n", "2: attempt to index local 'x' (a nil value)"},
+      {"host call", "\nhost.grant('x')\n", "2: bad argument #1 to 'grant' (number expected, got string)"},
+      {"number out of range", "host.event(1e12, 1)\n",
+       "1: bad argument #1 to 'event' (out of the 32-bit range)"},
+      {"in a UI handler", "function OnUpdateValue(t)\n  error('bad ' .. t)\nend\nhost.event(6000, 2)\n",
+       "2: bad x"},
+      {"in the server", "function host.server()\n  error('down')\nend\nhost.event(6000, 1)\n",
+       "2: down"},
+      {"a server answer of the wrong kind", "function host.server() return 5 end\nhost.event(6000, 1)\n",
+       "\x01"},
+  };
+  testing::ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.path() + "/case.lua";
+    testing::WriteFile(path, c.script);
+    std::string error;
+    EXPECT_FALSE(scenario->RunFile(path, &error));
+    if (c.error[0] == '\x01')
+      EXPECT_EQ(error, "host.server: the answer is not a reply table, bytes or nil");
+    else
+      EXPECT_EQ(error, path + ":" + c.error);
+  }
+}
+
+TEST(HostProgram, RunsTheBundledScenarioAndReportsAFailingOne) {
+  const std::string program = GEARLOOM_HOST_PROGRAM;
+  const testing::ProgramRun run =
+      testing::RunProgram(program + " " + GEARLOOM_SOURCE_DIR "/scenarios/startup.lua");
+  ASSERT_EQ(run.status, 0) << run.output;
+  for (const char* line : {"\n== scenario ", "\nnote: all seventeen modules are up\n",
+                           "\nevent {4700, 99} 0 0 0 0\n", "\ngrant 24\n",
+                           "\nreply op 200 result 0\n  (no module took it)\n", "\nnote: done\n",
+                           "\nstopped 17 modules; 0 subscriptions left"})
+    EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+
+  testing::ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
+  testing::WriteFile("broken.lua", "host.note('a')\n\nhost.nothing()\n");
+  const testing::ProgramRun broken = testing::RunProgram(program + " broken.lua");
+  EXPECT_EQ(broken.status, 2);
+  EXPECT_NE(broken.output.find("\nscenario error: broken.lua:3: attempt to call field 'nothing'"),
+            std::string::npos)
+      << broken.output;
+}
+
+}  // namespace
+}  // namespace gearloom
