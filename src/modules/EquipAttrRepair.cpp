@@ -1,5 +1,9 @@
 #include "modules/EquipAttrRepair.h"
 
+#include "common/HostNames.h"
+#include "common/LuaArgs.h"
+#include "common/ModuleStartup.h"
+#include "common/Requests.h"
 #include "gearloom/host/hosts.h"
 #include "gearloom/host/items.h"
 #include "gearloom/host/ui.h"
@@ -26,6 +30,118 @@ IVarrow* ItemSystem() {
 
 bool IsEquipment(IItemObject* item) { return item != nullptr && item->GetKind() == kEquipment; }
 
+CEquipAttrRepair* Module() { return CEquipAttrRepair::m_pSingleton; }
+
+bool InRepairMode() {
+  CEquipAttrRepair* m = Module();
+  return m != nullptr && m->IsRepairMode() != 0;
+}
+
+// CellDrop: bag equipment dropped on the repair cell is put into the grid.
+int OnCellDrop(void* record, IWidget*) {
+  const HookDropRecord drop(record);
+  if (!drop.valid() || !InRepairMode() || g_shared.items == nullptr ||
+      g_shared.messages == nullptr)
+    return 0;
+  IVarrow* system = ItemSystem();
+  if (system == nullptr) return 0;
+  IItemContainer* from = system->GetContainer(drop.sourceContainer(), 0);
+  IItemContainer* to = system->GetContainer(drop.targetContainer(), 0);
+  if (from == nullptr || to == nullptr) return 0;
+  IItemObject* item = from->GetItem(drop.sourceCell());
+  if (item == nullptr || item->GetView() == nullptr) return 0;
+  if (drop.sourceContainer() == kBag && drop.targetContainer() == kWorkGrid &&
+      drop.targetCell() == kRepairCell) {
+    if (IsEquipment(item))
+      Module()->PutIntoGrid(from, drop.sourceCell(), to);
+    else
+      ShowMessage(kMsgNotEquipment);
+    return 1;
+  }
+  // Worn equipment is refused with a message, and the host still handles the drop.
+  if (drop.sourceContainer() == kWornEquipment && drop.targetContainer() == kWorkGrid)
+    ShowMessage(kMsgFromWorn);
+  return 0;
+}
+
+// CellUse: using bag equipment puts it into the grid; shortcuts are swallowed meanwhile.
+int OnCellUse(void* record, IWidget*) {
+  const HookCellRecord use(record);
+  if (!use.valid() || g_shared.items == nullptr || g_shared.messages == nullptr) return 0;
+  IVarrow* system = ItemSystem();
+  if (system == nullptr) return 0;
+  IItemContainer* from = system->GetContainer(use.container(), 0);
+  IItemContainer* grid = system->GetContainer(kWorkGrid, 0);
+  if (from == nullptr || grid == nullptr) return 0;
+  IItemObject* item = from->GetItem(use.cell());
+  if (item == nullptr || !InRepairMode()) return 0;
+  if (use.container() == kBag) {
+    if (IsEquipment(item))
+      Module()->PutIntoGrid(from, use.cell(), grid);
+    else
+      ShowMessage(kMsgNotEquipment);
+    return 1;
+  }
+  return use.container() == kShortcutBar ? 1 : 0;
+}
+
+// CellClick: clicks on the shortcut bar are swallowed in repair mode.
+int OnCellClick(void* record, IWidget*) {
+  const HookCellRecord click(record);
+  return click.valid() && click.container() == kShortcutBar && InRepairMode() ? 1 : 0;
+}
+
+int RepairSetMode(lua_State* L) {
+  if (lua_gettop(L) != 1) return 0;
+  const int on = LuaIntArg(L, 1);
+  if (CEquipAttrRepair* m = Module()) m->SetMode(on != 0);
+  return 0;
+}
+
+int RepairCancel(lua_State* L) {
+  if (lua_gettop(L) != 1) return 0;
+  if (CEquipAttrRepair* m = Module()) m->CancelCell();
+  return 0;
+}
+
+int RepairRequest(lua_State*) {
+  if (CEquipAttrRepair* m = Module()) m->SendRepairRequest();
+  return 0;
+}
+
+// Registered names of the script functions.
+const char* SetModeName() { return GL_STORED("RepairSetMode"); }
+const char* CancelName() { return GL_STORED("RepairCancel"); }
+const char* RequestName() { return GL_STORED("RepairRequest"); }
+
+const HostLookup kHosts[] = {
+    HostLookup::Stored(&hostname::StoredQuorel, &g_shared.ui, kLineHosts),
+    HostLookup::Stored(&hostname::RequestBufferHost, &g_shared.requests, kLineHosts),
+    HostLookup::Stored(&hostname::StoredTessen, &g_shared.items, kLineHosts),
+    HostLookup::Stored(&hostname::StoredOblen, &g_shared.messages, kLineHosts),
+    HostLookup::Stored(&hostname::ClockHost, &g_shared.clock, kLineHosts),
+    HostLookup::Stored(&hostname::ActorHost, &g_shared.actors, kLineHosts),
+};
+const HookRegistration kHooks[] = {
+    {kHookCellDrop, &OnCellDrop, 0},
+    {kHookCellUse, &OnCellUse, 0},
+    {kHookCellClick, &OnCellClick, 0},
+};
+const ScriptFunction kFunctions[] = {
+    {&SetModeName, &RepairSetMode},
+    {&CancelName, &RepairCancel},
+    {&RequestName, &RepairRequest},
+};
+
+const ModuleStartup& Startup() {
+  static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kSoft)
+                                           .Hosts(kHosts)
+                                           .Quorel(&g_shared.ui)
+                                           .Hooks(kHooks)
+                                           .Functions(kFunctions);
+  return startup;
+}
+
 }  // namespace
 
 const EventMapEntry<CEquipAttrRepair> CEquipAttrRepair::kEventMap[] = {
@@ -35,6 +151,16 @@ const EventMapEntry<CEquipAttrRepair> CEquipAttrRepair::kEventMap[] = {
     {ServiceReply, &CEquipAttrRepair::OnServiceReply},
     {},
 };
+
+int CEquipAttrRepair::OnModuleStart(const ModuleEvent&) {
+  StartModule(*this, GetKernel(), Startup());
+  return 0;
+}
+
+int CEquipAttrRepair::OnModuleStop(const ModuleEvent&) {
+  StopModule(*this, Startup());
+  return 0;
+}
 
 int CEquipAttrRepair::OnNpcServiceChosen(const ModuleEvent& e) {
   if (e.p2 != kService || g_shared.ui == nullptr) return 0;

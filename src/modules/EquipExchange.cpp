@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "common/Diagnostics.h"
+#include "common/HostNames.h"
+#include "common/LuaArgs.h"
+#include "common/ModuleStartup.h"
 #include "common/Requests.h"
 #include "gearloom/host/hosts.h"
 #include "gearloom/host/items.h"
@@ -21,7 +24,96 @@ constexpr int kEquipment = 2;
 constexpr const char kMaterialLine[] = "%s/C00\xA1\xC1%d";
 constexpr const char kCutOffFormat[] = "'%s', '%s'";
 
+CEquipExchange* Module() { return CEquipExchange::m_pSingleton; }
+
+// CellUse: using a bag item offers it as the source; using the source cell takes it back.
+// The host always goes on with its own handling.
+int OnCellUse(void* record, IWidget*) {
+  const HookCellRecord use(record);
+  if (!use.valid()) {
+    ReportAssert("pMoveItem", kSourcePath, kLineUseRecord);
+    return 0;
+  }
+  CEquipExchange* m = Module();
+  if (m == nullptr || use.container() < 0 || use.cell() < 0) return 0;
+  if (use.container() == kBag && m->GateOpen())
+    m->PutSource(kBag, use.cell());
+  else if (use.container() == kExchangeGrid && m->GateOpen() && use.cell() == kSourceCell)
+    m->ClearSource();
+  return 0;
+}
+
+// CellDrop: a bag item dropped anywhere on the dialog becomes the source; the source dragged
+// out of its cell is taken back.
+int OnCellDrop(void* record, IWidget*) {
+  const HookDropRecord drop(record);
+  CEquipExchange* m = Module();
+  if (!drop.valid() || m == nullptr || drop.sourceContainer() < 0) return 0;
+  if (drop.sourceContainer() == kBag && drop.targetContainer() == kExchangeGrid && m->GateOpen())
+    m->PutSource(kBag, drop.sourceCell());
+  else if (drop.sourceContainer() == kExchangeGrid && m->GateOpen() &&
+           drop.sourceCell() == kSourceCell)
+    m->ClearSource();
+  return 0;
+}
+
+int MarkItemChosen(lua_State* L) {
+  if (lua_gettop(L) != 1) ReportAssert("lua_gettop(ls) == 1", kSourcePath, kLineMarkArgs);
+  const int cell = LuaIntArg(L, 1);
+  if (CEquipExchange* m = Module()) m->MarkChosen(cell);
+  return 0;
+}
+
+int DoEquipUpdate(lua_State*) {
+  if (CEquipExchange* m = Module()) m->SendExchange();
+  return 0;
+}
+
+int OnEndUpgrade(lua_State*) {
+  if (CEquipExchange* m = Module()) m->ClearDialog();
+  return 0;
+}
+
+const char* MarkItemChosenName() { return "MarkItemChosen"; }
+const char* DoEquipUpdateName() { return "DoEquipUpdate"; }
+const char* OnEndUpgradeName() { return "OnEndUpgrade"; }
+
+const HookRegistration kHooks[] = {
+    {kHookCellDraw, &DefaultUIHook, kDrawnGrid},  // the host draws container 94 itself
+    {kHookCellUse, &OnCellUse, 0},
+    {kHookCellDrop, &OnCellDrop, 0},
+};
+const ScriptFunction kFunctions[] = {
+    {&MarkItemChosenName, &MarkItemChosen},
+    {&DoEquipUpdateName, &DoEquipUpdate},
+    {&OnEndUpgradeName, &OnEndUpgrade},
+};
+
 }  // namespace
+
+CEquipExchange::CEquipExchange()
+    : m_hosts{HostLookup::Stored(&hostname::StoredQuorel, &m_pQuorel, kLineQuorel),
+              HostLookup::Stored(&hostname::StoredCadrix, &m_pCadrix, kLineCadrix),
+              HostLookup::Stored(&hostname::StoredOblen, &m_pOblen, kLineOblen),
+              HostLookup::Stored(&hostname::StoredTessen, &m_pTessen, kLineTessen),
+              HostLookup::Stored(&hostname::ExchangeGateHost, &m_pGate, kLineGate)},
+      m_startup(ModuleStartup(kSourcePath, HostCheck::kHard)
+                    .Hosts(m_hosts)
+                    .Quorel(&m_pQuorel)
+                    .Hooks(kHooks)
+                    .Functions(kFunctions)) {}
+
+int CEquipExchange::OnModuleStart(const ModuleEvent&) {
+  // A missing host stops the start-up: nothing is registered and the table is not fetched.
+  if (!StartModule(*this, GetKernel(), m_startup)) return 0;
+  m_pExchangeTable = m_pCadrix->GetTable(kExchangeTable);
+  return 0;
+}
+
+int CEquipExchange::OnModuleStop(const ModuleEvent&) {
+  StopModule(*this, m_startup);
+  return 0;
+}
 
 const EventMapEntry<CEquipExchange> CEquipExchange::kEventMap[] = {
     {ModuleStart, &CEquipExchange::OnModuleStart},
@@ -241,7 +333,8 @@ void CEquipExchange::ShowPreviewReply(const uint8_t* replyState) {
       const MaterialNeed need = MaterialNeedOf(targetRow, sourceRow, sourceTemplate, j);
       if (need.count > 0) PutMaterial(grid, nextCell++, need.item, need.count);
       if (need.line) {
-        FormatText(lines[nextLine++], kLineBytes, kMaterialLine, m_pTessen->GetItemName(need.item),
+        const char* name = m_pTessen->GetItemName(need.item);
+        FormatText(lines[nextLine++], kLineBytes, kMaterialLine, name != nullptr ? name : "",
                    need.shown);
       }
     }

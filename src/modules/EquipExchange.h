@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "common/ModuleStartup.h"
 #include "gearloom/modules/IEquipExchange.h"
 #include "modules/ExchangeRows.h"
 
@@ -69,6 +70,8 @@ class CEquipExchange final : public TModule<CEquipExchange, IEquipExchange> {
  public:
   static const EventMapEntry<CEquipExchange> kEventMap[];
 
+  CEquipExchange();
+
   const uint8_t* FindBySource(int sourceTemplateId) override;
   const uint8_t* FindByTarget(int targetTemplateId) override;
   int GetChosen() override { return m_chosen; }
@@ -103,6 +106,9 @@ class CEquipExchange final : public TModule<CEquipExchange, IEquipExchange> {
   int m_chosen = 0;            // target template id; 0 = none
   int m_sourceContainer = 0;   // -1 once the source is cleared
   int m_sourceCell = 0;
+
+  HostLookup m_hosts[5];  // into the members above, in lookup order
+  ModuleStartup m_startup;
 };
 
 }  // namespace gearloom

@@ -78,13 +78,18 @@ struct MaterialNeed {
 
 // The source itself counts for one unit of a material that is its own template; otherwise
 // the first source material of the same id (0 never matches) counts with its own count.
+// Counts are the table's; differences wrap rather than overflow.
+inline int32_t Less(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
 inline MaterialNeed MaterialNeedOf(const MaterialRow& target, const MaterialRow& source,
                                    int32_t sourceTemplate, int j) {
   MaterialNeed need;
   need.item = target.Item(j);
   need.count = target.Count(j);
   if (need.item == sourceTemplate && need.item != 0) {
-    need.count -= 1;
+    need.count = Less(need.count, 1);
     need.line = true;
     need.shown = 1;
     return need;
@@ -92,9 +97,7 @@ inline MaterialNeed MaterialNeedOf(const MaterialRow& target, const MaterialRow&
   if (!source.Valid() || need.item == 0) return need;
   for (int k = 0; k < MaterialRow::kEntries; ++k) {
     if (source.Item(k) != need.item) continue;
-    // Counts are the table's; the difference wraps rather than overflows.
-    need.count = static_cast<int32_t>(static_cast<uint32_t>(need.count) -
-                                      static_cast<uint32_t>(source.Count(k)));
+    need.count = Less(need.count, source.Count(k));
     need.line = true;
     need.shown = source.Count(k);
     break;
