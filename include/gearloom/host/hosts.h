@@ -11,6 +11,8 @@
 
 #include "gearloom/kernel.h"
 
+struct lua_State;
+
 namespace gearloom {
 
 class IActor;
@@ -130,6 +132,10 @@ class CEntityHost {
 
 // Adjusted.
 class CSkillDataHost {
+ public:
+  // The skill data record of id skill id * 1000 + level (SkillDataRecord bytes), or null.
+  virtual const uint8_t* GetSkillRecord(int recordId) = 0;
+
  protected:
   ~CSkillDataHost() = default;
 };
@@ -143,10 +149,35 @@ class CClockHost {
   ~CClockHost() = default;
 };
 
-class CLuaTableHost : public IModule {};
-class CSkillHost : public IModule {};
-class CCounterHostA : public IModule {};
-class CCounterHostB : public IModule {};
+// One of the player's skills, as CSkillHost hands it out.
+class ISkill {
+ public:
+  virtual int GetSkillLevel() = 0;            // the player's level of the skill
+  virtual int GetSkillDataId() = 0;           // id of the data record of that level
+  virtual const uint8_t* GetSkillData() = 0;  // SkillDataRecord bytes of that level, or null
+
+ protected:
+  ~ISkill() = default;
+};
+
+class CLuaTableHost : public IModule {
+ public:
+  // Sets key = value on the table at stack index `index` (-1: the top).
+  virtual void SetField(lua_State* L, const char* key, int value, int index) = 0;
+};
+class CSkillHost : public IModule {
+ public:
+  virtual ISkill* GetSkill(int skillId, int one, int zero) = 0;  // null: the player lacks it
+};
+class CCounterHostA : public IModule {
+ public:
+  virtual int GetValueOf(int skillId) = 0;  // the family's value of a family skill
+  virtual int GetLevelOf(int skillId) = 0;  // the family skill's level (0 without it)
+};
+class CCounterHostB : public IModule {
+ public:
+  virtual int GetOwnPoints() = 0;  // the player's third-resource points
+};
 class CItemFlagHost : public IModule {};
 class CExchangeGateHost : public IModule {
  public:
