@@ -1,6 +1,7 @@
 #include "modules/EquipAttrRepair.h"
 
 #include "common/HostNames.h"
+#include "common/ItemRecords.h"
 #include "common/LuaArgs.h"
 #include "common/ModuleStartup.h"
 #include "common/Requests.h"
@@ -18,8 +19,6 @@ using namespace repair;
 
 namespace {
 
-constexpr int kEquipment = 2;
-
 void ShowMessage(int id) {
   if (g_shared.messages != nullptr) g_shared.messages->ShowSystemMessage(id, 0);
 }
@@ -28,7 +27,7 @@ IVarrow* ItemSystem() {
   return g_shared.items != nullptr ? g_shared.items->GetVarrow() : nullptr;
 }
 
-bool IsEquipment(IItemObject* item) { return item != nullptr && item->GetKind() == kEquipment; }
+bool IsEquipment(IItemObject* item) { return item != nullptr && item->GetKind() == kKindEquipment; }
 
 CEquipAttrRepair* Module() { return CEquipAttrRepair::m_pSingleton; }
 
@@ -169,8 +168,8 @@ int CEquipAttrRepair::OnNpcServiceChosen(const ModuleEvent& e) {
 }
 
 int CEquipAttrRepair::OnServiceReply(const ModuleEvent& e) {
-  const ServerReply reply(reinterpret_cast<const void*>(e.p2));
-  if (!reply.Valid() || g_shared.messages == nullptr || g_shared.items == nullptr) return 0;
+  const ServerReply reply = ServerReply::Of(e);
+  if (!reply.Present() || g_shared.messages == nullptr || g_shared.items == nullptr) return 0;
   IVarrow* system = ItemSystem();
   if (system == nullptr || reply.Operation() != kOperation) return 0;
   if (reply.Result() != 0) {
@@ -235,7 +234,7 @@ void CEquipAttrRepair::LockSource(int cell) {
   if (bag == nullptr) return;
   IItemObject* item = bag->GetItem(cell);
   if (!IsEquipment(item)) return;
-  bag->MarkCell(cell, item->GetProp(2));
+  bag->MarkCell(cell, item->GetProp(kPropStackCount));
   m_sourceCell = cell;
 }
 
@@ -268,7 +267,7 @@ void CEquipAttrRepair::SendRepairRequest() {
   IItem* view = copy->GetView();
   if (view == nullptr) return;
   const int cell = view->GetCell();
-  const int count = copy->GetProp(2);
+  const int count = copy->GetProp(kPropStackCount);
   if (g_shared.requests == nullptr) return;
   // RepairPacket: 0 operation, 1..4 ItemRef {bag code 1, 0xFF, bag cell, count}.
   uint8_t* buffer = g_shared.requests->GetSendBuffer();

@@ -9,6 +9,7 @@
 #include "common/Requests.h"
 #include "gearloom/host/hosts.h"
 #include "gearloom/host/items.h"
+#include "common/ItemRecords.h"
 #include "gearloom/host/tables.h"
 #include "gearloom/host/ui.h"
 
@@ -17,8 +18,6 @@ namespace gearloom {
 using namespace exchange;
 
 namespace {
-
-constexpr int kEquipment = 2;
 
 // "%s/C00×%d": a material's name and a number (× in GBK).
 constexpr const char kMaterialLine[] = "%s/C00\xA1\xC1%d";
@@ -127,8 +126,8 @@ const uint8_t* CEquipExchange::FindBySource(int sourceTemplateId) {
   const int rows = m_pExchangeTable->RowCount();
   for (int i = 0; i < rows; ++i) {
     const ExchangeRow row(m_pExchangeTable->GetRow(i));
-    if (!row.Valid()) return nullptr;  // the scan ends at the first unreadable row
-    if (row.Source() == sourceTemplateId) return row.Bytes();
+    if (!row.Present()) return nullptr;  // the scan ends at the first unreadable row
+    if (row.Source() == sourceTemplateId) return row.Data();
   }
   return nullptr;
 }
@@ -138,7 +137,7 @@ const uint8_t* CEquipExchange::FindByTarget(int targetTemplateId) {
   const int rows = m_pExchangeTable->RowCount();
   for (int i = 0; i < rows; ++i) {
     const ExchangeRow row(m_pExchangeTable->GetRow(i));
-    if (row.Valid() && row.HasTarget(targetTemplateId)) return row.Bytes();
+    if (row.Present() && row.HasTarget(targetTemplateId)) return row.Data();
   }
   return nullptr;
 }
@@ -154,14 +153,14 @@ IVarrow* CEquipExchange::ItemSystem() {
 bool CEquipExchange::GateOpen() { return m_pGate != nullptr && m_pGate->CheckGate(kGateCheck); }
 
 int CEquipExchange::OnServiceReply(const ModuleEvent& e) {
-  const ServerReply reply(reinterpret_cast<const void*>(e.p2));
-  if (!reply.Valid()) return 0;
+  const ServerReply reply = ServerReply::Of(e);
+  if (!reply.Present()) return 0;
   // Every failed reply is shown here, whatever module's operation it answers.
   if (reply.Result() != 0 && m_pOblen != nullptr) {
     ShowMessage(reply.Result());
     return 1;
   }
-  if (reply.Operation() == kOpPreview && reply.Result() == 0) ShowPreviewReply(reply.Data());
+  if (reply.Operation() == kOpPreview && reply.Result() == 0) ShowPreviewReply(reply.Data().Data());
   return 0;
 }
 
@@ -190,13 +189,12 @@ void CEquipExchange::SendOperation(int operation) {
   m_pTessen->FillItemRefBytes(&code, &unused1, &unused2);
   // ExchangeRequest: 0 operation, 1..4 u32 target template, 5: 1, 6: source container code,
   // 7: source cell, 8: 1; the rest of the 138 bytes stays 0.
-  RequestPayload payload;
-  payload.SetU8(0, static_cast<uint8_t>(operation));
-  payload.SetU32(1, static_cast<uint32_t>(m_chosen));
-  payload.SetU8(5, 1);
-  payload.SetU8(6, static_cast<uint8_t>(code));
-  payload.SetU8(7, static_cast<uint8_t>(m_sourceCell));
-  payload.SetU8(8, 1);
+  RequestPayload payload(static_cast<uint8_t>(operation));
+  payload.Put32(1, static_cast<uint32_t>(m_chosen));
+  payload.Put8(5, 1);
+  payload.Put8(6, static_cast<uint8_t>(code));
+  payload.Put8(7, static_cast<uint8_t>(m_sourceCell));
+  payload.Put8(8, 1);
   SendRequest(*this, kServiceCode, payload);
 }
 
@@ -207,12 +205,12 @@ void CEquipExchange::PutSource(int container, int cell) {
   IItemContainer* grid = system->GetContainer(kExchangeGrid, 0);
   if (grid == nullptr) return;
   IItemObject* item = from != nullptr ? from->GetItem(cell) : nullptr;
-  if (item == nullptr || item->GetView() == nullptr || item->GetKind() != kEquipment) {
+  if (item == nullptr || item->GetView() == nullptr || item->GetKind() != kKindEquipment) {
     ShowMessage(kMsgWrongItem);
     return;
   }
   const ExchangeRow row(FindBySource(item->GetTemplateId()));
-  if (!row.Valid()) {
+  if (!row.Present()) {
     ShowMessage(kMsgNotASource);
     return;
   }
@@ -258,8 +256,9 @@ void CEquipExchange::Preview() {
   IItemObject* source = grid != nullptr ? grid->GetItem(kSourceCell) : nullptr;
   IItemObject* target = grid != nullptr ? grid->GetItem(kTargetCell) : nullptr;
   const void* state = source != nullptr ? source->GetState() : nullptr;
-  const void* targetRow =
-      target != nullptr ? m_pCadrix->GetRecord(kTargetTable, target->GetTemplateId(), 4) : nullptr;
+  const int32_t targetId = target != nullptr ? target->GetTemplateId() : 0;
+  const uint8_t* targetRow =
+      target != nullptr ? m_pCadrix->GetRecord(kTargetTable, &targetId, 4) : nullptr;
   // Nothing to preview: a source put before a target is chosen does not stay.
   if (source == nullptr || target == nullptr || state == nullptr || targetRow == nullptr) {
     ClearDialog();
@@ -280,6 +279,10 @@ void CEquipExchange::ClearDialog() {
   if (m_pQuorel != nullptr) m_pQuorel->FireUIEvent(kEventCutOff, kCutOffFormat, "", "");
 }
 
+const uint8_t* CEquipExchange::MaterialsOf(int32_t templateId) {
+  return m_pCadrix != nullptr ? m_pCadrix->GetRecord(kMaterialTable, &templateId, 4) : nullptr;
+}
+
 void CEquipExchange::PutMaterial(IItemContainer* grid, int cell, int32_t item, int count) {
   IItemObject* material = m_pTessen->CreateItem(m_pTessen->GetTemplateKind(item), item);
   if (material != nullptr) grid->PutItemCount(cell, material, count, 1);
@@ -290,22 +293,22 @@ void CEquipExchange::PutQualityCost(IItemContainer* grid, IItemObject* source, i
   IItem* original = view != nullptr ? view->GetSourceItem() : nullptr;
   IItemObject* object = original != nullptr ? original->GetItemObject() : nullptr;
   IItem* objectView = object != nullptr ? object->GetView() : nullptr;
-  const EquipRecord record(objectView != nullptr ? objectView->GetEquipRecord() : nullptr);
-  if (!record.Valid()) return;
+  const EquipRecordView record(objectView != nullptr ? objectView->GetEquipRecord() : nullptr);
+  if (!record.Present()) return;
   const ExchangeRow row(FindBySource(source->GetTemplateId()));
   int quality = record.Quality();
   if (quality == 0) {
-    if (!row.Valid()) return;
+    if (!row.Present()) return;
     quality = row.DefaultQuality();
   }
   int32_t item = 0;
   int16_t count = 0;
-  if (!row.Valid() || !row.QualityCost(quality, &item, &count)) return;
+  if (!row.Present() || !row.QualityCost(quality, &item, &count)) return;
   PutMaterial(grid, cell, item, count);
 }
 
 void CEquipExchange::ShowPreviewReply(const uint8_t* replyState) {
-  uint8_t state[ItemState::kSize];
+  uint8_t state[ItemStateView::kBytes];
   std::memcpy(state, replyState, sizeof state);
   IVarrow* system = ItemSystem();
   IItemContainer* grid = system != nullptr ? system->GetContainer(kExchangeGrid, 0) : nullptr;
@@ -316,20 +319,18 @@ void CEquipExchange::ShowPreviewReply(const uint8_t* replyState) {
     return;
   }
   if (IItemObject* result = m_pTessen->CreateItem(target->GetKind(), target->GetTemplateId())) {
-    result->LoadState(state, ItemState::kSize);
+    result->LoadState(state, ItemStateView::kBytes);
     grid->PutItem(kResultCell, result, 1);
   }
   const int32_t sourceTemplate = source->GetTemplateId();
-  const MaterialRow sourceRow(
-      m_pCadrix != nullptr ? m_pCadrix->GetRecord(kMaterialTable, sourceTemplate, 4) : nullptr);
-  const MaterialRow targetRow(m_pCadrix != nullptr ? m_pCadrix->GetRecord(
-                                                         kMaterialTable, target->GetTemplateId(), 4)
-                                                   : nullptr);
+  const int32_t targetTemplate = target->GetTemplateId();
+  const MaterialRow sourceRow(MaterialsOf(sourceTemplate));
+  const MaterialRow targetRow(MaterialsOf(targetTemplate));
   char lines[MaterialRow::kEntries][kLineBytes] = {};
   int nextCell = kFirstMaterialCell;
   int nextLine = 0;
   for (int j = 0; j < MaterialRow::kEntries; ++j) {
-    if (targetRow.Valid()) {
+    if (targetRow.Present()) {
       const MaterialNeed need = MaterialNeedOf(targetRow, sourceRow, sourceTemplate, j);
       if (need.count > 0) PutMaterial(grid, nextCell++, need.item, need.count);
       if (need.line) {

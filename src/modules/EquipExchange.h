@@ -94,6 +94,7 @@ class CEquipExchange final : public TModule<CEquipExchange, IEquipExchange> {
   void ShowPreviewReply(const uint8_t* state);
   void PutQualityCost(IItemContainer* grid, IItemObject* source, int cell);
   void PutMaterial(IItemContainer* grid, int cell, int32_t item, int count);
+  const uint8_t* MaterialsOf(int32_t templateId);
   void ShowMessage(int id);
   IVarrow* ItemSystem();
 
