@@ -90,21 +90,21 @@ int OnCellClick(void* record, IWidget*) {
   return click.valid() && click.container() == kShortcutBar && InRepairMode() ? 1 : 0;
 }
 
-int RepairSetMode(lua_State* L) {
+int ScriptSetMode(lua_State* L) {
   if (lua_gettop(L) != 1) return 0;
   const int on = LuaIntArg(L, 1);
   if (CEquipAttrRepair* m = Module()) m->SetMode(on != 0);
   return 0;
 }
 
-int RepairCancel(lua_State* L) {
+int ScriptCancel(lua_State* L) {
   if (lua_gettop(L) != 1) return 0;
   if (CEquipAttrRepair* m = Module()) m->CancelCell();
   return 0;
 }
 
-int RepairRequest(lua_State*) {
-  if (CEquipAttrRepair* m = Module()) m->SendRepairRequest();
+int ScriptRequest(lua_State*) {
+  if (CEquipAttrRepair* m = Module()) m->RequestRepair();
   return 0;
 }
 
@@ -127,9 +127,9 @@ const HookRegistration kHooks[] = {
     {kHookCellClick, &OnCellClick, 0},
 };
 const ScriptFunction kFunctions[] = {
-    {&SetModeName, &RepairSetMode},
-    {&CancelName, &RepairCancel},
-    {&RequestName, &RepairRequest},
+    {&SetModeName, &ScriptSetMode},
+    {&CancelName, &ScriptCancel},
+    {&RequestName, &ScriptRequest},
 };
 
 const ModuleStartup& Startup() {
@@ -247,7 +247,7 @@ void CEquipAttrRepair::ReleaseSource() {
   m_sourceCell = -1;
 }
 
-void CEquipAttrRepair::SendRepairRequest() {
+void CEquipAttrRepair::RequestRepair() {
   if (g_shared.clock == nullptr || g_shared.items == nullptr || g_shared.messages == nullptr)
     return;
   IItemContainer* grid = g_shared.items->GetContainer(kWorkGrid);

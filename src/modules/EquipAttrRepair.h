@@ -72,7 +72,7 @@ class CEquipAttrRepair final : public TModule<CEquipAttrRepair, IEquipAttrRepair
   // What the hooks and script functions do.
   void SetMode(bool on);
   void CancelCell();
-  void SendRepairRequest();
+  void RequestRepair();
   void PutIntoGrid(IItemContainer* bag, int cell, IItemContainer* grid);
   int SourceCell() const { return m_sourceCell; }
 
