@@ -17,6 +17,7 @@ namespace gearloom {
 
 class IActor;
 class IEffect;
+class IStateComponent;
 
 // The host object behind an adjusted host: its own interface first, IModule second.
 template <class I>
@@ -84,6 +85,25 @@ class CRequestBufferHost : public IModule {
 class CTipHost : public IModule {
  public:
   virtual void ShowTip(const char* text) = 0;  // a short refusal or hint text
+};
+
+// An actor's activity-state component (repairing 2, refining 3, ...).
+class IStateComponent {
+ public:
+  virtual int CanEnter(int state, Param a, Param b, Param c, Param d) = 0;  // non-zero: may enter now
+  virtual int EnterState(int state, Param a, Param b, Param c, Param d) = 0;
+  virtual int LeaveState(int state) = 0;
+
+ protected:
+  ~IStateComponent() = default;
+};
+
+class IActor {
+ public:
+  virtual IStateComponent* GetStateComponent() = 0;  // null when the actor has none
+
+ protected:
+  ~IActor() = default;
 };
 
 // Adjusted.
@@ -159,7 +179,10 @@ class CCounterHostB : public IModule {
   virtual int GetOwnPoints() = 0;  // the player's third-resource points
 };
 class CItemFlagHost : public IModule {};
-class CExchangeGateHost : public IModule {};
+class CExchangeGateHost : public IModule {
+ public:
+  virtual bool CheckGate(int check) = 0;  // check 4: the exchange may take and give back its source
+};
 class CPacketHost : public IModule {};
 class CItemLockHost : public IModule {};
 class CFightEntryHost : public IModule {};
