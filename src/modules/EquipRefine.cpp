@@ -261,20 +261,20 @@ void CEquipRefine::OpenPanel(uint8_t familyFlag) {
   }
   familyRefine = familyFlag;
   w.refineDialogOpen = 1;
-  if (IItemContainer* grid = WorkGrid()) grid->ClearAll();
+  if (IItemContainer* grid = DialogGrid()) grid->ClearAll();
   if (w.quorel != nullptr) {
     RefineAnimState = 0;
     w.quorel->FireUIEvent(kEventOpenDialog, OneIntFormat(), 1);
   }
 }
 
-IItemContainer* CEquipRefine::WorkGrid() {
+IItemContainer* CEquipRefine::DialogGrid() {
   IVarrow* varrow = Varrow();
   return varrow != nullptr ? varrow->GetContainer(kContainerWorkGrid, 0) : nullptr;
 }
 
 void CEquipRefine::ClearEquipment() {
-  IItemContainer* grid = WorkGrid();
+  IItemContainer* grid = DialogGrid();
   if (grid != nullptr && grid->GetItem(0) != nullptr) {
     grid->ClearAll();
     Shared().hoverCell = -1;
@@ -317,7 +317,7 @@ void CEquipRefine::TakeEquipment(IItemObject* item, int container, int cell, boo
   ModuleWide& w = Shared();
   if (!CanRefineEquip(item)) {
     if (item == nullptr || item->GetKind() == kKindEquipment) return;  // already reported
-    IItemContainer* grid = WorkGrid();
+    IItemContainer* grid = DialogGrid();
     const bool full = grid != nullptr && grid->GetItem(0) != nullptr;
     ShowMessage(full ? kMsgNotEquipmentCellFull : kMsgNotEquipment);
     return;
@@ -350,7 +350,7 @@ void CEquipRefine::PlaceEquipment(int container, int cell) {
   IVarrow* varrow = Varrow();
   IItemContainer* source = varrow != nullptr ? varrow->GetContainer(container, 0) : nullptr;
   IItemObject* item = source != nullptr ? source->GetItem(cell) : nullptr;
-  IItemContainer* grid = WorkGrid();
+  IItemContainer* grid = DialogGrid();
   if (item == nullptr || grid == nullptr || RefineAnimState != 0) return;
 
   IItemObject* copy = tessen->CreateItem(kKindDisplayCopy, item->GetTemplateId());
@@ -526,7 +526,7 @@ int CEquipRefine::OnCellUse(void* record, IWidget*) {
   IVarrow* varrow = Varrow();
   IItemContainer* source = varrow != nullptr ? varrow->GetContainer(r.container(), 0) : nullptr;
   IItemObject* item = source != nullptr ? source->GetItem(r.cell()) : nullptr;
-  if (item == nullptr || WorkGrid() == nullptr || r.container() != kContainerBag) return 0;
+  if (item == nullptr || DialogGrid() == nullptr || r.container() != kContainerBag) return 0;
   self->TakeEquipment(item, r.container(), r.cell(), false);
   return 1;
 }
@@ -558,7 +558,7 @@ void CEquipRefine::RefillMaterials(uint8_t boundFlag) {
   RefreshDialog(boundFlag);
 }
 
-const uint8_t* CEquipRefine::RefineRowOf(int32_t level) const {
+const uint8_t* CEquipRefine::LookupRefineRow(int32_t level) const {
   return refineTable != nullptr ? refineTable->LookupRow(&level, 4) : nullptr;
 }
 
@@ -568,7 +568,7 @@ ResolvedMaterials CEquipRefine::ResolveMaterials(IItemObject* item, uint8_t boun
   if (view == nullptr || view->GetEquipRecord() == nullptr || item->GetTemplate() == nullptr)
     return r;
   const int32_t target = CurrentRefineLevel() + 1;
-  const RefineRowView row(RefineRowOf(target));
+  const RefineRowView row(LookupRefineRow(target));
   if (!row.Present() || target < 1 || target > kMaxRefineLevel) return r;
   r.boundId = boundFlag ? kBoundMaterial : 0;
   r.unboundId = kUnboundMaterial;
@@ -650,7 +650,7 @@ void CEquipRefine::MarkMaterials(const MaterialList& list) {
   for (MaterialMark& m : materialMarks) m = MaterialMark{};
   int marked = 0;
   for (const MaterialMark& unit : list) {
-    if (marked == kBagCells) break;
+    if (marked == refine::kBagCells) break;
     bool seen = false;
     for (int i = 0; i < marked && !seen; ++i)
       seen = materialMarks[i].container == unit.container && materialMarks[i].cell == unit.cell;
@@ -682,7 +682,7 @@ void CEquipRefine::ReleaseMaterialMarks() {
 void CEquipRefine::RefreshDialog(uint8_t boundFlag) {
   ModuleWide& w = Shared();
   IVarrow* varrow = Varrow();
-  IItemContainer* grid = WorkGrid();
+  IItemContainer* grid = DialogGrid();
   if (w.quorel == nullptr || grid == nullptr) return;
   IItemObject* placed = varrow->GetCellItem(kContainerWorkGrid, 0, 0);
   IItem* view = placed != nullptr ? placed->GetView() : nullptr;
@@ -704,18 +704,7 @@ void CEquipRefine::RefreshDialog(uint8_t boundFlag) {
     if (unit == nullptr || unit->GetKind() != kKindDisplayCopy) ready = 0;
   }
 
-  const ByteView state(placed->GetState(), ItemStateView::kBytes);
-  static constexpr int kLimits[3] = {8, 12, 16};
-  char texts[3][260];
-  for (int k = 0; k < 3; ++k) {
-    const int32_t value =
-        k < state.U8(kStateAttrCount) ? state.S32(kStateAttrValues + 4 * static_cast<size_t>(k)) : 0;
-    FormatText(texts[k], sizeof texts[k], "%d/%d", value, kLimits[k]);
-  }
-  int level = CurrentRefineLevel();
-  if (level == 0) level = state.S8(kStateRefineLevel);
-  w.quorel->FireUIEvent(kEventUpdateDialog, "%d, '%s', '%s', '%s', %d", ready, texts[0],
-                        texts[1], texts[2], level);
+  FireDialogUpdate(ready, placed->GetState());
   if (!ready) w.quorel->FireUIEvent(kEventStoneNumber, OneIntFormat(), need1);
 }
 
@@ -775,7 +764,7 @@ int CEquipRefine::lua_Refine_GetNextRowValue(lua_State* L) {
   IItemObject* item = source != nullptr ? source->GetItemObject() : nullptr;
   int32_t value = 0;
   if (item != nullptr && item->GetKind() == kKindEquipment && item->GetState() != nullptr) {
-    const RefineRowView row(self->RefineRowOf(self->CurrentRefineLevel() + 1));
+    const RefineRowView row(self->LookupRefineRow(self->CurrentRefineLevel() + 1));
     if (row.Present()) value = row.ScriptValue10();
   }
   lua_pushnumber(L, value);
@@ -796,7 +785,7 @@ int CEquipRefine::lua_Refine_GetEquipInfoByte(lua_State* L) {
 int CEquipRefine::lua_Refine_GetRowValue(lua_State* L) {
   CEquipRefine* self = m_pSingleton;
   if (self == nullptr) return 0;
-  const RefineRowView row(self->RefineRowOf(ClampToInt(lua_tonumber(L, 1))));
+  const RefineRowView row(self->LookupRefineRow(ClampToInt(lua_tonumber(L, 1))));
   lua_pushnumber(L, row.Present() ? row.ScriptValue6() : 0);
   return 1;
 }
@@ -816,34 +805,6 @@ int CEquipRefine::lua_Refine_GetIsFamilyRefine(lua_State* L) {
 int CEquipRefine::lua_Refine_UpdateUIStatus(lua_State*) {
   if (CEquipRefine* self = m_pSingleton) self->RefreshDialog(1);
   return 0;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Stand-ins for the run, the costs and the automatic cycle until EquipRefineRun.cpp and
-// EquipRefineCost.cpp define them: each does only what its caller relies on. Remove an entry
-// here when its real body lands.
-// ---------------------------------------------------------------------------------------------
-int CEquipRefine::OnServiceReply(const ModuleEvent&) { return 0; }
-int CEquipRefine::OnLockOperationNotice(const ModuleEvent&) { return 0; }
-int CEquipRefine::OnLockOperationGranted(const ModuleEvent&) { return 0; }
-int CEquipRefine::OnWidgetFrameDraw(void*, IWidget*) { return 0; }
-int CEquipRefine::lua_Refine_Start(lua_State*) { return 0; }
-int CEquipRefine::lua_Refine_GetMoneyCost(lua_State* L) {
-  lua_pushnumber(L, 0);
-  return 1;
-}
-int CEquipRefine::lua_Refine_ResetAnim(lua_State*) { return 0; }
-int CEquipRefine::lua_Refine_GetSkillDiscountInfo(lua_State* L) {
-  lua_pushnil(L);
-  return 1;
-}
-int CEquipRefine::lua_AutoRefine_SetParam(lua_State*) { return 0; }
-int CEquipRefine::lua_AutoRefine_ClearParam(lua_State*) { return 0; }
-int CEquipRefine::lua_AutoRefine_SetSwitch(lua_State*) { return 0; }
-int CEquipRefine::lua_AutoRefine_OpenOneCycle(lua_State*) { return 0; }
-int CEquipRefine::lua_AutoRefine_CanDo(lua_State* L) {
-  lua_pushnumber(L, 0);
-  return 1;
 }
 
 }  // namespace gearloom

@@ -184,7 +184,10 @@ class CCounterHostB : public IModule {
   virtual int GetOwnPoints() = 0;  // the player's third-resource points
 };
 class CItemFlagHost : public IModule {};
-class CExchangeGateHost : public IModule {};
+class CExchangeGateHost : public IModule {
+ public:
+  virtual bool CheckGate(int check) = 0;  // check 4: the exchange may take and give back its source
+};
 class CPacketHost : public IModule {};
 class CItemLockHost : public IModule {};
 class CFightEntryHost : public IModule {};
