@@ -292,8 +292,16 @@ TEST(Exports, TheLibraryExportsTheSeventeenFactoriesByName) {
     EXPECT_NE(platform::LibrarySymbol(lib, name), nullptr) << name;
   // The suit module's factory is named after the module, not its class; internals stay hidden.
   for (const char* hidden : {"CreateEquipSuitSystem", "_ZN8gearloom10DescrambleEPKc",
-                             "_ZN8gearloom12ReportAssertEPKcS1_i"})
+                             "_ZN8gearloom12ReportAssertEPKcS1_i", "DllMain"})
     EXPECT_EQ(platform::LibrarySymbol(lib, hidden), nullptr) << hidden;
+#if defined(_WIN32)
+  // The client may import by number: ordinals 1 to 17 are the factories in name order.
+  for (uintptr_t ordinal = 1; ordinal <= 17; ++ordinal)
+    EXPECT_EQ(platform::LibrarySymbol(lib, reinterpret_cast<const char*>(ordinal)),
+              platform::LibrarySymbol(lib, kGearloomFactoryNames[ordinal - 1]))
+        << ordinal;
+  EXPECT_EQ(platform::LibrarySymbol(lib, reinterpret_cast<const char*>(uintptr_t{18})), nullptr);
+#endif
 
   CoreHost host;
   auto factory = reinterpret_cast<GearloomFactory>(platform::LibrarySymbol(lib, "CreateEquipSuit"));

@@ -11,10 +11,13 @@
 
 #include "gearloom/kernel.h"
 
+struct lua_State;
+
 namespace gearloom {
 
 class IActor;
 class IEffect;
+class IStateComponent;
 
 // The host object behind an adjusted host: its own interface first, IModule second.
 template <class I>
@@ -82,6 +85,30 @@ class CRequestBufferHost : public IModule {
 class CTipHost : public IModule {
  public:
   virtual void ShowTip(const char* text) = 0;  // a short refusal or hint text
+  // Asks the question with two options; the answer comes as ChoiceSelected, then
+  // ChoiceConfirmed or ChoiceCancelled, with p1 = dialogId and p2 = the option (1 = first).
+  virtual void ShowChoiceDialog(const char* question, const char* first, const char* second,
+                                int dialogId) = 0;
+};
+
+// An actor's activity-state component (repairing 2, refining 3, ...).
+class IStateComponent {
+ public:
+  virtual int CanEnter(int state, Param a, Param b, Param c, Param d) = 0;  // non-zero: may enter now
+  virtual int EnterState(int state, Param a, Param b, Param c, Param d) = 0;
+  virtual int LeaveState(int state) = 0;
+
+ protected:
+  ~IStateComponent() = default;
+};
+
+class IActor {
+ public:
+  virtual IStateComponent* GetStateComponent() = 0;  // null when the actor has none
+  virtual int GetActorAttr(int attribute, Param zero) = 0;  // attribute 103: the level
+
+ protected:
+  ~IActor() = default;
 };
 
 // Adjusted.
@@ -110,6 +137,10 @@ class CEntityHost {
 
 // Adjusted.
 class CSkillDataHost {
+ public:
+  // The skill data record of id skill id * 1000 + level (SkillDataRecord bytes), or null.
+  virtual const uint8_t* GetSkillRecord(int recordId) = 0;
+
  protected:
   ~CSkillDataHost() = default;
 };
@@ -123,12 +154,40 @@ class CClockHost {
   ~CClockHost() = default;
 };
 
-class CLuaTableHost : public IModule {};
-class CSkillHost : public IModule {};
-class CCounterHostA : public IModule {};
-class CCounterHostB : public IModule {};
+// One of the player's skills, as CSkillHost hands it out.
+class ISkill {
+ public:
+  virtual int GetSkillLevel() = 0;            // the player's level of the skill
+  virtual int GetSkillDataId() = 0;           // id of the data record of that level
+  virtual const uint8_t* GetSkillData() = 0;  // SkillDataRecord bytes of that level, or null
+
+ protected:
+  ~ISkill() = default;
+};
+
+class CLuaTableHost : public IModule {
+ public:
+  // Sets key = value on the table at stack index `index` (-1: the top).
+  virtual void SetField(lua_State* L, const char* key, int value, int index) = 0;
+};
+class CSkillHost : public IModule {
+ public:
+  virtual ISkill* GetSkill(int skillId, int one, int zero) = 0;  // null: the player lacks it
+};
+class CCounterHostA : public IModule {
+ public:
+  virtual int GetValueOf(int skillId) = 0;  // the family's value of a family skill
+  virtual int GetLevelOf(int skillId) = 0;  // the family skill's level (0 without it)
+};
+class CCounterHostB : public IModule {
+ public:
+  virtual int GetOwnPoints() = 0;  // the player's third-resource points
+};
 class CItemFlagHost : public IModule {};
-class CExchangeGateHost : public IModule {};
+class CExchangeGateHost : public IModule {
+ public:
+  virtual bool CheckGate(int check) = 0;  // check 4: the exchange may take and give back its source
+};
 class CPacketHost : public IModule {};
 class CItemLockHost : public IModule {};
 class CFightEntryHost : public IModule {};

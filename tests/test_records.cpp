@@ -1,0 +1,130 @@
+// The item host's records read through views, the charm grades and the stack lock rule.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "common/ItemRecords.h"
+
+namespace gearloom {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void Put(Bytes& b, size_t at, std::initializer_list<uint8_t> bytes) {
+  std::memcpy(b.data() + at, bytes.begin(), bytes.size());
+}
+
+TEST(ItemRecords, TemplateFieldsAtTheirOffsets) {
+  Bytes t(ItemTemplateView::kBytes, 0);
+  Put(t, 0, {0x39, 0x30, 0, 0});  // 12345
+  std::memcpy(t.data() + 4, "Jade Stone", 11);
+  Put(t, 558, {0xF6, 0xFF});  // -10
+  Put(t, 572, {58, 0x6F, 0x00});
+  Put(t, 774, {1});
+  const ItemTemplateView v(t.data());
+  EXPECT_EQ(v.TemplateId(), 12345);
+  EXPECT_EQ(v.Name(), "Jade Stone");
+  EXPECT_EQ(v.Level(), -10);
+  EXPECT_EQ(v.Class(), kClassMaterialOrTool);
+  EXPECT_EQ(v.Subtype(), kSubtypeStoneSplitTool);
+  EXPECT_TRUE(v.Repairable());
+
+  // A name without its NUL ends where the level begins.
+  std::memset(t.data() + 4, 'x', 554);
+  EXPECT_EQ(v.Name().size(), 554u);
+}
+
+TEST(ItemRecords, StateAndItsEquipRecordAndSockets) {
+  Bytes s(ItemStateView::kBytes, 0);
+  Put(s, 8, {37});
+  Put(s, 14, {0xFE});  // -2
+  Put(s, 15, {1});
+  Put(s, 182, {1, 0x3C, 0, 0, 0});
+  // The equipment record from state byte 16: level, quality, enhancement, god-bless, sockets.
+  Put(s, 16 + 9, {45, 3});
+  Put(s, 16 + 56, {12});
+  Put(s, 16 + 65, {2, 7, 1, 0x2C, 0x01, 8, 2, 0x10, 0x00});
+  Put(s, 16 + 80, {3, 2});
+  Put(s, 16 + 82, {0, 0x01, 0x02, 0x03, 0x04});
+  Put(s, 16 + 82 + 28, {2, 0xAA, 0xBB, 0, 0});
+
+  const ItemStateView v(s.data());
+  EXPECT_EQ(v.BagCell(), 37);
+  EXPECT_EQ(v.StackCount(), -2);
+  EXPECT_TRUE(v.Bound());
+  EXPECT_TRUE(v.EquipTimed());
+  EXPECT_EQ(v.EquipSecondsLeft(), 60);
+
+  const EquipRecordView e = v.Equip();
+  EXPECT_EQ(e.Level(), 45);
+  EXPECT_EQ(e.Quality(), 3);
+  EXPECT_EQ(e.Enhancement(), 12);
+  EXPECT_EQ(e.BlessCount(), 2);
+  EXPECT_EQ(e.Bless(0).attribute, 7);
+  EXPECT_EQ(e.Bless(0).type, 1);
+  EXPECT_EQ(e.Bless(0).value, 300);
+  EXPECT_EQ(e.Bless(1).value, 16);
+  EXPECT_EQ(e.HoleCount(), 3);
+  EXPECT_EQ(e.SocketCount(), 2);
+  EXPECT_EQ(e.Socket(0).Hole(), 0);
+  EXPECT_EQ(e.Socket(0).GemTemplateId(), 0x04030201);
+  EXPECT_EQ(e.Socket(1).Hole(), 2);
+  EXPECT_EQ(e.Socket(1).GemTemplateId(), 0xBBAA);
+  // The third entry still lies inside the state; a fourth does not.
+  EXPECT_TRUE(e.Socket(2).Present());
+  EXPECT_FALSE(e.Socket(3).Present());
+  EXPECT_FALSE(e.Socket(-1).Present());
+}
+
+TEST(ItemRecords, CardAttributesFollowTheirCount) {
+  Bytes s(ItemStateView::kBytes, 0);
+  Put(s, 22, {2, 0x10, 0, 0, 0, 0x20, 0x01, 0, 0});
+  const ItemStateView v(s.data());
+  EXPECT_EQ(v.CardAttrCount(), 2);
+  EXPECT_EQ(v.CardAttr(0), 0x10);
+  EXPECT_EQ(v.CardAttr(1), 0x120);
+  EXPECT_EQ(v.CardAttr(-1), 0);
+}
+
+TEST(ItemRecords, FieldsOutsideTheRecordReadZero) {
+  const Bytes shortRecord(20, 0xFF);
+  const ItemStateView s(shortRecord.data(), shortRecord.size());
+  EXPECT_EQ(s.StackCount(), -1);
+  EXPECT_EQ(s.MaterialSecondsLeft(), 0);  // bytes 22..25 are past the end
+  EXPECT_EQ(s.EquipTimed(), false);
+  EXPECT_EQ(s.Equip().SocketCount(), 0);
+
+  const ItemTemplateView none(nullptr);
+  EXPECT_FALSE(none.Present());
+  EXPECT_EQ(none.TemplateId(), 0);
+  EXPECT_TRUE(none.Name().empty());
+}
+
+TEST(ItemRecords, CharmGrades) {
+  struct Case {
+    int subtype;
+    int level;
+    int grade;
+  };
+  const Case cases[] = {
+      {kSubtypeSocketCharm, 0, 0},   {kSubtypeSocketCharm, 1, 1},   {kSubtypeSocketCharm, 3, 1},
+      {kSubtypeSocketCharm, 4, 2},   {kSubtypeSocketCharm, 6, 2},   {kSubtypeSocketCharm, 7, 3},
+      {kSubtypeSocketCharm, 9, 3},   {kSubtypeSocketCharm, 10, 0},  {kSubtypeComposeCharm, 4, 4},
+      {kSubtypeDecomposeCharm, 5, 4}, {kSubtypeRefineCharm, 2, 1},  {kSubtypeRefineCharm, 3, 2},
+      {kSubtypeRefineCharm, 5, 2},   {kSubtypeRefineCharm, 6, 3},   {kSubtypeRefineCharm, 8, 3},
+      {kSubtypeRefineCharm, 9, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CharmGrade(c.subtype, c.level), c.grade) << c.subtype << " level " << c.level;
+  }
+}
+
+TEST(ItemRecords, AStackWhoseEveryUnitIsLockedIsRefused) {
+  EXPECT_TRUE(StackFullyLocked(3, 3));
+  EXPECT_FALSE(StackFullyLocked(3, 1));
+  EXPECT_FALSE(StackFullyLocked(3, 0));
+}
+
+}  // namespace
+}  // namespace gearloom
