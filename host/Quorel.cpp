@@ -28,6 +28,10 @@ const WidgetProperty* Widget::Property(int id, int index) const {
 
 void LuaTable::SetField(lua_State* L, const char* key, int value, int index) {
   fields.push_back({key != nullptr ? key : "", value});
+  SetTableField(L, key, value, index);
+}
+
+void SetTableField(lua_State* L, const char* key, int value, int index) {
   if (L == nullptr || key == nullptr || !lua_istable(L, index)) return;
   lua_pushinteger(L, value);
   lua_setfield(L, index < 0 && index > LUA_REGISTRYINDEX ? index - 1 : index, key);

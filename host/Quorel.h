@@ -35,6 +35,10 @@ class Widget : public IWidget {
   std::vector<WidgetProperty> sets;  // every SetProperty, in order
 };
 
+// key = value on the table at a stack index of a real script state (nothing when the value
+// there is not a table).
+void SetTableField(lua_State* L, const char* key, int value, int index);
+
 class LuaTable : public ILuaTable {
  public:
   void SetField(lua_State* L, const char* key, int value, int index) override;

@@ -2,6 +2,9 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
+
+#include "Quorel.h"
 
 namespace gearloom {
 namespace standin {
@@ -37,6 +40,49 @@ IEffect* Lumeth::CreateEffect(const char* file, int a, int b, double c, int d, i
 IEffect* EffectHost::CreateEffect(const char* name, int a, int b, double c, int d, int e) {
   calls.push_back({name != nullptr ? name : "", a, b, c, d, e});
   return nullptr;
+}
+
+void TipHost::ShowChoiceDialog(const char* question, const char* first, const char* second,
+                               int dialogId) {
+  choices.push_back({question ? question : "", first ? first : "", second ? second : "", dialogId});
+}
+
+int StateComponent::CanEnter(int state, Param, Param, Param, Param) {
+  for (int s : refused)
+    if (s == state) return 0;
+  return 1;
+}
+
+int StateComponent::EnterState(int state, Param, Param, Param, Param) {
+  calls.push_back("Enter:" + std::to_string(state));
+  current = state;
+  return 1;
+}
+
+int StateComponent::LeaveState(int state) {
+  calls.push_back("Leave:" + std::to_string(state));
+  if (current == state) current = 0;
+  return 1;
+}
+
+int Actor::GetActorAttr(int attribute, Param) {
+  auto it = attributes.find(attribute);
+  return it != attributes.end() ? it->second : 0;
+}
+
+const uint8_t* SkillDataHost::GetSkillRecord(int recordId) {
+  auto it = records.find(recordId);
+  return it != records.end() && !it->second.empty() ? it->second.data() : nullptr;
+}
+
+void LuaTableHost::SetField(lua_State* L, const char* key, int value, int index) {
+  fields.push_back({key != nullptr ? key : "", value});
+  SetTableField(L, key, value, index);
+}
+
+ISkill* SkillHost::GetSkill(int skillId, int, int) {
+  auto it = skills.find(skillId);
+  return it != skills.end() ? &it->second : nullptr;
 }
 
 void Image::DrawImage(int x, int y, uint32_t colour, Param) {

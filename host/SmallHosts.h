@@ -72,13 +72,104 @@ class EffectHost final : public HostModule<AdjustedHost<CEffectHost>> {
 class TipHost final : public HostModule<CTipHost> {
  public:
   void ShowTip(const char* text) override { tips.emplace_back(text != nullptr ? text : ""); }
+  void ShowChoiceDialog(const char* question, const char* first, const char* second,
+                        int dialogId) override;
+  struct Choice {
+    std::string question, first, second;
+    int dialogId;
+  };
   std::vector<std::string> tips;
+  std::vector<Choice> choices;
+};
+
+// The local player's activity states: entered and left, and which a test refuses.
+class StateComponent final : public IStateComponent {
+ public:
+  int CanEnter(int state, Param, Param, Param, Param) override;
+  int EnterState(int state, Param, Param, Param, Param) override;
+  int LeaveState(int state) override;
+
+  std::vector<int> refused;  // states CanEnter answers 0 for
+  int current = 0;           // the state last entered, 0 after leaving it
+  std::vector<std::string> calls;  // "Enter:3", "Leave:3"
+};
+
+class Actor final : public IActor {
+ public:
+  IStateComponent* GetStateComponent() override { return hasStates ? &states : nullptr; }
+  int GetActorAttr(int attribute, Param) override;
+
+  StateComponent states;
+  bool hasStates = true;
+  std::map<int, int> attributes;  // 103: the level
 };
 
 class ActorHost final : public HostModule<AdjustedHost<CActorHost>> {
  public:
-  IActor* GetLocalPlayer() override { return localPlayer; }
-  IActor* localPlayer = nullptr;
+  IActor* GetLocalPlayer() override { return hasPlayer ? &player : nullptr; }
+  Actor player;
+  bool hasPlayer = true;
+};
+
+class SkillDataHost final : public HostModule<AdjustedHost<CSkillDataHost>> {
+ public:
+  const uint8_t* GetSkillRecord(int recordId) override;
+  std::map<int, std::vector<uint8_t>> records;  // by skill id * 1000 + level
+};
+
+class LuaTableHost final : public HostModule<CLuaTableHost> {
+ public:
+  void SetField(lua_State* L, const char* key, int value, int index) override;
+  struct Field {
+    std::string key;
+    int value;
+  };
+  std::vector<Field> fields;
+};
+
+class Skill final : public ISkill {
+ public:
+  int GetSkillLevel() override { return level; }
+  int GetSkillDataId() override { return dataId; }
+  const uint8_t* GetSkillData() override { return data.empty() ? nullptr : data.data(); }
+  int level = 0;
+  int dataId = 0;
+  std::vector<uint8_t> data;
+};
+
+class SkillHost final : public HostModule<CSkillHost> {
+ public:
+  ISkill* GetSkill(int skillId, int, int) override;
+  std::map<int, Skill> skills;  // the player's, by skill id
+};
+
+class CounterHostA final : public HostModule<CCounterHostA> {
+ public:
+  int GetValueOf(int skillId) override { return Lookup(values, skillId); }
+  int GetLevelOf(int skillId) override { return Lookup(levels, skillId); }
+  std::map<int, int> values, levels;
+
+ private:
+  static int Lookup(const std::map<int, int>& m, int key) {
+    auto it = m.find(key);
+    return it != m.end() ? it->second : 0;
+  }
+};
+
+class CounterHostB final : public HostModule<CCounterHostB> {
+ public:
+  int GetOwnPoints() override { return points; }
+  int points = 0;
+};
+
+class ExchangeGateHost final : public HostModule<CExchangeGateHost> {
+ public:
+  bool CheckGate(int check) override {
+    checks.push_back(check);
+    return open;
+  }
+  bool open = true;
+  std::vector<int> checks;
 };
 
 class Clock final : public HostModule<AdjustedHost<CClockHost>> {
