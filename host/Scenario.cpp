@@ -122,8 +122,8 @@ struct ScenarioLua {
   static int Reply(lua_State* L, Scenario* s) {
     if (!lua_istable(L, 1) && lua_type(L, 1) != LUA_TSTRING)
       return luaL_argerror(L, 1, "a reply table or its bytes");
-    std::vector<uint8_t> bytes;
-    if (ReplyBytes(L, 1, &bytes)) s->m_replies.push_back({std::move(bytes)});
+    ReplyBuilder reply(0);
+    if (ReplyOf(L, 1, &reply)) s->m_replies.push_back(std::move(reply));
     else s->pendingError = "host.reply: result or op out of range";
     return 0;
   }
@@ -139,14 +139,17 @@ struct ScenarioLua {
     return 0;
   }
 
-  // A server's answer: nil or false for none, a string of reply bytes, or a table with
-  // result (s16), op (u8) and data (bytes after them).
-  static bool ReplyBytes(lua_State* L, int index, std::vector<uint8_t>* out) {
+  // A server's answer: a string of reply bytes, or a table with result (s16), op (u8) and
+  // data (the bytes after them). False for anything else.
+  static bool ReplyOf(lua_State* L, int index, ReplyBuilder* out) {
     if (index < 0) index = lua_gettop(L) + index + 1;
+    size_t n = 0;
     if (lua_type(L, index) == LUA_TSTRING) {
-      size_t n;
       const char* b = lua_tolstring(L, index, &n);
-      out->assign(b, b + n);
+      uint8_t header[ServerReply::kHeaderBytes] = {};
+      std::memcpy(header, b, std::min(n, sizeof header));
+      *out = ReplyBuilder(header[2], static_cast<int16_t>(header[0] | header[1] << 8));
+      if (n > sizeof header) out->PutBytes(sizeof header, b + sizeof header, n - sizeof header);
       return true;
     }
     if (!lua_istable(L, index)) return false;
@@ -154,16 +157,11 @@ struct ScenarioLua {
     lua_getfield(L, index, "op");
     lua_getfield(L, index, "data");
     const lua_Number result = lua_tonumber(L, -3), op = lua_tonumber(L, -2);
-    size_t n = 0;
     const char* data = lua_tolstring(L, -1, &n);
     const bool ok = result >= -32768 && result <= 32767 && op >= 0 && op <= 255;
     if (ok) {
-      const int r = static_cast<int>(result);
-      // ServerReply: s16 result (little-endian), u8 operation, the operation's data.
-      out->push_back(static_cast<uint8_t>(r & 0xFF));
-      out->push_back(static_cast<uint8_t>((r >> 8) & 0xFF));
-      out->push_back(static_cast<uint8_t>(op));
-      if (data != nullptr) out->insert(out->end(), data, data + n);
+      *out = ReplyBuilder(static_cast<uint8_t>(op), static_cast<int16_t>(result));
+      if (data != nullptr && n > 0) out->PutBytes(ServerReply::kHeaderBytes, data, n);
     }
     lua_pop(L, 3);
     return ok;
@@ -176,6 +174,8 @@ Scenario::Scenario(CoreHost& h, lua_State* state) : host(h), L(state) {
     if (m_previousOnPost) m_previousOnPost(e);
     OnPosted(e);
   };
+  m_requests.Attach(host.manager);
+  m_requests.onRequest = [this](const RecordedRequest& r) { OnRequest(r); };
   host.logger.onLine = [this](const Logger::Line& line) {
     transcript.Add("log [" + line.channel + "] " + line.text);
   };
@@ -259,40 +259,35 @@ void Scenario::OnUIEvent(int id, const char* text) {
 }
 
 void Scenario::OnPosted(const PostedEvent& e) {
-  if (e.event == ServiceRequest.event && e.sub == ServiceRequest.sub) {
-    OnRequest(static_cast<int>(e.p[0]), reinterpret_cast<const uint8_t*>(e.p[1]));
-    return;
-  }
+  if (e.event == ServiceRequest.event && e.sub == ServiceRequest.sub) return;  // a request
   std::string line = "posted {" + std::to_string(e.event) + ", " + std::to_string(e.sub) +
                      "} by " + std::to_string(e.sender) + (e.ex ? " (Ex):" : ":");
   for (int i = 0; i < (e.ex ? 5 : 4); ++i) line += " " + Word(e.p[i]);
   transcript.Add(line);
 }
 
-void Scenario::OnRequest(int service, const uint8_t* payload) {
-  if (payload == nullptr) {
-    transcript.Add("request service " + std::to_string(service) + " without payload");
+void Scenario::OnRequest(const RecordedRequest& request) {
+  if (request.bytes.empty()) {
+    transcript.Add("request service " + std::to_string(request.service) + " without payload");
     return;
   }
-  // The host copies the payload during the call: the module may reuse its record.
-  const std::string bytes(reinterpret_cast<const char*>(payload), kRequestPayloadSize);
-  transcript.Add("request service " + std::to_string(service) + ": " +
-                 HexBytes(payload, kRequestPayloadSize));
+  transcript.Add("request service " + std::to_string(request.service) + ": " +
+                 HexBytes(request.bytes.data(), request.bytes.size()));
   lua_getglobal(L, "host");
   lua_getfield(L, -1, "server");
   lua_remove(L, -2);
-  lua_pushinteger(L, service);
-  lua_pushlstring(L, bytes.data(), bytes.size());
+  lua_pushinteger(L, request.service);
+  lua_pushlstring(L, reinterpret_cast<const char*>(request.bytes.data()), request.bytes.size());
   if (lua_pcall(L, 2, 1, 0) != 0) {
     if (pendingError.empty()) pendingError = lua_tostring(L, -1) ? lua_tostring(L, -1) : "server";
     lua_pop(L, 1);
     return;
   }
-  std::vector<uint8_t> reply;
-  if (ScenarioLua::ReplyBytes(L, -1, &reply))
-    m_replies.push_back({std::move(reply)});
-  else if (!lua_isnil(L, -1) && !(lua_isboolean(L, -1) && !lua_toboolean(L, -1)) &&
-           pendingError.empty())
+  ReplyBuilder reply(0);
+  const bool none = lua_isnil(L, -1) || (lua_isboolean(L, -1) && !lua_toboolean(L, -1));
+  if (!none && ScenarioLua::ReplyOf(L, -1, &reply))
+    m_replies.push_back(std::move(reply));
+  else if (!none && pendingError.empty())
     pendingError = "host.server: the answer is not a reply table, bytes or nil";
   lua_pop(L, 1);
 }
@@ -301,17 +296,18 @@ void Scenario::Flush() {
   if (m_flushing) return;  // a reply handler's own requests are answered by this loop
   m_flushing = true;
   while (!m_replies.empty()) {
-    Reply r = std::move(m_replies.front());
+    const ReplyBuilder reply = std::move(m_replies.front());
     m_replies.pop_front();
-    r.bytes.resize(std::max<size_t>(r.bytes.size(), 3), 0);
-    const int result = static_cast<int16_t>(r.bytes[0] | (r.bytes[1] << 8));
-    transcript.Add("reply op " + std::to_string(r.bytes[2]) + " result " +
-                   std::to_string(result) +
-                   (r.bytes.size() > 3 ? ": " + HexBytes(r.bytes.data() + 3, r.bytes.size() - 3)
-                                       : std::string()));
-    const int handled = host.manager.Deliver(ServiceReply.event, ServiceReply.sub, 0,
-                                             reinterpret_cast<Param>(r.bytes.data()));
-    if (handled == 0) transcript.Add("  (no module took it)");
+    const std::vector<uint8_t>& b = reply.Bytes();
+    const int result = static_cast<int16_t>(b[0] | b[1] << 8);
+    // The data up to its last byte that is not zero (replies are padded with zeros).
+    size_t data = b.size();
+    while (data > ServerReply::kHeaderBytes && b[data - 1] == 0) --data;
+    data -= ServerReply::kHeaderBytes;
+    std::string line = "reply op " + std::to_string(b[2]) + " result " + std::to_string(result);
+    if (data > 0) line += ": " + HexBytes(b.data() + ServerReply::kHeaderBytes, data);
+    transcript.Add(line);
+    if (DeliverReply(host.manager, reply) == 0) transcript.Add("  (no module took it)");
   }
   m_flushing = false;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CoreHost.h"
+#include "RequestLog.h"
 
 struct lua_State;
 
@@ -50,6 +51,7 @@ class Scenario {
 
   Transcript transcript;
   CoreHost& host;
+  const std::vector<RecordedRequest>& Requests() const { return m_requests.requests; }
   lua_State* const L;
 
   // An error raised in a script handler the modules' code called; reported when control is
@@ -57,23 +59,18 @@ class Scenario {
   std::string pendingError;
 
  private:
-  struct Reply {
-    std::vector<uint8_t> bytes;
-  };
   void OnPosted(const PostedEvent& e);
-  void OnRequest(int service, const uint8_t* payload);
+  void OnRequest(const RecordedRequest& request);
   void Install();
   bool Finish(int loadStatus, std::string* error);  // runs the loaded chunk, then the replies
 
-  std::deque<Reply> m_replies;
+  RequestLog m_requests;
+  std::deque<ReplyBuilder> m_replies;
   bool m_flushing = false;
   std::function<void(const PostedEvent&)> m_previousOnPost;
 
   friend struct ScenarioLua;
 };
-
-// The size of a request payload handed over with ServiceRequest.
-inline constexpr size_t kRequestPayloadSize = 138;
 
 }  // namespace standin
 }  // namespace gearloom

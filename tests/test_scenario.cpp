@@ -10,6 +10,7 @@
 #include "CoreHost.h"
 #include "Scenario.h"
 #include "TestSupport.h"
+#include "common/Requests.h"
 
 namespace gearloom {
 namespace {
@@ -35,10 +36,10 @@ class CRequester final : public TModule<CRequester, IRequester> {
  public:
   static const EventMapEntry<CRequester> kEventMap[];
   int OnSend(const ModuleEvent& e) {
-    uint8_t payload[standin::kRequestPayloadSize] = {1, static_cast<uint8_t>(e.p1)};
-    PostEvent(ServiceRequest.event, ServiceRequest.sub, 5, reinterpret_cast<Param>(payload), 0,
-              0);
-    std::memset(payload, 0xEE, sizeof payload);  // the host copied what it needed
+    RequestPayload payload(1);
+    payload.Put8(1, static_cast<uint8_t>(e.p1));
+    SendRequest(*this, 5, payload);
+    payload.Reset(0xEE);  // the host copied what it needed
     return 1;
   }
   int OnFire(const ModuleEvent&) {
@@ -46,11 +47,11 @@ class CRequester final : public TModule<CRequester, IRequester> {
     return 1;
   }
   int OnReply(const ModuleEvent& e) {
-    const uint8_t* reply = reinterpret_cast<const uint8_t*>(e.p2);
-    if (reply[2] != 1) return 0;
+    const ServerReply reply = ServerReply::Of(e);
+    if (reply.Operation() != 1) return 0;
     ++g_seen.replies;
-    g_seen.result = static_cast<int16_t>(reply[0] | reply[1] << 8);
-    g_seen.data.assign(reinterpret_cast<const char*>(reply) + 3, 1);
+    g_seen.result = reply.Result();
+    g_seen.data = std::string(1, static_cast<char>(reply.Data().U8(0)));
     return 1;
   }
 };

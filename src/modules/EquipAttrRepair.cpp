@@ -1,15 +1,283 @@
 #include "modules/EquipAttrRepair.h"
 
+#include "common/HostNames.h"
+#include "common/ItemRecords.h"
+#include "common/LuaArgs.h"
+#include "common/ModuleStartup.h"
+#include "common/Requests.h"
+#include "gearloom/host/hosts.h"
+#include "gearloom/host/items.h"
+#include "gearloom/host/ui.h"
+
 namespace gearloom {
+
+namespace repair {
+Shared g_shared;
+}  // namespace repair
+
+using namespace repair;
+
+namespace {
+
+void ShowMessage(int id) {
+  if (g_shared.messages != nullptr) g_shared.messages->ShowSystemMessage(id, 0);
+}
+
+IVarrow* ItemSystem() {
+  return g_shared.items != nullptr ? g_shared.items->GetVarrow() : nullptr;
+}
+
+bool IsEquipment(IItemObject* item) { return item != nullptr && item->GetKind() == kKindEquipment; }
+
+CEquipAttrRepair* Module() { return CEquipAttrRepair::m_pSingleton; }
+
+bool InRepairMode() {
+  CEquipAttrRepair* m = Module();
+  return m != nullptr && m->IsRepairMode() != 0;
+}
+
+// CellDrop: bag equipment dropped on the repair cell is put into the grid.
+int OnCellDrop(void* record, IWidget*) {
+  const HookDropRecord drop(record);
+  if (!drop.valid() || !InRepairMode() || g_shared.items == nullptr ||
+      g_shared.messages == nullptr)
+    return 0;
+  IVarrow* system = ItemSystem();
+  if (system == nullptr) return 0;
+  IItemContainer* from = system->GetContainer(drop.sourceContainer(), 0);
+  IItemContainer* to = system->GetContainer(drop.targetContainer(), 0);
+  if (from == nullptr || to == nullptr) return 0;
+  IItemObject* item = from->GetItem(drop.sourceCell());
+  if (item == nullptr || item->GetView() == nullptr) return 0;
+  if (drop.sourceContainer() == kBag && drop.targetContainer() == kWorkGrid &&
+      drop.targetCell() == kRepairCell) {
+    if (IsEquipment(item))
+      Module()->PutIntoGrid(from, drop.sourceCell(), to);
+    else
+      ShowMessage(kMsgNotEquipment);
+    return 1;
+  }
+  // Worn equipment is refused with a message, and the host still handles the drop.
+  if (drop.sourceContainer() == kWornEquipment && drop.targetContainer() == kWorkGrid)
+    ShowMessage(kMsgFromWorn);
+  return 0;
+}
+
+// CellUse: using bag equipment puts it into the grid; shortcuts are swallowed meanwhile.
+int OnCellUse(void* record, IWidget*) {
+  const HookCellRecord use(record);
+  if (!use.valid() || g_shared.items == nullptr || g_shared.messages == nullptr) return 0;
+  IVarrow* system = ItemSystem();
+  if (system == nullptr) return 0;
+  IItemContainer* from = system->GetContainer(use.container(), 0);
+  IItemContainer* grid = system->GetContainer(kWorkGrid, 0);
+  if (from == nullptr || grid == nullptr) return 0;
+  IItemObject* item = from->GetItem(use.cell());
+  if (item == nullptr || !InRepairMode()) return 0;
+  if (use.container() == kBag) {
+    if (IsEquipment(item))
+      Module()->PutIntoGrid(from, use.cell(), grid);
+    else
+      ShowMessage(kMsgNotEquipment);
+    return 1;
+  }
+  return use.container() == kShortcutBar ? 1 : 0;
+}
+
+// CellClick: clicks on the shortcut bar are swallowed in repair mode.
+int OnCellClick(void* record, IWidget*) {
+  const HookCellRecord click(record);
+  return click.valid() && click.container() == kShortcutBar && InRepairMode() ? 1 : 0;
+}
+
+int ScriptSetMode(lua_State* L) {
+  if (lua_gettop(L) != 1) return 0;
+  const int on = LuaIntArg(L, 1);
+  if (CEquipAttrRepair* m = Module()) m->SetMode(on != 0);
+  return 0;
+}
+
+int ScriptCancel(lua_State* L) {
+  if (lua_gettop(L) != 1) return 0;
+  if (CEquipAttrRepair* m = Module()) m->CancelCell();
+  return 0;
+}
+
+int ScriptRequest(lua_State*) {
+  if (CEquipAttrRepair* m = Module()) m->RequestRepair();
+  return 0;
+}
+
+// Registered names of the script functions.
+const char* SetModeName() { return GL_STORED("RepairSetMode"); }
+const char* CancelName() { return GL_STORED("RepairCancel"); }
+const char* RequestName() { return GL_STORED("RepairRequest"); }
+
+const HostLookup kHosts[] = {
+    HostLookup::Stored(&hostname::StoredQuorel, &g_shared.ui, kLineHosts),
+    HostLookup::Stored(&hostname::RequestBufferHost, &g_shared.requests, kLineHosts),
+    HostLookup::Stored(&hostname::StoredTessen, &g_shared.items, kLineHosts),
+    HostLookup::Stored(&hostname::StoredOblen, &g_shared.messages, kLineHosts),
+    HostLookup::Stored(&hostname::ClockHost, &g_shared.clock, kLineHosts),
+    HostLookup::Stored(&hostname::ActorHost, &g_shared.actors, kLineHosts),
+};
+const HookRegistration kHooks[] = {
+    {kHookCellDrop, &OnCellDrop, 0},
+    {kHookCellUse, &OnCellUse, 0},
+    {kHookCellClick, &OnCellClick, 0},
+};
+const ScriptFunction kFunctions[] = {
+    {&SetModeName, &ScriptSetMode},
+    {&CancelName, &ScriptCancel},
+    {&RequestName, &ScriptRequest},
+};
+
+const ModuleStartup& Startup() {
+  static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kSoft)
+                                           .Hosts(kHosts)
+                                           .Quorel(&g_shared.ui)
+                                           .Hooks(kHooks)
+                                           .Functions(kFunctions);
+  return startup;
+}
+
+}  // namespace
 
 const EventMapEntry<CEquipAttrRepair> CEquipAttrRepair::kEventMap[] = {
     {ModuleStart, &CEquipAttrRepair::OnModuleStart},
     {ModuleStop, &CEquipAttrRepair::OnModuleStop},
+    {NpcServiceChosen, &CEquipAttrRepair::OnNpcServiceChosen},
+    {ServiceReply, &CEquipAttrRepair::OnServiceReply},
     {},
 };
 
-int CEquipAttrRepair::OnModuleStart(const ModuleEvent&) { return 0; }
+int CEquipAttrRepair::OnModuleStart(const ModuleEvent&) {
+  StartModule(*this, GetKernel(), Startup());
+  return 0;
+}
 
-int CEquipAttrRepair::OnModuleStop(const ModuleEvent&) { return 0; }
+int CEquipAttrRepair::OnModuleStop(const ModuleEvent&) {
+  StopModule(*this, Startup());
+  return 0;
+}
+
+int CEquipAttrRepair::OnNpcServiceChosen(const ModuleEvent& e) {
+  if (e.p2 != kService || g_shared.ui == nullptr) return 0;
+  g_shared.ui->FireUIEvent(kEventOpenDialog, "%d", 1);
+  return 1;
+}
+
+int CEquipAttrRepair::OnServiceReply(const ModuleEvent& e) {
+  const ServerReply reply = ServerReply::Of(e);
+  if (!reply.Present() || g_shared.messages == nullptr || g_shared.items == nullptr) return 0;
+  IVarrow* system = ItemSystem();
+  if (system == nullptr || reply.Operation() != kOperation) return 0;
+  if (reply.Result() != 0) {
+    // The cell and its lock stay, so the player can try again.
+    ShowMessage(reply.Result());
+    return 1;
+  }
+  ShowMessage(kMsgRepaired);
+  if (IItemContainer* grid = system->GetContainer(kWorkGrid, 0)) {
+    grid->ClearCell(kRepairCell);
+    ReleaseSource();
+  }
+  return 1;
+}
+
+void CEquipAttrRepair::SetMode(bool on) {
+  IStateComponent* states = nullptr;
+  if (g_shared.actors != nullptr) {
+    if (IActor* player = g_shared.actors->GetLocalPlayer()) states = player->GetStateComponent();
+  }
+  if (on) {
+    m_repairMode = 1;
+    if (states != nullptr && states->CanEnter(kRepairingState, 0, 0, 0, 0) != 0)
+      states->EnterState(kRepairingState, 0, 0, 0, 0);
+    return;
+  }
+  m_repairMode = 0;
+  if (states != nullptr) states->LeaveState(kRepairingState);
+  // Leaving the mode gives the bag item back: a lock held past the dialog would keep the
+  // item unusable.
+  ClearRepairCell();
+}
+
+void CEquipAttrRepair::CancelCell() {
+  if (m_repairMode == 0 || m_sourceCell == -1) return;
+  ClearRepairCell();
+}
+
+void CEquipAttrRepair::ClearRepairCell() {
+  ReleaseSource();
+  IVarrow* system = ItemSystem();
+  if (IItemContainer* grid = system != nullptr ? system->GetContainer(kWorkGrid, 0) : nullptr)
+    grid->ClearCell(kRepairCell);
+}
+
+void CEquipAttrRepair::PutIntoGrid(IItemContainer* bag, int cell, IItemContainer* grid) {
+  if (bag == nullptr || grid == nullptr || g_shared.items == nullptr) return;
+  if (bag->GetContainerId() != kBag || grid->GetContainerId() != kWorkGrid) return;
+  IItemObject* item = bag->GetItem(cell);
+  if (!IsEquipment(item)) return;
+  IItemObject* copy = g_shared.items->CreateItem(0, item->GetTemplateId());
+  if (copy == nullptr) return;
+  grid->ClearCell(kRepairCell);
+  grid->PutItem(kRepairCell, copy, 1);
+  if (IItem* view = copy->GetView()) view->SetSource(kBag, cell);
+  ReleaseSource();
+  LockSource(cell);
+}
+
+void CEquipAttrRepair::LockSource(int cell) {
+  IItemContainer* bag = g_shared.items != nullptr ? g_shared.items->GetContainer(kBag) : nullptr;
+  if (bag == nullptr) return;
+  IItemObject* item = bag->GetItem(cell);
+  if (!IsEquipment(item)) return;
+  bag->MarkCell(cell, item->GetProp(kPropStackCount));
+  m_sourceCell = cell;
+}
+
+void CEquipAttrRepair::ReleaseSource() {
+  if (m_sourceCell == -1 || g_shared.items == nullptr) return;
+  IItemContainer* bag = g_shared.items->GetContainer(kBag);
+  if (bag == nullptr) return;
+  // The cell is unlocked whatever it holds now: the item may have moved since it was locked.
+  bag->MarkCell(m_sourceCell, 0);
+  m_sourceCell = -1;
+}
+
+void CEquipAttrRepair::RequestRepair() {
+  if (g_shared.clock == nullptr || g_shared.items == nullptr || g_shared.messages == nullptr)
+    return;
+  IItemContainer* grid = g_shared.items->GetContainer(kWorkGrid);
+  if (grid == nullptr) return;
+  IItemObject* copy = grid->GetItem(kRepairCell);
+  if (copy == nullptr) {
+    ShowMessage(kMsgCellEmpty);
+    return;
+  }
+  // Unsigned difference, so a clock that wrapped past 2^32 still measures the interval.
+  const uint32_t now = g_shared.clock->GetTime();
+  if (now - g_shared.lastRequestTime < kRequestInterval) {
+    ShowMessage(kMsgTooSoon);
+    return;
+  }
+  g_shared.lastRequestTime = g_shared.clock->GetTime();
+  IItem* view = copy->GetView();
+  if (view == nullptr) return;
+  const int cell = view->GetCell();
+  const int count = copy->GetProp(kPropStackCount);
+  if (g_shared.requests == nullptr) return;
+  // RepairPacket: 0 operation, 1..4 ItemRef {bag code 1, 0xFF, bag cell, count}.
+  uint8_t* buffer = g_shared.requests->GetSendBuffer();
+  if (buffer == nullptr) return;
+  buffer[0] = kOperation;
+  buffer[1] = kBag;
+  buffer[2] = 0xFF;
+  buffer[3] = static_cast<uint8_t>(cell);
+  buffer[4] = static_cast<uint8_t>(count);
+  g_shared.requests->SendBuffer(kMessageType, kSendArgument, 0, 0);
+}
 
 }  // namespace gearloom

@@ -17,6 +17,7 @@ namespace gearloom {
 
 class IActor;
 class IEffect;
+class IStateComponent;
 
 // The host object behind an adjusted host: its own interface first, IModule second.
 template <class I>
@@ -110,6 +111,30 @@ class CRequestBufferHost : public IModule {
 class CTipHost : public IModule {
  public:
   virtual void ShowTip(const char* text) = 0;  // a short refusal or hint text
+  // Asks the question with two options; the answer comes as ChoiceSelected, then
+  // ChoiceConfirmed or ChoiceCancelled, with p1 = dialogId and p2 = the option (1 = first).
+  virtual void ShowChoiceDialog(const char* question, const char* first, const char* second,
+                                int dialogId) = 0;
+};
+
+// An actor's activity-state component (repairing 2, refining 3, ...).
+class IStateComponent {
+ public:
+  virtual int CanEnter(int state, Param a, Param b, Param c, Param d) = 0;  // non-zero: may enter now
+  virtual int EnterState(int state, Param a, Param b, Param c, Param d) = 0;
+  virtual int LeaveState(int state) = 0;
+
+ protected:
+  ~IStateComponent() = default;
+};
+
+class IActor {
+ public:
+  virtual IStateComponent* GetStateComponent() = 0;  // null when the actor has none
+  virtual int GetActorAttr(int attribute, Param zero) = 0;  // attribute 103: the level
+
+ protected:
+  ~IActor() = default;
 };
 
 // Adjusted.
@@ -185,7 +210,10 @@ class CCounterHostB : public IModule {
   virtual int GetOwnPoints() = 0;  // the player's third-resource points
 };
 class CItemFlagHost : public IModule {};
-class CExchangeGateHost : public IModule {};
+class CExchangeGateHost : public IModule {
+ public:
+  virtual bool CheckGate(int check) = 0;  // check 4: the exchange may take and give back its source
+};
 class CPacketHost : public IModule {};
 class CItemLockHost : public IModule {};
 class CFightEntryHost : public IModule {};
