@@ -4,6 +4,7 @@
 
 #include "common/Descramble.h"
 #include "common/Diagnostics.h"
+#include "common/HeaderConstants.h"
 #include "common/ItemRecords.h"
 #include "platform/Platform.h"
 
@@ -47,7 +48,9 @@ constexpr char kAttrLineFormat[] = "%s%-12s\xA3\xAB%-5s(%d-%d)\\n";
 const char* OneIntFormat() { return GL_STORED("%d"); }
 const char* OneStringFormat() { return GL_STORED("'%s'"); }
 const char* TwoStringFormat() { return GL_STORED("'%s', '%s'"); }
-const char* LinePrefix() { return GL_STORED("/C11"); }
+const char* LinePrefix() {
+  return TheHeaderConstants().colourMarks[HeaderConstants::kGodBlessLinePrefix];
+}
 
 constexpr int kMaxAttributes = 2;
 constexpr int kRangeEntries = 40;
