@@ -10,6 +10,7 @@
 
 #include "CoreHost.h"
 #include "RequestLog.h"
+#include "common/UIEventNames.h"
 
 struct lua_State;
 
@@ -46,8 +47,11 @@ class Scenario {
   // Delivers the replies the server has queued, in order, until none is left.
   void Flush();
 
-  // The name of a UI event id ("" when unknown).
-  std::function<std::string(int)> uiEventName;
+  // The name of a UI event id ("" when unknown); the library's event names by default.
+  std::function<std::string(int)> uiEventName = [](int id) {
+    const char* name = UIEventNameOf(id);
+    return std::string(name != nullptr ? name : "");
+  };
 
   Transcript transcript;
   CoreHost& host;
