@@ -10,7 +10,6 @@
 
 #include "CoreHost.h"
 #include "RequestLog.h"
-#include "common/UIEventNames.h"
 
 struct lua_State;
 
@@ -47,11 +46,8 @@ class Scenario {
   // Delivers the replies the server has queued, in order, until none is left.
   void Flush();
 
-  // The name of a UI event id ("" when unknown); the library's event names by default.
-  std::function<std::string(int)> uiEventName = [](int id) {
-    const char* name = UIEventNameOf(id);
-    return std::string(name != nullptr ? name : "");
-  };
+  // The name of a UI event id ("" when unknown); the shared event list by default.
+  std::function<std::string(int)> uiEventName;
 
   Transcript transcript;
   CoreHost& host;
