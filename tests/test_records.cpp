@@ -129,8 +129,6 @@ TEST(ItemRecords, AStackWhoseEveryUnitIsLockedIsRefused) {
   EXPECT_FALSE(StackFullyLocked(3, 0));
 }
 
-}  // namespace
-}  // namespace gearloom
 
 // The display-copy protocol and the charm search, on the stand-in's item host.
 namespace withhost {
@@ -237,3 +235,6 @@ TEST(CharmSearch, UnboundFirstThenBoundAtTheGradeOfTheLevel) {
 }
 
 }  // namespace withhost
+
+}  // namespace
+}  // namespace gearloom

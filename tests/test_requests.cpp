@@ -77,7 +77,7 @@ TEST(RequestPayload, WritersStopAtTheLastByte) {
       {"u32", static_cast<size_t>(-2), false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.field << " at " << c.offset);
+    SCOPED_TRACE(::testing::Message() << c.field << " at " << c.offset);
     RequestPayload p(1);
     const std::string field = c.field;
     bool ok = false;
@@ -171,8 +171,6 @@ TEST(OperationProgress, PostsTheCodeThroughPostEventEx) {
   EXPECT_TRUE(host.log.requests.empty());
 }
 
-}  // namespace
-}  // namespace gearloom
 
 // The paths through the shared buffer and the lock, and replies offered to every module.
 namespace withhost {
@@ -275,3 +273,6 @@ TEST(ServiceReply, AReplyToNoModulesOperationIsIgnoredByAll) {
 }
 
 }  // namespace withhost
+
+}  // namespace
+}  // namespace gearloom
