@@ -9,8 +9,6 @@
 #include <string>
 #include <system_error>
 
-#include "gearloom/exports.h"
-
 namespace gearloom {
 namespace testing {
 
@@ -74,15 +72,6 @@ ProgramRun RunProgram(const std::string& commandLine);
 // process already, and letting go of a library the platform layer loaded.
 bool IsLibraryLoaded(const char* path);
 void UnloadLibrary(void* library);
-
-// The seventeen factories in the order of kGearloomFactoryNames.
-inline const GearloomFactory kAllFactories[17] = {
-    CreateEquipAttrMerge,     CreateEquipAttrRepair,   CreateEquipBeset,
-    CreateEquipCardCompose,   CreateEquipCardDecompose, CreateEquipEmbroider,
-    CreateEquipExchange,      CreateEquipGodBlessCast,  CreateEquipLock,
-    CreateEquipOther,         CreateEquipRefine,        CreateEquipSplit,
-    CreateEquipSuit,          CreateFightingCapabilitySystem, CreateHpMpContainer,
-    CreateReputationSystem,   CreateStoneSplit};
 
 }  // namespace testing
 }  // namespace gearloom

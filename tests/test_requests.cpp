@@ -8,7 +8,6 @@
 #include "CoreHost.h"
 #include "RequestLog.h"
 #include "StandinHost.h"
-#include "TestSupport.h"
 #include "common/Requests.h"
 
 namespace gearloom {
@@ -260,7 +259,7 @@ TEST(ServiceReply, AReplyToNoModulesOperationIsIgnoredByAll) {
   Hosts h;
   std::vector<IModule*> modules;
   for (size_t i = 0; i < 17; ++i) {
-    modules.push_back(h.host.BringUp(testing::kAllFactories[i], kGearloomFactoryNames[i] + 6));
+    modules.push_back(h.host.BringUp(kGearloomFactories[i], kGearloomFactoryNames[i] + 6));
     ASSERT_NE(modules.back(), nullptr);
   }
   const size_t postedBefore = h.host.core.manager.posted.size();
