@@ -382,7 +382,10 @@ void Tessen::RefreshItemView(IItem* view, Param) { refreshed.push_back(view); }
 
 int Tessen::FindMaterials(int, int, int*, int*, int, int, int) { return -1; }
 
-int Tessen::FindScrollRefs(void*, int, int, int, int) { return 0; }
+int Tessen::FindScrollRefs(void*, int* count, int, int, int) {
+  if (count != nullptr) *count = 0;  // the transfer module's own tests pick scrolls
+  return 0;
+}
 
 namespace {
 

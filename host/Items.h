@@ -258,7 +258,7 @@ class Tessen final : public HostModule<ITessen> {
   void RefreshItemView(IItem* view, Param zero) override;
   int FindMaterials(int itemClass, int subtype, int* cells, int* counts, int need, int mode,
                     int one) override;
-  int FindScrollRefs(void* entries, int count, int need, int subtype,
+  int FindScrollRefs(void* entries, int* count, int need, int subtype,
                      int boundPreference) override;
   int FindCharm(int a, int b, int subtype, int bound, int grade) override;
   int CountCharms(int a, int b, int subtype, int two, int grade) override;
