@@ -9,6 +9,7 @@
 #include "common/Descramble.h"
 #include "common/Diagnostics.h"
 #include "common/HeaderConstants.h"
+#include "common/ItemDisplay.h"
 #include "common/HostNames.h"
 #include "common/LuaArgs.h"
 
@@ -337,11 +338,8 @@ void CEquipRefine::PlaceEquipment(int container, int cell) {
   IItemContainer* grid = DialogGrid();
   if (item == nullptr || grid == nullptr || RefineAnimState != 0) return;
 
-  IItemObject* copy = tessen->CreateItem(kKindDisplayCopy, item->GetTemplateId());
+  IItemObject* copy = ShowDisplayCopy(tessen, grid, 0, container, cell);
   if (copy == nullptr) return;
-  grid->ClearCell(0);
-  grid->PutItem(0, copy, 1);
-  if (IItem* view = copy->GetView()) view->SetSource(container, cell);
   boundChoice = -1;
   CheckBoundMaterialUse(copy);
 }
@@ -610,12 +608,8 @@ void CEquipRefine::FillMaterials(uint8_t boundFlag) {
     // One copy per unit, never past the grid's last cell.
     const int shown = std::min(static_cast<int>(list.size()), std::max(cells - 1, 0));
     for (int i = 0; i < shown; ++i) {
-      IItemObject* bagItem = tessen->GetItemAt(list[i].container, list[i].cell);
-      if (bagItem == nullptr) continue;
-      IItemObject* copy = tessen->CreateItem(kKindDisplayCopy, bagItem->GetTemplateId());
-      if (copy == nullptr) continue;
-      grid->PutItem(i + 1, copy, 1);
-      if (IItem* view = copy->GetView()) view->SetSource(list[i].container, list[i].cell);
+      IItemObject* copy = ShowDisplayCopy(tessen, grid, i + 1, list[i].container, list[i].cell);
+      if (copy == nullptr) continue;  // the bag item is gone
       if (i == 0) {
         if (r.boundId != 0) boundCount = tessen->CountItems(r.boundId);
         unboundCount = tessen->CountItems(r.unboundId);
