@@ -49,6 +49,16 @@ TEST(UIEventTable, NamesByIdAndTheGap) {
   }
 }
 
+TEST(UIEventTable, TheStandInNamesEachFiredEvent) {
+  standin::Host host;
+  host.quorel.FireUIEvent(62, "%d", 7);
+  host.quorel.FireUIEvent(481, "");
+  ASSERT_EQ(host.quorel.events.size(), 2u);
+  EXPECT_STREQ(host.quorel.events[0].name, "OnOpenEquipRefineDlg");
+  EXPECT_EQ(host.quorel.events[0].text, "7");
+  EXPECT_EQ(host.quorel.events[1].name, nullptr);
+}
+
 TEST(UIEventTable, OneRowPerIdWithTheHeroRowsAfter488) {
   const auto& rows = TheUIEventTable().Rows();
   ASSERT_EQ(rows.size(), 519u);
