@@ -12,12 +12,16 @@
 
 #include "RequestLog.h"
 #include "StandinHost.h"
+#include "common/HeaderConstants.h"
 #include "common/ModuleStartup.h"
 #include "gearloom/exports.h"
 #include "modules/EquipRefine.h"
 
 namespace gearloom {
 namespace testing {
+
+// Path of refine animation image i.
+inline std::string RefineImage(int i) { return TheHeaderConstants().refineImagesAndText[i]; }
 
 class RefineFixture : public ::testing::Test {
  protected:
@@ -27,7 +31,7 @@ class RefineFixture : public ::testing::Test {
 
   void SetUp() override {
     for (int i = 0; i < refine::kImageCount; ++i)
-      host.render.AddImage(refine::ImagePath(i), 80, 40, 6);
+      host.render.AddImage(RefineImage(i), 80, 40, 6);
     host.tessen.AddTemplate(
         standin::TemplateBuilder(kEquipTemplate, 2).Byte(771, 1).Int(854, kPrice));
     host.tessen.AddTemplate(standin::TemplateBuilder(refine::kUnboundMaterial, 17));

@@ -153,6 +153,7 @@ TEST(RefineRun, RemainingBudgets) {
 }
 
 using testing::RefineFixture;
+using testing::RefineImage;
 
 class RefineRunHost : public RefineFixture {};
 
@@ -233,7 +234,7 @@ TEST_F(RefineRunHost, SecondWidgetDrawsOnlyInTheWorkingState) {
   m->frameCounters[2] = 6;  // working frame 3: the second animation's frame 0
   Draw(58);
   ASSERT_EQ(host.render.draws.size(), 1u);
-  EXPECT_EQ(host.render.draws[0].path, refine::ImagePath(0));
+  EXPECT_EQ(host.render.draws[0].path, RefineImage(0));
   EXPECT_EQ(host.render.draws[0].frame, 0);
   EXPECT_EQ(m->frameCounters[2], 6);  // widget 58 steps nothing
 }
@@ -368,7 +369,7 @@ TEST_F(RefineRunHost, FailedMilestoneRefineDrawsTheOverlay) {
   Draw();
   bool overlay = false;
   for (const standin::ImageDraw& d : host.render.draws)
-    if (d.path == refine::ImagePath(10)) {
+    if (d.path == RefineImage(10)) {
       overlay = true;
       EXPECT_EQ(d.x, 100 - 34 - 4);
       EXPECT_EQ(d.y, 200 + 124);
@@ -394,7 +395,7 @@ TEST_F(RefineRunHost, MilestoneAnimationFollowsTheFinish) {
   host.quorel.events.clear();
   const int draws = DrawThrough(7);
   EXPECT_EQ(draws, 21);  // the text image's six frames
-  EXPECT_EQ(host.render.draws[0].path, refine::ImagePath(8));
+  EXPECT_EQ(host.render.draws[0].path, RefineImage(8));
   EXPECT_EQ(host.render.draws[0].x, 100 - 34);
   EXPECT_EQ(host.render.draws[0].y, 200 + 117);
   EXPECT_EQ(EventTexts(63), std::vector<std::string>{"1, '0/8', '0/12', '0/16', 11"});
