@@ -123,7 +123,9 @@ inline constexpr uint32_t kProgressSucceeded = 0x7A9981F0u;
 inline constexpr uint32_t kProgressFailed = 0x88187C4Cu;
 
 // The code as the event parameter: its 32 bits, zero-extended where a word is wider.
-inline Param ProgressParam(uint32_t code) { return static_cast<Param>(static_cast<uintptr_t>(code)); }
+inline Param ProgressParam(uint32_t code) {
+  return static_cast<Param>(static_cast<uintptr_t>(code));
+}
 int PostProgress(IModule& module, uint32_t code);
 
 // Path 1: the module's own PostEvent (3800, 4, service, payload address, 0, 0). The host copies

@@ -4,7 +4,10 @@
 
 #include <lua.hpp>
 
+#include "common/ByteRecord.h"
 #include "common/Descramble.h"
+#include "gearloom/host/items.h"
+#include "gearloom/host/tables.h"
 
 namespace gearloom {
 
@@ -127,32 +130,63 @@ int CEquipRefine::lua_Refine_GetIsFamilyRefine(lua_State* L) {
 }
 int CEquipRefine::lua_Refine_UpdateUIStatus(lua_State*) { return 0; }
 
+
 // ---------------------------------------------------------------------------------------------
-// Stand-ins for the run, the costs and the automatic cycle until EquipRefineRun.cpp and
-// EquipRefineCost.cpp define them: each does nothing and returns 0. Remove an entry here when
-// its real body lands.
+// Written ahead on the run side so that the run links and can be tested: the material
+// reading and the refine level, as plain as they can be. Replace with the dialog's own.
 // ---------------------------------------------------------------------------------------------
-int CEquipRefine::OnServiceReply(const ModuleEvent&) { return 0; }
-int CEquipRefine::OnLockOperationNotice(const ModuleEvent&) { return 0; }
-int CEquipRefine::OnLockOperationGranted(const ModuleEvent&) { return 0; }
-int CEquipRefine::OnWidgetFrameDraw(void*, IWidget*) { return 0; }
-int CEquipRefine::lua_Refine_Start(lua_State*) { return 0; }
-int CEquipRefine::lua_Refine_GetMoneyCost(lua_State* L) {
-  lua_pushnumber(L, 0);
-  return 1;
+namespace {
+
+IItemObject* PlacedSourceObject() {
+  ITessen* t = Shared().tessen;
+  IVarrow* items = t != nullptr ? t->GetVarrow() : nullptr;
+  IItemObject* copy = items != nullptr ? items->GetCellItem(refine::kWorkGrid, 0, 0) : nullptr;
+  IItem* view = copy != nullptr ? copy->GetView() : nullptr;
+  IItem* source = view != nullptr ? view->GetSourceItem() : nullptr;
+  return source != nullptr ? source->GetItemObject() : nullptr;
 }
-int CEquipRefine::lua_Refine_ResetAnim(lua_State*) { return 0; }
-int CEquipRefine::lua_Refine_GetSkillDiscountInfo(lua_State* L) {
-  lua_pushnil(L);
-  return 1;
+
+}  // namespace
+
+int CEquipRefine::CurrentRefineLevel() {
+  IItemObject* object = PlacedSourceObject();
+  const uint8_t* state = object != nullptr ? object->GetState() : nullptr;
+  if (state == nullptr) return 0;
+  const ByteView bytes(state, 257);
+  return bytes.S8(239) != 0 ? bytes.S8(239) : bytes.S8(25);
 }
-int CEquipRefine::lua_AutoRefine_SetParam(lua_State*) { return 0; }
-int CEquipRefine::lua_AutoRefine_ClearParam(lua_State*) { return 0; }
-int CEquipRefine::lua_AutoRefine_SetSwitch(lua_State*) { return 0; }
-int CEquipRefine::lua_AutoRefine_OpenOneCycle(lua_State*) { return 0; }
-int CEquipRefine::lua_AutoRefine_CanDo(lua_State* L) {
-  lua_pushnumber(L, 0);
-  return 1;
+
+refine::ResolvedMaterials CEquipRefine::ResolveMaterials(IItemObject* item, uint8_t boundFlag) {
+  refine::ResolvedMaterials r;
+  IItem* view = item != nullptr && item->GetKind() == 2 ? item->GetView() : nullptr;
+  if (view == nullptr || view->GetEquipRecord() == nullptr || item->GetTemplate() == nullptr)
+    return r;
+  int32_t target = CurrentRefineLevel() + 1;
+  const uint8_t* row = refineTable != nullptr ? refineTable->LookupRow(&target, 4) : nullptr;
+  if (row == nullptr || target < 1 || target > refine::kMaxRefineLevel) return r;
+  r.boundId = boundFlag != 0 ? refine::kBoundMaterial : 0;
+  r.unboundId = refine::kUnboundMaterial;
+  r.need = ByteView(row, 10).S16(8);
+  return r;
 }
+
+bool CEquipRefine::CollectMaterials(IItemObject* item, uint8_t boundFlag,
+                                    refine::MaterialList& list) {
+  list.clear();
+  const refine::ResolvedMaterials m = ResolveMaterials(item, boundFlag);
+  ITessen* t = Shared().tessen;
+  IItemContainer* bag = t != nullptr ? t->GetContainer(refine::kBag) : nullptr;
+  if (m.unboundId <= 0 || m.need <= 0 || bag == nullptr) return false;
+  std::vector<int> bound(m.need, -1), unbound(m.need, -1);
+  int found = 0;
+  if (boundFlag != 0) found = bag->FindTemplateUnits(1, m.boundId, bound.data(), m.need);
+  if (found < m.need) bag->FindTemplateUnits(1, m.unboundId, unbound.data(), m.need - found);
+  for (const std::vector<int>* cells : {&bound, &unbound})
+    for (int cell : *cells)
+      if (cell != -1) list.push_back({refine::kBag, cell});
+  return !list.empty();
+}
+
+void CEquipRefine::RefillMaterials(uint8_t) {}
 
 }  // namespace gearloom

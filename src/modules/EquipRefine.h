@@ -35,6 +35,9 @@ class CLuaTableHost;
 class CCounterHostA;
 class CCounterHostB;
 struct FamilyDiscountInfo;
+struct MaterialGroup;
+struct WidgetRect;
+class IItem;
 
 namespace refine {
 
@@ -225,6 +228,39 @@ class CEquipRefine final : public TModule<CEquipRefine, IEquipRefine> {
   void SetAutoSwitch(bool on);
   void ReportAutoStop();
 
+  // Steps of the run and the cycle (EquipRefineRun.cpp).
+  void AskRefinePermission();
+  void SetConfirmProperty(int value);
+  void SetAnimState(int state);
+  void EndAnimState(int counter, int next);
+  void StepCounters(unsigned advancing);
+  void FireStartNext();
+  void DrawRun(int widgetNumber, IWidget* widget);
+  void DrawSecondLayer(IWidget* widget, const WidgetRect& r);
+  // The draws of states 5 to 7 and of the start and working loops return the counters they
+  // advance (bit i: counter i).
+  unsigned DrawLoop(IWidget* widget, const WidgetRect& r, int image, int counter, int dx,
+                    int next);
+  void HoldWorkFrame(IWidget* widget, const WidgetRect& r, int dx);
+  void DrawRequestState(IWidget* widget, const WidgetRect& r);
+  unsigned DrawResultState(IWidget* widget, const WidgetRect& r);
+  unsigned DrawFinishState(IWidget* widget, const WidgetRect& r);
+  unsigned DrawMilestoneState(IWidget* widget, const WidgetRect& r);
+  void EndEmptyRun();
+  void ClearMaterialCells();
+  bool SendRefineRequest(uint8_t withStone);
+  int AddRefineStone(MaterialGroup* groups, int count);
+  void ReportRefinedEquipment();
+  // Fires "OnUpdateEquipRefine" with the attribute texts and the level read from an item
+  // state (the refresh of the dialog has the same texts).
+  void FireDialogUpdate(int ready, const uint8_t* state);
+  void FireRemainingBudgets();
+  void StopCycle();
+
+  // Costs' reading of the family discount (EquipRefineCost.cpp).
+  struct DiscountReading;
+  DiscountReading ReadFamilyDiscount();
+
   // Members, in this order.
   uint8_t boundAllowed = 0;
   int32_t boundCount = 0;
@@ -256,6 +292,9 @@ class CEquipRefine final : public TModule<CEquipRefine, IEquipRefine> {
   int32_t cost3 = 0;
   int32_t cost3AtStart = 0;
   int32_t usedTotals[3] = {};
+
+  // Scratch list of the request's material units, kept so a run allocates nothing.
+  refine::MaterialList requestMaterials;
 };
 
 }  // namespace gearloom

@@ -1,0 +1,113 @@
+// The tables built at load: user-interface event names, configuration file names and the
+// header constant groups.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "common/ConfigFileTable.h"
+#include "common/HeaderConstants.h"
+#include "common/UIEventTable.h"
+
+namespace gearloom {
+namespace {
+
+TEST(UIEventTable, NamesByIdAndTheGap) {
+  const UIEventTable& table = TheUIEventTable();
+  struct Case {
+    int id;
+    const char* name;  // null: no row
+  };
+  const Case cases[] = {
+      {47, "OnUpdateValue"},
+      {566, "OnUpdateFactoryDlg"},
+      {480, "OnFirstDayPrizeNote"},
+      {481, nullptr},
+      {482, "OnSysNotice"},
+      {146, "OnOpenHeroPWorldSetting"},
+      {147, "OnUpdateTeamMateList"},
+      {148, "OnSetHeroPWorldSelectImg"},
+      {149, "OnSetHeroPWorldBecomeLeader"},
+      {145, "OnUpdatePWorldEstimation"},
+      {150, "OnTaskAccept"},
+      {46, nullptr},
+      {567, nullptr},
+      {-1, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    if (c.name == nullptr) {
+      EXPECT_EQ(table.NameOf(c.id), nullptr);
+      EXPECT_EQ(UIEventNameOf(c.id), nullptr);
+    } else {
+      EXPECT_STREQ(table.NameOf(c.id), c.name);
+      EXPECT_STREQ(UIEventNameOf(c.id), c.name);
+    }
+  }
+}
+
+TEST(UIEventTable, OneRowPerIdWithTheHeroRowsAfter488) {
+  const auto& rows = TheUIEventTable().Rows();
+  ASSERT_EQ(rows.size(), 519u);
+  std::set<int> ids;
+  size_t rowOf488 = 0;
+  size_t firstHeroRow = rows.size();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_TRUE(ids.insert(rows[i].id).second) << "twice: " << rows[i].id;
+    EXPECT_FALSE(rows[i].name.empty()) << rows[i].id;
+    if (rows[i].id == 488) rowOf488 = i;
+    if (rows[i].id >= 146 && rows[i].id <= 149 && i < firstHeroRow) firstHeroRow = i;
+  }
+  EXPECT_EQ(*ids.begin(), 47);
+  EXPECT_EQ(*ids.rbegin(), 566);
+  EXPECT_EQ(ids.count(481), 0u);
+  EXPECT_GT(firstHeroRow, rowOf488);
+  EXPECT_EQ(rows[rowOf488].name, "OnCheckDecompose");
+}
+
+TEST(ConfigFileTable, FileNamesById) {
+  const ConfigFileTable& table = TheConfigFileTable();
+  EXPECT_STREQ(table.FileNameOf(100), "zy3_hpmp_container.bin");
+  EXPECT_STREQ(table.FileNameOf(83), "zy3_mall_act_desc.bin");
+  EXPECT_STREQ(table.FileNameOf(110), "zy3_ganimal_productlineconf.bin");
+  EXPECT_EQ(table.FileNameOf(111), nullptr);
+  EXPECT_EQ(table.FileNameOf(-1), nullptr);
+
+  // Every id from 0 to 110 once, each with a distinct file name, the stored ones decoded.
+  std::set<int> ids;
+  std::set<std::string> names;
+  for (const ConfigFileRow& row : table.Rows()) {
+    ids.insert(row.id);
+    names.insert(row.fileName);
+    EXPECT_EQ(row.fileName.rfind("zy3_", 0), 0u) << row.id << " " << row.fileName;
+    EXPECT_STREQ(table.FileNameOf(row.id), row.fileName.c_str());
+  }
+  EXPECT_EQ(ids.size(), 111u);
+  EXPECT_EQ(*ids.rbegin(), 110);
+  EXPECT_EQ(names.size(), 111u);
+}
+
+TEST(HeaderConstants, GroupsAreDecodedAtLoad) {
+  const HeaderConstants& c = TheHeaderConstants();
+  EXPECT_STREQ(c.colourMarks[HeaderConstants::kGodBlessLinePrefix], "/C42");
+  EXPECT_STREQ(c.refineImagesAndText[8], "Res\\UIRes\\ExEquipDlg\\effectblesscircle.gsa");
+  EXPECT_STREQ(c.refineImagesAndText[9], "Res\\UIRes\\ExEquipDlg\\effectblesstext.gsa");
+  EXPECT_STREQ(c.refineImagesAndText[10], "Res\\UIRes\\ExEquipDlg\\effectblessshow.gsa");
+  for (size_t i = 12; i < 15; ++i) EXPECT_STREQ(c.refineImagesAndText[i], "");
+  // Decoded texts, not their stored forms: every image path ends in its extension.
+  for (size_t i = 0; i < HeaderConstants::kRefineImageCount; ++i) {
+    const std::string path = c.refineImagesAndText[i];
+    EXPECT_EQ(path.substr(path.size() - 4), ".gsa") << i;
+  }
+  for (size_t i = 0; i < c.animationImages.size(); ++i) {
+    EXPECT_STREQ(c.animationImages[i], c.animationImagesCopy[i]);
+    EXPECT_EQ(std::strncmp(c.animationImages[i], "Res\\", 4), 0) << i;
+  }
+  EXPECT_GT(std::strlen(c.refineImagesAndText[HeaderConstants::kRefineTooltip]), 0u);
+  EXPECT_GT(std::strlen(c.cardComposeTip), 0u);
+  for (const char* cursor : c.embroideryCursors) EXPECT_GT(std::strlen(cursor), 0u);
+}
+
+}  // namespace
+}  // namespace gearloom
