@@ -5,6 +5,8 @@
 #include <cstring>
 #include <lua.hpp>
 
+#include "common/UIEventNames.h"
+
 namespace gearloom {
 namespace standin {
 
@@ -43,6 +45,18 @@ Param CheckWord(lua_State* L, int arg) {
   const lua_Number n = luaL_optnumber(L, arg, 0);
   if (!(n >= -2147483648.0 && n <= 4294967295.0)) luaL_argerror(L, arg, "out of the 32-bit range");
   return static_cast<Param>(static_cast<long long>(n));
+}
+
+// The scripts' name of a UI event id, "" for none.
+std::string UIEventNameOf(int id) {
+  static const auto* const kByOffset = [] {
+    static const char* names[kUIEventLastId - kUIEventFirstId + 1] = {};
+    for (const UIEventName& row : kUIEventNames) names[row.id - kUIEventFirstId] = row.name;
+    return names;
+  }();
+  if (id < kUIEventFirstId || id > kUIEventLastId) return "";
+  const char* name = kByOffset[id - kUIEventFirstId];
+  return name != nullptr ? name : "";
 }
 
 const char kPrelude[] = R"lua(
@@ -168,7 +182,8 @@ struct ScenarioLua {
   }
 };
 
-Scenario::Scenario(CoreHost& h, lua_State* state) : host(h), L(state) {
+Scenario::Scenario(CoreHost& h, lua_State* state)
+    : uiEventName(UIEventNameOf), host(h), L(state) {
   m_previousOnPost = host.manager.onPost;
   host.manager.onPost = [this](const PostedEvent& e) {
     if (m_previousOnPost) m_previousOnPost(e);

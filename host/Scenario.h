@@ -46,7 +46,7 @@ class Scenario {
   // Delivers the replies the server has queued, in order, until none is left.
   void Flush();
 
-  // The name of a UI event id ("" when unknown).
+  // The name of a UI event id ("" when unknown); the shared event list by default.
   std::function<std::string(int)> uiEventName;
 
   Transcript transcript;

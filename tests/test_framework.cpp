@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "AssertCapture.h"
 #include "CoreHost.h"
 #include "TestSupport.h"
 #include "common/Diagnostics.h"
@@ -65,21 +66,7 @@ IModule* NewTestModule(CoreHost& host) {
   return CreateModule<CTestModule>(&host.kernel, &host.manager, "Test");
 }
 
-// Collects what ReportAssert writes while its debug switch is off.
-class AssertCapture {
- public:
-  AssertCapture() : m_saved(Stream().rdbuf(&m_text)) { Stream().clear(); }
-  ~AssertCapture() {
-    Stream().rdbuf(m_saved);
-    Stream().clear();
-  }
-  std::string Text() const { return m_text.str(); }
-
- private:
-  static std::ostream& Stream() { return TheAssertStream(); }
-  std::stringbuf m_text;
-  std::streambuf* m_saved;
-};
+using testing::AssertCapture;
 
 struct FactoryCase {
   GearloomFactory factory;

@@ -72,7 +72,6 @@ class ScenarioTest : public ::testing::Test {
   ScenarioTest() : L(luaL_newstate()) {
     luaL_openlibs(L);
     scenario = new Scenario(host, L);
-    scenario->uiEventName = [](int id) { return id == 47 ? std::string("OnUpdateValue") : ""; };
     g_scenario = scenario;
     g_seen = Seen();
     module = standin::BringUp(host, CreateRequester, "Requester");
@@ -133,10 +132,12 @@ TEST_F(ScenarioTest, UIEventsCallTheHandlerNamedAfterTheEvent) {
   ASSERT_TRUE(Run(R"(
     function OnUpdateValue(text, id) host.note("handled " .. text .. " " .. id) end
     host.event(6000, 2))"));
-  scenario->OnUIEvent(999, "unnamed");
+  scenario->OnUIEvent(481, "unnamed");  // the one id without a name
+  scenario->OnUIEvent(566, "%d");
   EXPECT_EQ(LinesFrom("ui"), (std::vector<std::string>{"ui OnUpdateValue (47) \"x\"",
                                                        "note: handled x 47", "  -> 1",
-                                                       "ui #999 (999) \"unnamed\""}));
+                                                       "ui #481 (481) \"unnamed\"",
+                                                       "ui OnUpdateFactoryDlg (566) \"%d\""}));
 }
 
 TEST_F(ScenarioTest, ErrorsNameTheScenarioFileAndLine) {

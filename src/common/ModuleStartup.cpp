@@ -42,17 +42,25 @@ bool StartModule(IModule& module, IKernel* kernel, const ModuleStartup& s) {
   IQuorel* quorel = s.quorel != nullptr ? *s.quorel : nullptr;
   if (quorel != nullptr) {
     const int id = module.GetId();
+    const auto registerFunctions = [&] {
+      for (size_t i = 0; i < s.functionCount; ++i)
+        quorel->RegisterLuaFunction(s.functions[i].name(), s.functions[i].function, id);
+    };
+    if (s.functionsFirst) registerFunctions();
     for (size_t i = 0; i < s.hookCount; ++i)
       quorel->RegisterUIHook(s.hooks[i].kind, s.hooks[i].callback, id, s.hooks[i].filter, 0, 0,
                              0);
-    for (size_t i = 0; i < s.functionCount; ++i)
-      quorel->RegisterLuaFunction(s.functions[i].name(), s.functions[i].function, id);
+    if (!s.functionsFirst) registerFunctions();
   }
 
   CRenderHost* render = s.render != nullptr ? *s.render : nullptr;
   if (render != nullptr) {
-    for (size_t i = 0; i < s.imageCount; ++i)
-      *s.images[i].image = Korvath::Ablorin(render, s.images[i].path(), 0, 0, 0);
+    for (size_t i = 0; i < s.imageCount; ++i) {
+      IImage* image = Korvath::Ablorin(render, s.images[i].path(), 0, 0, 0);
+      *s.images[i].image = image;
+      if (image == nullptr && s.images[i].checkLine != 0 && s.check == HostCheck::kSoft)
+        LogCheckFailure(kernel, s.sourcePath, s.images[i].checkLine);
+    }
   }
   return true;
 }

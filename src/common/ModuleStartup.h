@@ -66,6 +66,7 @@ struct ScriptFunction {
 struct ImageSlot {
   const char* (*path)();
   IImage** image;
+  int checkLine = 0;  // soft check: the line logged when the image does not load (0: none)
 };
 
 // What a module hands to StartModule and StopModule; the tables are the module's own and
@@ -96,6 +97,11 @@ struct ModuleStartup {
     functionCount = N;
     return *this;
   }
+  // Registers the script functions before the hooks (the default is hooks first).
+  ModuleStartup& FunctionsFirst() {
+    functionsFirst = true;
+    return *this;
+  }
   template <size_t N>
   ModuleStartup& Images(CRenderHost* const* renderSlot, const ImageSlot (&rows)[N]) {
     render = renderSlot;
@@ -113,6 +119,7 @@ struct ModuleStartup {
   size_t hookCount = 0;
   const ScriptFunction* functions = nullptr;
   size_t functionCount = 0;
+  bool functionsFirst = false;
   CRenderHost* const* render = nullptr;  // the slot of the render host
   const ImageSlot* images = nullptr;
   size_t imageCount = 0;

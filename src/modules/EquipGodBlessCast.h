@@ -1,15 +1,143 @@
+// God-bless casting at the NPC: an equipment whose template names a charm kind is cast with a
+// charm of that kind and 1000 money; the server rolls up to two new attributes, shown a second
+// after the cast effect starts, and a second button asks the server to act on them.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
+#include "common/OwnedCells.h"
+#include "common/Requests.h"
+#include "gearloom/host/tables.h"
 #include "gearloom/modules/IEquipGodBlessCast.h"
 
 namespace gearloom {
+
+namespace godbless {
+
+inline constexpr const char kSourcePath[] = "GameLogic/Gearloom/EquipGodBlessCast.cpp";
+
+inline constexpr int kGrid = 1652;
+inline constexpr int kNpcService = 90;
+inline constexpr int kService = 90;
+inline constexpr uint8_t kOpCast = 15;
+inline constexpr uint8_t kOpActOnRoll = 27;
+inline constexpr uint8_t kActOnRollArgument = 2;
+inline constexpr int kCastButton = 66300;
+inline constexpr int kActOnRollButton = 66302;
+inline constexpr int kChoiceDialog = -2;
+inline constexpr int kRangeTable = 73;
+inline constexpr int64_t kCastPrice = 1000;
+inline constexpr uint32_t kDisplayDelayMs = 1000;
+
+// Messages of "Oblen".
+inline constexpr int kMsgCannotCast = 55104;
+inline constexpr int kMsgNoCharm = 20176;
+inline constexpr int kMsgNoMoney = 20175;
+
+// UI events.
+inline constexpr int kEventOpen = 439;          // "OnOpenGodBlessCastDlg"
+inline constexpr int kEventEnableButton = 441;  // "EnableGodBlessButton"
+inline constexpr int kEventCurrent = 442;       // "OnShowCurrentGodBless"
+inline constexpr int kEventLatest = 443;        // "OnShowLatestGodBless"
+inline constexpr int kEventButtonState = 444;   // "OnShowGodBlessBtn"
+inline constexpr int kEventCharm = 445;         // "OnShowChooseCharm"
+
+// CharmChoice values.
+inline constexpr int kChoiceUnbound = 0;
+inline constexpr int kChoiceBoundFirst = 1;
+inline constexpr int kChoiceNone = 2;
+
+// The god-bless fields of an ItemTemplate:
+//   573 u16 subtype (of a charm) | 1910 s16 charm kind (197 or 246; 0 = cannot be cast) |
+//   1912 2 x s32 keys of table 73
+class BlessTemplateView {
+ public:
+  static constexpr size_t kBytes = 1920;
+  explicit BlessTemplateView(const void* data) : m_view(data, kBytes) {}
+  bool Present() const { return m_view.Present(); }
+  int CharmKind() const { return m_view.S16(1910); }
+  int32_t RangeKey(int i) const { return m_view.S32(1912 + 4 * static_cast<size_t>(i)); }
+
+ private:
+  ByteView m_view;
+};
+
+// Table 73 rows: 46 + 8 x 40 entries {0 u8 attribute id | 2 u16 base value}.
+inline constexpr size_t kRangeRowBytes = 46 + 8 * 40;
+
+// The rolled attributes of a cast reply, as the server sent them:
+//   0 u8 count | 1 four bytes per entry {u8 attribute id, u8 type, u16 value}, two entries
+struct RolledAttributes {
+  static constexpr size_t kBytes = 9;
+  bool held = false;
+  uint8_t bytes[kBytes] = {};
+};
+
+// The charm template for a kind and a choice; 0 when there is none.
+int32_t CharmTemplate(int charmKind, int choice);
+
+// The attribute text: one line per attribute found in the rows of the template's two table-73
+// keys; at most two attributes, at most 1023 characters.
+inline constexpr size_t kAttrTextBytes = 1024;
+void BuildAttributeText(char (&text)[kAttrTextBytes], int count, ByteView entries,
+                        BlessTemplateView tpl, ICadrix* cadrix, ITessen* tessen);
+
+}  // namespace godbless
 
 class CEquipGodBlessCast final : public TModule<CEquipGodBlessCast, IEquipGodBlessCast> {
  public:
   static const EventMapEntry<CEquipGodBlessCast> kEventMap[];
 
+  // IEquipGodBlessCast
+  uint8_t IsUIOpen() override { return uiOpen; }
+
+  // Event handlers, rows of kEventMap in order.
   int OnModuleStart(const ModuleEvent& e);
   int OnModuleStop(const ModuleEvent& e);
+  int OnNpcServiceChosen(const ModuleEvent& e);
+  int OnItemMoved(const ModuleEvent& e);
+  int OnServiceReply(const ModuleEvent& e);
+  int OnButtonClicked(const ModuleEvent& e);
+  int OnChoiceSelected(const ModuleEvent& e);
+  int OnChoiceCancelled(const ModuleEvent& e);
+  int OnChoiceConfirmed(const ModuleEvent& e);
+
+  // Hook callbacks.
+  static int OnCellTooltip(void* record, IWidget*);
+  static int OnCellDraw(void* record, IWidget*);
+  static int OnCellStateQuery(void* record, IWidget*);
+  static int OnCellUse(void* record, IWidget*);
+
+  // Script functions.
+  static int lua_EquipGodBlessCast_OpenUI(lua_State* L);
+  static int lua_EquipGodBlessCast_CloseUI(lua_State* L);
+
+  bool CheckBagItem(int bagCell);
+  void Place(int bagCell);
+  void ClearCell();
+  // Releases the cast item together with what was rolled for it.
+  void DropCastItem();
+  void ShowCharmText();
+  void ShowCurrentAttributes(IItem* equipment);
+  void ShowRolledAttributes(IItem* equipment);
+  // The bag cell of the charm the cast takes, or -1.
+  int FindCharmCell();
+  void SendCast();
+  void SendActOnRoll();
+  void PlayCastEffect(ByteView rolledBytes);
+  void EffectStep(const HookDrawRecord& cell);
+
+  // Members, in this order.
+  owned::OwnedCell cast;  // display copy of the bag equipment
+  owned::DialogHosts hosts;
+  uint8_t uiOpen = 0;
+  owned::EffectPlayer effect;
+  uint32_t effectStart = 0;
+  uint8_t displayPending = 0;
+  godbless::RolledAttributes rolled;
+  int32_t CharmChoice = godbless::kChoiceNone;
+  int32_t charmKind = 0;
 };
 
 }  // namespace gearloom

@@ -8,32 +8,17 @@
 
 #include "gearloom/modules/IEquipRefine.h"
 
-struct lua_State;
+#include "common/ByteRecord.h"
+#include "common/ItemRecords.h"
+#include "common/ModuleStartup.h"
+#include "gearloom/host/hosts.h"
+#include "gearloom/host/items.h"
+#include "gearloom/host/render.h"
+#include "gearloom/host/tables.h"
+#include "gearloom/host/ui.h"
 
 namespace gearloom {
 
-// Host objects, declared by the host headers.
-class IQuorel;
-class ITessen;
-class IVarrow;
-class IOblen;
-class ICadrix;
-class IWardel;
-class IConfigTable;
-class IImage;
-class IItemObject;
-class IItemContainer;
-class IWidget;
-class CRequestBufferHost;
-class CTipHost;
-class CRenderHost;
-class CClockHost;
-class CActorHost;
-class CSkillDataHost;
-class CSkillHost;
-class CLuaTableHost;
-class CCounterHostA;
-class CCounterHostB;
 struct FamilyDiscountInfo;
 struct MaterialGroup;
 struct WidgetRect;
@@ -43,10 +28,10 @@ namespace refine {
 
 inline constexpr const char kSourcePath[] = "GameLogic/Gearloom/EquipRefine.cpp";
 
-inline constexpr int kWorkGrid = 7;
-inline constexpr int kBag = 1;
-inline constexpr int kWornEquipment = 3;
-inline constexpr int kBagCells = 120;
+inline constexpr int kWorkGrid = kContainerWorkGrid;
+inline constexpr int kBag = kContainerBag;
+inline constexpr int kWornEquipment = kContainerWorn;
+inline constexpr int kBagCells = ::gearloom::kBagCells;
 inline constexpr int kImageCount = 11;
 inline constexpr int kMaxRefineLevel = 16;
 inline constexpr int kRefiningState = 3;  // the player's activity state while refining
@@ -96,6 +81,24 @@ struct MaterialMark {
 // One material unit: the bag cell it is taken from (a cell occurs once per unit).
 using MaterialList = std::vector<MaterialMark>;
 
+// RefineRow, a row of table 22 keyed by the target refine level:
+//   0 s32 refine level | 6 s16 handed to the scripts | 8 s16 material units needed |
+//   10 s32 handed to the scripts | 27 s16 money percent
+class RefineRowView {
+ public:
+  static constexpr size_t kBytes = 29;
+  explicit RefineRowView(const uint8_t* row) : m_view(row, kBytes) {}
+  bool Present() const { return m_view.Present(); }
+  int32_t Level() const { return m_view.S32(0); }
+  int16_t ScriptValue6() const { return m_view.S16(6); }
+  int16_t UnitsNeeded() const { return m_view.S16(8); }
+  int32_t ScriptValue10() const { return m_view.S32(10); }
+  int16_t MoneyPercent() const { return m_view.S16(27); }
+
+ private:
+  ByteView m_view;
+};
+
 // What the next refine level needs; all 0 when nothing can be refined.
 struct ResolvedMaterials {
   int32_t need = 0;
@@ -133,12 +136,8 @@ ModuleWide& Shared();
 const char* ImagePath(int index);
 
 // Script functions in registration order; the first ten go under stored names.
-struct LuaFunctionRow {
-  const char* (*name)();
-  int (*function)(lua_State*);
-};
 inline constexpr int kLuaFunctionCount = 18;
-extern const LuaFunctionRow kLuaFunctions[kLuaFunctionCount];
+extern const ScriptFunction kLuaFunctions[kLuaFunctionCount];
 
 }  // namespace refine
 
@@ -166,15 +165,15 @@ class CEquipRefine final : public TModule<CEquipRefine, IEquipRefine> {
   int OnLockOperationGranted(const ModuleEvent& e);  // EquipRefineRun.cpp
 
   // Hook callbacks, in registration order.
-  static int OnCellStateQuery(void* record);
-  static int OnCellTooltip(void* record);
-  static int OnCellDraw(void* record);
-  static int OnCellDrop(void* record);
-  static int OnCellMouseEnter(void* record);
-  static int OnCellMouseLeave(void* record);
-  static int OnCellUse(void* record);
+  static int OnCellStateQuery(void* record, IWidget* widget);
+  static int OnCellTooltip(void* record, IWidget* widget);
+  static int OnCellDraw(void* record, IWidget* widget);
+  static int OnCellDrop(void* record, IWidget* widget);
+  static int OnCellMouseEnter(void* record, IWidget* widget);
+  static int OnCellMouseLeave(void* record, IWidget* widget);
+  static int OnCellUse(void* record, IWidget* widget);
   static int OnWidgetFrameDraw(void* record, IWidget* widget);  // EquipRefineRun.cpp
-  static int OnMessageBoxClosed(void* record);
+  static int OnMessageBoxClosed(void* record, IWidget* widget);
 
   // Script functions, in registration order.
   static int lua_Refine_Start(lua_State* L);  // EquipRefineRun.cpp
@@ -199,8 +198,9 @@ class CEquipRefine final : public TModule<CEquipRefine, IEquipRefine> {
   // The dialog (EquipRefine.cpp).
   void ClearEquipment();
   bool CanRefineEquip(IItemObject* item);
-  // Steps after the refinability check of a drop or use: repairable, busy, expired, place.
-  void TryPlaceEquipment(IItemObject* item, int container, int cell);
+  // An item dropped or used on the equipment cell from (container, cell): the checks, then
+  // the placing. `confirmed`: box 23 has been answered, so the repairability is not asked.
+  void TakeEquipment(IItemObject* item, int container, int cell, bool confirmed);
   void PlaceEquipment(int container, int cell);
   void CheckBoundMaterialUse(IItemObject* copy);
 
@@ -214,6 +214,10 @@ class CEquipRefine final : public TModule<CEquipRefine, IEquipRefine> {
   void RefreshDialog(uint8_t boundFlag);
   int CurrentRefineLevel();
   int GetPlacedEquipLevel();
+  // The row of table 22 for a target level, or null without table or row.
+  const uint8_t* LookupRefineRow(int32_t level) const;
+  // The dialog's work grid through "Varrow", or null.
+  static IItemContainer* DialogGrid();
 
   // Costs (EquipRefineCost.cpp).
   int32_t ComputeMoneyCost();
@@ -272,7 +276,7 @@ class CEquipRefine final : public TModule<CEquipRefine, IEquipRefine> {
   IConfigTable* refineTable = nullptr;
   IImage* refineImages[refine::kImageCount] = {};
   int32_t frameCounters[refine::kImageCount] = {};
-  refine::MaterialMark materialMarks[refine::kBagCells];
+  refine::MaterialMark materialMarks[kBagCells];
   int32_t RefineAnimState = 0;
   uint8_t lastSuccess = 0;
   uint8_t stoneFlag = 0;

@@ -12,6 +12,9 @@ struct LocalTime {
 };
 
 uint32_t TickCount();              // milliseconds, wrapping at 2^32
+uint32_t SystemTickCount();        // the system's own clock, which TickCount reads
+// Tests move the clock: while a source is set TickCount returns what it gives; null restores.
+void SetTickSource(uint32_t (*source)());
 LocalTime Now();                   // local calendar time
 long long FileSize(const char* path);  // -1 when the file cannot be opened
 bool DeleteFile(const char* path);

@@ -1,10 +1,19 @@
 // The calls both systems make through the C run time.
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/Platform.h"
 
 namespace gearloom {
 namespace platform {
+
+namespace {
+uint32_t (*g_tickSource)() = nullptr;
+}  // namespace
+
+uint32_t TickCount() { return g_tickSource != nullptr ? g_tickSource() : SystemTickCount(); }
+
+void SetTickSource(uint32_t (*source)()) { g_tickSource = source; }
 
 long long FileSize(const char* path) {
   FILE* f = std::fopen(path, "rb");

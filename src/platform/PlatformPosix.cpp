@@ -14,7 +14,7 @@
 namespace gearloom {
 namespace platform {
 
-uint32_t TickCount() {
+uint32_t SystemTickCount() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u + ts.tv_nsec / 1000000);

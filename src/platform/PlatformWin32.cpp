@@ -13,7 +13,7 @@
 namespace gearloom {
 namespace platform {
 
-uint32_t TickCount() { return GetTickCount(); }
+uint32_t SystemTickCount() { return GetTickCount(); }
 
 LocalTime Now() {
   SYSTEMTIME t{};

@@ -44,15 +44,41 @@ class IWardel : public IModule {
 class IParvet : public IModule {
  public:
   virtual void AddInfoLine(int kind, const char* format, ...) = 0;  // one formatted line
+  // Returns at once; the answer comes as ChoiceSelected, ChoiceConfirmed or ChoiceCancelled
+  // with dialogId in p1 and the option (1 = first) in p2.
+  virtual void ShowChoiceDialog(const char* question, const char* first, const char* second,
+                                int dialogId) = 0;
 };
 
 // "Lumeth": effects (adjusted).
 class ILumeth {
  public:
   virtual IEffect* CreateEffect(const char* file, int a, int b, double c, int d, int e) = 0;
+  // The handle of the effect now playing; it stays valid until StopEffect.
+  virtual int PlayEffect(IEffect* effect, int a, int b, int c) = 0;
+  virtual void MoveEffect(int handle, int x, int y) = 0;  // screen position of its centre
+  virtual void StopEffect(int handle) = 0;                // -1 and unknown handles do nothing
 
  protected:
   ~ILumeth() = default;
+};
+
+// An effect object; the one who created it releases it.
+class IEffect {
+ public:
+  virtual void Release() = 0;
+
+ protected:
+  virtual ~IEffect() = default;
+};
+
+// The playable side of an effect: dynamic_cast from an IEffect, null when it cannot play.
+class IEffectFunc {
+ public:
+  virtual void Prepare() = 0;  // once, before the effect is played
+
+ protected:
+  virtual ~IEffectFunc() = default;
 };
 
 // "Brevan.Soltra": actors (adjusted); looked up, never called.
@@ -85,6 +111,10 @@ class CRequestBufferHost : public IModule {
 class CTipHost : public IModule {
  public:
   virtual void ShowTip(const char* text) = 0;  // a short refusal or hint text
+  // Asks the question with two options; the answer comes as ChoiceSelected, then
+  // ChoiceConfirmed or ChoiceCancelled, with p1 = dialogId and p2 = the option (1 = first).
+  virtual void ShowChoiceDialog(const char* question, const char* first, const char* second,
+                                int dialogId) = 0;
 };
 
 // An actor's activity-state component (repairing 2, refining 3, ...).
@@ -101,6 +131,7 @@ class IStateComponent {
 class IActor {
  public:
   virtual IStateComponent* GetStateComponent() = 0;  // null when the actor has none
+  virtual int GetActorAttr(int attribute, Param zero) = 0;  // attribute 103: the level
 
  protected:
   ~IActor() = default;

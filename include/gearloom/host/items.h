@@ -118,7 +118,9 @@ class ITessen : public IModule {
   // Negative when the bag holds fewer than `need`.
   virtual int FindMaterials(int itemClass, int subtype, int* cells, int* counts, int need,
                             int mode, int one) = 0;
-  virtual int FindScrollRefs(void* entries, int count, int need, int subtype,
+  // Picks `need` transfer scrolls of `subtype` into 4-byte entries; *count holds the capacity
+  // going in and the number written coming out. Non-zero when all were found.
+  virtual int FindScrollRefs(void* entries, int* count, int need, int subtype,
                              int boundPreference) = 0;
   // Bag cell of a matching charm, or -1.
   virtual int FindCharm(int a, int b, int subtype, int bound, int grade) = 0;

@@ -1,0 +1,487 @@
+#include "Items.h"
+
+#include <cstring>
+
+namespace gearloom {
+namespace standin {
+
+void ByteBlock::Put16(size_t offset, uint16_t v) {
+  const uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+  Put(offset, b, 2);
+}
+
+void ByteBlock::Put32(size_t offset, uint32_t v) {
+  const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                        static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+  Put(offset, b, 4);
+}
+
+void ByteBlock::Put(size_t offset, const void* bytes, size_t n) {
+  if (offset > m_bytes.size() || n > m_bytes.size() - offset || n == 0) return;
+  std::memcpy(m_bytes.data() + offset, bytes, n);
+  for (size_t i = 0; i < n; ++i) m_written[offset + i] = true;
+}
+
+void ByteBlock::Merge(size_t offset, const ByteBlock& other) {
+  for (size_t i = 0; i < other.m_bytes.size(); ++i)
+    if (other.m_written[i]) Put8(offset + i, other.m_bytes[i]);
+}
+
+TemplateBuilder::TemplateBuilder(int32_t id, int kind) : id(id), kind(kind) {
+  m_block.Put32(0, static_cast<uint32_t>(id));
+}
+
+TemplateBuilder& TemplateBuilder::Name(const std::string& text) {
+  name = text;
+  // The name field ends before the level at 558; it always keeps its NUL.
+  const size_t n = text.size() < 553 ? text.size() : 553;
+  m_block.Put(4, text.data(), n);
+  m_block.Put8(4 + n, 0);
+  return *this;
+}
+
+TemplateBuilder& TemplateBuilder::Level(int16_t level) {
+  m_block.Put16(558, static_cast<uint16_t>(level));
+  return *this;
+}
+
+TemplateBuilder& TemplateBuilder::Class(uint8_t cls) {
+  m_block.Put8(572, cls);
+  return *this;
+}
+
+TemplateBuilder& TemplateBuilder::Subtype(uint16_t subtype) {
+  m_block.Put16(573, subtype);
+  return *this;
+}
+
+TemplateBuilder& TemplateBuilder::Repairable(uint8_t repairable) {
+  m_block.Put8(774, repairable);
+  return *this;
+}
+
+EquipRecordBuilder& EquipRecordBuilder::Level(int8_t level) {
+  m_block.Put8(9, static_cast<uint8_t>(level));
+  return *this;
+}
+
+EquipRecordBuilder& EquipRecordBuilder::Quality(uint8_t quality) {
+  m_block.Put8(10, quality);
+  return *this;
+}
+
+EquipRecordBuilder& EquipRecordBuilder::Enhancement(int8_t level) {
+  m_block.Put8(56, static_cast<uint8_t>(level));
+  return *this;
+}
+
+EquipRecordBuilder& EquipRecordBuilder::Bless(uint8_t attribute, uint8_t type, uint16_t value) {
+  if (m_bless >= 2) return *this;
+  const size_t at = 66 + 4u * m_bless;
+  m_block.Put8(at, attribute);
+  m_block.Put8(at + 1, type);
+  m_block.Put16(at + 2, value);
+  m_block.Put8(65, ++m_bless);
+  return *this;
+}
+
+EquipRecordBuilder& EquipRecordBuilder::Holes(uint8_t holes) {
+  m_block.Put8(80, holes);
+  return *this;
+}
+
+EquipRecordBuilder& EquipRecordBuilder::Socket(int8_t hole, int32_t gemTemplate) {
+  const size_t at = 82 + 28u * m_sockets;
+  if (at + 28 > kSize) return *this;
+  m_block.Put8(at, static_cast<uint8_t>(hole));
+  m_block.Put32(at + 1, static_cast<uint32_t>(gemTemplate));
+  m_block.Put8(81, ++m_sockets);
+  return *this;
+}
+
+StateBuilder& StateBuilder::Cell(uint8_t cell) {
+  m_block.Put8(8, cell);
+  return *this;
+}
+
+StateBuilder& StateBuilder::Count(int8_t count) {
+  m_block.Put8(14, static_cast<uint8_t>(count));
+  return *this;
+}
+
+StateBuilder& StateBuilder::Bound(uint8_t bound) {
+  m_block.Put8(15, bound);
+  return *this;
+}
+
+StateBuilder& StateBuilder::MaterialTimer(uint8_t timed, int32_t secondsLeft) {
+  m_block.Put8(21, timed);
+  m_block.Put32(22, static_cast<uint32_t>(secondsLeft));
+  return *this;
+}
+
+StateBuilder& StateBuilder::CardAttributes(const std::vector<uint32_t>& attributes) {
+  m_block.Put8(22, static_cast<uint8_t>(attributes.size()));
+  for (size_t i = 0; i < attributes.size(); ++i) m_block.Put32(23 + 4 * i, attributes[i]);
+  return *this;
+}
+
+StateBuilder& StateBuilder::EquipTimer(uint8_t timed, int32_t secondsLeft) {
+  m_block.Put8(182, timed);
+  m_block.Put32(183, static_cast<uint32_t>(secondsLeft));
+  return *this;
+}
+
+StateBuilder& StateBuilder::Equip(const EquipRecordBuilder& record) {
+  m_block.Merge(16, record.Block());
+  return *this;
+}
+
+// ---- items ----
+
+ItemObject::ItemObject(Tessen& tessen, int kind, int templateId)
+    : tessen(tessen), kind(kind), templateId(templateId), state(StateBuilder::kSize, 0) {
+  if (kind == 2)
+    view = std::make_unique<EquipItemView>(*this);
+  else
+    view = std::make_unique<ItemView>(*this);
+}
+
+const uint8_t* ItemObject::GetTemplate() { return tessen.GetTemplate(templateId); }
+
+void ItemObject::LoadState(const uint8_t* bytes, int size) {
+  if (bytes == nullptr || size <= 0) return;
+  const size_t n = static_cast<size_t>(size) < state.size() ? static_cast<size_t>(size) : state.size();
+  std::memcpy(state.data(), bytes, n);
+}
+
+ItemObject* ItemObject::Source() {
+  if (kind != 0 || sourceCell < 0) return nullptr;
+  IItemObject* source = tessen.GetItemAt(sourceContainer, sourceCell);
+  return static_cast<ItemObject*>(source);
+}
+
+const uint8_t* ItemObject::GetState() {
+  ItemObject* source = Source();
+  return source != nullptr ? source->GetState() : state.data();
+}
+
+int ItemObject::GetProp(int n) {
+  auto it = props.find(n);
+  return it != props.end() ? it->second : 0;
+}
+
+void ItemView::DrawItem(void* drawRecord, Param, Param, Param, Param, Param, Param, Param) {
+  int32_t x = 0, y = 0;
+  if (drawRecord != nullptr) {
+    std::memcpy(&x, static_cast<uint8_t*>(drawRecord), 4);
+    std::memcpy(&y, static_cast<uint8_t*>(drawRecord) + 4, 4);
+  }
+  m_object.tessen.itemDraws.push_back({m_object.container, m_object.cell, x, y});
+}
+
+const char* ItemView::GetTooltip(void*, Param, Param) { return m_object.traits.tooltip.c_str(); }
+
+IItemObject* ItemView::GetItemObject() { return &m_object; }
+
+void ItemView::GetNameTexts(char* first, int firstSize, char* second, int secondSize) {
+  char* out[2] = {first, second};
+  const int size[2] = {firstSize, secondSize};
+  for (int i = 0; i < 2; ++i) {
+    if (out[i] == nullptr || size[i] <= 0) continue;
+    const std::string& text = m_object.traits.nameTexts[i];
+    const size_t n = text.size() < static_cast<size_t>(size[i] - 1) ? text.size() : size[i] - 1;
+    std::memcpy(out[i], text.data(), n);
+    out[i][n] = '\0';
+  }
+}
+
+void ItemView::SetSource(int container, int cell) {
+  m_object.sourceContainer = container;
+  m_object.sourceCell = cell;
+}
+
+IItem* ItemView::GetSourceItem() {
+  ItemObject* source = m_object.Source();
+  return source != nullptr ? source->GetView() : nullptr;
+}
+
+int ItemView::GetQuality() { return m_object.traits.quality; }
+int ItemView::GetItemKind() { return m_object.tessen.GetTemplateKind(m_object.templateId); }
+int ItemView::GetEquipPos() { return m_object.traits.equipPos; }
+
+int ItemView::GetContainerCode() {
+  const bool copy = m_object.kind == 0 && m_object.sourceCell >= 0;
+  return m_object.tessen.GetContainerCode(copy ? m_object.sourceContainer : m_object.container);
+}
+
+int ItemView::GetCell() {
+  return m_object.kind == 0 && m_object.sourceCell >= 0 ? m_object.sourceCell : m_object.cell;
+}
+
+int ItemView::CheckWear(int, int) { return m_object.traits.mayWear; }
+void ItemView::MarkOwned(int, int) { ++m_object.ownedMarks; }
+bool ItemView::CanTakeGem() { return m_object.traits.canTakeGem; }
+bool ItemView::CheckWearState() { return m_object.traits.wearState; }
+int ItemView::GetGrade() { return m_object.traits.grade; }
+int ItemView::GetRefineLevel() { return m_object.traits.refineLevel; }
+int ItemView::GetCondition() { return m_object.traits.condition; }
+const uint8_t* ItemView::GetEquipInfo() { return m_object.GetTemplate(); }
+
+const uint8_t* ItemView::GetEquipRecord() {
+  // The record is the state from byte 16 on.
+  const uint8_t* state = m_object.GetState();
+  return state != nullptr ? state + 16 : nullptr;
+}
+
+bool ItemView::IsLockable() { return m_object.traits.lockable; }
+bool ItemView::CanSplit() { return m_object.traits.canSplit; }
+bool ItemView::HasSplitFee() { return m_object.traits.splitFee; }
+bool ItemView::IsRestricted() { return m_object.traits.restricted; }
+
+// ---- containers ----
+
+Container::Container(Tessen& tessen, int id, int count)
+    : tessen(tessen), id(id), cells(count > 0 ? count : 0, nullptr), marks(cells.size(), 0) {}
+
+int Container::HasItems() {
+  for (ItemObject* item : cells)
+    if (item != nullptr) return 1;
+  return 0;
+}
+
+int Container::PutItemCount(int cell, IItemObject* item, int count, int one) {
+  const int r = PutItem(cell, item, one);
+  if (r == 0 && item != nullptr) item->SetProp(2, count);
+  return r;
+}
+
+int Container::PutItem(int cell, IItemObject* item, int) {
+  if (cell < 0 || cell >= CellCount()) return -1;
+  ItemObject* object = static_cast<ItemObject*>(item);
+  cells[cell] = object;
+  if (object != nullptr) {
+    object->container = id;
+    object->cell = cell;
+  }
+  return 0;
+}
+
+IItemObject* Container::GetItem(int cell) {
+  return cell >= 0 && cell < CellCount() ? cells[cell] : nullptr;
+}
+
+void Container::ClearCell(int cell) {
+  if (cell >= 0 && cell < CellCount()) cells[cell] = nullptr;
+}
+
+void Container::ClearAll() {
+  for (ItemObject*& item : cells) item = nullptr;
+}
+
+int Container::FindTemplateUnits(int, int templateId, int* found, int maximum) {
+  int units = 0;
+  for (int c = 0; c < CellCount() && units < maximum; ++c) {
+    ItemObject* item = cells[c];
+    if (item == nullptr || item->templateId != templateId) continue;
+    // A cell occurs once per unit.
+    for (int u = 0; u < item->GetProp(2) && units < maximum; ++u) {
+      if (found != nullptr) found[units] = c;
+      ++units;
+    }
+  }
+  return units;
+}
+
+void Container::MarkCell(int cell, int mark) {
+  markCalls.emplace_back(cell, mark);
+  if (cell >= 0 && cell < CellCount()) marks[cell] = mark;
+}
+
+int Container::ContainerCommand(int a, int b) {
+  commands.emplace_back(a, b);
+  return 0;
+}
+
+int Container::Mark(int cell) const {
+  return cell >= 0 && cell < static_cast<int>(marks.size()) ? marks[cell] : 0;
+}
+
+// ---- Tessen and Varrow ----
+
+Tessen::Tessen() : m_varrow(std::make_unique<Varrow>(*this)) {
+  // The containers every dialog expects; tests add others with AddContainer.
+  static const struct {
+    int id;
+    int cells;
+  } kContainers[] = {{kBag, 120},  {kShortcutBar, 32}, {kWorn, 17}, {kWorkGrid, 16},
+                     {8, 17},      {30, 17},           {19, 8},     {94, 8},
+                     {95, 8},      {67, 17},           {69, 5},     {109, 1},
+                     {1810, 1},    {1513, 8},          {1514, 8},   {1515, 8},
+                     {1516, 8},    {1650, 8},          {1652, 8}};
+  for (const auto& c : kContainers) AddContainer(c.id, c.cells);
+  containerCodes[kBag] = 1;
+}
+
+Tessen::~Tessen() = default;
+
+IVarrow* Tessen::GetVarrow() { return m_varrow.get(); }
+
+ItemObject& Tessen::NewObject(int kind, int templateId) {
+  objects.push_back(std::make_unique<ItemObject>(*this, kind, templateId));
+  return *objects.back();
+}
+
+IItemObject* Tessen::CreateItem(int kind, int templateId) {
+  if (failCreate) return nullptr;
+  ItemObject& item = NewObject(kind, templateId);
+  created.push_back(&item);
+  return &item;
+}
+
+IItemObject* Tessen::CreateFromTemplate(int templateId) {
+  return CreateItem(GetTemplateKind(templateId), templateId);
+}
+
+int Tessen::GetTemplateKind(int templateId) {
+  auto it = templates.find(templateId);
+  return it != templates.end() ? it->second.kind : 0;
+}
+
+IItemObject* Tessen::GetItemAt(int container, int cell) {
+  if (container == -1 && cell == -1) return cursorItem;
+  Container* c = ContainerAt(container);
+  return c != nullptr ? c->GetItem(cell) : nullptr;
+}
+
+const uint8_t* Tessen::GetTemplate(int templateId) {
+  auto it = templates.find(templateId);
+  return it != templates.end() ? it->second.Bytes().data() : nullptr;
+}
+
+const char* Tessen::GetAttrName(int attributeId) {
+  auto it = attrNames.find(attributeId);
+  return it != attrNames.end() ? it->second.c_str() : "";
+}
+
+IItemContainer* Tessen::GetContainer(int containerId) { return ContainerAt(containerId); }
+
+const char* Tessen::GetItemName(int templateId) {
+  auto it = templates.find(templateId);
+  return it != templates.end() ? it->second.name.c_str() : "";
+}
+
+int Tessen::FillItemRefBytes(int*, int*, int*) { return 0; }
+
+uint8_t Tessen::GetContainerCode(int containerId) {
+  auto it = containerCodes.find(containerId);
+  return it != containerCodes.end() ? it->second : 0;
+}
+
+void Tessen::RefreshItemView(IItem* view, Param) { refreshed.push_back(view); }
+
+int Tessen::FindMaterials(int, int, int*, int*, int, int, int) { return -1; }
+
+int Tessen::FindScrollRefs(void*, int, int, int, int) { return 0; }
+
+namespace {
+
+// A charm of the bag: template subtype and level (its grade), state's bound flag
+// (2 = either).
+bool IsCharm(Tessen& t, ItemObject* item, int subtype, int bound, int grade) {
+  if (item == nullptr) return false;
+  const uint8_t* tpl = t.GetTemplate(item->templateId);
+  if (tpl == nullptr) return false;
+  uint16_t sub;
+  int16_t level;
+  std::memcpy(&sub, tpl + 573, 2);
+  std::memcpy(&level, tpl + 558, 2);
+  const uint8_t itemBound = item->state[15];
+  return sub == subtype && level == grade && (bound == 2 || itemBound == bound);
+}
+
+}  // namespace
+
+int Tessen::FindCharm(int, int, int subtype, int bound, int grade) {
+  Container* bag = ContainerAt(kBag);
+  for (int c = 0; bag != nullptr && c < bag->CellCount(); ++c)
+    if (IsCharm(*this, bag->cells[c], subtype, bound, grade)) return c;
+  return -1;
+}
+
+int Tessen::CountCharms(int, int, int subtype, int two, int grade) {
+  Container* bag = ContainerAt(kBag);
+  int n = 0;
+  for (int c = 0; bag != nullptr && c < bag->CellCount(); ++c)
+    if (IsCharm(*this, bag->cells[c], subtype, two, grade)) n += bag->cells[c]->GetProp(2);
+  return n;
+}
+
+int Tessen::CountItems(int templateId) {
+  Container* bag = ContainerAt(kBag);
+  int n = 0;
+  for (int c = 0; bag != nullptr && c < bag->CellCount(); ++c)
+    if (bag->cells[c] != nullptr && bag->cells[c]->templateId == templateId)
+      n += bag->cells[c]->GetProp(2);
+  return n;
+}
+
+void Tessen::DrawCount(void* drawRecord, int count, uint32_t colour, Param) {
+  int32_t container = 0, cell = 0;
+  if (drawRecord != nullptr) {
+    std::memcpy(&container, static_cast<uint8_t*>(drawRecord) + 16, 4);
+    std::memcpy(&cell, static_cast<uint8_t*>(drawRecord) + 20, 4);
+  }
+  countDraws.push_back({container, cell, count, colour});
+}
+
+bool Tessen::IsExpired(IItemObject* item, Param) {
+  return item != nullptr && static_cast<ItemObject*>(item)->traits.expired;
+}
+
+int Tessen::IsBusy(IItemObject* item) {
+  return item != nullptr ? static_cast<ItemObject*>(item)->traits.busy : 0;
+}
+
+void Tessen::AddTemplate(const TemplateBuilder& t) {
+  templates.erase(t.id);
+  templates.emplace(t.id, t);
+}
+
+Container& Tessen::AddContainer(int id, int cells) {
+  auto& slot = m_containers[id];
+  slot = std::make_unique<Container>(*this, id, cells);
+  return *slot;
+}
+
+Container* Tessen::ContainerAt(int id) {
+  auto it = m_containers.find(id);
+  return it != m_containers.end() ? it->second.get() : nullptr;
+}
+
+ItemObject& Tessen::AddItem(int container, int cell, int templateId, StateBuilder state,
+                            int count) {
+  const int kind = GetTemplateKind(templateId);
+  ItemObject& item = NewObject(kind != 0 ? kind : 1, templateId);
+  state.Cell(static_cast<uint8_t>(cell)).Count(static_cast<int8_t>(count));
+  item.LoadState(state.Bytes().data(), static_cast<int>(state.Bytes().size()));
+  item.SetProp(2, count);
+  if (container == -1 && cell == -1) {
+    cursorItem = &item;
+  } else if (Container* c = ContainerAt(container)) {
+    c->PutItem(cell, &item, 1);
+  }
+  return item;
+}
+
+IItemObject* Varrow::GetCellItem(int containerId, Param, int cell) {
+  return m_tessen.GetItemAt(containerId, cell);
+}
+
+IItem* Varrow::GetCellView(int containerId, Param, int cell) {
+  IItemObject* item = m_tessen.GetItemAt(containerId, cell);
+  return item != nullptr ? item->GetView() : nullptr;
+}
+
+}  // namespace standin
+}  // namespace gearloom

@@ -1,0 +1,332 @@
+// The stand-in item host over plain data: "Tessen" and "Varrow", containers with cells,
+// templates, states and equipment records as byte blocks made by small builders that name
+// the fields, display copies that remember their source, cell marks, numbered properties,
+// charms, currencies, expiry and busy items.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "HostModule.h"
+#include "gearloom/host/items.h"
+
+namespace gearloom {
+namespace standin {
+
+// Little-endian byte blocks written field by field; a field past the end is dropped.
+class ByteBlock {
+ public:
+  explicit ByteBlock(size_t size) : m_bytes(size, 0), m_written(size, false) {}
+  void Put8(size_t offset, uint8_t v) { Put(offset, &v, 1); }
+  void Put16(size_t offset, uint16_t v);
+  void Put32(size_t offset, uint32_t v);
+  void Put(size_t offset, const void* bytes, size_t n);
+  // Copies the bytes `other` wrote (not the rest) to offset.
+  void Merge(size_t offset, const ByteBlock& other);
+  const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+
+ private:
+  std::vector<uint8_t> m_bytes;
+  std::vector<bool> m_written;
+};
+
+// An ItemTemplate. `kind` is the host's own (GetTemplateKind), not a byte of the record.
+class TemplateBuilder {
+ public:
+  static constexpr size_t kSize = 1024;
+  TemplateBuilder(int32_t id, int kind);
+  TemplateBuilder& Name(const std::string& name);  // at 4, NUL-terminated
+  TemplateBuilder& Level(int16_t level);           // 558: card, gem or stone level
+  TemplateBuilder& Class(uint8_t cls);             // 572: 58 = material or tool
+  TemplateBuilder& Subtype(uint16_t subtype);      // 573
+  TemplateBuilder& Repairable(uint8_t repairable); // 774
+  TemplateBuilder& Byte(size_t offset, uint8_t v) { m_block.Put8(offset, v); return *this; }
+  TemplateBuilder& Word(size_t offset, uint16_t v) { m_block.Put16(offset, v); return *this; }
+  TemplateBuilder& Int(size_t offset, uint32_t v) { m_block.Put32(offset, v); return *this; }
+
+  int32_t id;
+  int kind;
+  std::string name;
+  const std::vector<uint8_t>& Bytes() const { return m_block.Bytes(); }
+
+ private:
+  ByteBlock m_block{kSize};
+};
+
+// An EquipRecord (up to five socket entries fit in a state).
+class EquipRecordBuilder {
+ public:
+  static constexpr size_t kSize = 241;  // what follows byte 16 of a 257-byte state
+  EquipRecordBuilder& Level(int8_t level);              // 9
+  EquipRecordBuilder& Quality(uint8_t quality);         // 10
+  EquipRecordBuilder& Enhancement(int8_t level);        // 56
+  // 65: count; 66 + 4i: {u8 attribute; u8 type; u16 value}, at most two.
+  EquipRecordBuilder& Bless(uint8_t attribute, uint8_t type, uint16_t value);
+  EquipRecordBuilder& Holes(uint8_t holes);             // 80
+  // 81: count; 82 + 28i: s8 hole, s32 gem template id.
+  EquipRecordBuilder& Socket(int8_t hole, int32_t gemTemplate);
+  EquipRecordBuilder& Byte(size_t offset, uint8_t v) { m_block.Put8(offset, v); return *this; }
+  const std::vector<uint8_t>& Bytes() const { return m_block.Bytes(); }
+  const ByteBlock& Block() const { return m_block; }
+
+ private:
+  ByteBlock m_block{kSize};
+  uint8_t m_bless = 0;
+  uint8_t m_sockets = 0;
+};
+
+// An ItemState (257 bytes).
+class StateBuilder {
+ public:
+  static constexpr size_t kSize = 257;
+  StateBuilder& Cell(uint8_t cell);                     // 8
+  StateBuilder& Count(int8_t count);                    // 14
+  StateBuilder& Bound(uint8_t bound);                   // 15
+  StateBuilder& MaterialTimer(uint8_t timed, int32_t secondsLeft);  // 21, 22
+  // 22: attribute count; 23 + 4i: the attributes of a card.
+  StateBuilder& CardAttributes(const std::vector<uint32_t>& attributes);
+  StateBuilder& EquipTimer(uint8_t timed, int32_t secondsLeft);     // 182, 183
+  // From byte 16 on; only the record's written fields, so the timers stay as set.
+  StateBuilder& Equip(const EquipRecordBuilder& record);
+  StateBuilder& Byte(size_t offset, uint8_t v) { m_block.Put8(offset, v); return *this; }
+  const std::vector<uint8_t>& Bytes() const { return m_block.Bytes(); }
+
+ private:
+  ByteBlock m_block{kSize};
+};
+
+class Tessen;
+class ItemObject;
+
+// An item's view; equipment views are also IEquipItem.
+class ItemView : public IItem {
+ public:
+  explicit ItemView(ItemObject& object) : m_object(object) {}
+  virtual ~ItemView() = default;
+
+  void DrawItem(void* drawRecord, Param, Param, Param, Param, Param, Param, Param) override;
+  const char* GetTooltip(void* record, Param, Param) override;
+  IItemObject* GetItemObject() override;
+  void GetNameTexts(char* first, int firstSize, char* second, int secondSize) override;
+  void SetSource(int container, int cell) override;
+  IItem* GetSourceItem() override;
+  int GetQuality() override;
+  int GetItemKind() override;
+  int GetEquipPos() override;
+  int GetContainerCode() override;
+  int GetCell() override;
+  int CheckWear(int a, int b) override;
+  void MarkOwned(int a, int b) override;
+  bool CanTakeGem() override;
+  bool CheckWearState() override;
+  int GetGrade() override;
+  int GetRefineLevel() override;
+  int GetCondition() override;
+  const uint8_t* GetEquipInfo() override;
+  const uint8_t* GetEquipRecord() override;
+  bool IsLockable() override;
+  bool CanSplit() override;
+  bool HasSplitFee() override;
+  bool IsRestricted() override;
+
+ protected:
+  ItemObject& m_object;
+};
+
+class EquipItemView final : public ItemView, public IEquipItem {
+ public:
+  using ItemView::ItemView;
+  int GetRefineLevel() override { return ItemView::GetRefineLevel(); }
+  const uint8_t* GetEquipRecord() override { return ItemView::GetEquipRecord(); }
+};
+
+// What a test sets on an item beyond its bytes; the view answers from here.
+struct ItemTraits {
+  bool expired = false;
+  int busy = 0;
+  int quality = 0;
+  int grade = 0;
+  int refineLevel = 0;
+  int condition = 0;
+  int equipPos = 0;
+  int mayWear = 1;
+  bool canTakeGem = true;
+  bool wearState = true;
+  bool lockable = true;
+  bool canSplit = true;
+  bool splitFee = false;
+  bool restricted = false;
+  std::string tooltip;
+  std::string nameTexts[2];
+};
+
+struct ItemDraw {
+  int container;
+  int cell;
+  int32_t x;
+  int32_t y;
+};
+
+class ItemObject final : public IItemObject {
+ public:
+  ItemObject(Tessen& tessen, int kind, int templateId);
+
+  void Release() override { ++releases; }
+  int GetTemplateId() override { return templateId; }
+  int GetKind() override { return kind; }
+  const uint8_t* GetTemplate() override;
+  void LoadState(const uint8_t* state, int size) override;
+  const uint8_t* GetState() override;  // a linked display copy reports its source's
+  IItem* GetView() override { return view.get(); }
+  void SetProp(int n, int value) override { props[n] = value; }
+  int GetProp(int n) override;
+  void SetGuid(uint32_t low, uint32_t high) override {
+    guid = static_cast<uint64_t>(high) << 32 | low;
+  }
+  uint64_t GetGuid() override { return guid; }
+
+  // The object a display copy links to, or null.
+  ItemObject* Source();
+
+  Tessen& tessen;
+  int kind;
+  int templateId;
+  std::vector<uint8_t> state;  // 257 bytes
+  std::map<int, int> props;
+  uint64_t guid = 0;
+  ItemTraits traits;
+  std::unique_ptr<ItemView> view;
+  // Where it lies (set by PutItem) and, for a display copy, what it copies.
+  int container = 0;
+  int cell = -1;
+  int sourceContainer = 0;
+  int sourceCell = -1;
+  int releases = 0;
+  int ownedMarks = 0;
+};
+
+class Container final : public IItemContainer {
+ public:
+  Container(Tessen& tessen, int id, int cells);
+
+  int GetContainerId() override { return id; }
+  int CellCount() override { return static_cast<int>(cells.size()); }
+  int HasItems() override;
+  int PutItemCount(int cell, IItemObject* item, int count, int one) override;
+  int PutItem(int cell, IItemObject* item, int one) override;
+  IItemObject* GetItem(int cell) override;
+  int HasItem(int cell) override { return GetItem(cell) != nullptr; }
+  void ClearCell(int cell) override;
+  void RemoveItem(int cell) override { ClearCell(cell); }
+  void ClearAll() override;
+  int FindTemplateUnits(int one, int templateId, int* cells, int maximum) override;
+  void MarkCell(int cell, int mark) override;
+  int ContainerCommand(int a, int b) override;
+
+  int Mark(int cell) const;  // 0 when unmarked or out of range
+
+  Tessen& tessen;
+  int id;
+  std::vector<ItemObject*> cells;
+  std::vector<int> marks;
+  std::vector<std::pair<int, int>> markCalls;  // every MarkCell (cell, mark)
+  std::vector<std::pair<int, int>> commands;
+};
+
+class Varrow;
+
+class Tessen final : public HostModule<ITessen> {
+ public:
+  Tessen();
+  ~Tessen();
+
+  // ITessen
+  IVarrow* GetVarrow() override;
+  IItemObject* CreateItem(int kind, int templateId) override;
+  IItemObject* CreateFromTemplate(int templateId) override;
+  int GetTemplateKind(int templateId) override;
+  IItemObject* GetItemAt(int container, int cell) override;
+  const uint8_t* GetTemplate(int templateId) override;
+  const char* GetAttrName(int attributeId) override;
+  IItemContainer* GetContainer(int containerId) override;
+  const char* GetItemName(int templateId) override;
+  int FillItemRefBytes(int* a, int* b, int* c) override;
+  uint8_t GetContainerCode(int containerId) override;
+  void RefreshItemView(IItem* view, Param zero) override;
+  int FindMaterials(int itemClass, int subtype, int* cells, int* counts, int need, int mode,
+                    int one) override;
+  int FindScrollRefs(void* entries, int count, int need, int subtype,
+                     int boundPreference) override;
+  int FindCharm(int a, int b, int subtype, int bound, int grade) override;
+  int CountCharms(int a, int b, int subtype, int two, int grade) override;
+  int CountItems(int templateId) override;
+  void DrawCount(void* drawRecord, int count, uint32_t colour, Param zero) override;
+  int64_t GetGold() override { return gold; }
+  int64_t GetMoney() override { return money; }
+  int64_t GetSecondMoney() override { return secondMoney; }
+  bool IsExpired(IItemObject* item, Param zero) override;
+  void CancelItemUse() override { ++itemUseCancels; }
+  int IsBusy(IItemObject* item) override;
+
+  // Set-up.
+  void AddTemplate(const TemplateBuilder& t);
+  Container& AddContainer(int id, int cells);
+  Container* ContainerAt(int id);
+  // A new item of the template's kind in a cell, with its state (cell byte and count set
+  // from the arguments) and property 2 = count.
+  ItemObject& AddItem(int container, int cell, int templateId, StateBuilder state = {},
+                      int count = 1);
+  void SetContainerCode(int container, uint8_t code) { containerCodes[container] = code; }
+  Varrow& varrow() { return *m_varrow; }
+
+  std::map<int, TemplateBuilder> templates;
+  std::map<int, std::string> attrNames;
+  std::map<int, uint8_t> containerCodes;  // ItemRef codes; the bag is 1, unknown ids 0
+  std::vector<std::unique_ptr<ItemObject>> objects;  // every object, owned here
+  std::vector<ItemObject*> created;  // by CreateItem / CreateFromTemplate, in order
+  ItemObject* cursorItem = nullptr;  // Varrow's container -1, cell -1
+  int64_t gold = 0;
+  int64_t money = 0;
+  int64_t secondMoney = 0;
+  int itemUseCancels = 0;
+  std::vector<ItemDraw> itemDraws;
+  struct CountDraw {
+    int container;
+    int cell;
+    int count;
+    uint32_t colour;
+  };
+  std::vector<CountDraw> countDraws;
+  std::vector<IItem*> refreshed;
+  bool failCreate = false;  // CreateItem and CreateFromTemplate answer null
+
+ private:
+  ItemObject& NewObject(int kind, int templateId);
+  std::map<int, std::unique_ptr<Container>> m_containers;
+  std::unique_ptr<Varrow> m_varrow;
+};
+
+class Varrow final : public HostModule<IVarrow> {
+ public:
+  explicit Varrow(Tessen& tessen) : m_tessen(tessen) {}
+  IItemContainer* GetContainer(int containerId, Param) override {
+    return m_tessen.GetContainer(containerId);
+  }
+  IItemObject* GetCellItem(int containerId, Param, int cell) override;
+  IItem* GetCellView(int containerId, Param, int cell) override;
+
+ private:
+  Tessen& m_tessen;
+};
+
+// Container ids of the item model.
+inline constexpr int kBag = 1;
+inline constexpr int kShortcutBar = 2;
+inline constexpr int kWorn = 3;
+inline constexpr int kWorkGrid = 7;
+
+}  // namespace standin
+}  // namespace gearloom

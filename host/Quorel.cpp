@@ -1,0 +1,271 @@
+#include "Quorel.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace gearloom {
+namespace standin {
+
+int Widget::SetProperty(WidgetProperty& p) {
+  sets.push_back(p);
+  Put(p);
+  return 0;
+}
+
+int Widget::GetProperty(WidgetProperty& p) {
+  const WidgetProperty* known = Property(p.property, p.index);
+  if (known == nullptr) return -1;
+  p.value = known->value;
+  p.text = known->text;
+  return 0;
+}
+
+const WidgetProperty* Widget::Property(int id, int index) const {
+  auto it = properties.find({id, index});
+  return it != properties.end() ? &it->second : nullptr;
+}
+
+void LuaTable::SetField(lua_State* L, const char* key, int value, int index) {
+  fields.push_back({key != nullptr ? key : "", value});
+  SetTableField(L, key, value, index);
+}
+
+void SetTableField(lua_State* L, const char* key, int value, int index) {
+  if (L == nullptr || key == nullptr || !lua_istable(L, index)) return;
+  lua_pushinteger(L, value);
+  lua_setfield(L, index < 0 && index > LUA_REGISTRYINDEX ? index - 1 : index, key);
+}
+
+Quorel::Quorel() : m_L(luaL_newstate()) {
+  if (m_L != nullptr) luaL_openlibs(m_L);
+}
+
+Quorel::~Quorel() {
+  if (m_L != nullptr) lua_close(m_L);
+}
+
+IWidget* Quorel::FindWidget(const char* path) {
+  widgetLookups.emplace_back(path != nullptr ? path : "");
+  if (failFindWidget || path == nullptr) return nullptr;
+  return WidgetAt(path);
+}
+
+void Quorel::FireUIEvent(int id, const char* format, ...) {
+  char text[kEventTextSize];
+  text[0] = '\0';
+  if (format != nullptr) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+  }
+  events.push_back({id, text});
+  if (onUIEvent) onUIEvent(events.back());
+}
+
+void Quorel::RegisterUIHook(int kind, UIHook callback, int moduleId, int filter, Param, Param,
+                            Param) {
+  hooks.push_back({kind, callback, moduleId, filter});
+}
+
+void Quorel::UnregisterUIHooks(int moduleId) {
+  std::vector<HookEntry> kept;
+  for (const HookEntry& h : hooks)
+    if (h.moduleId != moduleId) kept.push_back(h);
+  hooks.swap(kept);
+}
+
+void Quorel::SetCursor(const char* name) {
+  cursor = name != nullptr ? name : "";
+  cursorCalls.push_back("Set:" + cursor);
+}
+
+void Quorel::RestoreCursor() {
+  cursor = "Normal";
+  cursorCalls.emplace_back("Restore");
+}
+
+void Quorel::RegisterLuaFunction(const char* name, lua_CFunction function, int moduleId) {
+  if (name == nullptr) return;
+  luaFunctions.push_back({name, moduleId});
+  if (m_L == nullptr) return;
+  lua_pushcfunction(m_L, function);
+  lua_setglobal(m_L, name);
+}
+
+void Quorel::SetHookCursor(const char* name) {
+  hookCursor = name != nullptr ? name : "";
+  cursorCalls.push_back("Hook:" + hookCursor);
+}
+
+void Quorel::ShowMessageBox(const char* text, const char* caption, int style, Param value,
+                            int boxId, Param, Param, Param, const char* title) {
+  messageBoxes.push_back({text ? text : "", caption ? caption : "", style, value, boxId,
+                          title ? title : ""});
+}
+
+std::string Quorel::RunLua(const std::string& chunk) {
+  if (m_L == nullptr) return "no script state";
+  if (luaL_loadbuffer(m_L, chunk.data(), chunk.size(), "=chunk") != 0 ||
+      lua_pcall(m_L, 0, 0, 0) != 0) {
+    const char* message = lua_tostring(m_L, -1);
+    std::string error = message != nullptr ? message : "error";
+    lua_pop(m_L, 1);
+    return error;
+  }
+  return std::string();
+}
+
+Widget& Quorel::AddWidget(const std::string& path, WidgetRect rect) {
+  auto& slot = m_widgets[path];
+  slot = std::make_unique<Widget>(path, rect);
+  return *slot;
+}
+
+Widget* Quorel::WidgetAt(const std::string& path) {
+  auto it = m_widgets.find(path);
+  return it != m_widgets.end() ? it->second.get() : nullptr;
+}
+
+size_t Quorel::HookCount(int kind, int filter) const {
+  size_t n = 0;
+  for (const HookEntry& h : hooks) n += h.kind == kind && (h.filter == 0 || h.filter == filter);
+  return n;
+}
+
+size_t Quorel::HookCountOf(int moduleId) const {
+  size_t n = 0;
+  for (const HookEntry& h : hooks) n += h.moduleId == moduleId;
+  return n;
+}
+
+int Quorel::Fire(int kind, int filter, void* record, IWidget* widget) {
+  // A callback may register or drop hooks; walk by index over what was there at the start.
+  const size_t count = hooks.size();
+  for (size_t i = 0; i < count && i < hooks.size(); ++i) {
+    const HookEntry h = hooks[i];
+    if (h.kind != kind || (h.filter != 0 && h.filter != filter) || h.callback == nullptr)
+      continue;
+    const int result = h.callback(record, widget);
+    if (result != 0) return result;
+  }
+  return 0;
+}
+
+namespace {
+
+void Put32(uint8_t* record, size_t offset, int32_t v) { std::memcpy(record + offset, &v, 4); }
+
+// A cell record: container at 0, cell at 4.
+template <size_t N>
+void PutCell(uint8_t (&record)[N], int container, int cell) {
+  Put32(record, 0, container);
+  Put32(record, 4, cell);
+}
+
+}  // namespace
+
+int Quorel::PlayCursorQuery(uint8_t* supplied) {
+  uint8_t record[HookCursorRecord::kSize] = {};
+  const int result = Fire(kHookCursorQuery, 0, record);
+  if (supplied != nullptr) *supplied = record[0];
+  return result;
+}
+
+CellState Quorel::PlayCellState(int container, int cell, CellState before) {
+  uint8_t record[HookCellRecord::kStateSize] = {};
+  PutCell(record, container, cell);
+  record[24] = before.flag24;
+  record[25] = before.flag25;
+  record[26] = before.flag26;
+  record[28] = before.flag28;
+  CellState after{};
+  after.result = Fire(kHookCellStateQuery, container, record);
+  after.flag24 = record[24];
+  after.flag25 = record[25];
+  after.flag26 = record[26];
+  after.flag28 = record[28];
+  return after;
+}
+
+#define GEARLOOM_PLAY_CELL(Name, kind)                  \
+  int Quorel::Name(int container, int cell) {           \
+    uint8_t record[HookCellRecord::kStateSize] = {};    \
+    PutCell(record, container, cell);                   \
+    return Fire(kind, container, record);               \
+  }
+GEARLOOM_PLAY_CELL(PlayCellClick, kHookCellClick)
+GEARLOOM_PLAY_CELL(PlayCell14, kHookCell14)
+GEARLOOM_PLAY_CELL(PlayCellUse, kHookCellUse)
+GEARLOOM_PLAY_CELL(PlayMouseEnter, kHookCellMouseEnter)
+GEARLOOM_PLAY_CELL(PlayMouseLeave, kHookCellMouseLeave)
+#undef GEARLOOM_PLAY_CELL
+
+int Quorel::PlayDrop(int sourceContainer, int sourceCell, int targetContainer,
+                     int targetCell) {
+  uint8_t record[HookDropRecord::kSize] = {};
+  Put32(record, 0, sourceContainer);
+  Put32(record, 4, sourceCell);
+  Put32(record, 16, targetContainer);
+  Put32(record, 20, targetCell);
+  return Fire(kHookCellDrop, targetContainer, record);
+}
+
+int Quorel::PlayDraw(int container, int cell, WidgetRect rect, uint8_t flags) {
+  uint8_t record[HookDrawRecord::kSize] = {};
+  Put32(record, 0, rect.x);
+  Put32(record, 4, rect.y);
+  Put32(record, 8, rect.w);
+  Put32(record, 12, rect.h);
+  Put32(record, 16, container);
+  Put32(record, 20, cell);
+  record[36] = flags;
+  return Fire(kHookCellDraw, container, record);
+}
+
+int Quorel::PlayWidgetFrameDraw(int widgetNumber, IWidget* widget) {
+  uint8_t record[HookWidgetRecord::kSize] = {};
+  Put32(record, 0, widgetNumber);
+  return Fire(kHookWidgetFrameDraw, widgetNumber, record, widget);
+}
+
+int Quorel::PlayTooltip(int container, int cell, std::string* text, int x, int y) {
+  // Host memory the size the callbacks may fill: the text buffer ends the record.
+  std::vector<uint8_t> record(HookCellRecord::kTooltipSize, 0);
+  Put32(record.data(), 0, container);
+  Put32(record.data(), 4, cell);
+  Put32(record.data(), 16, x);
+  Put32(record.data(), 20, y);
+  const int result = Fire(kHookCellTooltip, container, record.data());
+  if (text != nullptr) {
+    const char* buffer = reinterpret_cast<const char*>(record.data() + HookCellRecord::kTextOffset);
+    *text = std::string(buffer, strnlen(buffer, HookCellRecord::kTextSize));
+  }
+  return result;
+}
+
+int Quorel::PlayMessageBoxClosed(int style, int button, int boxId) {
+  uint8_t record[HookMessageBoxRecord::kSize] = {};
+  Put32(record, 0, style);
+  Put32(record, 4, button);
+  Put32(record, 8, boxId);
+  return Fire(kHookMessageBoxClosed, 0, record);
+}
+
+int Quorel::PlayStage(int stage, int value) {
+  uint8_t record[HookStageRecord::kSize] = {};
+  Put32(record, 0, stage);
+  Put32(record, 4, value);
+  return Fire(kHookKind35, 0, record);
+}
+
+int Quorel::PlayCancelModeQuery(int32_t* flag) {
+  uint8_t record[HookFlagRecord::kSize] = {};
+  const int result = Fire(kHookCancelModeQuery, 0, record);
+  if (flag != nullptr) std::memcpy(flag, record, 4);
+  return result;
+}
+
+}  // namespace standin
+}  // namespace gearloom

@@ -1,0 +1,128 @@
+#include "SmallHosts.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "Quorel.h"
+
+namespace gearloom {
+namespace standin {
+
+std::string FormatBounded(const char* format, va_list args) {
+  char text[4096];
+  text[0] = '\0';
+  if (format != nullptr) std::vsnprintf(text, sizeof text, format, args);
+  return text;
+}
+
+void Oblen::ShowSystemMessage(int id, Param) { messages.push_back(id); }
+
+void Oblen::ShowFormattedMessage(int kind, int id, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  formatted.push_back({kind, id, FormatBounded(format, args)});
+  va_end(args);
+}
+
+void Parvet::AddInfoLine(int kind, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  lines.push_back({kind, FormatBounded(format, args)});
+  va_end(args);
+}
+
+IEffect* Lumeth::CreateEffect(const char* file, int a, int b, double c, int d, int e) {
+  calls.push_back({file != nullptr ? file : "", a, b, c, d, e});
+  return nullptr;
+}
+
+IEffect* EffectHost::CreateEffect(const char* name, int a, int b, double c, int d, int e) {
+  calls.push_back({name != nullptr ? name : "", a, b, c, d, e});
+  return nullptr;
+}
+
+void TipHost::ShowChoiceDialog(const char* question, const char* first, const char* second,
+                               int dialogId) {
+  choices.push_back({question ? question : "", first ? first : "", second ? second : "", dialogId});
+}
+
+int StateComponent::CanEnter(int state, Param, Param, Param, Param) {
+  for (int s : refused)
+    if (s == state) return 0;
+  return 1;
+}
+
+int StateComponent::EnterState(int state, Param, Param, Param, Param) {
+  calls.push_back("Enter:" + std::to_string(state));
+  current = state;
+  return 1;
+}
+
+int StateComponent::LeaveState(int state) {
+  calls.push_back("Leave:" + std::to_string(state));
+  if (current == state) current = 0;
+  return 1;
+}
+
+int Actor::GetActorAttr(int attribute, Param) {
+  auto it = attributes.find(attribute);
+  return it != attributes.end() ? it->second : 0;
+}
+
+const uint8_t* SkillDataHost::GetSkillRecord(int recordId) {
+  auto it = records.find(recordId);
+  return it != records.end() && !it->second.empty() ? it->second.data() : nullptr;
+}
+
+void LuaTableHost::SetField(lua_State* L, const char* key, int value, int index) {
+  fields.push_back({key != nullptr ? key : "", value});
+  SetTableField(L, key, value, index);
+}
+
+ISkill* SkillHost::GetSkill(int skillId, int, int) {
+  auto it = skills.find(skillId);
+  return it != skills.end() ? &it->second : nullptr;
+}
+
+void Image::DrawImage(int x, int y, uint32_t colour, Param) {
+  host.draws.push_back({path, ImageDraw::kImage, x, y, 0, static_cast<int>(colour)});
+}
+
+void Image::DrawFrame(int x, int y, int frame) {
+  host.draws.push_back({path, ImageDraw::kFrame, x, y, frame, 0});
+}
+
+void Image::DrawFrameEx(int x, int y, int frame, int flags, int) {
+  host.draws.push_back({path, ImageDraw::kFrameEx, x, y, frame, flags});
+}
+
+IImage* RenderHost::OpenImage(const char* path, Param, Param, Param) {
+  if (path == nullptr) return nullptr;
+  loads.emplace_back(path);
+  if (failLoad) return nullptr;
+  auto it = shapes.find(path);
+  if (it == shapes.end() && !loadUnknown) return nullptr;
+  const Shape shape = it != shapes.end() ? it->second : Shape{64, 64, 1};
+  images.push_back(std::make_unique<Image>(*this, path, shape.width, shape.height, shape.frames));
+  return images.back().get();
+}
+
+void RenderHost::AddImage(const std::string& path, int width, int height, int frames) {
+  shapes[path] = {width, height, frames};
+}
+
+Image* RenderHost::Loaded(const std::string& path) {
+  for (auto it = images.rbegin(); it != images.rend(); ++it)
+    if ((*it)->path == path) return it->get();
+  return nullptr;
+}
+
+size_t RenderHost::LiveImages() const {
+  size_t n = 0;
+  for (const auto& image : images) n += image->releases == 0;
+  return n;
+}
+
+}  // namespace standin
+}  // namespace gearloom

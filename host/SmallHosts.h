@@ -1,0 +1,238 @@
+// The stand-in's smaller hosts: messages, information lines, NPCs, effects, tips, actors, a
+// clock the test moves, and a render host whose images have given sizes and frame counts
+// and record their draws. Hosts no library code calls yet are plain registrations.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "HostModule.h"
+#include "gearloom/host/hosts.h"
+#include "gearloom/host/render.h"
+
+namespace gearloom {
+namespace standin {
+
+// Formats a printf-style text into a bounded buffer (4096 bytes, cut there).
+std::string FormatBounded(const char* format, va_list args);
+
+class Oblen final : public HostModule<IOblen> {
+ public:
+  void ShowSystemMessage(int id, Param zero) override;
+  void ShowFormattedMessage(int kind, int id, const char* format, ...) override;
+
+  struct Formatted {
+    int kind;
+    int id;
+    std::string text;
+  };
+  std::vector<int> messages;  // ShowSystemMessage ids, in order
+  std::vector<Formatted> formatted;
+};
+
+class Parvet final : public HostModule<IParvet> {
+ public:
+  void AddInfoLine(int kind, const char* format, ...) override;
+  struct Line {
+    int kind;
+    std::string text;
+  };
+  std::vector<Line> lines;
+};
+
+class Hollin final : public HostModule<IHollin> {
+ public:
+  int GetDialogNpcId() override { return npcId; }
+  int npcId = 0;
+};
+
+struct EffectCall {
+  std::string name;
+  int a, b;
+  double c;
+  int d, e;
+};
+
+class Lumeth final : public HostModule<AdjustedHost<ILumeth>> {
+ public:
+  IEffect* CreateEffect(const char* file, int a, int b, double c, int d, int e) override;
+  std::vector<EffectCall> calls;
+};
+
+class EffectHost final : public HostModule<AdjustedHost<CEffectHost>> {
+ public:
+  IEffect* CreateEffect(const char* name, int a, int b, double c, int d, int e) override;
+  std::vector<EffectCall> calls;
+};
+
+class TipHost final : public HostModule<CTipHost> {
+ public:
+  void ShowTip(const char* text) override { tips.emplace_back(text != nullptr ? text : ""); }
+  void ShowChoiceDialog(const char* question, const char* first, const char* second,
+                        int dialogId) override;
+  struct Choice {
+    std::string question, first, second;
+    int dialogId;
+  };
+  std::vector<std::string> tips;
+  std::vector<Choice> choices;
+};
+
+// The local player's activity states: entered and left, and which a test refuses.
+class StateComponent final : public IStateComponent {
+ public:
+  int CanEnter(int state, Param, Param, Param, Param) override;
+  int EnterState(int state, Param, Param, Param, Param) override;
+  int LeaveState(int state) override;
+
+  std::vector<int> refused;  // states CanEnter answers 0 for
+  int current = 0;           // the state last entered, 0 after leaving it
+  std::vector<std::string> calls;  // "Enter:3", "Leave:3"
+};
+
+class Actor final : public IActor {
+ public:
+  IStateComponent* GetStateComponent() override { return hasStates ? &states : nullptr; }
+  int GetActorAttr(int attribute, Param) override;
+
+  StateComponent states;
+  bool hasStates = true;
+  std::map<int, int> attributes;  // 103: the level
+};
+
+class ActorHost final : public HostModule<AdjustedHost<CActorHost>> {
+ public:
+  IActor* GetLocalPlayer() override { return hasPlayer ? &player : nullptr; }
+  Actor player;
+  bool hasPlayer = true;
+};
+
+class SkillDataHost final : public HostModule<AdjustedHost<CSkillDataHost>> {
+ public:
+  const uint8_t* GetSkillRecord(int recordId) override;
+  std::map<int, std::vector<uint8_t>> records;  // by skill id * 1000 + level
+};
+
+class LuaTableHost final : public HostModule<CLuaTableHost> {
+ public:
+  void SetField(lua_State* L, const char* key, int value, int index) override;
+  struct Field {
+    std::string key;
+    int value;
+  };
+  std::vector<Field> fields;
+};
+
+class Skill final : public ISkill {
+ public:
+  int GetSkillLevel() override { return level; }
+  int GetSkillDataId() override { return dataId; }
+  const uint8_t* GetSkillData() override { return data.empty() ? nullptr : data.data(); }
+  int level = 0;
+  int dataId = 0;
+  std::vector<uint8_t> data;
+};
+
+class SkillHost final : public HostModule<CSkillHost> {
+ public:
+  ISkill* GetSkill(int skillId, int, int) override;
+  std::map<int, Skill> skills;  // the player's, by skill id
+};
+
+class CounterHostA final : public HostModule<CCounterHostA> {
+ public:
+  int GetValueOf(int skillId) override { return Lookup(values, skillId); }
+  int GetLevelOf(int skillId) override { return Lookup(levels, skillId); }
+  std::map<int, int> values, levels;
+
+ private:
+  static int Lookup(const std::map<int, int>& m, int key) {
+    auto it = m.find(key);
+    return it != m.end() ? it->second : 0;
+  }
+};
+
+class CounterHostB final : public HostModule<CCounterHostB> {
+ public:
+  int GetOwnPoints() override { return points; }
+  int points = 0;
+};
+
+class ExchangeGateHost final : public HostModule<CExchangeGateHost> {
+ public:
+  bool CheckGate(int check) override {
+    checks.push_back(check);
+    return open;
+  }
+  bool open = true;
+  std::vector<int> checks;
+};
+
+class Clock final : public HostModule<AdjustedHost<CClockHost>> {
+ public:
+  uint32_t GetTime() override { return now; }
+  void Advance(uint32_t ms) { now += ms; }  // wraps at 2^32 as the host's does
+  uint32_t now = 0;
+};
+
+class RenderHost;
+
+struct ImageDraw {
+  std::string path;
+  enum Kind { kImage, kFrame, kFrameEx } kind;
+  int x, y;
+  int frame;  // DrawImage: 0
+  int flags;  // DrawImage: the colour; DrawFrameEx: the flags
+};
+
+class Image final : public IImage {
+ public:
+  Image(RenderHost& host, std::string path, int width, int height, int frames)
+      : host(host), path(std::move(path)), width(width), height(height), frames(frames) {}
+  int GetWidth() override { return width; }
+  int GetHeight() override { return height; }
+  int FrameCount() override { return frames; }
+  void DrawImage(int x, int y, uint32_t colour, Param) override;
+  void DrawFrame(int x, int y, int frame) override;
+  void Release() override { ++releases; }
+  void DrawFrameEx(int x, int y, int frame, int flags, int) override;
+
+  RenderHost& host;
+  std::string path;
+  int width, height, frames;
+  int releases = 0;
+};
+
+class RenderHost final : public HostModule<CRenderHost> {
+ public:
+  IImage* OpenImage(const char* path, Param, Param, Param) override;
+
+  // The image a path loads as; paths not given load as 64 x 64 with one frame unless
+  // loadUnknown is off.
+  void AddImage(const std::string& path, int width, int height, int frames);
+  Image* Loaded(const std::string& path);  // the last image loaded from path, or null
+  size_t LiveImages() const;               // loaded and not released
+
+  struct Shape {
+    int width, height, frames;
+  };
+  std::map<std::string, Shape> shapes;
+  bool loadUnknown = true;
+  bool failLoad = false;  // every load answers null
+  std::vector<std::string> loads;  // every path asked for, in order
+  std::vector<ImageDraw> draws;
+  std::vector<std::unique_ptr<Image>> images;
+};
+
+// Hosts registered under their names that answer nothing of their own yet.
+template <class I>
+class PlainHost final : public HostModule<I> {};
+template <class I>
+class PlainAdjustedHost final : public HostModule<AdjustedHost<I>> {};
+
+}  // namespace standin
+}  // namespace gearloom

@@ -1,0 +1,67 @@
+// One whole stand-in host: the kernel side of CoreHost plus every host module, each registered
+// under its lookup name. Tests make a fresh one per test; a program can use it the same way.
+#pragma once
+
+#include <string>
+
+#include "CoreHost.h"
+#include "Items.h"
+#include "Quorel.h"
+#include "SmallHosts.h"
+
+namespace gearloom {
+namespace standin {
+
+class Host {
+ public:
+  Host();
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  // Registers a further host module (or replaces one) under a lookup name.
+  void Provide(const std::string& name, IModule* module) { core.manager.Register(name, module); }
+  // From now on FindModule answers null for the name.
+  void Leave(const std::string& name) { core.manager.Unregister(name); }
+
+  // A library module brought up and down as the client does it (CoreHost's BringUp).
+  IModule* BringUp(GearloomFactory factory, const char* name) {
+    return standin::BringUp(core, factory, name);
+  }
+  void BringDown(IModule* module, bool viaShutdown = true) {
+    standin::BringDown(core, module, viaShutdown);
+  }
+
+  CoreHost core;
+  Quorel quorel;
+  Tessen tessen;
+  Oblen oblen;
+  Parvet parvet;
+  Hollin hollin;
+  Lumeth lumeth;
+  PlainAdjustedHost<IBrevanSoltra> actorsByName;
+  PlainAdjustedHost<IBrevanFennic> entitiesByName;
+  TipHost tip;
+  ActorHost actors;
+  RenderHost render;
+  EffectHost effects;
+  PlainAdjustedHost<CEntityHost> entities;
+  SkillDataHost skillData;
+  Clock clock;
+  LuaTableHost luaTable;
+  SkillHost skills;
+  CounterHostA counterA;
+  CounterHostB counterB;
+  PlainHost<CItemFlagHost> itemFlags;
+  ExchangeGateHost exchangeGate;
+  PlainHost<CPacketHost> packets;
+  PlainHost<CItemLockHost> itemLocks;
+  PlainHost<CFightEntryHost> fightEntries;
+  PlainHost<CFightValueHostA> fightValuesA;
+  PlainHost<CFightValueHostB> fightValuesB;
+  PlainAdjustedHost<CViewRectHost> viewRect;
+  PlainAdjustedHost<CIdPairHost> idPairs;
+  PlainAdjustedHost<CCursorPosHost> cursorPos;
+};
+
+}  // namespace standin
+}  // namespace gearloom

@@ -1,0 +1,43 @@
+// The conventions every module's hooks follow: the cursor query, cell state, tooltips,
+// message boxes and widget properties. Each helper tests its record and host first.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "gearloom/host/ui.h"
+
+namespace gearloom {
+
+// CursorQuery: while the module's mode is on, sets the record's flag to 1, calls
+// SetHookCursor (cursor) and returns 1; otherwise 0 and the flag stays as it is.
+int AnswerCursorQuery(void* record, IQuorel* quorel, bool modeOn, const char* cursor);
+
+// The CellStateQuery flags a module writes on its own cells; -1 leaves a flag alone.
+// Byte 25 is always set to 1.
+struct CellStateAnswer {
+  int flag24 = -1;
+  int flag26 = 0;  // 1 on cells whose item the player may drag back out
+  int flag28 = 1;
+};
+
+// CellStateQuery for the module's container: writes the flags and returns 1; a null record
+// or another container returns 0 and leaves every flag alone.
+int AnswerCellState(void* record, int container, const CellStateAnswer& answer);
+
+// CellTooltip: copies at most `limit` characters (never more than 4095) into the record's
+// buffer and terminates it; 1, or 0 for a null record or text.
+int AnswerTooltip(void* record, const char* text, size_t limit = HookCellRecord::kTextSize - 1);
+
+// ShowMessageBox (text, caption, style, value, box id, 0, 0, 0, "Check Message").
+void ShowCheckMessageBox(IQuorel* quorel, const char* text, const char* caption, int style,
+                         Param value, int boxId);
+
+// MessageBoxClosed: true only for a record of the module's own box id.
+bool IsOwnMessageBox(void* record, int boxId);
+
+// Finds the widget and sets property `id` (with index) to `value`; a missing host or widget
+// skips the call. Returns whether it was set.
+bool SetWidgetProperty(IQuorel* quorel, const char* path, int id, double value, int index = 0);
+
+}  // namespace gearloom
