@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "RequestLog.h"
+#include "ServerHosts.h"
 #include "StandinHost.h"
 #include "common/HostNames.h"
 #include "common/ItemRecords.h"
@@ -37,9 +38,9 @@ class AttrRepairTest : public ::testing::Test {
     host.tessen.AddItem(kContainerBag, 7, kHerb, {}, 4);
     host.tessen.AddItem(kContainerShortcuts, 0, kHerb);
     host.tessen.AddItem(kContainerWorn, 2, kShield);
-    host.actors.localPlayer = &player;
     // The first request after load passes only once the clock is 3000 ms past the stamp 0.
     host.clock.now = 100000;
+    host.Provide(hostname::kRequestBufferHostText, buffers.AsModule());
     module = host.BringUp(CreateEquipAttrRepair, "EquipAttrRepair");
     ASSERT_NE(module, nullptr);
   }
@@ -59,7 +60,7 @@ class AttrRepairTest : public ::testing::Test {
   }
 
   standin::Host host;
-  standin::Actor player;
+  standin::RequestBuffer buffers;
   Container* bag = nullptr;
   Container* grid = nullptr;
   IModule* module = nullptr;
@@ -106,15 +107,15 @@ TEST_F(AttrRepairTest, ModeEntersAndLeavesTheRepairingState) {
   EXPECT_EQ(repair().IsRepairMode(), 1);
   ASSERT_EQ(Lua("RepairSetMode(0)"), "");
   EXPECT_EQ(repair().IsRepairMode(), 0);
-  EXPECT_EQ(player.states.calls,
-            (std::vector<std::string>{"CanEnter 2", "Enter 2", "Leave 2"}));
+  std::vector<std::string>& calls = host.actors.player.states.calls;
+  EXPECT_EQ(calls, (std::vector<std::string>{"Enter:2", "Leave:2"}));
   // Any other argument count changes nothing; a refused state still turns the mode on.
   ASSERT_EQ(Lua("RepairSetMode() RepairSetMode(1, 1)"), "");
   EXPECT_EQ(repair().IsRepairMode(), 0);
-  player.states.allow = 0;
+  host.actors.player.states.refused = {2};
   EnterMode();
   EXPECT_EQ(repair().IsRepairMode(), 1);
-  EXPECT_EQ(player.states.calls.back(), "CanEnter 2");
+  EXPECT_EQ(calls.size(), 2u);
 }
 
 // Each hook by mode, container and cell: its result, whether the sword is shown and the
@@ -218,10 +219,10 @@ TEST_F(AttrRepairTest, RequestWritesFiveBytesAndSendsMessageType22) {
   EnterMode();
   ASSERT_EQ(host.quorel.PlayCellUse(kContainerBag, 5), 1);
   Shown()->SetProp(kPropStackCount, 0x1203);  // only the low eight bits go out
-  std::fill(host.requestBuffer.buffer.begin(), host.requestBuffer.buffer.end(), 0xEE);
+  buffers.Fill(0xEE);
   ASSERT_EQ(Lua("RepairRequest()"), "");
-  ASSERT_EQ(host.requestBuffer.sends.size(), 1u);
-  const auto& send = host.requestBuffer.sends[0];
+  ASSERT_EQ(buffers.sends.size(), 1u);
+  const standin::BufferSend& send = buffers.sends[0];
   EXPECT_EQ(send.type, 22);
   EXPECT_EQ(send.size, 10000);
   EXPECT_EQ(send.a, 0);
@@ -234,7 +235,7 @@ TEST_F(AttrRepairTest, RequestWritesFiveBytesAndSendsMessageType22) {
 TEST_F(AttrRepairTest, RequestWithAnEmptyCellIsRefused) {
   ASSERT_EQ(Lua("RepairRequest()"), "");
   EXPECT_EQ(host.oblen.messages, std::vector<int>{54163});
-  EXPECT_TRUE(host.requestBuffer.sends.empty());
+  EXPECT_TRUE(buffers.sends.empty());
 }
 
 // Times of two requests: the second is sent only 3000 ms or more after the first accepted
@@ -257,15 +258,15 @@ TEST_F(AttrRepairTest, ThrottleLetsOneRequestThroughEvery3000Ms) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     repair::g_shared.lastRequestTime = 0;
-    host.requestBuffer.sends.clear();
+    buffers.sends.clear();
     host.oblen.messages.clear();
     host.clock.now = c.first;
     ASSERT_EQ(Lua("RepairRequest()"), "");
-    EXPECT_EQ(host.requestBuffer.sends.size(), c.firstSent ? 1u : 0u);
+    EXPECT_EQ(buffers.sends.size(), c.firstSent ? 1u : 0u);
     host.clock.now = c.second;
     ASSERT_EQ(Lua("RepairRequest()"), "");
     const size_t sent = (c.firstSent ? 1u : 0u) + (c.secondSent ? 1u : 0u);
-    EXPECT_EQ(host.requestBuffer.sends.size(), sent);
+    EXPECT_EQ(buffers.sends.size(), sent);
     const size_t refused = 2 - sent;
     EXPECT_EQ(host.oblen.messages, std::vector<int>(refused, 54162));
   }

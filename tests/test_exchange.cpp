@@ -9,6 +9,7 @@
 #include "AssertCapture.h"
 #include "RequestLog.h"
 #include "StandinHost.h"
+#include "TableHosts.h"
 #include "common/HostNames.h"
 #include "common/ItemRecords.h"
 #include "gearloom/exports.h"
@@ -17,7 +18,7 @@
 namespace gearloom {
 namespace {
 
-using standin::ByteBlock;
+using standin::ByteBuilder;
 using standin::Container;
 using standin::EquipRecordBuilder;
 using standin::ReplyBuilder;
@@ -46,8 +47,8 @@ std::string AssertText(const char* expression, int line) {
 }
 
 // Table 37 row: source, four targets, default quality, the two quality costs.
-std::vector<uint8_t> ExchangeRowBytes(int32_t source, int32_t target, int8_t defaultQuality) {
-  ByteBlock row(146);
+ByteBuilder ExchangeRowBytes(int32_t source, int32_t target, int8_t defaultQuality) {
+  ByteBuilder row(146);
   row.Put32(0, static_cast<uint32_t>(source));
   row.Put32(4, static_cast<uint32_t>(target));
   row.Put8(133, static_cast<uint8_t>(defaultQuality));
@@ -55,7 +56,7 @@ std::vector<uint8_t> ExchangeRowBytes(int32_t source, int32_t target, int8_t def
   row.Put16(138, 4);
   row.Put32(140, kCost2);
   row.Put16(144, 6);
-  return row.Bytes();
+  return row;
 }
 
 struct Material {
@@ -64,15 +65,15 @@ struct Material {
 };
 
 // Table 25 row: the template and up to four materials.
-std::vector<uint8_t> MaterialRowBytes(int32_t templateId, const std::vector<Material>& list) {
-  ByteBlock row(52);
+ByteBuilder MaterialRowBytes(int32_t templateId, const std::vector<Material>& list) {
+  ByteBuilder row(52);
   row.Put32(0, static_cast<uint32_t>(templateId));
   for (size_t j = 0; j < list.size(); ++j) {
     row.Put32(4 + 12 * j, static_cast<uint32_t>(list[j].item));
     row.Put32(8 + 12 * j, 0x7777);  // not read
     row.Put32(12 + 12 * j, static_cast<uint32_t>(list[j].count));
   }
-  return row.Bytes();
+  return row;
 }
 
 class ExchangeTest : public ::testing::Test {
@@ -96,11 +97,12 @@ class ExchangeTest : public ::testing::Test {
     host.tessen.AddItem(kList, 0, kTarget);
     host.tessen.AddItem(kList, 1, kOther);
 
-    host.cadrix.AddRow(37, ExchangeRowBytes(kOther + 100, kMatA, 0));
-    host.cadrix.AddRow(37, ExchangeRowBytes(kSource, kTarget, 1));
-    host.cadrix.AddRow(25, MaterialRowBytes(kTarget, {{kMatA, 5}, {kMatB, 3}, {kSource, 1}}));
-    host.cadrix.AddRow(25, MaterialRowBytes(kSource, {{kMatA, 2}}));
-    host.cadrix.AddRow(9, MaterialRowBytes(kTarget, {}));
+    Tables(37).Add(ExchangeRowBytes(kOther + 100, kMatA, 0));
+    Tables(37).Add(ExchangeRowBytes(kSource, kTarget, 1));
+    Tables(25).Add(MaterialRowBytes(kTarget, {{kMatA, 5}, {kMatB, 3}, {kSource, 1}}));
+    Tables(25).Add(MaterialRowBytes(kSource, {{kMatA, 2}}));
+    Tables(9).Add(MaterialRowBytes(kTarget, {}));
+    host.Provide(hostname::kCadrix, cadrix.AsModule());
     requests.Attach(host.core.manager);
     module = host.BringUp(CreateEquipExchange, "EquipExchange");
     ASSERT_NE(module, nullptr);
@@ -140,7 +142,10 @@ class ExchangeTest : public ::testing::Test {
     return texts;
   }
 
+  standin::ConfigTable& Tables(int id) { return cadrix.Table(id); }
+
   standin::Host host;
+  standin::Cadrix cadrix;
   standin::RequestLog requests;
   Container* grid = nullptr;
   Container* bag = nullptr;
@@ -172,7 +177,9 @@ TEST(ExchangeStart, EachMissingHostRaisesItsAssertionAndNothingIsRegistered) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     standin::Host host;
-    host.cadrix.AddRow(37, ExchangeRowBytes(kSource, kTarget, 1));
+    standin::Cadrix cadrix;
+    cadrix.Table(37).Add(ExchangeRowBytes(kSource, kTarget, 1));
+    host.Provide(hostname::kCadrix, cadrix.AsModule());
     host.Leave(c.name);
     AssertCapture asserts;
     IModule* module = host.BringUp(CreateEquipExchange, "EquipExchange");
@@ -212,6 +219,7 @@ TEST_F(ExchangeTest, WrongSourcesAreRefused) {
 
 TEST_F(ExchangeTest, PuttingTheSourceAsksForAPreview) {
   ShowTarget(kTarget);
+  ASSERT_EQ(Lua("MarkItemChosen(0)"), "");
   EXPECT_EQ(host.quorel.PlayDrop(kContainerBag, 4, kGrid, 7), 0);  // any target cell
   ASSERT_NE(grid->GetItem(2), nullptr);
   EXPECT_EQ(grid->GetItem(2)->GetKind(), kKindDisplayCopy);
@@ -277,9 +285,9 @@ TEST_F(ExchangeTest, PreviewReplyShowsTheResultAndTheMaterialsStillNeeded) {
 }
 
 TEST_F(ExchangeTest, TheLineNamesTheMatchingSourceEntrysCount) {
-  host.cadrix.Clear(25);
-  host.cadrix.AddRow(25, MaterialRowBytes(kTarget, {{kMatA, 5}, {kMatB, 3}, {kMatC, 1}, {kMatD, 2}}));
-  host.cadrix.AddRow(25, MaterialRowBytes(kSource, {{kMatD, 1}, {kMatB, 7}, {kMatC, 1}, {kMatA, 2}}));
+  Tables(25).rows.clear();
+  Tables(25).Add(MaterialRowBytes(kTarget, {{kMatA, 5}, {kMatB, 3}, {kMatC, 1}, {kMatD, 2}}));
+  Tables(25).Add(MaterialRowBytes(kSource, {{kMatD, 1}, {kMatB, 7}, {kMatC, 1}, {kMatA, 2}}));
   ShowTarget(kTarget);
   ASSERT_EQ(host.quorel.PlayCellUse(kContainerBag, 4), 0);
   EXPECT_EQ(DeliverPreview(ResultState()), 0);
@@ -306,8 +314,8 @@ TEST_F(ExchangeTest, QualityCostFollowsTheEquipmentsQuality) {
   ShowTarget(kTarget);
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.quality) * 10 + c.defaultQuality);
-    host.cadrix.Clear(37);
-    host.cadrix.AddRow(37, ExchangeRowBytes(kSource, kTarget, c.defaultQuality));
+    Tables(37).rows.clear();
+    Tables(37).Add(ExchangeRowBytes(kSource, kTarget, c.defaultQuality));
     SetSourceQuality(c.quality);
     ASSERT_EQ(host.quorel.PlayCellUse(kContainerBag, 4), 0);
     EXPECT_EQ(DeliverPreview(ResultState()), 0);
@@ -319,8 +327,8 @@ TEST_F(ExchangeTest, QualityCostFollowsTheEquipmentsQuality) {
 
 // Mended: clearing the dialog left cell 12, where the cost goes after four materials.
 TEST_F(ExchangeTest, ClearingTheDialogEmptiesEveryCellThePreviewFilled) {
-  host.cadrix.Clear(25);
-  host.cadrix.AddRow(25, MaterialRowBytes(kTarget, {{kMatA, 1}, {kMatB, 1}, {kMatC, 1}, {kMatD, 1}}));
+  Tables(25).rows.clear();
+  Tables(25).Add(MaterialRowBytes(kTarget, {{kMatA, 1}, {kMatB, 1}, {kMatC, 1}, {kMatD, 1}}));
   ShowTarget(kTarget);
   ASSERT_EQ(host.quorel.PlayCellUse(kContainerBag, 4), 0);
   EXPECT_EQ(DeliverPreview(ResultState()), 0);
@@ -384,11 +392,12 @@ TEST_F(ExchangeTest, DoEquipUpdateNeedsAChosenTargetAndAPlacedSource) {
 }
 
 TEST_F(ExchangeTest, FindersScanTable37InRowOrder) {
-  host.cadrix.Clear(37);
-  host.cadrix.AddRow(37, ExchangeRowBytes(kSource, kTarget, 1));
-  host.cadrix.AddUnreadableRow(37);
-  host.cadrix.AddRow(37, ExchangeRowBytes(kOther, kMatA, 1));
-  host.cadrix.AddRow(37, ExchangeRowBytes(kHerb, kTarget, 1));
+  Tables(37).rows.clear();
+  Tables(37).Add(ExchangeRowBytes(kSource, kTarget, 1));
+  Tables(37).unreadable.insert(1);
+  Tables(37).Add(ExchangeRowBytes(kSource + 100, kMatA, 1));
+  Tables(37).Add(ExchangeRowBytes(kOther, kMatA, 1));
+  Tables(37).Add(ExchangeRowBytes(kHerb, kTarget, 1));
   standin::SendEvent(module, ModuleStart.event, ModuleStart.sub);  // fetches the table again
   ASSERT_NE(exchange().FindBySource(kSource), nullptr);
   EXPECT_EQ(exchange().FindBySource(kOther), nullptr);  // behind the unreadable row

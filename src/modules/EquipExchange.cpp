@@ -5,12 +5,12 @@
 #include "common/ConfigTables.h"
 #include "common/Diagnostics.h"
 #include "common/HostNames.h"
+#include "common/ItemRecords.h"
 #include "common/LuaArgs.h"
 #include "common/ModuleStartup.h"
 #include "common/Requests.h"
 #include "gearloom/host/hosts.h"
 #include "gearloom/host/items.h"
-#include "common/ItemRecords.h"
 #include "gearloom/host/tables.h"
 #include "gearloom/host/ui.h"
 
