@@ -66,17 +66,10 @@ BENCHMARK(BM_PointerKeyedHashLookup);
 // One event no module handles, offered to all seventeen listeners in turn as the host does.
 void BM_UnrelatedEventToAllModules(benchmark::State& state) {
   standin::CoreHost host;
-  const GearloomFactory factories[] = {
-      CreateEquipAttrMerge,     CreateEquipAttrRepair,   CreateEquipBeset,
-      CreateEquipCardCompose,   CreateEquipCardDecompose, CreateEquipEmbroider,
-      CreateEquipExchange,      CreateEquipGodBlessCast,  CreateEquipLock,
-      CreateEquipOther,         CreateEquipRefine,        CreateEquipSplit,
-      CreateEquipSuit,          CreateFightingCapabilitySystem, CreateHpMpContainer,
-      CreateReputationSystem,   CreateStoneSplit};
   std::vector<IModule*> modules;
   std::vector<IEventListener*> listeners;
   for (size_t i = 0; i < 17; ++i) {
-    IModule* m = standin::BringUp(host, factories[i], kGearloomFactoryNames[i] + 6);
+    IModule* m = standin::BringUp(host, kGearloomFactories[i], kGearloomFactoryNames[i] + 6);
     modules.push_back(m);
     listeners.push_back(standin::ListenerOf(m));
   }

@@ -382,7 +382,21 @@ void Tessen::RefreshItemView(IItem* view, Param) { refreshed.push_back(view); }
 
 int Tessen::FindMaterials(int, int, int*, int*, int, int, int) { return -1; }
 
-int Tessen::FindScrollRefs(void*, int, int, int, int) { return 0; }
+int Tessen::FindScrollRefs(void* entries, int* count, int need, int subtype,
+                           int boundPreference) {
+  const int capacity = count != nullptr ? *count : 0;
+  scrollSearches.push_back({capacity, need, subtype, boundPreference});
+  int written = 0;
+  for (uint32_t entry : scrollEntries) {
+    if (written >= capacity || entries == nullptr) break;
+    const uint8_t b[4] = {static_cast<uint8_t>(entry), static_cast<uint8_t>(entry >> 8),
+                          static_cast<uint8_t>(entry >> 16), static_cast<uint8_t>(entry >> 24)};
+    std::memcpy(static_cast<uint8_t*>(entries) + 4 * written, b, 4);
+    ++written;
+  }
+  if (count != nullptr) *count = written;
+  return scrollsFound ? 1 : 0;
+}
 
 namespace {
 

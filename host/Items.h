@@ -36,7 +36,7 @@ class ByteBlock {
 // An ItemTemplate. `kind` is the host's own (GetTemplateKind), not a byte of the record.
 class TemplateBuilder {
  public:
-  static constexpr size_t kSize = 1024;
+  static constexpr size_t kSize = 2048;  // the god-bless fields end at byte 1919
   TemplateBuilder(int32_t id, int kind);
   TemplateBuilder& Name(const std::string& name);  // at 4, NUL-terminated
   TemplateBuilder& Level(int16_t level);           // 558: card, gem or stone level
@@ -258,7 +258,7 @@ class Tessen final : public HostModule<ITessen> {
   void RefreshItemView(IItem* view, Param zero) override;
   int FindMaterials(int itemClass, int subtype, int* cells, int* counts, int need, int mode,
                     int one) override;
-  int FindScrollRefs(void* entries, int count, int need, int subtype,
+  int FindScrollRefs(void* entries, int* count, int need, int subtype,
                      int boundPreference) override;
   int FindCharm(int a, int b, int subtype, int bound, int grade) override;
   int CountCharms(int a, int b, int subtype, int two, int grade) override;
@@ -302,6 +302,14 @@ class Tessen final : public HostModule<ITessen> {
   std::vector<CountDraw> countDraws;
   std::vector<IItem*> refreshed;
   bool failCreate = false;  // CreateItem and CreateFromTemplate answer null
+  // FindScrollRefs writes these 4-byte entries (as many as the capacity allows), reports how
+  // many, and answers scrollsFound; every search is recorded.
+  std::vector<uint32_t> scrollEntries;
+  bool scrollsFound = false;
+  struct ScrollSearch {
+    int capacity, need, subtype, boundPreference;
+  };
+  std::vector<ScrollSearch> scrollSearches;
 
  private:
   ItemObject& NewObject(int kind, int templateId);

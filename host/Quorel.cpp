@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/UIEventNames.h"
+
 namespace gearloom {
 namespace standin {
 
@@ -60,7 +62,7 @@ void Quorel::FireUIEvent(int id, const char* format, ...) {
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
   }
-  events.push_back({id, text});
+  events.push_back({id, text, ::gearloom::UIEventNameOf(id)});
   if (onUIEvent) onUIEvent(events.back());
 }
 

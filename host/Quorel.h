@@ -59,6 +59,7 @@ struct HookEntry {
 struct UIEvent {
   int id;
   std::string text;
+  const char* name;  // the event's name in the library's event list, null when it has none
 };
 
 struct LuaRegistration {

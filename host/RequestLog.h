@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ByteBuilder.h"
 #include "CoreHost.h"
 #include "common/Requests.h"
 
@@ -34,21 +35,13 @@ class RequestLog {
 
 // The bytes of one ServerReply: s16 result at 0, u8 operation at 2, data from byte 3.
 // Offsets are those of the reply record, so data written at 3 is the first data byte.
-class ReplyBuilder {
+class ReplyBuilder : public ByteBuilder {
  public:
-  explicit ReplyBuilder(uint8_t operation, int16_t result = 0);
-  ReplyBuilder& Put8(size_t offset, uint8_t value);
-  ReplyBuilder& Put16(size_t offset, uint16_t value);
-  ReplyBuilder& Put32(size_t offset, uint32_t value);
-  ReplyBuilder& PutBytes(size_t offset, const void* bytes, size_t n);
-
-  const uint8_t* Data() const { return m_bytes.data(); }
-  const std::vector<uint8_t>& Bytes() const { return m_bytes; }
-
- private:
-  void Reserve(size_t end);
-  ByteWriter Writer() { return ByteWriter(m_bytes.data(), m_bytes.size()); }
-  std::vector<uint8_t> m_bytes;
+  explicit ReplyBuilder(uint8_t operation, int16_t result = 0)
+      : ByteBuilder(ServerReply::kDefaultBytes) {
+    Put16(0, static_cast<uint16_t>(result));
+    Put8(2, operation);
+  }
 };
 
 // Offers the reply to every subscribed listener as ServiceReply {2700, 22} (or the given pair)

@@ -32,9 +32,32 @@ void Parvet::AddInfoLine(int kind, const char* format, ...) {
   va_end(args);
 }
 
+void Parvet::ShowChoiceDialog(const char* question, const char* first, const char* second,
+                              int dialogId) {
+  choices.push_back({question ? question : "", first ? first : "", second ? second : "", dialogId});
+}
+
 IEffect* Lumeth::CreateEffect(const char* file, int a, int b, double c, int d, int e) {
   calls.push_back({file != nullptr ? file : "", a, b, c, d, e});
-  return nullptr;
+  if (failCreate) return nullptr;
+  effects.push_back(std::make_unique<Effect>(calls.back().name));
+  return effects.back().get();
+}
+
+int Lumeth::PlayEffect(IEffect* effect, int, int, int) {
+  if (effect == nullptr) return -1;
+  playing.push_back({effect, 0, 0, false});
+  return static_cast<int>(playing.size()) - 1;
+}
+
+void Lumeth::MoveEffect(int handle, int x, int y) {
+  if (handle < 0 || handle >= static_cast<int>(playing.size())) return;
+  playing[handle].x = x;
+  playing[handle].y = y;
+}
+
+void Lumeth::StopEffect(int handle) {
+  if (handle >= 0 && handle < static_cast<int>(playing.size())) playing[handle].stopped = true;
 }
 
 IEffect* EffectHost::CreateEffect(const char* name, int a, int b, double c, int d, int e) {

@@ -34,14 +34,22 @@ class Oblen final : public HostModule<IOblen> {
   std::vector<Formatted> formatted;
 };
 
+struct ChoiceDialog {
+  std::string question, first, second;
+  int dialogId;
+};
+
 class Parvet final : public HostModule<IParvet> {
  public:
   void AddInfoLine(int kind, const char* format, ...) override;
+  void ShowChoiceDialog(const char* question, const char* first, const char* second,
+                        int dialogId) override;
   struct Line {
     int kind;
     std::string text;
   };
   std::vector<Line> lines;
+  std::vector<ChoiceDialog> choices;
 };
 
 class Hollin final : public HostModule<IHollin> {
@@ -57,10 +65,33 @@ struct EffectCall {
   int d, e;
 };
 
+// An effect made by CreateEffect; it can play.
+class Effect final : public IEffect, public IEffectFunc {
+ public:
+  explicit Effect(std::string name) : name(std::move(name)) {}
+  void Release() override { ++releases; }
+  void Prepare() override { ++prepared; }
+  std::string name;
+  int releases = 0;
+  int prepared = 0;
+};
+
 class Lumeth final : public HostModule<AdjustedHost<ILumeth>> {
  public:
   IEffect* CreateEffect(const char* file, int a, int b, double c, int d, int e) override;
+  int PlayEffect(IEffect* effect, int a, int b, int c) override;
+  void MoveEffect(int handle, int x, int y) override;
+  void StopEffect(int handle) override;
+
+  struct Playing {
+    IEffect* effect;
+    int x, y;
+    bool stopped;
+  };
   std::vector<EffectCall> calls;
+  std::vector<std::unique_ptr<Effect>> effects;  // every one created, owned here
+  std::vector<Playing> playing;                  // by handle
+  bool failCreate = false;  // CreateEffect answers null
 };
 
 class EffectHost final : public HostModule<AdjustedHost<CEffectHost>> {
@@ -74,12 +105,8 @@ class TipHost final : public HostModule<CTipHost> {
   void ShowTip(const char* text) override { tips.emplace_back(text != nullptr ? text : ""); }
   void ShowChoiceDialog(const char* question, const char* first, const char* second,
                         int dialogId) override;
-  struct Choice {
-    std::string question, first, second;
-    int dialogId;
-  };
   std::vector<std::string> tips;
-  std::vector<Choice> choices;
+  std::vector<ChoiceDialog> choices;
 };
 
 // The local player's activity states: entered and left, and which a test refuses.

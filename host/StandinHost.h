@@ -7,7 +7,9 @@
 #include "CoreHost.h"
 #include "Items.h"
 #include "Quorel.h"
+#include "ServerHosts.h"
 #include "SmallHosts.h"
+#include "TableHosts.h"
 
 namespace gearloom {
 namespace standin {
@@ -61,6 +63,11 @@ class Host {
   PlainAdjustedHost<CViewRectHost> viewRect;
   PlainAdjustedHost<CIdPairHost> idPairs;
   PlainAdjustedHost<CCursorPosHost> cursorPos;
+  // The request paths besides ServiceRequest, and the configuration tables.
+  RequestBuffer requestBuffer;
+  Wardel wardel{core.manager, requestBuffer};
+  Cadrix cadrix;
+  TableByName tablesByName;
 };
 
 }  // namespace standin

@@ -8,6 +8,7 @@
 
 #include "AssertCapture.h"
 #include "StandinHost.h"
+#include "TestSupport.h"
 #include "common/HostNames.h"
 #include "common/ModuleStartup.h"
 #include "common/UIHooks.h"
@@ -278,6 +279,14 @@ TEST(ModuleStart, HardCheckStopsAtTheFirstMissingHost) {
   EXPECT_EQ(host.quorel.hooks.size(), 0u);  // "Quorel" was found, yet nothing registered
   EXPECT_TRUE(host.core.logger.lines.empty());
   host.BringDown(m);
+}
+
+TEST(HostNames, TheLibraryHoldsOnlyTheStoredFormOfEachScrambledLookupName) {
+  const std::string binary = testing::ReadFile(GEARLOOM_LIBRARY_PATH);
+  ASSERT_FALSE(binary.empty());
+  for (const char* text : hostname::kStoredHostTexts)
+    EXPECT_EQ(binary.find(text), std::string::npos) << "in the clear: " << text;
+  EXPECT_STREQ(hostname::RequestBufferHost(), hostname::kRequestBufferHostText);
 }
 
 }  // namespace

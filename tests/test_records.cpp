@@ -1,9 +1,12 @@
-// The item host's records read through views, the charm grades and the stack lock rule.
+// The item host's records read through views, the charm grades and search, the stack lock
+// rule and the display-copy protocol.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
+#include "StandinHost.h"
+#include "common/ItemDisplay.h"
 #include "common/ItemRecords.h"
 
 namespace gearloom {
@@ -125,6 +128,113 @@ TEST(ItemRecords, AStackWhoseEveryUnitIsLockedIsRefused) {
   EXPECT_FALSE(StackFullyLocked(3, 1));
   EXPECT_FALSE(StackFullyLocked(3, 0));
 }
+
+
+// The display-copy protocol and the charm search, on the stand-in's item host.
+namespace withhost {
+
+using standin::StateBuilder;
+using standin::TemplateBuilder;
+
+struct Bag {
+  standin::Host host;
+  standin::Tessen& tessen = host.tessen;
+  standin::Container& bag = *host.tessen.ContainerAt(kContainerBag);
+  standin::Container& grid = *host.tessen.ContainerAt(kContainerWorkGrid);
+  Bag() {
+    tessen.AddTemplate(TemplateBuilder(5001, kKindEquipment).Name("Iron Blade"));
+    tessen.AddTemplate(TemplateBuilder(5002, kKindEquipment).Name("Oak Shield"));
+    tessen.AddItem(kContainerBag, 5, 5001, StateBuilder().Bound(1), 3);
+    tessen.AddItem(kContainerBag, 9, 5002, StateBuilder(), 1);
+  }
+};
+
+TEST(DisplayCopy, ShownLinkedAndTheBagCellLockedUntilTakenOut) {
+  Bag b;
+  BagCellLock lock;
+  IItemObject* copy = ShowLockedCopy(&b.tessen, &b.grid, 0, kContainerBag, 5, lock);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetKind(), kKindDisplayCopy);
+  EXPECT_EQ(copy->GetTemplateId(), 5001);
+  EXPECT_EQ(b.grid.GetItem(0), copy);
+  EXPECT_EQ(copy->GetView()->GetCell(), 5);
+  // The copy reports its source's state, as requests built from it rely on.
+  EXPECT_TRUE(ItemStateView(copy->GetState()).Bound());
+  EXPECT_EQ(b.bag.Mark(5), 3);
+  EXPECT_EQ(lock.Cell(), 5);
+
+  // Another item in the same grid cell: the first bag cell is released before the next lock.
+  ASSERT_NE(ShowLockedCopy(&b.tessen, &b.grid, 0, kContainerBag, 9, lock), nullptr);
+  EXPECT_EQ(b.bag.markCalls, (std::vector<std::pair<int, int>>{{5, 3}, {5, 0}, {9, 1}}));
+
+  TakeOutCopy(&b.grid, 0, &b.bag, &lock);
+  EXPECT_EQ(b.grid.GetItem(0), nullptr);
+  EXPECT_EQ(b.bag.Mark(9), 0);
+  EXPECT_EQ(lock.Cell(), -1);
+  // Released, the same bag item can be taken again; a second take-out marks nothing more.
+  EXPECT_NE(ShowLockedCopy(&b.tessen, &b.grid, 0, kContainerBag, 9, lock), nullptr);
+  EXPECT_EQ(b.bag.Mark(9), 1);
+  TakeOutCopy(&b.grid, 0, &b.bag, &lock);
+  const size_t calls = b.bag.markCalls.size();
+  TakeOutCopy(&b.grid, 0, &b.bag, &lock);
+  EXPECT_EQ(b.bag.markCalls.size(), calls);
+}
+
+TEST(DisplayCopy, RefusedWithoutABagSourceOrAnItem) {
+  Bag b;
+  BagCellLock lock;
+  EXPECT_EQ(ShowLockedCopy(&b.tessen, &b.grid, 0, kContainerWorn, 5, lock), nullptr);
+  EXPECT_EQ(ShowLockedCopy(&b.tessen, &b.grid, 0, kContainerBag, 6, lock), nullptr);
+  EXPECT_EQ(ShowDisplayCopy(nullptr, &b.grid, 0, kContainerBag, 5), nullptr);
+  EXPECT_EQ(ShowDisplayCopy(&b.tessen, nullptr, 0, kContainerBag, 5), nullptr);
+  b.tessen.failCreate = true;
+  EXPECT_EQ(ShowLockedCopy(&b.tessen, &b.grid, 0, kContainerBag, 5, lock), nullptr);
+  EXPECT_TRUE(b.bag.markCalls.empty());
+  EXPECT_EQ(b.grid.GetItem(0), nullptr);
+  // Without a lock only the copy is shown.
+  b.tessen.failCreate = false;
+  EXPECT_NE(ShowDisplayCopy(&b.tessen, &b.grid, 1, kContainerBag, 5), nullptr);
+  EXPECT_TRUE(b.bag.markCalls.empty());
+}
+
+TEST(DisplayCopy, AStackWhoseEveryUnitIsLockedIsNotTaken) {
+  Bag b;
+  IItemObject* stack = b.tessen.GetItemAt(kContainerBag, 5);
+  const int locked[][2] = {{0, 1}, {2, 1}, {3, 0}};  // property 4, takeable
+  for (const auto& c : locked) {
+    stack->SetProp(kPropLockedUnits, c[0]);
+    EXPECT_EQ(ItemTakeable(stack), c[1] == 1) << c[0] << " of 3 locked";
+  }
+  EXPECT_FALSE(ItemTakeable(nullptr));
+}
+
+TEST(CharmSearch, UnboundFirstThenBoundAtTheGradeOfTheLevel) {
+  Bag b;
+  // Socketing charms of grade 0 (a level-10 gem) and refine charms of grade 1 (level 9).
+  b.tessen.AddTemplate(TemplateBuilder(7100, kKindConsumable)
+                           .Class(kClassMaterialOrTool)
+                           .Subtype(kSubtypeSocketCharm)
+                           .Level(0));
+  b.tessen.AddTemplate(TemplateBuilder(7200, kKindConsumable)
+                           .Class(kClassMaterialOrTool)
+                           .Subtype(kSubtypeRefineCharm)
+                           .Level(1));
+  b.tessen.AddItem(kContainerBag, 20, 7100, StateBuilder().Bound(1), 2);
+  const int socketGrade = CharmGrade(kSubtypeSocketCharm, 10);
+  const int refineGrade = CharmGrade(kSubtypeRefineCharm, 9);
+  EXPECT_EQ(FindCharmCell(&b.tessen, kSubtypeSocketCharm, socketGrade), 20);  // only bound
+  b.tessen.AddItem(kContainerBag, 30, 7100, StateBuilder(), 1);
+  EXPECT_EQ(FindCharmCell(&b.tessen, kSubtypeSocketCharm, socketGrade), 30);  // unbound first
+  EXPECT_EQ(CountCharmsOf(&b.tessen, kSubtypeSocketCharm, socketGrade), 3);
+  EXPECT_EQ(FindCharmCell(&b.tessen, kSubtypeRefineCharm, refineGrade), -1);
+  b.tessen.AddItem(kContainerBag, 40, 7200, StateBuilder(), 1);
+  EXPECT_EQ(FindCharmCell(&b.tessen, kSubtypeRefineCharm, refineGrade), 40);
+  EXPECT_EQ(FindCharmCell(&b.tessen, kSubtypeSocketCharm, 1), -1);
+  EXPECT_EQ(FindCharmCell(nullptr, kSubtypeSocketCharm, 0), -1);
+  EXPECT_EQ(CountCharmsOf(nullptr, kSubtypeSocketCharm, 0), 0);
+}
+
+}  // namespace withhost
 
 }  // namespace
 }  // namespace gearloom

@@ -7,6 +7,7 @@
 
 #include "CoreHost.h"
 #include "RequestLog.h"
+#include "StandinHost.h"
 #include "common/Requests.h"
 
 namespace gearloom {
@@ -75,7 +76,7 @@ TEST(RequestPayload, WritersStopAtTheLastByte) {
       {"u32", static_cast<size_t>(-2), false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.field << " at " << c.offset);
+    SCOPED_TRACE(::testing::Message() << c.field << " at " << c.offset);
     RequestPayload p(1);
     const std::string field = c.field;
     bool ok = false;
@@ -168,6 +169,109 @@ TEST(OperationProgress, PostsTheCodeThroughPostEventEx) {
   }
   EXPECT_TRUE(host.log.requests.empty());
 }
+
+
+// The paths through the shared buffer and the lock, and replies offered to every module.
+namespace withhost {
+
+struct Hosts {
+  standin::Host host;
+  standin::RequestLog log;
+  Hosts() { log.Attach(host.core.manager); }
+};
+
+TEST(SendBuffer, TheMessageGoesOutWithItsTypeAndTheFixedSize) {
+  Hosts h;
+  h.host.requestBuffer.Fill(0xAA);
+  ByteWriter out = SendBufferWriter(&h.host.requestBuffer);
+  ASSERT_TRUE(out.Put8(0, 14));
+  ASSERT_TRUE(ItemRef::InBag(7, 1).WriteTo(out, 1));
+  EXPECT_FALSE(out.Put8(kSendBufferBytes, 1));
+  SendBufferMessage(&h.host.requestBuffer, 22);
+
+  ASSERT_EQ(h.host.requestBuffer.sends.size(), 1u);
+  const standin::BufferSend& s = h.host.requestBuffer.sends[0];
+  EXPECT_EQ(s.type, 22);
+  EXPECT_EQ(s.size, 10000);
+  EXPECT_EQ(s.a | s.b, 0);
+  EXPECT_EQ(s.lockOp, -1);
+  EXPECT_EQ(Bytes(s.bytes.begin(), s.bytes.begin() + 6), (Bytes{14, 1, 0xFF, 7, 1, 0xAA}));
+
+  // Without the host nothing can be written or sent.
+  EXPECT_FALSE(SendBufferWriter(nullptr).Put8(0, 1));
+  EXPECT_EQ(SendBufferMessage(nullptr, 22), -1);
+}
+
+TEST(LockCheck, TheToolMessageGoesThroughTheLockWithItsArguments) {
+  Hosts h;
+  h.host.requestBuffer.Fill(0xAA);
+  UseItemOnItemMessage m;
+  m.toolCode = ToolContainerCode(8);
+  m.toolCell = 2;
+  m.targetCode = kBagContainerCode;
+  m.targetCell = 11;
+  ASSERT_TRUE(m.WriteTo(h.host.requestBuffer.GetSendBuffer(), kSendBufferBytes));
+  SendWithLock(&h.host.wardel, &h.host.requestBuffer, 21, UseItemOnItemMessage::kMessageType);
+  SendWithLock(&h.host.wardel, &h.host.requestBuffer, 7, 22, 13);
+
+  ASSERT_EQ(h.host.wardel.checks.size(), 2u);
+  const standin::LockCheck& c = h.host.wardel.checks[0];
+  EXPECT_EQ(c.op, 21);
+  EXPECT_EQ(c.type, 8);
+  EXPECT_TRUE(c.hadBuffer);
+  EXPECT_EQ(c.one, 1);
+  EXPECT_EQ(c.value, -1);
+  EXPECT_EQ(c.last, -1);
+  EXPECT_EQ(Bytes(c.bytes.begin(), c.bytes.begin() + 13),
+            (Bytes{2, 33, 2, 0xFF, 0, 0xAA, 0xAA, 0xAA, 5, 1, 0xFF, 11, 1}));
+  EXPECT_EQ(h.host.wardel.checks[1].value, 13);
+  // The lock allowed both, so the host sent both.
+  ASSERT_EQ(h.host.requestBuffer.sends.size(), 2u);
+  EXPECT_EQ(h.host.requestBuffer.sends[0].lockOp, 21);
+  EXPECT_EQ(h.host.requestBuffer.sends[1].type, 22);
+
+  h.host.wardel.answer = standin::Wardel::Answer::kRefuse;
+  SendWithLock(&h.host.wardel, &h.host.requestBuffer, 21, 8);
+  EXPECT_EQ(h.host.wardel.checks.size(), 3u);
+  EXPECT_EQ(h.host.requestBuffer.sends.size(), 2u);
+  EXPECT_EQ(SendWithLock(nullptr, &h.host.requestBuffer, 21, 8), -1);
+  EXPECT_EQ(SendWithLock(&h.host.wardel, nullptr, 21, 8), -1);
+  EXPECT_EQ(h.host.wardel.checks.size(), 3u);
+}
+
+TEST(LockCheck, PermissionIsAnsweredWithTheGrantedEvent) {
+  Hosts h;
+  AskLockPermission(&h.host.wardel, 24);
+  ASSERT_EQ(h.host.wardel.checks.size(), 1u);
+  const standin::LockCheck& c = h.host.wardel.checks[0];
+  EXPECT_EQ(c.op, 24);
+  EXPECT_EQ(c.type, 0);
+  EXPECT_FALSE(c.hadBuffer);
+  EXPECT_EQ(c.one, 0);
+  EXPECT_EQ(c.value, 0);
+  EXPECT_EQ(c.last, -1);
+  EXPECT_TRUE(h.host.requestBuffer.sends.empty());
+  EXPECT_EQ(h.host.wardel.pending, std::vector<int>{24});
+  EXPECT_EQ(AskLockPermission(nullptr, 24), -1);
+}
+
+TEST(ServiceReply, AReplyToNoModulesOperationIsIgnoredByAll) {
+  Hosts h;
+  std::vector<IModule*> modules;
+  for (size_t i = 0; i < 17; ++i) {
+    modules.push_back(h.host.BringUp(kGearloomFactories[i], kGearloomFactoryNames[i] + 6));
+    ASSERT_NE(modules.back(), nullptr);
+  }
+  const size_t postedBefore = h.host.core.manager.posted.size();
+  // 200 is no module's operation; every listener of ServiceReply hears it and returns 0.
+  EXPECT_EQ(standin::DeliverReply(h.host.core.manager, standin::ReplyBuilder(200)), 0);
+  EXPECT_EQ(h.host.core.manager.posted.size(), postedBefore);
+  EXPECT_TRUE(h.log.requests.empty());
+  EXPECT_TRUE(h.host.oblen.messages.empty());
+  for (auto it = modules.rbegin(); it != modules.rend(); ++it) h.host.BringDown(*it);
+}
+
+}  // namespace withhost
 
 }  // namespace
 }  // namespace gearloom

@@ -6,7 +6,9 @@
 #include <set>
 #include <string>
 
+#include "StandinHost.h"
 #include "common/ConfigFileTable.h"
+#include "common/ConfigTables.h"
 #include "common/HeaderConstants.h"
 #include "common/UIEventTable.h"
 
@@ -45,6 +47,16 @@ TEST(UIEventTable, NamesByIdAndTheGap) {
       EXPECT_STREQ(UIEventNameOf(c.id), c.name);
     }
   }
+}
+
+TEST(UIEventTable, TheStandInNamesEachFiredEvent) {
+  standin::Host host;
+  host.quorel.FireUIEvent(62, "%d", 7);
+  host.quorel.FireUIEvent(481, "");
+  ASSERT_EQ(host.quorel.events.size(), 2u);
+  EXPECT_STREQ(host.quorel.events[0].name, "OnOpenEquipRefineDlg");
+  EXPECT_EQ(host.quorel.events[0].text, "7");
+  EXPECT_EQ(host.quorel.events[1].name, nullptr);
 }
 
 TEST(UIEventTable, OneRowPerIdWithTheHeroRowsAfter488) {
@@ -107,6 +119,66 @@ TEST(HeaderConstants, GroupsAreDecodedAtLoad) {
   EXPECT_GT(std::strlen(c.refineImagesAndText[HeaderConstants::kRefineTooltip]), 0u);
   EXPECT_GT(std::strlen(c.cardComposeTip), 0u);
   for (const char* cursor : c.embroideryCursors) EXPECT_GT(std::strlen(cursor), 0u);
+}
+
+TEST(LevelCostTable, EachOperationReadsItsFieldAndAMissingRowCostsNothing) {
+  standin::Host host;
+  host.cadrix.Table(kLevelCostTable)
+      .Add(standin::KeyedRow(3, kLevelCostRowBytes)
+               .Put32(4, 1500)
+               .Put32(8, 700)
+               .Put32(12, 2200)
+               .Put32(16, 90));
+  struct Case {
+    int level;
+    LevelCost field;
+    int32_t cost;
+  };
+  const Case cases[] = {
+      {3, LevelCost::kCardCompose, 1500}, {3, LevelCost::kCardDecompose, 700},
+      {3, LevelCost::kSocket, 2200},      {3, LevelCost::kStoneSplit, 90},
+      {4, LevelCost::kCardCompose, 0},    {-3, LevelCost::kSocket, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LevelCostOf(&host.cadrix, c.level, c.field), c.cost)
+        << "level " << c.level << " field " << static_cast<int>(c.field);
+  }
+  // The key goes to the host as the level's four little-endian bytes.
+  ASSERT_FALSE(host.cadrix.lookups.empty());
+  EXPECT_EQ(host.cadrix.lookups.back().tableId, 19);
+  EXPECT_EQ(host.cadrix.lookups.back().key, (std::vector<uint8_t>{0xFD, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(LevelCostOf(nullptr, 3, LevelCost::kSocket), 0);
+}
+
+TEST(ConfigTables, RowsAreFoundByTheirFirstKeyWidthBytes) {
+  standin::Host host;
+  // Table 60 is keyed by one byte; 0x0105 and 0x0205 share their first byte.
+  host.cadrix.Table(60)
+      .Add(standin::KeyedRow(0x0105, 8).Put8(4, 1))
+      .Add(standin::KeyedRow(0x0205, 8).Put8(4, 2))
+      .Add(standin::KeyedRow(0x07, 8).Put8(4, 3));
+  ASSERT_NE(FindRow(&host.cadrix, 60, 7, 1), nullptr);
+  EXPECT_EQ(FindRow(&host.cadrix, 60, 7, 1)[4], 3);
+  EXPECT_EQ(FindRow(&host.cadrix, 60, 5, 1)[4], 1);  // the first row with that key byte
+  EXPECT_EQ(FindRow(&host.cadrix, 60, 0x0205, 4)[4], 2);
+  EXPECT_EQ(FindRow(&host.cadrix, 60, 9, 1), nullptr);
+  EXPECT_EQ(FindRow(&host.cadrix, 61, 7, 1), nullptr);  // no such table
+  EXPECT_EQ(FindRow(&host.cadrix, 60, 7, 0), nullptr);
+  EXPECT_EQ(FindRow(&host.cadrix, 60, 7, 5), nullptr);
+
+  IConfigTable* table = host.cadrix.GetTable(60);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->RowCount(), 3);
+  EXPECT_EQ(table->GetRow(2)[4], 3);
+  EXPECT_EQ(table->GetRow(3), nullptr);
+  EXPECT_EQ(table->GetRow(-1), nullptr);
+  EXPECT_EQ(host.cadrix.GetTable(61), nullptr);
+
+  host.tablesByName.Table("Reputation").Add(standin::KeyedRow(1, 8));
+  ASSERT_NE(host.tablesByName.GetTable("Reputation"), nullptr);
+  EXPECT_EQ(host.tablesByName.GetTable("Reputation")->RowCount(), 1);
+  EXPECT_EQ(host.tablesByName.GetTable("Capability"), nullptr);
+  EXPECT_EQ(host.tablesByName.GetTable(nullptr), nullptr);
 }
 
 }  // namespace

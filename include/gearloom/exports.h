@@ -51,3 +51,12 @@ inline constexpr const char* kGearloomFactoryNames[17] = {
     "CreateReputationSystem",
     "CreateStoneSplit",
 };
+
+// The factories in the same order.
+inline constexpr GearloomFactory kGearloomFactories[17] = {
+    CreateEquipAttrMerge,     CreateEquipAttrRepair,   CreateEquipBeset,
+    CreateEquipCardCompose,   CreateEquipCardDecompose, CreateEquipEmbroider,
+    CreateEquipExchange,      CreateEquipGodBlessCast,  CreateEquipLock,
+    CreateEquipOther,         CreateEquipRefine,        CreateEquipSplit,
+    CreateEquipSuit,          CreateFightingCapabilitySystem, CreateHpMpContainer,
+    CreateReputationSystem,   CreateStoneSplit};

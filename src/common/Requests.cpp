@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "gearloom/host/hosts.h"
+
 namespace gearloom {
 
 uint8_t ToolContainerCode(int containerId) {
@@ -41,6 +43,26 @@ int PostProgress(IModule& module, uint32_t code) {
 int SendRequest(IModule& module, int service, const RequestPayload& payload) {
   return module.PostEvent(ServiceRequest.event, ServiceRequest.sub, service,
                           reinterpret_cast<Param>(payload.Data()), 0, 0);
+}
+
+ByteWriter SendBufferWriter(CRequestBufferHost* buffers) {
+  return ByteWriter(buffers != nullptr ? buffers->GetSendBuffer() : nullptr, kSendBufferBytes);
+}
+
+int SendBufferMessage(CRequestBufferHost* buffers, int type) {
+  if (buffers == nullptr) return -1;
+  return buffers->SendBuffer(type, kSendBufferBytes, 0, 0);
+}
+
+int SendWithLock(IWardel* wardel, CRequestBufferHost* buffers, int lockOp, int type,
+                 int value) {
+  if (wardel == nullptr || buffers == nullptr) return -1;
+  return wardel->SendWithLockCheck(lockOp, type, buffers->GetSendBuffer(), 1, value, -1);
+}
+
+int AskLockPermission(IWardel* wardel, int lockOp) {
+  if (wardel == nullptr) return -1;
+  return wardel->SendWithLockCheck(lockOp, 0, nullptr, 0, 0, -1);
 }
 
 }  // namespace gearloom

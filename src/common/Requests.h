@@ -9,6 +9,9 @@
 
 namespace gearloom {
 
+class CRequestBufferHost;
+class IWardel;
+
 // Container code of the bag inside an ItemRef.
 inline constexpr uint8_t kBagContainerCode = 1;
 
@@ -131,5 +134,22 @@ int PostProgress(IModule& module, uint32_t code);
 // Path 1: the module's own PostEvent (3800, 4, service, payload address, 0, 0). The host copies
 // what it needs during the call, so the payload may be reused afterwards.
 int SendRequest(IModule& module, int service, const RequestPayload& payload);
+
+// Path 2: the host's shared send buffer, written in place and sent with
+// SendBuffer (type, 10000, 0, 0). Nothing is left in it for a later call.
+inline constexpr int kSendBufferBytes = 10000;
+// A writer over the shared buffer; over nothing (every write refused) without the host.
+ByteWriter SendBufferWriter(CRequestBufferHost* buffers);
+// -1, and nothing sent, without the host.
+int SendBufferMessage(CRequestBufferHost* buffers, int type);
+
+// Path 3: the message in the shared buffer goes out through "Wardel" when the item safety
+// lock allows lockOp: SendWithLockCheck (lockOp, type, buffer, 1, value, -1). value is -1 for
+// every operation but the stone split. -1, and nothing sent, without either host.
+int SendWithLock(IWardel* wardel, CRequestBufferHost* buffers, int lockOp, int type,
+                 int value = -1);
+// Only asks for permission: SendWithLockCheck (lockOp, 0, null, 0, 0, -1); the host answers
+// with LockOperationGranted. -1 without "Wardel".
+int AskLockPermission(IWardel* wardel, int lockOp);
 
 }  // namespace gearloom

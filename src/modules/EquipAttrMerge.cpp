@@ -5,6 +5,7 @@
 #include "common/Descramble.h"
 #include "common/Diagnostics.h"
 #include "common/ItemRecords.h"
+#include "common/UIHooks.h"
 
 namespace gearloom {
 
@@ -216,11 +217,9 @@ int CEquipAttrMerge::OnCellDraw(void* record, IWidget*) {
 int CEquipAttrMerge::OnCellStateQuery(void* record, IWidget*) {
   const HookCellRecord r(record);
   if (!r.valid()) return 1;
-  if (r.container() != kGrid) return 0;
-  r.set_flag25(1);
-  r.set_flag26(r.cell() != kPreviewCell ? 1 : 0);  // the preview cannot be dragged out
-  r.set_flag28(1);
-  return 1;
+  CellStateAnswer answer;
+  answer.flag26 = r.cell() != kPreviewCell ? 1 : 0;  // the preview cannot be dragged out
+  return AnswerCellState(record, kGrid, answer);
 }
 
 int CEquipAttrMerge::OnCellUse(void* record, IWidget*) {

@@ -6,6 +6,7 @@
 #include "common/Diagnostics.h"
 #include "common/HeaderConstants.h"
 #include "common/ItemRecords.h"
+#include "common/UIHooks.h"
 #include "platform/Platform.h"
 
 namespace gearloom {
@@ -235,13 +236,10 @@ int CEquipGodBlessCast::OnCellDraw(void* record, IWidget*) {
 
 int CEquipGodBlessCast::OnCellStateQuery(void* record, IWidget*) {
   if (m_pSingleton == nullptr) return 0;
-  const HookCellRecord r(record);
-  if (!r.valid()) return 1;
-  if (r.container() != kGrid) return 0;
-  r.set_flag25(1);
-  r.set_flag26(1);
-  r.set_flag28(1);
-  return 1;
+  if (record == nullptr) return 1;
+  CellStateAnswer answer;
+  answer.flag26 = 1;
+  return AnswerCellState(record, kGrid, answer);
 }
 
 int CEquipGodBlessCast::OnCellUse(void* record, IWidget*) {

@@ -243,9 +243,7 @@ class HookListRowRecord : public HookRecordView {
 
 inline void HookCellRecord::SetText(const char* source, size_t limit) const {
   if (limit > kTextSize - 1) limit = kTextSize - 1;
-  size_t n = 0;
-  if (source != nullptr)
-    while (n < limit && source[n] != '\0') ++n;
+  const size_t n = source != nullptr ? strnlen(source, limit) : 0;  // never reads past limit
   char* out = text();
   if (n > 0) std::memcpy(out, source, n);
   out[n] = '\0';

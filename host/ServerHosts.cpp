@@ -1,0 +1,61 @@
+#include "ServerHosts.h"
+
+namespace gearloom {
+namespace standin {
+
+namespace {
+
+std::vector<uint8_t> FirstBytes(const void* buffer) {
+  const auto* b = static_cast<const uint8_t*>(buffer);
+  return std::vector<uint8_t>(b, b + kRecordedMessageBytes);
+}
+
+}  // namespace
+
+void RequestBuffer::Record(int type, int size, Param a, Param b, int lockOp) {
+  BufferSend s;
+  s.type = type;
+  s.size = size;
+  s.a = a;
+  s.b = b;
+  s.lockOp = lockOp;
+  s.bytes = FirstBytes(buffer.data());
+  sends.push_back(std::move(s));
+}
+
+int RequestBuffer::SendBuffer(int type, int size, Param a, Param b) {
+  Record(type, size, a, b, -1);
+  return 0;
+}
+
+int Wardel::SendWithLockCheck(int op, int type, void* buffer, int one, int value, int last) {
+  LockCheck c;
+  c.op = op;
+  c.type = type;
+  c.hadBuffer = buffer != nullptr;
+  c.one = one;
+  c.value = value;
+  c.last = last;
+  if (buffer != nullptr) c.bytes = FirstBytes(buffer);
+  checks.push_back(std::move(c));
+  if (answer == Answer::kRefuse) return 0;
+  if (buffer == nullptr) {
+    pending.push_back(op);
+  } else if (buffer == m_buffers.GetSendBuffer()) {
+    m_buffers.Record(type, kSendBufferBytes, 0, 0, op);
+  }
+  return 1;
+}
+
+int Wardel::GrantPending() {
+  std::vector<int> ops;
+  ops.swap(pending);
+  int result = 0;
+  for (int op : ops) {
+    result = m_manager.Deliver(LockOperationGranted.event, LockOperationGranted.sub, op);
+  }
+  return result;
+}
+
+}  // namespace standin
+}  // namespace gearloom
