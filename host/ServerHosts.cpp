@@ -7,6 +7,7 @@ namespace {
 
 std::vector<uint8_t> FirstBytes(const void* buffer) {
   const auto* b = static_cast<const uint8_t*>(buffer);
+  if (b == nullptr) return {};
   return std::vector<uint8_t>(b, b + kRecordedMessageBytes);
 }
 
@@ -55,6 +56,16 @@ int Wardel::GrantPending() {
     result = m_manager.Deliver(LockOperationGranted.event, LockOperationGranted.sub, op);
   }
   return result;
+}
+
+int PacketHost::SendPacket(int zero, int type, const uint8_t* buffer, int size, int a, int b) {
+  sends.push_back({zero, type, size, a, b, FirstBytes(buffer)});
+  return 0;
+}
+
+void IdPairHost::GetIdPair(int* a, int* b) {
+  if (a != nullptr) *a = first;
+  if (b != nullptr) *b = second;
 }
 
 }  // namespace standin

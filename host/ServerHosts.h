@@ -72,5 +72,27 @@ class Wardel final : public HostModule<IWardel> {
   RequestBuffer& m_buffers;
 };
 
+struct PacketSend {
+  int zero = 0;
+  int type = 0;
+  int size = 0;
+  int a = 0;
+  int b = 0;
+  std::vector<uint8_t> bytes;  // the message's first bytes
+};
+
+class PacketHost final : public HostModule<CPacketHost> {
+ public:
+  int SendPacket(int zero, int type, const uint8_t* buffer, int size, int a, int b) override;
+  std::vector<PacketSend> sends;
+};
+
+class IdPairHost final : public HostModule<AdjustedHost<CIdPairHost>> {
+ public:
+  void GetIdPair(int* a, int* b) override;
+  int first = 0;
+  int second = 0;
+};
+
 }  // namespace standin
 }  // namespace gearloom

@@ -55,13 +55,13 @@ class Host {
   CounterHostB counterB;
   PlainHost<CItemFlagHost> itemFlags;
   ExchangeGateHost exchangeGate;
-  PlainHost<CPacketHost> packets;
+  PacketHost packets;
   PlainHost<CItemLockHost> itemLocks;
   PlainHost<CFightEntryHost> fightEntries;
   PlainHost<CFightValueHostA> fightValuesA;
   PlainHost<CFightValueHostB> fightValuesB;
   PlainAdjustedHost<CViewRectHost> viewRect;
-  PlainAdjustedHost<CIdPairHost> idPairs;
+  IdPairHost idPairs;
   PlainAdjustedHost<CCursorPosHost> cursorPos;
   // The request paths besides ServiceRequest, and the configuration tables.
   RequestBuffer requestBuffer;

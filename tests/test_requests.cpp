@@ -255,6 +255,28 @@ TEST(LockCheck, PermissionIsAnsweredWithTheGrantedEvent) {
   EXPECT_EQ(AskLockPermission(nullptr, 24), -1);
 }
 
+TEST(PacketHost, TheCallersBufferGoesOutWithTheIdPair) {
+  Hosts h;
+  h.host.idPairs.first = 41;
+  h.host.idPairs.second = 42;
+  Bytes message(15210, 0);  // the suit messages' buffer
+  message[0] = 0x22;
+  message[1] = 3;
+  SendPacketMessage(&h.host.packets, &h.host.idPairs, 8, message.data());
+  SendPacketMessage(&h.host.packets, nullptr, 8, message.data());  // without the ids: 0, 0
+  ASSERT_EQ(h.host.packets.sends.size(), 2u);
+  const standin::PacketSend& p = h.host.packets.sends[0];
+  EXPECT_EQ(p.zero, 0);
+  EXPECT_EQ(p.type, 8);
+  EXPECT_EQ(p.size, 10000);
+  EXPECT_EQ(p.a, 41);
+  EXPECT_EQ(p.b, 42);
+  EXPECT_EQ(Bytes(p.bytes.begin(), p.bytes.begin() + 3), (Bytes{0x22, 3, 0}));
+  EXPECT_EQ(h.host.packets.sends[1].a | h.host.packets.sends[1].b, 0);
+  EXPECT_EQ(SendPacketMessage(nullptr, &h.host.idPairs, 8, message.data()), -1);
+  EXPECT_EQ(h.host.packets.sends.size(), 2u);
+}
+
 TEST(ServiceReply, AReplyToNoModulesOperationIsIgnoredByAll) {
   Hosts h;
   std::vector<IModule*> modules;

@@ -65,4 +65,13 @@ int AskLockPermission(IWardel* wardel, int lockOp) {
   return wardel->SendWithLockCheck(lockOp, 0, nullptr, 0, 0, -1);
 }
 
+int SendPacketMessage(CPacketHost* packets, CIdPairHost* idPairs, int type,
+                      const uint8_t* buffer) {
+  if (packets == nullptr) return -1;
+  int a = 0;
+  int b = 0;
+  if (idPairs != nullptr) idPairs->GetIdPair(&a, &b);
+  return packets->SendPacket(0, type, buffer, kSendBufferBytes, a, b);
+}
+
 }  // namespace gearloom

@@ -9,6 +9,8 @@
 
 namespace gearloom {
 
+class CIdPairHost;
+class CPacketHost;
 class CRequestBufferHost;
 class IWardel;
 
@@ -151,5 +153,11 @@ int SendWithLock(IWardel* wardel, CRequestBufferHost* buffers, int lockOp, int t
 // Only asks for permission: SendWithLockCheck (lockOp, 0, null, 0, 0, -1); the host answers
 // with LockOperationGranted. -1 without "Wardel".
 int AskLockPermission(IWardel* wardel, int lockOp);
+
+// Path 4: a message in the caller's own buffer through the packet host:
+// SendPacket (0, type, buffer, 10000, a, b), a and b as GetIdPair writes them (both 0 without
+// the id host). -1, and nothing sent, without the packet host.
+int SendPacketMessage(CPacketHost* packets, CIdPairHost* idPairs, int type,
+                      const uint8_t* buffer);
 
 }  // namespace gearloom

@@ -214,7 +214,12 @@ class CExchangeGateHost : public IModule {
  public:
   virtual bool CheckGate(int check) = 0;  // check 4: the exchange may take and give back its source
 };
-class CPacketHost : public IModule {};
+class CPacketHost : public IModule {
+ public:
+  // Sends a message of `type` from the caller's buffer, copied during the call.
+  virtual int SendPacket(int zero, int type, const uint8_t* buffer, int size, int a,
+                         int b) = 0;
+};
 class CItemLockHost : public IModule {};
 class CFightEntryHost : public IModule {};
 class CFightValueHostA : public IModule {};
@@ -228,6 +233,9 @@ class CViewRectHost {
 
 // Adjusted.
 class CIdPairHost {
+ public:
+  virtual void GetIdPair(int* a, int* b) = 0;  // the two ids the packet host sends with
+
  protected:
   ~CIdPairHost() = default;
 };
