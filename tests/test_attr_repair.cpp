@@ -40,7 +40,6 @@ class AttrRepairTest : public ::testing::Test {
     host.tessen.AddItem(kContainerWorn, 2, kShield);
     // The first request after load passes only once the clock is 3000 ms past the stamp 0.
     host.clock.now = 100000;
-    host.Provide(hostname::kRequestBufferHostText, buffers.AsModule());
     module = host.BringUp(CreateEquipAttrRepair, "EquipAttrRepair");
     ASSERT_NE(module, nullptr);
   }
@@ -60,7 +59,6 @@ class AttrRepairTest : public ::testing::Test {
   }
 
   standin::Host host;
-  standin::RequestBuffer buffers;
   Container* bag = nullptr;
   Container* grid = nullptr;
   IModule* module = nullptr;
@@ -219,10 +217,10 @@ TEST_F(AttrRepairTest, RequestWritesFiveBytesAndSendsMessageType22) {
   EnterMode();
   ASSERT_EQ(host.quorel.PlayCellUse(kContainerBag, 5), 1);
   Shown()->SetProp(kPropStackCount, 0x1203);  // only the low eight bits go out
-  buffers.Fill(0xEE);
+  host.requestBuffer.Fill(0xEE);
   ASSERT_EQ(Lua("RepairRequest()"), "");
-  ASSERT_EQ(buffers.sends.size(), 1u);
-  const standin::BufferSend& send = buffers.sends[0];
+  ASSERT_EQ(host.requestBuffer.sends.size(), 1u);
+  const standin::BufferSend& send = host.requestBuffer.sends[0];
   EXPECT_EQ(send.type, 22);
   EXPECT_EQ(send.size, 10000);
   EXPECT_EQ(send.a, 0);
@@ -235,7 +233,7 @@ TEST_F(AttrRepairTest, RequestWritesFiveBytesAndSendsMessageType22) {
 TEST_F(AttrRepairTest, RequestWithAnEmptyCellIsRefused) {
   ASSERT_EQ(Lua("RepairRequest()"), "");
   EXPECT_EQ(host.oblen.messages, std::vector<int>{54163});
-  EXPECT_TRUE(buffers.sends.empty());
+  EXPECT_TRUE(host.requestBuffer.sends.empty());
 }
 
 // Times of two requests: the second is sent only 3000 ms or more after the first accepted
@@ -258,15 +256,15 @@ TEST_F(AttrRepairTest, ThrottleLetsOneRequestThroughEvery3000Ms) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     repair::g_shared.lastRequestTime = 0;
-    buffers.sends.clear();
+    host.requestBuffer.sends.clear();
     host.oblen.messages.clear();
     host.clock.now = c.first;
     ASSERT_EQ(Lua("RepairRequest()"), "");
-    EXPECT_EQ(buffers.sends.size(), c.firstSent ? 1u : 0u);
+    EXPECT_EQ(host.requestBuffer.sends.size(), c.firstSent ? 1u : 0u);
     host.clock.now = c.second;
     ASSERT_EQ(Lua("RepairRequest()"), "");
     const size_t sent = (c.firstSent ? 1u : 0u) + (c.secondSent ? 1u : 0u);
-    EXPECT_EQ(buffers.sends.size(), sent);
+    EXPECT_EQ(host.requestBuffer.sends.size(), sent);
     const size_t refused = 2 - sent;
     EXPECT_EQ(host.oblen.messages, std::vector<int>(refused, 54162));
   }

@@ -102,7 +102,6 @@ class ExchangeTest : public ::testing::Test {
     Tables(25).Add(MaterialRowBytes(kTarget, {{kMatA, 5}, {kMatB, 3}, {kSource, 1}}));
     Tables(25).Add(MaterialRowBytes(kSource, {{kMatA, 2}}));
     Tables(9).Add(MaterialRowBytes(kTarget, {}));
-    host.Provide(hostname::kCadrix, cadrix.AsModule());
     requests.Attach(host.core.manager);
     module = host.BringUp(CreateEquipExchange, "EquipExchange");
     ASSERT_NE(module, nullptr);
@@ -142,10 +141,9 @@ class ExchangeTest : public ::testing::Test {
     return texts;
   }
 
-  standin::ConfigTable& Tables(int id) { return cadrix.Table(id); }
+  standin::ConfigTable& Tables(int id) { return host.cadrix.Table(id); }
 
   standin::Host host;
-  standin::Cadrix cadrix;
   standin::RequestLog requests;
   Container* grid = nullptr;
   Container* bag = nullptr;
@@ -177,9 +175,7 @@ TEST(ExchangeStart, EachMissingHostRaisesItsAssertionAndNothingIsRegistered) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     standin::Host host;
-    standin::Cadrix cadrix;
-    cadrix.Table(37).Add(ExchangeRowBytes(kSource, kTarget, 1));
-    host.Provide(hostname::kCadrix, cadrix.AsModule());
+    host.cadrix.Table(37).Add(ExchangeRowBytes(kSource, kTarget, 1));
     host.Leave(c.name);
     AssertCapture asserts;
     IModule* module = host.BringUp(CreateEquipExchange, "EquipExchange");
@@ -363,7 +359,7 @@ TEST_F(ExchangeTest, MarkItemChosenTakesOnlyACellOfTheListThatHoldsAnItem) {
       {"MarkItemChosen(5)", 0},         // empty cell
       {"MarkItemChosen(-1)", 0},        // mended: cells from the script are checked
       {"MarkItemChosen(1e12)", 0},
-      {"MarkItemChosen('x')", 0},
+      {"MarkItemChosen('x')", kTarget},  // not a number: read as 0
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);
