@@ -47,6 +47,17 @@ class AttrRepairTest : public ::testing::Test {
   CEquipAttrRepair& repair() { return *CEquipAttrRepair::m_pSingleton; }
   std::string Lua(const std::string& chunk) { return host.quorel.RunLua(chunk); }
   void EnterMode() { ASSERT_EQ(Lua("RepairSetMode(1)"), ""); }
+  // Repair mode with the sword of bag cell 5 in the repair cell.
+  void ShowSword() {
+    EnterMode();
+    ASSERT_EQ(host.quorel.PlayCellUse(kContainerBag, 5), 1);
+  }
+  // The repair cell is empty and no bag cell stays locked.
+  void ExpectReleased() {
+    EXPECT_EQ(bag->Mark(5), 0);
+    EXPECT_EQ(Shown(), nullptr);
+    EXPECT_EQ(repair().SourceCell(), -1);
+  }
   IItemObject* Shown() { return grid->GetItem(0); }
   int Reply(uint8_t operation, int16_t result) {
     return standin::SendEvent(module, ServiceReply.event, ServiceReply.sub, 0,
@@ -164,8 +175,7 @@ TEST_F(AttrRepairTest, HooksActOnlyInRepairModeAndOnTheirContainers) {
 }
 
 TEST_F(AttrRepairTest, ASecondPutMovesTheLockToTheNewBagCell) {
-  EnterMode();
-  ASSERT_EQ(host.quorel.PlayCellUse(kContainerBag, 5), 1);
+  ShowSword();
   ASSERT_NE(Shown(), nullptr);
   EXPECT_EQ(Shown()->GetKind(), kKindDisplayCopy);
   EXPECT_EQ(Shown()->GetView()->GetCell(), 5);
@@ -180,31 +190,24 @@ TEST_F(AttrRepairTest, ASecondPutMovesTheLockToTheNewBagCell) {
 }
 
 TEST_F(AttrRepairTest, CancelReleasesTheLockOnlyInRepairModeWithOneArgument) {
-  EnterMode();
-  ASSERT_EQ(host.quorel.PlayCellUse(kContainerBag, 5), 1);
+  ShowSword();
   ASSERT_EQ(Lua("RepairCancel() RepairCancel(1, 2)"), "");
   EXPECT_EQ(bag->Mark(5), 3);
   ASSERT_EQ(Lua("RepairCancel(0)"), "");
-  EXPECT_EQ(bag->Mark(5), 0);
-  EXPECT_EQ(Shown(), nullptr);
-  EXPECT_EQ(repair().SourceCell(), -1);
+  ExpectReleased();
 }
 
 // Mended: leaving the mode used to keep the cell and its lock, so the bag item stayed locked
 // after the dialog closed.
 TEST_F(AttrRepairTest, LeavingRepairModeReleasesTheLockAndClearsTheCell) {
-  EnterMode();
-  ASSERT_EQ(host.quorel.PlayCellUse(kContainerBag, 5), 1);
+  ShowSword();
   ASSERT_EQ(Lua("RepairSetMode(0)"), "");
-  EXPECT_EQ(bag->Mark(5), 0);
-  EXPECT_EQ(Shown(), nullptr);
-  EXPECT_EQ(repair().SourceCell(), -1);
+  ExpectReleased();
 }
 
 // Mended: a release that found the item moved kept the lock for ever.
 TEST_F(AttrRepairTest, AReleaseUnlocksTheCellItLockedAfterTheItemMoved) {
-  EnterMode();
-  ASSERT_EQ(host.quorel.PlayCellUse(kContainerBag, 5), 1);
+  ShowSword();
   bag->ClearCell(5);  // the sword moved away meanwhile
   EXPECT_EQ(Deliver(14, 0), 1);
   EXPECT_EQ(host.oblen.messages, std::vector<int>{54164});
@@ -214,8 +217,7 @@ TEST_F(AttrRepairTest, AReleaseUnlocksTheCellItLockedAfterTheItemMoved) {
 }
 
 TEST_F(AttrRepairTest, RequestWritesFiveBytesAndSendsMessageType22) {
-  EnterMode();
-  ASSERT_EQ(host.quorel.PlayCellUse(kContainerBag, 5), 1);
+  ShowSword();
   Shown()->SetProp(kPropStackCount, 0x1203);  // only the low eight bits go out
   host.requestBuffer.Fill(0xEE);
   ASSERT_EQ(Lua("RepairRequest()"), "");
@@ -251,8 +253,7 @@ TEST_F(AttrRepairTest, ThrottleLetsOneRequestThroughEvery3000Ms) {
       {"across the wrap", 0xFFFFFC00u, 0x000007D0u, true, true},  // 3024 ms
       {"across the wrap, too soon", 0xFFFFFC00u, 0x00000100u, true, false},  // 1280 ms
   };
-  EnterMode();
-  ASSERT_EQ(host.quorel.PlayCellUse(kContainerBag, 5), 1);
+  ShowSword();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     repair::g_shared.lastRequestTime = 0;
@@ -273,8 +274,7 @@ TEST_F(AttrRepairTest, ThrottleLetsOneRequestThroughEvery3000Ms) {
 // The stamp is taken before the view and request-buffer checks, so a request that sends
 // nothing still holds the next one back.
 TEST_F(AttrRepairTest, TheStampIsTakenBeforeTheLaterChecks) {
-  EnterMode();
-  ASSERT_EQ(host.quorel.PlayCellUse(kContainerBag, 5), 1);
+  ShowSword();
   host.Leave(hostname::kRequestBufferHostText);
   IModule* again = module;
   standin::SendEvent(again, ModuleStart.event, ModuleStart.sub);  // looks the hosts up anew
@@ -288,8 +288,7 @@ TEST_F(AttrRepairTest, TheStampIsTakenBeforeTheLaterChecks) {
 }
 
 TEST_F(AttrRepairTest, RepliesOfOperation14AreShownAndConsumed) {
-  EnterMode();
-  ASSERT_EQ(host.quorel.PlayCellUse(kContainerBag, 5), 1);
+  ShowSword();
   // A failure keeps the cell and the lock for another try.
   EXPECT_EQ(Deliver(14, 20345), 1);
   EXPECT_EQ(host.oblen.messages, std::vector<int>{20345});
