@@ -1,6 +1,8 @@
 #include "Scenario.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <lua.hpp>
@@ -81,6 +83,7 @@ struct ScenarioLua {
     Scenario* s = Self(L);
     const int results = Impl(L, s);
     s->Flush();
+    s->Collect();
     if (s->pendingError.empty()) return results;
     lua_pushstring(L, s->pendingError.c_str());
     s->pendingError.clear();
@@ -90,9 +93,9 @@ struct ScenarioLua {
   // The action's line comes first, so what the modules do about it follows it.
   static int Deliver(lua_State* L, Scenario* s, const std::string& line, int event, int sub,
                      Param p1, Param p2, Param p3 = 0, Param p4 = 0) {
-    s->transcript.Add(line);
-    const int r = s->host.manager.Deliver(event, sub, p1, p2, p3, p4);
-    if (r != 0) s->transcript.Add("  -> " + std::to_string(r));
+    s->Line(line);
+    const int r = s->host.core.manager.Deliver(event, sub, p1, p2, p3, p4);
+    if (r != 0) s->Line("  -> " + std::to_string(r));
     lua_pushinteger(L, r);
     return 1;
   }
@@ -144,13 +147,248 @@ struct ScenarioLua {
   static int Serve(lua_State*, Scenario*) { return 0; }
   static int Note(lua_State* L, Scenario* s) {
     const char* text = luaL_checkstring(L, 1);
-    s->transcript.Add(std::string("note: ") + text);
+    s->Line(std::string("note: ") + text);
     return 0;
   }
   static int State(lua_State* L, Scenario* s) {
     const char* name = luaL_checkstring(L, 1);
-    s->host.manager.stateName = name;
+    s->host.core.manager.stateName = name;
     return 0;
+  }
+
+  // --- The client's side over the stand-in's item model and user interface.
+
+  // host.template{ id=, kind=, name=, level=, class=, subtype=, repairable=, bytes={[o]=b} }
+  static int AddTemplate(lua_State* L, int t, Scenario* s) {
+    const int id = FieldInt(L, t, "id", 0);
+    TemplateBuilder b(id, FieldInt(L, t, "kind", 1));
+    const std::string name = FieldString(L, t, "name");
+    if (!name.empty()) b.Name(name);
+    if (HasField(L, t, "level")) b.Level(static_cast<int16_t>(FieldInt(L, t, "level", 0)));
+    if (HasField(L, t, "class")) b.Class(static_cast<uint8_t>(FieldInt(L, t, "class", 0)));
+    if (HasField(L, t, "subtype"))
+      b.Subtype(static_cast<uint16_t>(FieldInt(L, t, "subtype", 0)));
+    if (HasField(L, t, "repairable"))
+      b.Repairable(static_cast<uint8_t>(FieldInt(L, t, "repairable", 0)));
+    ForBytes(L, t, [&](size_t offset, uint8_t v) { b.Byte(offset, v); });
+    s->host.tessen.AddTemplate(b);
+    return id;
+  }
+  static int Template(lua_State* L, Scenario* s) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    lua_pushinteger(L, AddTemplate(L, 1, s));
+    return 1;
+  }
+  // host.item{ container=1, cell=, template=id or {...}, count=1, bound=,
+  //            equip={ level=, quality=, enhancement=, holes= }, bytes={}, traits={...} }
+  static int Item(lua_State* L, Scenario* s) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    lua_getfield(L, 1, "template");
+    const bool inlineTemplate = lua_istable(L, -1);
+    const int templateId =
+        inlineTemplate ? AddTemplate(L, lua_gettop(L), s) : ClampInt(lua_tonumber(L, -1));
+    lua_pop(L, 1);
+    const int container = FieldInt(L, 1, "container", kBag);
+    const int cell = FieldInt(L, 1, "cell", 0);
+    StateBuilder state;
+    if (HasField(L, 1, "bound")) state.Bound(static_cast<uint8_t>(FieldInt(L, 1, "bound", 0)));
+    lua_getfield(L, 1, "equip");
+    if (lua_istable(L, -1)) {
+      const int e = lua_gettop(L);
+      EquipRecordBuilder equip;
+      if (HasField(L, e, "level")) equip.Level(static_cast<int8_t>(FieldInt(L, e, "level", 0)));
+      if (HasField(L, e, "quality"))
+        equip.Quality(static_cast<uint8_t>(FieldInt(L, e, "quality", 0)));
+      if (HasField(L, e, "enhancement"))
+        equip.Enhancement(static_cast<int8_t>(FieldInt(L, e, "enhancement", 0)));
+      if (HasField(L, e, "holes")) equip.Holes(static_cast<uint8_t>(FieldInt(L, e, "holes", 0)));
+      state.Equip(equip);
+    }
+    lua_pop(L, 1);
+    ForBytes(L, 1, [&](size_t offset, uint8_t v) { state.Byte(offset, v); });
+    ItemObject& item =
+        s->host.tessen.AddItem(container, cell, templateId, state, FieldInt(L, 1, "count", 1));
+    lua_getfield(L, 1, "traits");
+    if (lua_istable(L, -1)) {
+      const int t = lua_gettop(L);
+      ItemTraits& tr = item.traits;
+      tr.expired = FieldInt(L, t, "expired", tr.expired) != 0;
+      tr.busy = FieldInt(L, t, "busy", tr.busy);
+      tr.quality = FieldInt(L, t, "quality", tr.quality);
+      tr.grade = FieldInt(L, t, "grade", tr.grade);
+      tr.refineLevel = FieldInt(L, t, "refineLevel", tr.refineLevel);
+      tr.condition = FieldInt(L, t, "condition", tr.condition);
+      tr.equipPos = FieldInt(L, t, "equipPos", tr.equipPos);
+      tr.lockable = FieldInt(L, t, "lockable", tr.lockable) != 0;
+      tr.tooltip = FieldString(L, t, "tooltip");
+    }
+    lua_pop(L, 1);
+    s->Line("item " + std::to_string(templateId) + " in " + std::to_string(container) + ":" +
+            std::to_string(cell));
+    return 0;
+  }
+  // host.currency{ gold=, money=, second= }
+  static int Currency(lua_State* L, Scenario* s) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    Tessen& t = s->host.tessen;
+    t.gold = FieldNumber(L, 1, "gold", t.gold);
+    t.money = FieldNumber(L, 1, "money", t.money);
+    t.secondMoney = FieldNumber(L, 1, "second", t.secondMoney);
+    return 0;
+  }
+  // host.player{ level=, npc= }
+  static int Player(lua_State* L, Scenario* s) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    if (HasField(L, 1, "level")) s->host.actors.player.attributes[103] = FieldInt(L, 1, "level", 0);
+    s->host.hollin.npcId = FieldInt(L, 1, "npc", s->host.hollin.npcId);
+    return 0;
+  }
+  static std::string CellText(int container, int cell) {
+    return std::to_string(container) + ":" + std::to_string(cell);
+  }
+  // A hook's result, shown when it is not 0 and returned to the scenario.
+  static int Played(lua_State* L, Scenario* s, int result) {
+    if (result != 0) s->Line("  -> " + std::to_string(result));
+    lua_pushinteger(L, result);
+    return 1;
+  }
+  static int Drop(lua_State* L, Scenario* s) {
+    const int sc = static_cast<int>(CheckWord(L, 1)), scell = static_cast<int>(CheckWord(L, 2));
+    const int tc = static_cast<int>(CheckWord(L, 3)), tcell = static_cast<int>(CheckWord(L, 4));
+    s->Line("drop " + CellText(sc, scell) + " on " + CellText(tc, tcell));
+    return Played(L, s, s->host.quorel.PlayDrop(sc, scell, tc, tcell));
+  }
+  static int Use(lua_State* L, Scenario* s) {
+    const int c = static_cast<int>(CheckWord(L, 1)), cell = static_cast<int>(CheckWord(L, 2));
+    s->Line("use " + CellText(c, cell));
+    return Played(L, s, s->host.quorel.PlayCellUse(c, cell));
+  }
+  static int Click(lua_State* L, Scenario* s) {
+    const int c = static_cast<int>(CheckWord(L, 1)), cell = static_cast<int>(CheckWord(L, 2));
+    s->Line("click " + CellText(c, cell));
+    return Played(L, s, s->host.quorel.PlayCellClick(c, cell));
+  }
+  static int Tooltip(lua_State* L, Scenario* s) {
+    const int c = static_cast<int>(CheckWord(L, 1)), cell = static_cast<int>(CheckWord(L, 2));
+    std::string text;
+    s->host.quorel.PlayTooltip(c, cell, &text);
+    s->Line("tooltip " + CellText(c, cell) + " \"" + text + "\"");
+    lua_pushstring(L, text.c_str());
+    return 1;
+  }
+  // The item taken into the hand: ItemPicked with the item, where it lay, its class and
+  // subtype (template bytes 572 and 573).
+  static int Pick(lua_State* L, Scenario* s) {
+    const int c = static_cast<int>(CheckWord(L, 1)), cell = static_cast<int>(CheckWord(L, 2));
+    IItemObject* item = s->host.tessen.GetItemAt(c, cell);
+    const uint8_t* t = item != nullptr ? item->GetTemplate() : nullptr;
+    s->m_hand = {c, cell};
+    s->m_handItem = item;
+    return Deliver(L, s, "pick " + CellText(c, cell), ItemPicked.event, ItemPicked.sub,
+                   reinterpret_cast<Param>(item), reinterpret_cast<Param>(s->m_hand.data()),
+                   t != nullptr ? t[572] : 0, t != nullptr ? (t[573] | t[574] << 8) : 0);
+  }
+  static int UseOn(lua_State* L, Scenario* s) {
+    const int c = static_cast<int>(CheckWord(L, 1)), cell = static_cast<int>(CheckWord(L, 2));
+    s->m_target = {c, cell};
+    return Deliver(L, s, "use hand on " + CellText(c, cell), ItemUsedOnTarget.event,
+                   ItemUsedOnTarget.sub, reinterpret_cast<Param>(s->m_handItem), 0,
+                   reinterpret_cast<Param>(s->host.tessen.GetItemAt(c, cell)),
+                   reinterpret_cast<Param>(s->m_target.data()));
+  }
+  static int CancelPick(lua_State* L, Scenario* s) {
+    s->m_handItem = nullptr;
+    return Deliver(L, s, "cancel pick", PickCancelled.event, PickCancelled.sub, 0, 0);
+  }
+  // host.draw(widgetNumber, frames, path): the widget's per-frame draw hook, frame by frame;
+  // replies the server queued arrive between frames.
+  static int Draw(lua_State* L, Scenario* s) {
+    const int number = static_cast<int>(CheckWord(L, 1));
+    const lua_Number n = luaL_optnumber(L, 2, 1);
+    const int frames = n < 0 ? 0 : n > 100000 ? 100000 : static_cast<int>(n);
+    const char* path = luaL_optstring(L, 3, "");
+    Widget* widget = s->host.quorel.WidgetAt(path);
+    if (widget == nullptr) widget = &s->host.quorel.AddWidget(path);
+    s->Line("draw widget " + std::to_string(number) + " x" + std::to_string(frames));
+    int handled = 0;
+    for (int i = 0; i < frames; ++i) {
+      handled += s->host.quorel.PlayWidgetFrameDraw(number, widget) != 0;
+      s->Flush();
+    }
+    if (handled != frames) s->Line("  (" + std::to_string(handled) + " frames handled)");
+    return 0;
+  }
+  static int DrawCell(lua_State* L, Scenario* s) {
+    const int c = static_cast<int>(CheckWord(L, 1)), cell = static_cast<int>(CheckWord(L, 2));
+    s->Line("draw cell " + CellText(c, cell));
+    return Played(L, s, s->host.quorel.PlayDraw(c, cell));
+  }
+  static int Clock(lua_State* L, Scenario* s) {
+    const Param ms = CheckWord(L, 1);
+    s->host.clock.Advance(static_cast<uint32_t>(ms));
+    s->Line("clock +" + std::to_string(ms) + " = " + std::to_string(s->host.clock.now));
+    return 0;
+  }
+  // host.box(boxId, button): the player closes a message box (1 = the first button).
+  static int Box(lua_State* L, Scenario* s) {
+    const int boxId = static_cast<int>(CheckWord(L, 1));
+    const int button = static_cast<int>(CheckWord(L, 2));
+    int style = 0;
+    for (const MessageBox& b : s->host.quorel.messageBoxes)
+      if (b.boxId == boxId) style = b.style;
+    s->Line("box " + std::to_string(boxId) + " button " + std::to_string(button));
+    return Played(L, s, s->host.quorel.PlayMessageBoxClosed(style, button, boxId));
+  }
+
+  // Table fields: numbers are clamped into the int range before they are converted.
+  static int ClampInt(lua_Number n) {
+    if (!(n == n)) return 0;
+    if (n <= -2147483648.0) return INT32_MIN;
+    if (n >= 2147483647.0) return INT32_MAX;
+    return static_cast<int>(n);
+  }
+  static bool HasField(lua_State* L, int t, const char* key) {
+    lua_getfield(L, t, key);
+    const bool has = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    return has;
+  }
+  static int FieldInt(lua_State* L, int t, const char* key, int fallback) {
+    lua_getfield(L, t, key);
+    const int v = lua_isnumber(L, -1) ? ClampInt(lua_tonumber(L, -1))
+                  : lua_isboolean(L, -1) ? lua_toboolean(L, -1)
+                                         : fallback;
+    lua_pop(L, 1);
+    return v;
+  }
+  static int64_t FieldNumber(lua_State* L, int t, const char* key, int64_t fallback) {
+    lua_getfield(L, t, key);
+    lua_Number n = lua_isnumber(L, -1) ? lua_tonumber(L, -1) : static_cast<lua_Number>(fallback);
+    lua_pop(L, 1);
+    if (!(n == n)) n = 0;
+    if (n > 9.0e18) n = 9.0e18;
+    if (n < -9.0e18) n = -9.0e18;
+    return static_cast<int64_t>(n);
+  }
+  static std::string FieldString(lua_State* L, int t, const char* key) {
+    lua_getfield(L, t, key);
+    std::string v = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+    lua_pop(L, 1);
+    return v;
+  }
+  // The `bytes` field: { [offset] = byte, ... }.
+  template <class Put>
+  static void ForBytes(lua_State* L, int t, Put put) {
+    lua_getfield(L, t, "bytes");
+    if (lua_istable(L, -1)) {
+      lua_pushnil(L);
+      while (lua_next(L, -2) != 0) {
+        const int offset = lua_isnumber(L, -2) ? ClampInt(lua_tonumber(L, -2)) : -1;
+        if (offset >= 0) put(static_cast<size_t>(offset), static_cast<uint8_t>(ClampInt(lua_tonumber(L, -1))));
+        lua_pop(L, 1);
+      }
+    }
+    lua_pop(L, 1);
   }
 
   // A server's answer: a string of reply bytes, or a table with result (s16), op (u8) and
@@ -182,24 +420,26 @@ struct ScenarioLua {
   }
 };
 
-Scenario::Scenario(CoreHost& h, lua_State* state)
-    : uiEventName(UIEventNameOf), host(h), L(state) {
-  m_previousOnPost = host.manager.onPost;
-  host.manager.onPost = [this](const PostedEvent& e) {
+Scenario::Scenario(Host& h) : host(h), L(h.quorel.L()), uiEventName(UIEventNameOf) {
+  ModuleManager& manager = host.core.manager;
+  m_previousOnPost = manager.onPost;
+  manager.onPost = [this](const PostedEvent& e) {
     if (m_previousOnPost) m_previousOnPost(e);
     OnPosted(e);
   };
-  m_requests.Attach(host.manager);
+  m_requests.Attach(manager);
   m_requests.onRequest = [this](const RecordedRequest& r) { OnRequest(r); };
-  host.logger.onLine = [this](const Logger::Line& line) {
-    transcript.Add("log [" + line.channel + "] " + line.text);
+  host.core.logger.onLine = [this](const Logger::Line& line) {
+    Line("log [" + line.channel + "] " + line.text);
   };
+  host.quorel.onUIEvent = [this](const UIEvent& e) { OnUIEvent(e.id, e.text.c_str()); };
   Install();
 }
 
 Scenario::~Scenario() {
-  host.manager.onPost = m_previousOnPost;
-  host.logger.onLine = nullptr;
+  host.core.manager.onPost = m_previousOnPost;
+  host.core.logger.onLine = nullptr;
+  host.quorel.onUIEvent = nullptr;
 }
 
 void Scenario::Install() {
@@ -215,6 +455,21 @@ void Scenario::Install() {
       {"serve", ScenarioLua::Action<ScenarioLua::Serve>},
       {"note", ScenarioLua::Action<ScenarioLua::Note>},
       {"state", ScenarioLua::Action<ScenarioLua::State>},
+      {"template", ScenarioLua::Action<ScenarioLua::Template>},
+      {"item", ScenarioLua::Action<ScenarioLua::Item>},
+      {"currency", ScenarioLua::Action<ScenarioLua::Currency>},
+      {"player", ScenarioLua::Action<ScenarioLua::Player>},
+      {"drop", ScenarioLua::Action<ScenarioLua::Drop>},
+      {"use", ScenarioLua::Action<ScenarioLua::Use>},
+      {"click", ScenarioLua::Action<ScenarioLua::Click>},
+      {"tooltip", ScenarioLua::Action<ScenarioLua::Tooltip>},
+      {"pick", ScenarioLua::Action<ScenarioLua::Pick>},
+      {"useOn", ScenarioLua::Action<ScenarioLua::UseOn>},
+      {"cancelPick", ScenarioLua::Action<ScenarioLua::CancelPick>},
+      {"draw", ScenarioLua::Action<ScenarioLua::Draw>},
+      {"drawCell", ScenarioLua::Action<ScenarioLua::DrawCell>},
+      {"clock", ScenarioLua::Action<ScenarioLua::Clock>},
+      {"box", ScenarioLua::Action<ScenarioLua::Box>},
       {nullptr, nullptr},
   };
   lua_newtable(L);
@@ -250,13 +505,13 @@ bool Scenario::RunString(const std::string& chunk, const std::string& chunkName,
 }
 
 bool Scenario::RunFile(const std::string& path, std::string* error) {
-  transcript.Add("== scenario " + path);
+  Line("== scenario " + path);
   return Finish(luaL_loadfile(L, path.c_str()), error);  // chunk "@path": errors name the file
 }
 
 void Scenario::OnUIEvent(int id, const char* text) {
   const std::string name = uiEventName ? uiEventName(id) : std::string();
-  transcript.Add("ui " + (name.empty() ? "#" + std::to_string(id) : name) + " (" +
+  Line("ui " + (name.empty() ? "#" + std::to_string(id) : name) + " (" +
                  std::to_string(id) + ") \"" + (text ? text : "") + "\"");
   if (name.empty()) return;
   // The client's scripts define handlers as globals named after the event.
@@ -278,15 +533,15 @@ void Scenario::OnPosted(const PostedEvent& e) {
   std::string line = "posted {" + std::to_string(e.event) + ", " + std::to_string(e.sub) +
                      "} by " + std::to_string(e.sender) + (e.ex ? " (Ex):" : ":");
   for (int i = 0; i < (e.ex ? 5 : 4); ++i) line += " " + Word(e.p[i]);
-  transcript.Add(line);
+  Line(line);
 }
 
 void Scenario::OnRequest(const RecordedRequest& request) {
   if (request.bytes.empty()) {
-    transcript.Add("request service " + std::to_string(request.service) + " without payload");
+    Line("request service " + std::to_string(request.service) + " without payload");
     return;
   }
-  transcript.Add("request service " + std::to_string(request.service) + ": " +
+  Line("request service " + std::to_string(request.service) + ": " +
                  HexBytes(request.bytes.data(), request.bytes.size()));
   lua_getglobal(L, "host");
   lua_getfield(L, -1, "server");
@@ -321,10 +576,81 @@ void Scenario::Flush() {
     data -= ServerReply::kHeaderBytes;
     std::string line = "reply op " + std::to_string(b[2]) + " result " + std::to_string(result);
     if (data > 0) line += ": " + HexBytes(b.data() + ServerReply::kHeaderBytes, data);
-    transcript.Add(line);
-    if (DeliverReply(host.manager, reply) == 0) transcript.Add("  (no module took it)");
+    Line(line);
+    if (DeliverReply(host.core.manager, reply) == 0) transcript.Add("  (no module took it)");
   }
   m_flushing = false;
+}
+
+void Scenario::Line(const std::string& line) {
+  Collect();
+  transcript.Add(line);
+}
+
+namespace {
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// Consecutive draws of one image become one line: its path, the calls, the frames shown.
+void SummariseDraws(const std::vector<ImageDraw>& draws, size_t from, Transcript& out) {
+  for (size_t i = from; i < draws.size();) {
+    size_t j = i;
+    int low = draws[i].frame, high = draws[i].frame;
+    while (j < draws.size() && draws[j].path == draws[i].path) {
+      low = std::min(low, draws[j].frame);
+      high = std::max(high, draws[j].frame);
+      ++j;
+    }
+    out.Add("draw " + draws[i].path + " x" + std::to_string(j - i) + " frames " +
+            std::to_string(low) + ".." + std::to_string(high));
+    i = j;
+  }
+}
+
+}  // namespace
+
+void Scenario::Collect() {
+  Seen& n = m_seen;
+  Transcript& out = transcript;
+  for (; n.messages < host.oblen.messages.size(); ++n.messages)
+    out.Add("message " + std::to_string(host.oblen.messages[n.messages]));
+  for (; n.formatted < host.oblen.formatted.size(); ++n.formatted) {
+    const Oblen::Formatted& f = host.oblen.formatted[n.formatted];
+    out.Add("message " + std::to_string(f.id) + " kind " + std::to_string(f.kind) + " " +
+            Quoted(f.text));
+  }
+  for (; n.infoLines < host.parvet.lines.size(); ++n.infoLines)
+    out.Add("info " + Quoted(host.parvet.lines[n.infoLines].text));
+  for (; n.tips < host.tip.tips.size(); ++n.tips) out.Add("tip " + Quoted(host.tip.tips[n.tips]));
+  auto choices = [&out](const std::vector<ChoiceDialog>& list, size_t& seen) {
+    for (; seen < list.size(); ++seen)
+      out.Add("choice dialog " + std::to_string(list[seen].dialogId) + " " +
+              Quoted(list[seen].question) + " [" + list[seen].first + " | " +
+              list[seen].second + "]");
+  };
+  choices(host.parvet.choices, n.parvetChoices);
+  choices(host.tip.choices, n.tipChoices);
+  for (; n.boxes < host.quorel.messageBoxes.size(); ++n.boxes) {
+    const MessageBox& b = host.quorel.messageBoxes[n.boxes];
+    out.Add("box " + std::to_string(b.boxId) + " " + Quoted(b.text) + " style " +
+            std::to_string(b.style));
+  }
+  for (; n.cursors < host.quorel.cursorCalls.size(); ++n.cursors)
+    out.Add("cursor " + host.quorel.cursorCalls[n.cursors]);
+  for (; n.lumeth < host.lumeth.calls.size(); ++n.lumeth)
+    out.Add("effect " + Quoted(host.lumeth.calls[n.lumeth].name));
+  for (; n.effects < host.effects.calls.size(); ++n.effects)
+    out.Add("effect " + Quoted(host.effects.calls[n.effects].name));
+  const std::vector<std::string>& states = host.actors.player.states.calls;
+  for (; n.states < states.size(); ++n.states) out.Add("player " + states[n.states]);
+  SummariseDraws(host.render.draws, n.imageDraws, out);
+  n.imageDraws = host.render.draws.size();
+  if (n.itemDraws < host.tessen.itemDraws.size())
+    out.Add("draw items x" + std::to_string(host.tessen.itemDraws.size() - n.itemDraws));
+  n.itemDraws = host.tessen.itemDraws.size();
+  if (n.countDraws < host.tessen.countDraws.size())
+    out.Add("draw counts x" + std::to_string(host.tessen.countDraws.size() - n.countDraws));
+  n.countDraws = host.tessen.countDraws.size();
 }
 
 }  // namespace standin

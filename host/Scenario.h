@@ -1,17 +1,16 @@
-// The scenario runner's generic part: runs a Lua scenario in the Lua state the modules
-// registered their functions into, plays the client's side through a `host` table, answers
+// The scenario runner: runs a Lua scenario in the stand-in's script state (the one the modules
+// registered their functions into), plays the client's side through a `host` table, answers
 // requests with a scripted server and keeps a readable transcript of what the modules did.
 #pragma once
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "CoreHost.h"
 #include "RequestLog.h"
-
-struct lua_State;
+#include "StandinHost.h"
 
 namespace gearloom {
 namespace standin {
@@ -31,8 +30,9 @@ std::string HexBytes(const uint8_t* bytes, size_t size);
 
 class Scenario {
  public:
-  // Takes over the host's post and log hooks; L stays the caller's.
-  Scenario(CoreHost& host, lua_State* L);
+  // Takes over the host's post, log and UI-event hooks, and adds the `host` table to the
+  // stand-in's script state.
+  explicit Scenario(Host& host);
   ~Scenario();
   Scenario(const Scenario&) = delete;
   Scenario& operator=(const Scenario&) = delete;
@@ -45,14 +45,19 @@ class Scenario {
   void OnUIEvent(int id, const char* text);
   // Delivers the replies the server has queued, in order, until none is left.
   void Flush();
+  // Adds the stand-in's records since the last call to the transcript (messages, tips,
+  // dialogs, boxes, cursors, effects, player states, draws in summary).
+  void Collect();
+  // A transcript line for something that happens now: what the stand-in recorded before it
+  // comes first.
+  void Line(const std::string& line);
 
+  Host& host;
+  lua_State* const L;
   // The name of a UI event id ("" when unknown); the shared event list by default.
   std::function<std::string(int)> uiEventName;
-
   Transcript transcript;
-  CoreHost& host;
   const std::vector<RecordedRequest>& Requests() const { return m_requests.requests; }
-  lua_State* const L;
 
   // An error raised in a script handler the modules' code called; reported when control is
   // back in the scenario.
@@ -64,6 +69,16 @@ class Scenario {
   void Install();
   bool Finish(int loadStatus, std::string* error);  // runs the loaded chunk, then the replies
 
+  // How far Collect has read each of the stand-in's records.
+  struct Seen {
+    size_t messages = 0, formatted = 0, infoLines = 0, parvetChoices = 0, tips = 0,
+           tipChoices = 0, boxes = 0, cursors = 0, lumeth = 0, effects = 0, states = 0,
+           imageDraws = 0, itemDraws = 0, countDraws = 0;
+  };
+  Seen m_seen;
+  // The item in the hand and the cells an item event points to (valid while delivered).
+  IItemObject* m_handItem = nullptr;
+  std::array<int32_t, 2> m_hand{}, m_target{};
   RequestLog m_requests;
   std::deque<ReplyBuilder> m_replies;
   bool m_flushing = false;

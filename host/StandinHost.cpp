@@ -51,6 +51,7 @@ Host::Host() {
     h.module->SetName(h.name);
     Provide(h.name, h.module);
   }
+  requests.Attach(core.manager);
 }
 
 }  // namespace standin

@@ -7,6 +7,7 @@
 #include "CoreHost.h"
 #include "Items.h"
 #include "Quorel.h"
+#include "RequestLog.h"
 #include "ServerHosts.h"
 #include "SmallHosts.h"
 #include "TableHosts.h"
@@ -63,7 +64,8 @@ class Host {
   PlainAdjustedHost<CViewRectHost> viewRect;
   IdPairHost idPairs;
   PlainAdjustedHost<CCursorPosHost> cursorPos;
-  // The request paths besides ServiceRequest, and the configuration tables.
+  // Every ServiceRequest with its payload bytes; the other request paths; the tables.
+  RequestLog requests;
   RequestBuffer requestBuffer;
   Wardel wardel{core.manager, requestBuffer};
   Cadrix cadrix;

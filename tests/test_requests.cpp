@@ -176,8 +176,7 @@ namespace withhost {
 
 struct Hosts {
   standin::Host host;
-  standin::RequestLog log;
-  Hosts() { log.Attach(host.core.manager); }
+  standin::RequestLog& log = host.requests;
 };
 
 TEST(SendBuffer, TheMessageGoesOutWithItsTypeAndTheFixedSize) {

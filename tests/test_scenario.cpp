@@ -7,15 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "CoreHost.h"
 #include "Scenario.h"
+#include "StandinHost.h"
 #include "TestSupport.h"
 #include "common/Requests.h"
+#include "gearloom/host/render.h"
 
 namespace gearloom {
 namespace {
 
 using standin::Scenario;
+using standin::kBag;
+using standin::kWorkGrid;
 
 standin::Scenario* g_scenario = nullptr;
 
@@ -69,17 +72,15 @@ IModule* CreateRequester(IKernel* kernel, IModuleManager* owner, const char* nam
 
 class ScenarioTest : public ::testing::Test {
  protected:
-  ScenarioTest() : L(luaL_newstate()) {
-    luaL_openlibs(L);
-    scenario = new Scenario(host, L);
+  ScenarioTest() {
+    scenario = new Scenario(host);
     g_scenario = scenario;
     g_seen = Seen();
-    module = standin::BringUp(host, CreateRequester, "Requester");
+    module = host.BringUp(CreateRequester, "Requester");
   }
   ~ScenarioTest() override {
-    standin::BringDown(host, module);
+    host.BringDown(module);
     delete scenario;
-    lua_close(L);
   }
   // The transcript lines from the first one that starts with `from`.
   std::vector<std::string> LinesFrom(const std::string& from) const {
@@ -95,8 +96,7 @@ class ScenarioTest : public ::testing::Test {
     return ok;
   }
 
-  standin::CoreHost host;
-  lua_State* L;
+  standin::Host host;
   Scenario* scenario;
   IModule* module;
 };
@@ -174,13 +174,79 @@ TEST_F(ScenarioTest, ErrorsNameTheScenarioFileAndLine) {
   }
 }
 
+// Hook callbacks of the tests' own: each notes the record it was given, and the widget draw
+// shows what the transcript makes of the stand-in's records.
+std::vector<std::string> g_hooks;
+standin::Host* g_host = nullptr;
+
+int DropHook(void* record, IWidget*) {
+  const HookDropRecord r(record);
+  g_hooks.push_back("drop " + std::to_string(r.sourceContainer()) + ":" +
+                    std::to_string(r.sourceCell()) + " > " + std::to_string(r.targetContainer()) +
+                    ":" + std::to_string(r.targetCell()));
+  g_host->quorel.SetCursor("carry");
+  return 1;
+}
+int FrameHook(void* record, IWidget* widget) {
+  g_hooks.push_back("frame " + std::to_string(HookWidgetRecord(record).widget()) +
+                    (widget != nullptr ? " with widget" : ""));
+  IImage* image = g_host->render.OpenImage("glow.gsa", 0, 0, 0);
+  image->DrawFrame(0, 0, static_cast<int>(g_hooks.size()) % 4);
+  image->Release();
+  return 1;
+}
+int BoxHook(void* record, IWidget*) {
+  const HookMessageBoxRecord r(record);
+  g_hooks.push_back("box " + std::to_string(r.boxId()) + " button " + std::to_string(r.button()) +
+                    " style " + std::to_string(r.style()));
+  g_host->oblen.ShowSystemMessage(1040, 0);
+  g_host->tip.ShowChoiceDialog("Use a bound stone?", "Yes", "No", 9);
+  return 1;
+}
+
+TEST_F(ScenarioTest, TheClientsSideReachesTheHooksAndTheTranscriptShowsTheHostsRecords) {
+  g_host = &host;
+  g_hooks.clear();
+  host.quorel.RegisterUIHook(kHookCellDrop, DropHook, 7, kWorkGrid, 0, 0, 0);
+  host.quorel.RegisterUIHook(kHookWidgetFrameDraw, FrameHook, 7, 5, 0, 0, 0);
+  host.quorel.RegisterUIHook(kHookMessageBoxClosed, BoxHook, 7, 0, 0, 0, 0);
+  host.quorel.ShowMessageBox("Refine it?", "", 4, 0, 23, 0, 0, 0, kMessageBoxTitle);
+  ASSERT_TRUE(Run(R"(
+    host.currency{ gold = 7, money = 1e15 }
+    host.player{ level = 65, npc = 3 }
+    host.item{ cell = 4, count = 2, template = { id = 900, kind = 2, level = 30 },
+               traits = { refineLevel = 5 } }
+    host.drop(1, 4, 7, 0)
+    host.draw(5, 3, "Dlg/Anim")
+    host.box(23, 1)
+    host.clock(25))"));
+  EXPECT_EQ(g_hooks, (std::vector<std::string>{"drop 1:4 > 7:0", "frame 5 with widget",
+                                               "frame 5 with widget", "frame 5 with widget",
+                                               "box 23 button 1 style 4"}));
+  EXPECT_EQ(host.tessen.gold, 7);
+  EXPECT_EQ(host.tessen.money, 1000000000000000);
+  EXPECT_EQ(host.actors.player.attributes[103], 65);
+  EXPECT_EQ(host.hollin.npcId, 3);
+  ASSERT_NE(host.tessen.ContainerAt(kBag)->GetItem(4), nullptr);
+  EXPECT_EQ(host.tessen.ContainerAt(kBag)->GetItem(4)->GetProp(2), 2);
+  EXPECT_EQ(host.tessen.ContainerAt(kBag)->GetItem(4)->GetView()->GetRefineLevel(), 5);
+  EXPECT_EQ(host.clock.now, 25u);
+  EXPECT_EQ(LinesFrom("box 23 \""),
+            (std::vector<std::string>{
+                "box 23 \"Refine it?\" style 4", "item 900 in 1:4", "drop 1:4 on 7:0",
+                "cursor Set:carry", "  -> 1", "draw widget 5 x3", "draw glow.gsa x3 frames 0..3",
+                "box 23 button 1", "message 1040",
+                "choice dialog 9 \"Use a bound stone?\" [Yes | No]", "  -> 1", "clock +25 = 25"}));
+}
+
 TEST(HostProgram, RunsTheBundledScenarioAndReportsAFailingOne) {
   const std::string program = GEARLOOM_HOST_PROGRAM;
   const testing::ProgramRun run =
       testing::RunProgram(program + " " + GEARLOOM_SOURCE_DIR "/scenarios/startup.lua");
   ASSERT_EQ(run.status, 0) << run.output;
   for (const char* line : {"\n== scenario ", "\nnote: all seventeen modules are up\n",
-                           "\nevent {4700, 99} 0 0 0 0\n", "\ngrant 24\n",
+                           "\nitem 2001 in 1:0\n", "\nevent {4700, 99} 0 0 0 0\n",
+                           "\nclock +40 = 40\n",
                            "\nreply op 200 result 0\n  (no module took it)\n", "\nnote: done\n",
                            "\nstopped 17 modules; 0 subscriptions left"})
     EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;

@@ -10,13 +10,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <lua.hpp>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "CoreHost.h"
 #include "Scenario.h"
+#include "StandinHost.h"
 #include "platform/Platform.h"
 
 using namespace gearloom;
@@ -60,16 +59,16 @@ int main(int argc, char** argv) {
   }
   std::printf("loaded %s\n", library.c_str());
 
-  standin::CoreHost host;
-  lua_State* L = luaL_newstate();
-  luaL_openlibs(L);
+  // The whole stand-in: kernel, module manager, "Quorel" with its script state, items, ...
+  standin::Host host;
+  standin::ModuleManager& manager = host.core.manager;
   // The scenario's transcript starts before the modules do, so their start-up shows in it.
   std::unique_ptr<standin::Scenario> scenario;
   if (!scenarioPath.empty()) {
-    scenario = std::make_unique<standin::Scenario>(host, L);
+    scenario = std::make_unique<standin::Scenario>(host);
     scenario->transcript.echo = PrintLine;
   } else {
-    host.manager.onPost = [](const standin::PostedEvent& e) {
+    manager.onPost = [](const standin::PostedEvent& e) {
       std::printf("  event posted by %d: {%d, %d}%s\n", e.sender, e.event, e.sub,
                   e.ex ? " (Ex)" : "");
     };
@@ -83,18 +82,22 @@ int main(int argc, char** argv) {
       return 1;
     }
     const char* name = exportName + 6;  // the module name after "Create"
-    size_t before = host.manager.subscriptions.size();
-    IModule* m = standin::BringUp(host, factory, name);
+    size_t before = manager.subscriptions.size();
+    IModule* m = host.BringUp(factory, name);
     if (m == nullptr) {
       std::fprintf(stderr, "gearloom-host: %s returned null\n", exportName);
       return 1;
     }
-    std::printf("%-32s id %d, name \"%s\", %zu subscriptions\n", exportName, m->GetId(),
-                m->GetName(), host.manager.subscriptions.size() - before);
+    size_t scriptFunctions = 0;
+    for (const standin::LuaRegistration& r : host.quorel.luaFunctions)
+      scriptFunctions += r.moduleId == m->GetId();
+    std::printf("%-32s id %d, name \"%s\", %zu subscriptions, %zu hooks, %zu script functions\n",
+                exportName, m->GetId(), m->GetName(), manager.subscriptions.size() - before,
+                host.quorel.HookCountOf(m->GetId()), scriptFunctions);
     modules.push_back(m);
   }
   if (!scenario) {
-    for (const standin::Logger::Line& line : host.logger.lines)
+    for (const standin::Logger::Line& line : host.core.logger.lines)
       std::printf("  log [%s] %s\n", line.channel.c_str(), line.text.c_str());
   }
 
@@ -107,11 +110,10 @@ int main(int argc, char** argv) {
     }
   }
 
-  for (auto it = modules.rbegin(); it != modules.rend(); ++it) standin::BringDown(host, *it);
+  for (auto it = modules.rbegin(); it != modules.rend(); ++it) host.BringDown(*it);
   std::printf("stopped %zu modules; %zu subscriptions left, %zu released through the owner\n",
-              modules.size(), host.manager.subscriptions.size(), host.manager.released.size());
+              modules.size(), manager.subscriptions.size(), manager.released.size());
   scenario.reset();
-  lua_close(L);
-  if (status == 0 && !host.manager.subscriptions.empty()) status = 1;
+  if (status == 0 && !manager.subscriptions.empty()) status = 1;
   return status;
 }

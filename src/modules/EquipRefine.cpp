@@ -8,7 +8,10 @@
 
 #include "common/Descramble.h"
 #include "common/Diagnostics.h"
+#include "common/HeaderConstants.h"
+#include "common/ItemDisplay.h"
 #include "common/HostNames.h"
+#include "common/LuaArgs.h"
 
 namespace gearloom {
 
@@ -17,23 +20,6 @@ namespace refine {
 ModuleWide& Shared() {
   static ModuleWide shared;
   return shared;
-}
-
-const char* ImagePath(int index) {
-  switch (index) {
-    case 0: return GL_STORED("Res\\UIRes\\ExEquipDlg\\refineglow.gsa");
-    case 1: return GL_STORED("Res\\UIRes\\ExEquipDlg\\refinestart.gsa");
-    case 2: return GL_STORED("Res\\UIRes\\ExEquipDlg\\refinefinish2.gsa");
-    case 3: return GL_STORED("Res\\UIRes\\ExEquipDlg\\refineafter.gsa");
-    case 4: return GL_STORED("Res\\UIRes\\ExEquipDlg\\refinework.gsa");
-    case 5: return GL_STORED("Res\\UIRes\\ExEquipDlg\\refinesuccess.gsa");
-    case 6: return GL_STORED("Res\\UIRes\\ExEquipDlg\\refinefail.gsa");
-    case 7: return GL_STORED("Res\\UIRes\\ExEquipDlg\\refinefinish1.gsa");
-    case 8: return "Res\\UIRes\\ExEquipDlg\\effectblesscircle.gsa";
-    case 9: return "Res\\UIRes\\ExEquipDlg\\effectblesstext.gsa";
-    case 10: return "Res\\UIRes\\ExEquipDlg\\effectblessshow.gsa";
-    default: return nullptr;
-  }
 }
 
 const ScriptFunction kLuaFunctions[kLuaFunctionCount] = {
@@ -154,10 +140,9 @@ bool IsEquipmentWithRecord(IItemObject* item) {
   return view != nullptr && view->GetEquipRecord() != nullptr;
 }
 
-int32_t ClampToInt(lua_Number n) {
-  if (!(n >= static_cast<lua_Number>(INT32_MIN))) return INT32_MIN;  // also NaN
-  if (n >= static_cast<lua_Number>(INT32_MAX)) return INT32_MAX;
-  return static_cast<int32_t>(n);
+// The paths of the refine images and the empty cell's tooltip, built at load.
+const char* RefineImagePath(size_t index) {
+  return TheHeaderConstants().refineImagesAndText[index];
 }
 
 }  // namespace
@@ -210,17 +195,17 @@ void WithStartup(CEquipRefine& m, F&& run) {
   };
   const ImageSlot images[] = {
       {[] { return GL_STORED("Res\\UIRes\\ExEquipDlg\\refinehover.gsa"); }, &w.hoverImage},
-      {[] { return ImagePath(0); }, &m.refineImages[0], kLineImage},
-      {[] { return ImagePath(1); }, &m.refineImages[1], kLineImage},
-      {[] { return ImagePath(2); }, &m.refineImages[2], kLineImage},
-      {[] { return ImagePath(3); }, &m.refineImages[3], kLineImage},
-      {[] { return ImagePath(4); }, &m.refineImages[4], kLineImage},
-      {[] { return ImagePath(5); }, &m.refineImages[5], kLineImage},
-      {[] { return ImagePath(6); }, &m.refineImages[6], kLineImage},
-      {[] { return ImagePath(7); }, &m.refineImages[7], kLineImage},
-      {[] { return ImagePath(8); }, &m.refineImages[8], kLineImage},
-      {[] { return ImagePath(9); }, &m.refineImages[9], kLineImage},
-      {[] { return ImagePath(10); }, &m.refineImages[10], kLineImage},
+      {[] { return RefineImagePath(0); }, &m.refineImages[0], kLineImage},
+      {[] { return RefineImagePath(1); }, &m.refineImages[1], kLineImage},
+      {[] { return RefineImagePath(2); }, &m.refineImages[2], kLineImage},
+      {[] { return RefineImagePath(3); }, &m.refineImages[3], kLineImage},
+      {[] { return RefineImagePath(4); }, &m.refineImages[4], kLineImage},
+      {[] { return RefineImagePath(5); }, &m.refineImages[5], kLineImage},
+      {[] { return RefineImagePath(6); }, &m.refineImages[6], kLineImage},
+      {[] { return RefineImagePath(7); }, &m.refineImages[7], kLineImage},
+      {[] { return RefineImagePath(8); }, &m.refineImages[8], kLineImage},
+      {[] { return RefineImagePath(9); }, &m.refineImages[9], kLineImage},
+      {[] { return RefineImagePath(10); }, &m.refineImages[10], kLineImage},
   };
   ModuleStartup startup(kSourcePath, HostCheck::kSoft);
   startup.Hosts(hosts).Quorel(&w.quorel).Functions(kLuaFunctions).FunctionsFirst().Hooks(kHooks);
@@ -353,11 +338,8 @@ void CEquipRefine::PlaceEquipment(int container, int cell) {
   IItemContainer* grid = DialogGrid();
   if (item == nullptr || grid == nullptr || RefineAnimState != 0) return;
 
-  IItemObject* copy = tessen->CreateItem(kKindDisplayCopy, item->GetTemplateId());
+  IItemObject* copy = ShowDisplayCopy(tessen, grid, 0, container, cell);
   if (copy == nullptr) return;
-  grid->ClearCell(0);
-  grid->PutItem(0, copy, 1);
-  if (IItem* view = copy->GetView()) view->SetSource(container, cell);
   boundChoice = -1;
   CheckBoundMaterialUse(copy);
 }
@@ -446,7 +428,7 @@ int CEquipRefine::OnCellTooltip(void* record, IWidget*) {
   if (item != nullptr) {
     if (IItem* view = item->GetView()) r.SetText(view->GetTooltip(nullptr, 0, 0));
   } else if (r.cell() == 0) {
-    r.SetText(GL_STORED("Drag the equipment to refine here."));
+    r.SetText(TheHeaderConstants().refineImagesAndText[HeaderConstants::kRefineTooltip]);
   }
   return 1;
 }
@@ -626,12 +608,8 @@ void CEquipRefine::FillMaterials(uint8_t boundFlag) {
     // One copy per unit, never past the grid's last cell.
     const int shown = std::min(static_cast<int>(list.size()), std::max(cells - 1, 0));
     for (int i = 0; i < shown; ++i) {
-      IItemObject* bagItem = tessen->GetItemAt(list[i].container, list[i].cell);
-      if (bagItem == nullptr) continue;
-      IItemObject* copy = tessen->CreateItem(kKindDisplayCopy, bagItem->GetTemplateId());
-      if (copy == nullptr) continue;
-      grid->PutItem(i + 1, copy, 1);
-      if (IItem* view = copy->GetView()) view->SetSource(list[i].container, list[i].cell);
+      IItemObject* copy = ShowDisplayCopy(tessen, grid, i + 1, list[i].container, list[i].cell);
+      if (copy == nullptr) continue;  // the bag item is gone
       if (i == 0) {
         if (r.boundId != 0) boundCount = tessen->CountItems(r.boundId);
         unboundCount = tessen->CountItems(r.unboundId);
@@ -785,7 +763,7 @@ int CEquipRefine::lua_Refine_GetEquipInfoByte(lua_State* L) {
 int CEquipRefine::lua_Refine_GetRowValue(lua_State* L) {
   CEquipRefine* self = m_pSingleton;
   if (self == nullptr) return 0;
-  const RefineRowView row(self->LookupRefineRow(ClampToInt(lua_tonumber(L, 1))));
+  const RefineRowView row(self->LookupRefineRow(LuaIntArg(L, 1)));
   lua_pushnumber(L, row.Present() ? row.ScriptValue6() : 0);
   return 1;
 }

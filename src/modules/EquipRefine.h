@@ -132,9 +132,6 @@ struct ModuleWide {
 };
 ModuleWide& Shared();
 
-// Path of refine animation image i (0 to 10).
-const char* ImagePath(int index);
-
 // Script functions in registration order; the first ten go under stored names.
 inline constexpr int kLuaFunctionCount = 18;
 extern const ScriptFunction kLuaFunctions[kLuaFunctionCount];
