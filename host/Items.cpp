@@ -6,19 +6,19 @@ namespace gearloom {
 namespace standin {
 
 void ByteBlock::Put16(size_t offset, uint16_t v) {
-  const uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
-  Put(offset, b, 2);
+  if (ByteWriter(m_bytes.data(), m_bytes.size()).Put16(offset, v)) Written(offset, 2);
 }
 
 void ByteBlock::Put32(size_t offset, uint32_t v) {
-  const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                        static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
-  Put(offset, b, 4);
+  if (ByteWriter(m_bytes.data(), m_bytes.size()).Put32(offset, v)) Written(offset, 4);
 }
 
 void ByteBlock::Put(size_t offset, const void* bytes, size_t n) {
-  if (offset > m_bytes.size() || n > m_bytes.size() - offset || n == 0) return;
-  std::memcpy(m_bytes.data() + offset, bytes, n);
+  if (n != 0 && ByteWriter(m_bytes.data(), m_bytes.size()).PutBytes(offset, bytes, n))
+    Written(offset, n);
+}
+
+void ByteBlock::Written(size_t offset, size_t n) {
   for (size_t i = 0; i < n; ++i) m_written[offset + i] = true;
 }
 

@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "HostModule.h"
+#include "common/ByteRecord.h"
 #include "gearloom/host/items.h"
 
 namespace gearloom {
 namespace standin {
 
-// Little-endian byte blocks written field by field; a field past the end is dropped.
+// Fixed-size byte blocks written field by field (a field past the end is dropped), which
+// remember the bytes written so that one block can be laid over another.
 class ByteBlock {
  public:
   explicit ByteBlock(size_t size) : m_bytes(size, 0), m_written(size, false) {}
@@ -29,6 +31,7 @@ class ByteBlock {
   const std::vector<uint8_t>& Bytes() const { return m_bytes; }
 
  private:
+  void Written(size_t offset, size_t n);
   std::vector<uint8_t> m_bytes;
   std::vector<bool> m_written;
 };

@@ -12,6 +12,7 @@
 #include "common/HostNames.h"
 #include "common/ModuleStartup.h"
 #include "common/UIHooks.h"
+#include "gearloom/exports.h"
 
 namespace gearloom {
 namespace {
@@ -228,6 +229,21 @@ TEST(ModuleStop, DropsOnlyThisModulesHooksAndReleasesItsImages) {
   EXPECT_NE(Soft().quorel, nullptr);
 }
 
+TEST(ModuleStart, ALaterStartLooksEveryHostUpAgain) {
+  Host host;
+  IModule* m = host.BringUp(&CreateModule<CSoftModule>, "Soft");
+  standin::SendEvent(m, ModuleStop.event, ModuleStop.sub);
+  EXPECT_EQ(host.quorel.HookCountOf(m->GetId()), 0u);
+  host.Leave("Quorel");
+  host.core.manager.lookups.clear();
+  standin::SendEvent(m, ModuleStart.event, ModuleStart.sub);
+  EXPECT_EQ(host.core.manager.lookups.size(), 5u);
+  EXPECT_EQ(Soft().quorel, nullptr);  // not the pointer of the first start
+  EXPECT_EQ(host.quorel.HookCountOf(m->GetId()), 0u);
+  EXPECT_EQ(LogTexts(host), std::vector<std::string>{SoftLine(kHostsLine)});
+  host.BringDown(m);
+}
+
 // A hard-checking module: each host has its own line; the first missing one stops the start.
 constexpr char kHardPath[] = "GameLogic/Gearloom/HardModule.cpp";
 struct HardShared {
@@ -279,6 +295,29 @@ TEST(ModuleStart, HardCheckStopsAtTheFirstMissingHost) {
   EXPECT_EQ(host.quorel.hooks.size(), 0u);  // "Quorel" was found, yet nothing registered
   EXPECT_TRUE(host.core.logger.lines.empty());
   host.BringDown(m);
+}
+
+// Every host a library module looks up is one the stand-in provides: with all of them up,
+// no soft check fails, and every module unregisters what it registered.
+TEST(ModuleStart, EveryLibraryModuleFindsItsHostsOnTheStandIn) {
+  Host host;
+  std::vector<IModule*> modules;
+  for (int i = 0; i < 17; ++i) {
+    // The export name without "Create" is the name the client gives the module.
+    const std::string name = std::string(kGearloomFactoryNames[i]).substr(6);
+    modules.push_back(host.BringUp(kGearloomFactories[i], name.c_str()));
+    ASSERT_NE(modules.back(), nullptr) << name;
+  }
+  std::vector<std::string> missing;
+  for (const std::string& lookup : host.core.manager.lookups)
+    if (host.core.manager.modules.count(lookup) == 0) missing.push_back(lookup);
+  EXPECT_EQ(missing, std::vector<std::string>{});
+  EXPECT_EQ(LogTexts(host), std::vector<std::string>{});
+  for (IModule* m : modules) {
+    const int id = m->GetId();
+    host.BringDown(m);
+    EXPECT_EQ(host.quorel.HookCountOf(id), 0u) << id;
+  }
 }
 
 TEST(HostNames, TheLibraryHoldsOnlyTheStoredFormOfEachScrambledLookupName) {
