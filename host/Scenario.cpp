@@ -115,8 +115,25 @@ struct ScenarioLua {
                        Word(p1) + " " + Word(p2) + " " + Word(p3) + " " + Word(p4),
                    event, sub, p1, p2, p3, p4);
   }
+  // host.grant(): "Wardel" grants the permissions asked for so far; host.grant(op): the
+  // grant of one lock operation, asked for or not.
   static int Grant(lua_State* L, Scenario* s) {
-    return Deliver(L, s, "grant", LockOperationGranted, CheckWord(L, 1), 0);
+    if (!lua_isnoneornil(L, 1))
+      return Deliver(L, s, "grant", LockOperationGranted, CheckWord(L, 1), 0);
+    std::string ops;
+    for (int op : s->host.wardel.pending) ops += " " + std::to_string(op);
+    s->Line("grant pending" + (ops.empty() ? std::string(" (none)") : ops));
+    const int r = s->host.wardel.GrantPending();
+    if (r != 0) s->Line("  -> " + std::to_string(r));
+    lua_pushinteger(L, r);
+    return 1;
+  }
+  // host.lock("refuse") makes "Wardel" forbid every operation; host.lock("allow") undoes it.
+  static int Lock(lua_State* L, Scenario* s) {
+    static const char* const kAnswers[] = {"allow", "refuse", nullptr};
+    const int answer = luaL_checkoption(L, 1, nullptr, kAnswers);
+    s->host.wardel.answer = answer == 0 ? Wardel::Answer::kAllow : Wardel::Answer::kRefuse;
+    return 0;
   }
   static int Choose(lua_State* L, Scenario* s) {
     return Deliver(L, s, "choose", ChoiceSelected, CheckWord(L, 1), CheckWord(L, 2));
@@ -170,7 +187,7 @@ struct ScenarioLua {
       b.Subtype(static_cast<uint16_t>(FieldInt(L, t, "subtype", 0)));
     if (HasField(L, t, "repairable"))
       b.Repairable(static_cast<uint8_t>(FieldInt(L, t, "repairable", 0)));
-    ForBytes(L, t, [&](size_t offset, uint8_t v) { b.Byte(offset, v); });
+    ForBytes(L, t, "bytes", [&](size_t o, int v) { b.Byte(o, static_cast<uint8_t>(v)); });
     s->host.tessen.AddTemplate(b);
     return id;
   }
@@ -205,7 +222,7 @@ struct ScenarioLua {
       state.Equip(equip);
     }
     lua_pop(L, 1);
-    ForBytes(L, 1, [&](size_t offset, uint8_t v) { state.Byte(offset, v); });
+    ForBytes(L, 1, "bytes", [&](size_t o, int v) { state.Byte(o, static_cast<uint8_t>(v)); });
     ItemObject& item =
         s->host.tessen.AddItem(container, cell, templateId, state, FieldInt(L, 1, "count", 1));
     lua_getfield(L, 1, "traits");
@@ -225,6 +242,50 @@ struct ScenarioLua {
     lua_pop(L, 1);
     s->Line("item " + std::to_string(templateId) + " in " + std::to_string(container) + ":" +
             std::to_string(cell));
+    return 0;
+  }
+  // A table row: a string of its bytes, or { size=, key= (s32 at 0), bytes={[offset]=u8},
+  // words={[offset]=u16}, ints={[offset]=u32} }.
+  static ByteBuilder RowOf(lua_State* L, int r) {
+    if (lua_type(L, r) == LUA_TSTRING) {
+      size_t n;
+      const char* b = lua_tolstring(L, r, &n);
+      ByteBuilder row(n);
+      if (n > 0) row.PutBytes(0, b, n);
+      return row;
+    }
+    const int size = FieldInt(L, r, "size", 0);
+    ByteBuilder row(static_cast<size_t>(size < 0 ? 0 : size > 65536 ? 65536 : size));
+    if (HasField(L, r, "key")) row.Put32(0, static_cast<uint32_t>(FieldInt(L, r, "key", 0)));
+    ForBytes(L, r, "bytes", [&](size_t o, int v) { row.Put8(o, static_cast<uint8_t>(v)); });
+    ForBytes(L, r, "words", [&](size_t o, int v) { row.Put16(o, static_cast<uint16_t>(v)); });
+    ForBytes(L, r, "ints", [&](size_t o, int v) { row.Put32(o, static_cast<uint32_t>(v)); });
+    return row;
+  }
+  // The rows of argument 2, appended to the table.
+  static int AddRows(lua_State* L, ConfigTable& table) {
+    const int count = static_cast<int>(lua_objlen(L, 2));
+    for (int i = 1; i <= count; ++i) {
+      lua_rawgeti(L, 2, i);
+      if (lua_istable(L, -1) || lua_type(L, -1) == LUA_TSTRING) table.Add(RowOf(L, lua_gettop(L)));
+      lua_pop(L, 1);
+    }
+    return count;
+  }
+  // host.table(id, rows): configuration table `id` of "Cadrix" gets the rows.
+  static int Table(lua_State* L, Scenario* s) {
+    const int id = static_cast<int>(CheckWord(L, 1));
+    luaL_checktype(L, 2, LUA_TTABLE);
+    const int rows = AddRows(L, s->host.cadrix.Table(id));
+    s->Line("table " + std::to_string(id) + ": " + std::to_string(rows) + " rows");
+    return 0;
+  }
+  // host.tableByName(name, rows): the same for a table found by name.
+  static int TableByName(lua_State* L, Scenario* s) {
+    const char* name = luaL_checkstring(L, 1);
+    luaL_checktype(L, 2, LUA_TTABLE);
+    const int rows = AddRows(L, s->host.tablesByName.Table(name));
+    s->Line(std::string("table ") + name + ": " + std::to_string(rows) + " rows");
     return 0;
   }
   // host.currency{ gold=, money=, second= }
@@ -376,15 +437,16 @@ struct ScenarioLua {
     lua_pop(L, 1);
     return v;
   }
-  // The `bytes` field: { [offset] = byte, ... }.
+  // A field of the form { [offset] = value, ... }; offsets past 64 KiB are left out.
   template <class Put>
-  static void ForBytes(lua_State* L, int t, Put put) {
-    lua_getfield(L, t, "bytes");
+  static void ForBytes(lua_State* L, int t, const char* field, Put put) {
+    lua_getfield(L, t, field);
     if (lua_istable(L, -1)) {
       lua_pushnil(L);
       while (lua_next(L, -2) != 0) {
         const int offset = lua_isnumber(L, -2) ? ClampInt(lua_tonumber(L, -2)) : -1;
-        if (offset >= 0) put(static_cast<size_t>(offset), static_cast<uint8_t>(ClampInt(lua_tonumber(L, -1))));
+        if (offset >= 0 && offset < 65536)
+          put(static_cast<size_t>(offset), ClampInt(lua_tonumber(L, -1)));
         lua_pop(L, 1);
       }
     }
@@ -470,6 +532,9 @@ void Scenario::Install() {
       {"drawCell", ScenarioLua::Action<ScenarioLua::DrawCell>},
       {"clock", ScenarioLua::Action<ScenarioLua::Clock>},
       {"box", ScenarioLua::Action<ScenarioLua::Box>},
+      {"lock", ScenarioLua::Action<ScenarioLua::Lock>},
+      {"table", ScenarioLua::Action<ScenarioLua::Table>},
+      {"tableByName", ScenarioLua::Action<ScenarioLua::TableByName>},
       {nullptr, nullptr},
   };
   lua_newtable(L);
@@ -643,6 +708,22 @@ void Scenario::Collect() {
     out.Add("effect " + Quoted(host.effects.calls[n.effects].name));
   const std::vector<std::string>& states = host.actors.player.states.calls;
   for (; n.states < states.size(); ++n.states) out.Add("player " + states[n.states]);
+  for (; n.lockChecks < host.wardel.checks.size(); ++n.lockChecks) {
+    const LockCheck& c = host.wardel.checks[n.lockChecks];
+    out.Add("lock check op " + std::to_string(c.op) + " type " + std::to_string(c.type) +
+            (c.hadBuffer ? ": " + HexBytes(c.bytes.data(), c.bytes.size()) : std::string()));
+  }
+  for (; n.bufferSends < host.requestBuffer.sends.size(); ++n.bufferSends) {
+    const BufferSend& b = host.requestBuffer.sends[n.bufferSends];
+    out.Add("send type " + std::to_string(b.type) +
+            (b.lockOp != -1 ? " (lock op " + std::to_string(b.lockOp) + ")" : std::string()) +
+            ": " + HexBytes(b.bytes.data(), b.bytes.size()));
+  }
+  for (; n.packets < host.packets.sends.size(); ++n.packets) {
+    const PacketSend& p = host.packets.sends[n.packets];
+    out.Add("packet type " + std::to_string(p.type) + ": " +
+            HexBytes(p.bytes.data(), p.bytes.size()));
+  }
   SummariseDraws(host.render.draws, n.imageDraws, out);
   n.imageDraws = host.render.draws.size();
   if (n.itemDraws < host.tessen.itemDraws.size())

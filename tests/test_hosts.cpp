@@ -229,6 +229,21 @@ TEST(ModuleStop, DropsOnlyThisModulesHooksAndReleasesItsImages) {
   EXPECT_NE(Soft().quorel, nullptr);
 }
 
+TEST(ModuleStart, ALaterStartLooksEveryHostUpAgain) {
+  Host host;
+  IModule* m = host.BringUp(&CreateModule<CSoftModule>, "Soft");
+  standin::SendEvent(m, ModuleStop.event, ModuleStop.sub);
+  EXPECT_EQ(host.quorel.HookCountOf(m->GetId()), 0u);
+  host.Leave("Quorel");
+  host.core.manager.lookups.clear();
+  standin::SendEvent(m, ModuleStart.event, ModuleStart.sub);
+  EXPECT_EQ(host.core.manager.lookups.size(), 5u);
+  EXPECT_EQ(Soft().quorel, nullptr);  // not the pointer of the first start
+  EXPECT_EQ(host.quorel.HookCountOf(m->GetId()), 0u);
+  EXPECT_EQ(LogTexts(host), std::vector<std::string>{SoftLine(kHostsLine)});
+  host.BringDown(m);
+}
+
 // A hard-checking module: each host has its own line; the first missing one stops the start.
 constexpr char kHardPath[] = "GameLogic/Gearloom/HardModule.cpp";
 struct HardShared {

@@ -21,6 +21,7 @@ using standin::kBag;
 using standin::kWorkGrid;
 
 standin::Scenario* g_scenario = nullptr;
+standin::Host* g_host = nullptr;
 
 struct Seen {
   int replies = 0;
@@ -49,6 +50,16 @@ class CRequester final : public TModule<CRequester, IRequester> {
     g_scenario->OnUIEvent(47, "x");
     return 1;
   }
+  // Asks "Wardel" for permission, then sends a message through the shared buffer.
+  int OnLockAndSend(const ModuleEvent&) {
+    g_host->wardel.SendWithLockCheck(24, 0, nullptr, 0, 0, -1);
+    uint8_t* buffer = g_host->requestBuffer.GetSendBuffer();
+    buffer[0] = 14;
+    buffer[1] = 1;
+    g_host->requestBuffer.SendBuffer(22, 10000, 0, 0);
+    return 1;
+  }
+  int OnGranted(const ModuleEvent& e) { return e.p1 == 24 ? 1 : 0; }
   int OnReply(const ModuleEvent& e) {
     const ServerReply reply = ServerReply::Of(e);
     if (reply.Operation() != 1) return 0;
@@ -62,6 +73,8 @@ class CRequester final : public TModule<CRequester, IRequester> {
 const EventMapEntry<CRequester> CRequester::kEventMap[] = {
     {6000, 1, &CRequester::OnSend},
     {6000, 2, &CRequester::OnFire},
+    {6000, 3, &CRequester::OnLockAndSend},
+    {LockOperationGranted, &CRequester::OnGranted},
     {ServiceReply, &CRequester::OnReply},
     {},
 };
@@ -75,6 +88,7 @@ class ScenarioTest : public ::testing::Test {
   ScenarioTest() {
     scenario = new Scenario(host);
     g_scenario = scenario;
+    g_host = &host;
     g_seen = Seen();
     module = host.BringUp(CreateRequester, "Requester");
   }
@@ -128,6 +142,26 @@ TEST_F(ScenarioTest, AScenarioCanReplaceTheServerOrAnswerNothing) {
                                       "reply op 7 result 3", "  (no module took it)"}));
 }
 
+TEST_F(ScenarioTest, LockChecksBufferSendsAndTablesShowInTheTranscript) {
+  ASSERT_TRUE(Run(R"(
+    host.table(19, { { key = 3, size = 12, ints = { [4] = 500 }, bytes = { [8] = 7 } },
+                     "\4\0\0\0\9" })
+    host.event(6000, 3)
+    host.grant()
+    host.grant())"));
+  EXPECT_EQ(LinesFrom("table"),
+            (std::vector<std::string>{
+                "table 19: 2 rows", "event {6000, 3} 0 0 0 0", "lock check op 24 type 0",
+                "send type 22: 0e 01 (+62 zero)", "  -> 1", "grant pending 24", "  -> 1",
+                "grant pending (none)"}));
+  const int32_t key = 3;
+  const uint8_t* row = host.cadrix.GetRecord(19, &key, 4);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(std::vector<uint8_t>(row, row + 12),
+            (std::vector<uint8_t>{3, 0, 0, 0, 0xF4, 1, 0, 0, 7, 0, 0, 0}));
+  EXPECT_EQ(host.cadrix.Table(19).rows[1], (std::vector<uint8_t>{4, 0, 0, 0, 9}));
+}
+
 TEST_F(ScenarioTest, UIEventsCallTheHandlerNamedAfterTheEvent) {
   ASSERT_TRUE(Run(R"(
     function OnUpdateValue(text, id) host.note("handled " .. text .. " " .. id) end
@@ -177,7 +211,6 @@ TEST_F(ScenarioTest, ErrorsNameTheScenarioFileAndLine) {
 // Hook callbacks of the tests' own: each notes the record it was given, and the widget draw
 // shows what the transcript makes of the stand-in's records.
 std::vector<std::string> g_hooks;
-standin::Host* g_host = nullptr;
 
 int DropHook(void* record, IWidget*) {
   const HookDropRecord r(record);
@@ -205,7 +238,6 @@ int BoxHook(void* record, IWidget*) {
 }
 
 TEST_F(ScenarioTest, TheClientsSideReachesTheHooksAndTheTranscriptShowsTheHostsRecords) {
-  g_host = &host;
   g_hooks.clear();
   host.quorel.RegisterUIHook(kHookCellDrop, DropHook, 7, kWorkGrid, 0, 0, 0);
   host.quorel.RegisterUIHook(kHookWidgetFrameDraw, FrameHook, 7, 5, 0, 0, 0);

@@ -1,0 +1,64 @@
+// The refine dialog's cell draw, run for every cell of its grid on every frame: the equipment
+// cell with its hover highlight and a material cell with its count.
+#include <benchmark/benchmark.h>
+
+#include "StandinHost.h"
+#include "gearloom/exports.h"
+#include "modules/EquipRefine.h"
+
+namespace gearloom {
+namespace {
+
+constexpr int kEquip = 5100100;
+
+// A dialog showing an equipment and three material units.
+struct RefineScene {
+  RefineScene() {
+    host.tessen.AddTemplate(
+        standin::TemplateBuilder(kEquip, kKindEquipment).Repairable(1).Byte(771, 1));
+    host.tessen.AddTemplate(standin::TemplateBuilder(refine::kUnboundMaterial, kKindMaterial));
+    host.cadrix.Table(refine::kRefineTableId).Add(standin::KeyedRow(1, 31).Put16(8, 3));
+    host.tessen.AddItem(kContainerBag, 10, refine::kUnboundMaterial, {}, 5);
+    host.tessen.AddItem(kContainerBag, 20, kEquip);
+    module = host.BringUp(&CreateEquipRefine, "EquipRefine");
+    dynamic_cast<IEquipRefine*>(module)->OpenPanel(0);
+    host.quorel.PlayDrop(kContainerBag, 20, kContainerWorkGrid, 0);
+    host.quorel.PlayMouseEnter(kContainerBag, 20);
+  }
+  ~RefineScene() { host.BringDown(module); }
+  // The stand-in records every draw; keep its records short.
+  void Trim() {
+    if (host.tessen.itemDraws.size() > 4096) host.tessen.itemDraws.clear();
+    if (host.tessen.countDraws.size() > 4096) host.tessen.countDraws.clear();
+    if (host.render.draws.size() > 4096) host.render.draws.clear();
+  }
+  standin::Host host;
+  IModule* module = nullptr;
+};
+
+void BM_RefineEquipmentCellDraw(benchmark::State& state) {
+  RefineScene scene;
+  uint8_t record[HookDrawRecord::kSize] = {};
+  record[16] = kContainerWorkGrid;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(CEquipRefine::OnCellDraw(record, nullptr));
+    scene.host.clock.Advance(16);
+    scene.Trim();
+  }
+}
+BENCHMARK(BM_RefineEquipmentCellDraw);
+
+void BM_RefineMaterialCellDraw(benchmark::State& state) {
+  RefineScene scene;
+  uint8_t record[HookDrawRecord::kSize] = {};
+  record[16] = kContainerWorkGrid;
+  record[20] = 2;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(CEquipRefine::OnCellDraw(record, nullptr));
+    scene.Trim();
+  }
+}
+BENCHMARK(BM_RefineMaterialCellDraw);
+
+}  // namespace
+}  // namespace gearloom
