@@ -1,8 +1,15 @@
 // Refine costs: the money formula with its rounding, the family discount ids and tiers.
 #include <gtest/gtest.h>
 
+#include <lua.hpp>
+
 #include <cstring>
+#include <map>
+#include <string>
+#include <tuple>
 #include <vector>
+
+#include "RefineFixture.h"
 
 #include "common/SkillData.h"
 #include "modules/EquipRefineCost.h"
@@ -86,6 +93,127 @@ TEST(RefineCost, SkillRecordSumsModifiersById) {
   EXPECT_EQ(record.SumFor(5102).flat, 1000);
   EXPECT_EQ(record.SumFor(5100).perMille, 0);
   EXPECT_FALSE(SkillDataRecord(nullptr).Valid());
+}
+
+// A skill data record with its point cost and up to six modifiers {id, type, value}.
+std::vector<uint8_t> SkillRecord(int32_t cost,
+                                 std::initializer_list<std::tuple<int16_t, int8_t, int32_t>> mods) {
+  std::vector<uint8_t> bytes(SkillDataRecord::kSize, 0);
+  std::memcpy(&bytes[154], &cost, 4);
+  int i = 0;
+  for (const auto& [id, type, value] : mods) {
+    uint8_t* e = &bytes[760 + 15 * i++];
+    std::memcpy(e, &id, 2);
+    e[3] = static_cast<uint8_t>(type);
+    std::memcpy(e + 4, &value, 4);
+  }
+  return bytes;
+}
+
+// A family refine of an equipment in position 2: type-1 id 5101, type-2 id 5113, tier 1,
+// player skill 38921 (level 2), family skill 38941 (level 3).
+class RefineCostHost : public testing::RefineFixture {
+ protected:
+  void SetUp() override {
+    RefineFixture::SetUp();
+    PlaceEquipment(3, 1);
+    host.tessen.ContainerAt(1)->cells[kEquipCell]->traits.equipPos = 2;
+    standin::Skill& skill = host.skills.skills[38921];
+    skill.level = 2;
+    skill.dataId = 389212;
+    skill.data = SkillRecord(30, {{5101, 1, 10}, {5101, 2, -100}, {5113, 1, 999}});
+    host.counterA.values[38941] = 77;
+    host.counterA.levels[38941] = 3;
+    host.skillData.records[38941003] = SkillRecord(40, {{5113, 2, -100}, {5113, 1, -5}});
+    host.counterB.points = 500;
+  }
+  // The discount table as the scripts get it: key = value, in key order; "nil" for no table.
+  std::string DiscountTable() {
+    lua_State* L = host.quorel.L();
+    lua_settop(L, 0);
+    EXPECT_EQ(CEquipRefine::lua_Refine_GetSkillDiscountInfo(L), 1);
+    if (lua_isnil(L, -1)) return "nil";
+    std::map<std::string, lua_Number> fields;
+    lua_pushnil(L);
+    while (lua_next(L, -2) != 0) {
+      fields[lua_tostring(L, -2)] = lua_tonumber(L, -1);
+      lua_pop(L, 1);
+    }
+    std::string out;
+    for (const auto& f : fields) out += f.first + "=" + std::to_string(static_cast<long>(f.second)) + " ";
+    return out;
+  }
+};
+
+TEST_F(RefineCostHost, FamilyDiscountOfTheMoneyCost) {
+  EXPECT_EQ(m->ComputeMoneyCost(), 128);  // the scripts see the cost before the discount
+  EXPECT_EQ(m->cost2, 110);               // 900 * 128 / 1000 - 5 = 110.2
+  EXPECT_EQ(m->cost3, 30);
+  EXPECT_EQ(DiscountTable(),
+            "nFamilyCost=40 nFamilyFlat=-5 nFamilyLevel=3 nFamilyPerMille=-100 nFamilyValue=77 "
+            "nOwnPoints=500 nPlayerCost=30 nPlayerDataId=389212 nPlayerFlat=10 "
+            "nPlayerPerMille=-100 nTier=1 ");
+}
+
+TEST_F(RefineCostHost, OrdinaryRefineHasNoDiscount) {
+  m->familyRefine = 0;
+  m->cost3 = 9;
+  EXPECT_EQ(m->ComputeMoneyCost(), 128);
+  EXPECT_EQ(m->cost2, 128);
+  EXPECT_EQ(m->cost3, 0);
+  EXPECT_EQ(DiscountTable(), "nil");
+}
+
+struct TableCase {
+  const char* what;
+  void (*arrange)(standin::Host& host);
+  const char* table;
+  int cost3;
+};
+
+class RefineDiscountTable : public RefineCostHost,
+                            public ::testing::WithParamInterface<TableCase> {};
+
+// Keys whose step is skipped are absent from the table.
+TEST_P(RefineDiscountTable, LeavesOutWhatTheHostCannotGive) {
+  GetParam().arrange(host);
+  EXPECT_EQ(DiscountTable(), GetParam().table);
+  EXPECT_EQ(m->cost3, GetParam().cost3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefineDiscountTable,
+    ::testing::Values(
+        TableCase{"position without discount",
+                  [](standin::Host& h) {
+                    h.tessen.ContainerAt(1)->cells[40]->traits.equipPos = 6;
+                  },
+                  "nFamilyLevel=0 nFamilyValue=0 nOwnPoints=500 nPlayerDataId=0 nTier=0 ", 0},
+        TableCase{"player skill of level 1",
+                  [](standin::Host& h) { h.skills.skills[38921].level = 1; },
+                  "nFamilyCost=40 nFamilyFlat=-5 nFamilyLevel=3 nFamilyPerMille=-100 "
+                  "nFamilyValue=77 nOwnPoints=500 nPlayerCost=0 nPlayerDataId=0 nPlayerFlat=0 "
+                  "nPlayerPerMille=0 nTier=1 ",
+                  0},
+        TableCase{"no family record, no points host",
+                  [](standin::Host& h) {
+                    h.skillData.records.clear();
+                    refine::Shared().counterB = nullptr;
+                  },
+                  "nFamilyCost=0 nFamilyFlat=0 nFamilyLevel=3 nFamilyPerMille=0 "
+                  "nFamilyValue=77 nPlayerCost=30 nPlayerDataId=389212 nPlayerFlat=10 "
+                  "nPlayerPerMille=-100 nTier=1 ",
+                  30}));
+
+TEST_F(RefineCostHost, CopyWithoutSourceKeepsTheLastCosts) {
+  m->cost2 = 55, m->cost3 = 6;
+  host.tessen.GetContainer(7)->GetItem(0)->GetView()->SetSource(1, 99);  // an empty bag cell
+  EXPECT_EQ(m->ComputeMoneyCost(), -1);
+  EXPECT_EQ(m->cost2, 55);
+  EXPECT_EQ(m->cost3, 6);
+  host.tessen.GetContainer(7)->ClearCell(0);
+  EXPECT_EQ(m->ComputeMoneyCost(), 0);  // an empty dialog costs nothing
+  EXPECT_EQ(m->cost2, 0);
 }
 
 }  // namespace

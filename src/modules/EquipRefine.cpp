@@ -565,19 +565,21 @@ bool CEquipRefine::CollectMaterials(IItemObject* item, uint8_t boundFlag, Materi
   IItemContainer* bag = tessen != nullptr ? tessen->GetContainer(kContainerBag) : nullptr;
   if (r.unboundId <= 0 || r.need <= 0 || bag == nullptr) return false;
 
-  std::vector<int32_t> bound(r.need, -1);
-  std::vector<int32_t> unbound(r.need, -1);
+  // The bound cells, then the unbound ones, in one scratch array that keeps its storage.
+  std::vector<int32_t>& cells = materialCells;
+  cells.assign(2 * static_cast<size_t>(r.need), -1);
+  int32_t* bound = cells.data();
+  int32_t* unbound = cells.data() + r.need;
   if (boundFlag) {
     // A count outside 0..need from the host must not size the second search.
-    const int found = std::clamp(bag->FindTemplateUnits(1, r.boundId, bound.data(), r.need), 0,
+    const int found = std::clamp(bag->FindTemplateUnits(1, r.boundId, bound, r.need), 0,
                                  static_cast<int>(r.need));
-    if (found < r.need) bag->FindTemplateUnits(1, r.unboundId, unbound.data(), r.need - found);
+    if (found < r.need) bag->FindTemplateUnits(1, r.unboundId, unbound, r.need - found);
   } else {
-    bag->FindTemplateUnits(1, r.unboundId, unbound.data(), r.need);
+    bag->FindTemplateUnits(1, r.unboundId, unbound, r.need);
   }
-  for (const std::vector<int32_t>* cells : {&bound, &unbound})
-    for (int32_t cell : *cells)
-      if (cell != -1) list.push_back({kContainerBag, cell});
+  for (int32_t cell : cells)
+    if (cell != -1) list.push_back({kContainerBag, cell});
   return !list.empty();
 }
 

@@ -294,8 +294,10 @@ class CEquipRefine final : public TModule<CEquipRefine, IEquipRefine> {
   int32_t cost3AtStart = 0;
   int32_t usedTotals[3] = {};
 
-  // Scratch list of the request's material units, kept so a run allocates nothing.
+  // Scratch lists of the request's material units and of the bag search, kept so that a run
+  // allocates nothing once they have grown.
   refine::MaterialList requestMaterials;
+  std::vector<int32_t> materialCells;
 };
 
 }  // namespace gearloom

@@ -1,0 +1,139 @@
+// The refine dialog's per-frame paths: one draw of the animation widget in each state of a run
+// and one draw of a material cell, each with the heap allocations it makes.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "StandinHost.h"
+#include "gearloom/exports.h"
+#include "modules/EquipRefine.h"
+
+// Every allocation of this program is counted; a path that allocates shows a non-zero count.
+namespace {
+std::atomic<long> g_allocations{0};
+}  // namespace
+
+// The replacements pair malloc with free themselves; the compiler cannot see that.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size != 0 ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace gearloom {
+namespace {
+
+constexpr int kEquipTemplate = 5001;
+constexpr int kEquipCell = 40;
+
+// An image that only counts its draws: the stand-in's own images record every draw with its
+// path, and those records would be counted as the module's allocations.
+class CountingImage final : public IImage {
+ public:
+  int GetWidth() override { return 80; }
+  int GetHeight() override { return 40; }
+  int FrameCount() override { return 12; }
+  void DrawImage(int, int, uint32_t, Param) override { ++draws; }
+  void DrawFrame(int, int, int) override { ++draws; }
+  void Release() override {}
+  void DrawFrameEx(int, int, int, int, int) override { ++draws; }
+  long draws = 0;
+};
+
+// A dialog with an equipment of level 10 and five material units, mid-way through a run.
+class RefineBench {
+ public:
+  RefineBench() {
+    host.tessen.AddTemplate(
+        standin::TemplateBuilder(kEquipTemplate, 2).Byte(771, 1).Int(854, 345));
+    host.tessen.AddTemplate(standin::TemplateBuilder(refine::kUnboundMaterial, 17));
+    for (int level = 1; level <= 16; ++level)
+      host.cadrix.Table(22).Add(standin::KeyedRow(level, 31).Put16(8, 5).Put16(27, 37));
+    host.BringUp(&CreateEquipRefine, "EquipRefine");
+    m = CSingleton<CEquipRefine>::m_pSingleton;
+    m->OpenPanel(0);
+    standin::StateBuilder state;
+    state.Byte(25, 10).Equip(standin::EquipRecordBuilder());
+    host.tessen.AddItem(1, kEquipCell, kEquipTemplate, state);
+    host.tessen.AddItem(1, 12, refine::kUnboundMaterial, {}, 5);
+    IItemContainer* grid = host.tessen.GetContainer(refine::kWorkGrid);
+    IItemObject* copy = host.tessen.CreateItem(0, kEquipTemplate);
+    grid->PutItem(0, copy, 1);
+    copy->GetView()->SetSource(1, kEquipCell);
+    m->RefillMaterials(1);
+    widget = &host.quorel.AddWidget("anim", {100, 200, 80, 60});
+    for (int i = 0; i < refine::kImageCount; ++i) m->refineImages[i] = &images[i];
+    m->milestoneState = 2;  // the result state also draws the failure overlay
+  }
+
+  // What the stand-in recorded is dropped, keeping its storage, so that only the module's own
+  // allocations are counted.
+  void Forget() {
+    host.render.draws.clear();
+    host.tessen.countDraws.clear();
+    host.tessen.itemDraws.clear();
+    host.core.manager.posted.clear();
+  }
+
+  standin::Host host;
+  CountingImage images[refine::kImageCount];
+  CEquipRefine* m = nullptr;
+  standin::Widget* widget = nullptr;
+};
+
+RefineBench& Bench() {
+  static RefineBench bench;
+  return bench;
+}
+
+// One draw of widget 57 in a state, with the state's counters mid-way through its images.
+void BM_RefineFrameDraw(benchmark::State& state) {
+  RefineBench& b = Bench();
+  const int animState = static_cast<int>(state.range(0));
+  int32_t record = 57;
+  long allocations = 0;
+  for (auto _ : state) {
+    b.m->RefineAnimState = animState;
+    for (int32_t& c : b.m->frameCounters) c = 8;
+    b.m->milestonePending = 0;
+    const long before = g_allocations.load(std::memory_order_relaxed);
+    CEquipRefine::OnWidgetFrameDraw(&record, b.widget);
+    allocations += g_allocations.load(std::memory_order_relaxed) - before;
+    b.Forget();
+  }
+  state.counters["allocs"] =
+      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_RefineFrameDraw)->DenseRange(0, 7)->ArgName("state");
+
+// One draw of material cell 1.
+void BM_RefineCellDraw(benchmark::State& state) {
+  RefineBench& b = Bench();
+  b.m->RefineAnimState = 0;
+  uint8_t record[40] = {};
+  const int32_t container = 7, cell = 1;
+  std::memcpy(record + 16, &container, 4);
+  std::memcpy(record + 20, &cell, 4);
+  long allocations = 0;
+  for (auto _ : state) {
+    const long before = g_allocations.load(std::memory_order_relaxed);
+    benchmark::DoNotOptimize(CEquipRefine::OnCellDraw(record, nullptr));
+    allocations += g_allocations.load(std::memory_order_relaxed) - before;
+    b.Forget();
+  }
+  state.counters["allocs"] =
+      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_RefineCellDraw);
+
+}  // namespace
+}  // namespace gearloom
