@@ -1,9 +1,8 @@
 // The refine run: material grouping of the request and the automatic cycle's tests.
 #include <gtest/gtest.h>
 
-#include <lua.hpp>
-
 #include <functional>
+#include <lua.hpp>
 #include <string>
 #include <vector>
 
@@ -36,8 +35,8 @@ TEST(RefineRun, GroupsUnitsByCellInFirstOrder) {
   };
   for (const Case& c : cases) {
     MaterialGroup out[6];
-    const int n = GroupMaterialUnits(c.units.data(), static_cast<int>(c.units.size()), c.limit,
-                                     out, 6);
+    const int n =
+        GroupMaterialUnits(c.units.data(), static_cast<int>(c.units.size()), c.limit, out, 6);
     ASSERT_EQ(n, c.result);
     for (int g = 0; g < n; ++g) {
       EXPECT_EQ(out[g].container, 1);
@@ -76,8 +75,8 @@ TEST(RefineRun, AutoRefineTests) {
     bool level, material, money, third;
   } cases[] = {
       {"all pass", [](AutoRefineFacts&) {}, true, true, true, true},
-      {"target reached", [](AutoRefineFacts& f) { f.level = f.targetLevel = 7; }, false, true,
-       true, true},
+      {"target reached", [](AutoRefineFacts& f) { f.level = f.targetLevel = 7; }, false, true, true,
+       true},
       {"unbound only, short", [](AutoRefineFacts& f) { f.boundChoice = 0; }, true, false, true,
        true},
       {"unbound only, bought with 120 gold",
@@ -97,10 +96,9 @@ TEST(RefineRun, AutoRefineTests) {
       {"bound allowed", [](AutoRefineFacts& f) { f.boundChoice = 1; }, true, true, true, true},
       {"material budget spent", [](AutoRefineFacts& f) { f.used[0] = 95; }, true, false, true,
        true},
-      {"material budget exactly met", [](AutoRefineFacts& f) { f.used[0] = 94; }, true, true,
-       true, true},
-      {"money budget spent", [](AutoRefineFacts& f) { f.used[1] = 601; }, true, true, false,
+      {"material budget exactly met", [](AutoRefineFacts& f) { f.used[0] = 94; }, true, true, true,
        true},
+      {"money budget spent", [](AutoRefineFacts& f) { f.used[1] = 601; }, true, true, false, true},
       {"money from both purses",
        [](AutoRefineFacts& f) {
          f.money = 300;
@@ -279,17 +277,49 @@ TEST_P(RefineRequest, Bytes) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefineRequest,
     ::testing::Values(
-        RequestCase{"cycle off: no target, no buy flag; units grouped by cell", false, 0,
+        RequestCase{"cycle off: no target, no buy flag; units grouped by cell",
+                    false,
+                    0,
                     {{12, 3}, {30, 2}},
-                    RequestBytes({{0, 1}, {3, 1}, {4, 0xFF}, {5, 40}, {6, 1}, {7, 2},
-                                  {9, 1}, {10, 0xFF}, {11, 12}, {12, 3},
-                                  {13, 1}, {14, 0xFF}, {15, 30}, {16, 2}})},
-        RequestCase{"cycle on: target and buy flag; only the need is taken; family", true, 1,
+                    RequestBytes({{0, 1},
+                                  {3, 1},
+                                  {4, 0xFF},
+                                  {5, 40},
+                                  {6, 1},
+                                  {7, 2},
+                                  {9, 1},
+                                  {10, 0xFF},
+                                  {11, 12},
+                                  {12, 3},
+                                  {13, 1},
+                                  {14, 0xFF},
+                                  {15, 30},
+                                  {16, 2}})},
+        RequestCase{"cycle on: target and buy flag; only the need is taken; family",
+                    true,
+                    1,
                     {{12, 3}, {30, 4}},
-                    RequestBytes({{0, 1}, {1, 7}, {2, 1}, {3, 1}, {4, 0xFF}, {5, 40}, {6, 1},
-                                  {7, 2}, {9, 1}, {10, 0xFF}, {11, 12}, {12, 3},
-                                  {13, 1}, {14, 0xFF}, {15, 30}, {16, 2}, {33, 3}})},
-        RequestCase{"cycle on with buying: no unit in the bag", true, 0, {},
+                    RequestBytes({{0, 1},
+                                  {1, 7},
+                                  {2, 1},
+                                  {3, 1},
+                                  {4, 0xFF},
+                                  {5, 40},
+                                  {6, 1},
+                                  {7, 2},
+                                  {9, 1},
+                                  {10, 0xFF},
+                                  {11, 12},
+                                  {12, 3},
+                                  {13, 1},
+                                  {14, 0xFF},
+                                  {15, 30},
+                                  {16, 2},
+                                  {33, 3}})},
+        RequestCase{"cycle on with buying: no unit in the bag",
+                    true,
+                    0,
+                    {},
                     RequestBytes({{0, 1}, {1, 7}, {2, 1}, {3, 1}, {4, 0xFF}, {5, 40}, {6, 1}})}));
 
 TEST_F(RefineRunHost, ReplyOfASuccess) {
