@@ -371,7 +371,11 @@ const char* Tessen::GetItemName(int templateId) {
   return it != templates.end() ? it->second.name.c_str() : "";
 }
 
-int Tessen::FillItemRefBytes(int*, int*, int*) { return 0; }
+int Tessen::FillItemRefBytes(int* a, int*, int*) {
+  // The first value goes in holding a container id and comes back as its ItemRef code.
+  if (a != nullptr) *a = GetContainerCode(*a);
+  return 0;
+}
 
 uint8_t Tessen::GetContainerCode(int containerId) {
   auto it = containerCodes.find(containerId);

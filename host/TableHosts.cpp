@@ -15,7 +15,7 @@ const uint8_t* ConfigTable::LookupRow(const void* key, int keyWidth) {
 }
 
 const uint8_t* ConfigTable::GetRow(int index) {
-  if (index < 0 || index >= RowCount()) return nullptr;
+  if (index < 0 || index >= RowCount() || unreadable.count(index) != 0) return nullptr;
   return rows[static_cast<size_t>(index)].data();
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ class ConfigTable final : public IConfigTable {
   ConfigTable& Add(const ByteBuilder& row);
 
   std::vector<std::vector<uint8_t>> rows;
+  std::set<int> unreadable;  // row indexes GetRow answers null for
 };
 
 // A row whose first field is a 4-byte key, padded to `size` bytes.

@@ -1,6 +1,7 @@
 #include "modules/EquipAttrRepair.h"
 
 #include "common/HostNames.h"
+#include "common/ItemDisplay.h"
 #include "common/ItemRecords.h"
 #include "common/LuaArgs.h"
 #include "common/ModuleStartup.h"
@@ -204,13 +205,13 @@ void CEquipAttrRepair::SetMode(bool on) {
 }
 
 void CEquipAttrRepair::CancelCell() {
-  if (m_repairMode == 0 || m_sourceCell == -1) return;
+  if (m_repairMode == 0 || m_lock.Cell() == -1) return;
   ClearRepairCell();
 }
 
 void CEquipAttrRepair::ClearRepairCell() {
-  ReleaseSource();
   IVarrow* system = ItemSystem();
+  ReleaseSource();
   if (IItemContainer* grid = system != nullptr ? system->GetContainer(kWorkGrid, 0) : nullptr)
     grid->ClearCell(kRepairCell);
 }
@@ -218,33 +219,15 @@ void CEquipAttrRepair::ClearRepairCell() {
 void CEquipAttrRepair::PutIntoGrid(IItemContainer* bag, int cell, IItemContainer* grid) {
   if (bag == nullptr || grid == nullptr || g_shared.items == nullptr) return;
   if (bag->GetContainerId() != kBag || grid->GetContainerId() != kWorkGrid) return;
-  IItemObject* item = bag->GetItem(cell);
-  if (!IsEquipment(item)) return;
-  IItemObject* copy = g_shared.items->CreateItem(0, item->GetTemplateId());
-  if (copy == nullptr) return;
-  grid->ClearCell(kRepairCell);
-  grid->PutItem(kRepairCell, copy, 1);
-  if (IItem* view = copy->GetView()) view->SetSource(kBag, cell);
-  ReleaseSource();
-  LockSource(cell);
-}
-
-void CEquipAttrRepair::LockSource(int cell) {
-  IItemContainer* bag = g_shared.items != nullptr ? g_shared.items->GetContainer(kBag) : nullptr;
-  if (bag == nullptr) return;
-  IItemObject* item = bag->GetItem(cell);
-  if (!IsEquipment(item)) return;
-  bag->MarkCell(cell, item->GetProp(kPropStackCount));
-  m_sourceCell = cell;
+  if (!IsEquipment(bag->GetItem(cell))) return;
+  // The previous bag cell is released before the new one is locked.
+  ShowLockedCopy(g_shared.items, grid, kRepairCell, kBag, cell, m_lock);
 }
 
 void CEquipAttrRepair::ReleaseSource() {
-  if (m_sourceCell == -1 || g_shared.items == nullptr) return;
-  IItemContainer* bag = g_shared.items->GetContainer(kBag);
-  if (bag == nullptr) return;
+  if (g_shared.items == nullptr) return;
   // The cell is unlocked whatever it holds now: the item may have moved since it was locked.
-  bag->MarkCell(m_sourceCell, 0);
-  m_sourceCell = -1;
+  if (IItemContainer* bag = g_shared.items->GetContainer(kBag)) m_lock.Release(bag);
 }
 
 void CEquipAttrRepair::RequestRepair() {
@@ -265,19 +248,12 @@ void CEquipAttrRepair::RequestRepair() {
   }
   g_shared.lastRequestTime = g_shared.clock->GetTime();
   IItem* view = copy->GetView();
-  if (view == nullptr) return;
-  const int cell = view->GetCell();
-  const int count = copy->GetProp(kPropStackCount);
-  if (g_shared.requests == nullptr) return;
-  // RepairPacket: 0 operation, 1..4 ItemRef {bag code 1, 0xFF, bag cell, count}.
-  uint8_t* buffer = g_shared.requests->GetSendBuffer();
-  if (buffer == nullptr) return;
-  buffer[0] = kOperation;
-  buffer[1] = kBag;
-  buffer[2] = 0xFF;
-  buffer[3] = static_cast<uint8_t>(cell);
-  buffer[4] = static_cast<uint8_t>(count);
-  g_shared.requests->SendBuffer(kMessageType, kSendArgument, 0, 0);
+  if (view == nullptr || g_shared.requests == nullptr) return;
+  // RepairPacket: 0 u8 operation | 1..4 ItemRef of the bag item {1, 0xFF, cell, count}.
+  ByteWriter out = SendBufferWriter(g_shared.requests);
+  out.Put8(0, kOperation);
+  ItemRef::InBag(view->GetCell(), copy->GetProp(kPropStackCount)).WriteTo(out, 1);
+  SendBufferMessage(g_shared.requests, kMessageType);
 }
 
 }  // namespace gearloom

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "common/ItemDisplay.h"
 #include "gearloom/modules/IEquipAttrRepair.h"
 
 namespace gearloom {
@@ -26,7 +27,6 @@ inline constexpr int kOperation = 14;
 inline constexpr int kRepairingState = 2;
 inline constexpr uint32_t kRequestInterval = 3000;  // ms between two accepted requests
 inline constexpr int kMessageType = 22;
-inline constexpr int kSendArgument = 10000;
 
 inline constexpr int kBag = 1;
 inline constexpr int kShortcutBar = 2;
@@ -74,15 +74,14 @@ class CEquipAttrRepair final : public TModule<CEquipAttrRepair, IEquipAttrRepair
   void CancelCell();
   void RequestRepair();
   void PutIntoGrid(IItemContainer* bag, int cell, IItemContainer* grid);
-  int SourceCell() const { return m_sourceCell; }
+  int SourceCell() const { return m_lock.Cell(); }
 
  private:
-  void LockSource(int cell);
   void ReleaseSource();
   void ClearRepairCell();
 
   uint8_t m_repairMode = 0;
-  int m_sourceCell = -1;  // bag cell whose lock the module holds
+  BagCellLock m_lock;  // the bag cell of the item shown in the repair cell
 };
 
 }  // namespace gearloom

@@ -2,14 +2,15 @@
 
 #include <cstring>
 
+#include "common/ConfigTables.h"
 #include "common/Diagnostics.h"
 #include "common/HostNames.h"
+#include "common/ItemRecords.h"
 #include "common/LuaArgs.h"
 #include "common/ModuleStartup.h"
 #include "common/Requests.h"
 #include "gearloom/host/hosts.h"
 #include "gearloom/host/items.h"
-#include "common/ItemRecords.h"
 #include "gearloom/host/tables.h"
 #include "gearloom/host/ui.h"
 
@@ -256,9 +257,8 @@ void CEquipExchange::Preview() {
   IItemObject* source = grid != nullptr ? grid->GetItem(kSourceCell) : nullptr;
   IItemObject* target = grid != nullptr ? grid->GetItem(kTargetCell) : nullptr;
   const void* state = source != nullptr ? source->GetState() : nullptr;
-  const int32_t targetId = target != nullptr ? target->GetTemplateId() : 0;
   const uint8_t* targetRow =
-      target != nullptr ? m_pCadrix->GetRecord(kTargetTable, &targetId, 4) : nullptr;
+      target != nullptr ? FindRow(m_pCadrix, kTargetTable, target->GetTemplateId(), 4) : nullptr;
   // Nothing to preview: a source put before a target is chosen does not stay.
   if (source == nullptr || target == nullptr || state == nullptr || targetRow == nullptr) {
     ClearDialog();
@@ -280,7 +280,7 @@ void CEquipExchange::ClearDialog() {
 }
 
 const uint8_t* CEquipExchange::MaterialsOf(int32_t templateId) {
-  return m_pCadrix != nullptr ? m_pCadrix->GetRecord(kMaterialTable, &templateId, 4) : nullptr;
+  return FindRow(m_pCadrix, kMaterialTable, templateId, 4);
 }
 
 void CEquipExchange::PutMaterial(IItemContainer* grid, int cell, int32_t item, int count) {

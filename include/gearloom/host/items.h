@@ -112,6 +112,7 @@ class ITessen : public IModule {
   virtual const char* GetAttrName(int attributeId) = 0;
   virtual IItemContainer* GetContainer(int containerId) = 0;    // null when unknown
   virtual const char* GetItemName(int templateId) = 0;
+  // *a holds a container id and receives its ItemRef code; *b and *c are the host's.
   virtual int FillItemRefBytes(int* a, int* b, int* c) = 0;
   virtual uint8_t GetContainerCode(int containerId) = 0;  // byte 0 of an ItemRef
   virtual void RefreshItemView(IItem* view, Param zero) = 0;
