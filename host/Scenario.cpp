@@ -8,6 +8,7 @@
 #include <lua.hpp>
 
 #include "common/UIEventNames.h"
+#include "gearloom/modules/IEquipRefine.h"
 
 namespace gearloom {
 namespace standin {
@@ -61,6 +62,15 @@ std::string UIEventNameOf(int id) {
   return name != nullptr ? name : "";
 }
 
+// The panels other host code opens, each through its module's own operation.
+bool OpenPanelOf(IModule* module, Param arg) {
+  if (auto* refine = dynamic_cast<IEquipRefine*>(module)) {
+    refine->OpenPanel(static_cast<uint8_t>(arg));
+    return true;
+  }
+  return false;
+}
+
 const char kPrelude[] = R"lua(
 -- The default server: every request succeeds, answered with its own operation code.
 function host.server(service, request)
@@ -84,6 +94,12 @@ struct ScenarioLua {
     const int results = Impl(L, s);
     s->Flush();
     s->Collect();
+    if (!s->m_actionError.empty()) {  // the runner's own complaint: at the scenario's line
+      lua_pushstring(L, s->m_actionError.c_str());
+      s->m_actionError.clear();
+      s->pendingError.clear();
+      return luaL_error(L, "%s", lua_tostring(L, -1));
+    }
     if (s->pendingError.empty()) return results;
     lua_pushstring(L, s->pendingError.c_str());
     s->pendingError.clear();
@@ -158,7 +174,7 @@ struct ScenarioLua {
       return luaL_argerror(L, 1, "a reply table or its bytes");
     ReplyBuilder reply(0);
     if (ReplyOf(L, 1, &reply)) s->m_replies.push_back(std::move(reply));
-    else s->pendingError = "host.reply: result or op out of range";
+    else s->m_actionError = "host.reply: result or op out of range";
     return 0;
   }
   static int Serve(lua_State*, Scenario*) { return 0; }
@@ -286,6 +302,16 @@ struct ScenarioLua {
     luaL_checktype(L, 2, LUA_TTABLE);
     const int rows = AddRows(L, s->host.tablesByName.Table(name));
     s->Line(std::string("table ") + name + ": " + std::to_string(rows) + " rows");
+    return 0;
+  }
+  // host.open(moduleName, arg): what other host code does to open a module's panel, through
+  // the module's own interface.
+  static int Open(lua_State* L, Scenario* s) {
+    const char* name = luaL_checkstring(L, 1);
+    const Param arg = CheckWord(L, 2);
+    IModule* module = s->host.core.manager.FindModule(name);
+    s->Line(std::string("open ") + name + " " + Word(arg));
+    if (!OpenPanelOf(module, arg)) s->m_actionError = std::string("host.open: no panel ") + name;
     return 0;
   }
   // host.currency{ gold=, money=, second= }
@@ -532,6 +558,7 @@ void Scenario::Install() {
       {"drawCell", ScenarioLua::Action<ScenarioLua::DrawCell>},
       {"clock", ScenarioLua::Action<ScenarioLua::Clock>},
       {"box", ScenarioLua::Action<ScenarioLua::Box>},
+      {"open", ScenarioLua::Action<ScenarioLua::Open>},
       {"lock", ScenarioLua::Action<ScenarioLua::Lock>},
       {"table", ScenarioLua::Action<ScenarioLua::Table>},
       {"tableByName", ScenarioLua::Action<ScenarioLua::TableByName>},
@@ -556,6 +583,7 @@ bool Scenario::Finish(int status, std::string* error) {
     return false;
   }
   Flush();
+  if (pendingError.empty()) pendingError.swap(m_actionError);
   if (!pendingError.empty()) {
     *error = pendingError;
     pendingError.clear();
@@ -622,8 +650,8 @@ void Scenario::OnRequest(const RecordedRequest& request) {
   const bool none = lua_isnil(L, -1) || (lua_isboolean(L, -1) && !lua_toboolean(L, -1));
   if (!none && ScenarioLua::ReplyOf(L, -1, &reply))
     m_replies.push_back(std::move(reply));
-  else if (!none && pendingError.empty())
-    pendingError = "host.server: the answer is not a reply table, bytes or nil";
+  else if (!none && m_actionError.empty())
+    m_actionError = "host.server: the answer is not a reply table, bytes or nil";
   lua_pop(L, 1);
 }
 

@@ -84,6 +84,8 @@ class Scenario {
   std::deque<ReplyBuilder> m_replies;
   bool m_flushing = false;
   std::function<void(const PostedEvent&)> m_previousOnPost;
+  // A complaint of the runner's own, raised at the scenario's line when the action returns.
+  std::string m_actionError;
 
   friend struct ScenarioLua;
 };

@@ -245,16 +245,37 @@ TEST_F(ExchangeTest, AClosedGateTakesNothing) {
   EXPECT_TRUE(host.oblen.messages.empty());
 }
 
-TEST_F(ExchangeTest, UsingTheSourceCellTakesTheSourceBack) {
+// Using the source cell, or dragging the source anywhere, takes it back.
+TEST_F(ExchangeTest, TheSourceCanBeTakenBack) {
   ShowTarget(kTarget);
-  ASSERT_EQ(host.quorel.PlayCellUse(kContainerBag, 4), 0);
   ASSERT_EQ(Lua("MarkItemChosen(0)"), "");
-  EXPECT_EQ(host.quorel.PlayCellUse(kGrid, 2), 0);
-  EXPECT_EQ(grid->GetItem(2), nullptr);
-  EXPECT_EQ(CutOffTexts(), std::vector<std::string>{"'', ''"});
+  for (bool byDrop : {false, true}) {
+    SCOPED_TRACE(byDrop ? "drop" : "use");
+    host.quorel.events.clear();
+    ASSERT_EQ(host.quorel.PlayCellUse(kContainerBag, 4), 0);
+    ASSERT_NE(grid->GetItem(2), nullptr);
+    const int result = byDrop ? host.quorel.PlayDrop(kGrid, 2, kContainerBag, 10)
+                              : host.quorel.PlayCellUse(kGrid, 2);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(grid->GetItem(2), nullptr);
+    EXPECT_EQ(CutOffTexts(), std::vector<std::string>{"'', ''"});
+  }
   // With the source gone there is nothing to exchange.
+  const size_t previews = requests.requests.size();
   ASSERT_EQ(Lua("DoEquipUpdate()"), "");
-  EXPECT_EQ(requests.requests.size(), 1u);  // the preview only
+  EXPECT_EQ(requests.requests.size(), previews);
+}
+
+TEST_F(ExchangeTest, HookAndCopyFailuresRaiseTheirAssertions) {
+  AssertCapture asserts;
+  EXPECT_EQ(host.quorel.Fire(kHookCellUse, 0, nullptr), 0);
+  EXPECT_EQ(asserts.Text(), AssertText("pMoveItem", 309));
+  ShowTarget(kTarget);
+  host.tessen.failCreate = true;
+  EXPECT_EQ(host.quorel.PlayCellUse(kContainerBag, 4), 0);
+  EXPECT_EQ(asserts.Text(), AssertText("pMoveItem", 309) + AssertText("false", 434));
+  EXPECT_EQ(grid->GetItem(2), nullptr);
+  EXPECT_TRUE(requests.requests.empty());
 }
 
 TEST_F(ExchangeTest, PreviewReplyShowsTheResultAndTheMaterialsStillNeeded) {

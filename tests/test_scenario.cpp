@@ -191,7 +191,8 @@ TEST_F(ScenarioTest, ErrorsNameTheScenarioFileAndLine) {
       {"in the server", "function host.server()\n  error('down')\nend\nhost.event(6000, 1)\n",
        "2: down"},
       {"a server answer of the wrong kind", "function host.server() return 5 end\nhost.event(6000, 1)\n",
-       "\x01"},
+       "2: host.server: the answer is not a reply table, bytes or nil"},
+      {"a panel that does not open", "\n\nhost.open('Requester')\n", "3: host.open: no panel Requester"},
   };
   testing::ScratchDir dir;
   ASSERT_TRUE(dir.ok());
@@ -201,10 +202,7 @@ TEST_F(ScenarioTest, ErrorsNameTheScenarioFileAndLine) {
     testing::WriteFile(path, c.script);
     std::string error;
     EXPECT_FALSE(scenario->RunFile(path, &error));
-    if (c.error[0] == '\x01')
-      EXPECT_EQ(error, "host.server: the answer is not a reply table, bytes or nil");
-    else
-      EXPECT_EQ(error, path + ":" + c.error);
+    EXPECT_EQ(error, path + ":" + c.error);
   }
 }
 
@@ -285,6 +283,14 @@ TEST(HostProgram, RunsTheBundledScenarioAndReportsAFailingOne) {
 
   testing::ScratchDir dir;
   ASSERT_TRUE(dir.ok());
+  // Other host code opens a panel through the module's own interface, across the library's
+  // boundary.
+  testing::WriteFile("open.lua", "host.player{ level = 60 }\nhost.open('EquipRefine', 0)\n");
+  const testing::ProgramRun open = testing::RunProgram(program + " open.lua");
+  EXPECT_EQ(open.status, 0) << open.output;
+  EXPECT_NE(open.output.find("\nopen EquipRefine 0\n"), std::string::npos) << open.output;
+  EXPECT_NE(open.output.find("\nui OnOpenEquipRefineDlg (62) "), std::string::npos) << open.output;
+
   testing::WriteFile("broken.lua", "host.note('a')\n\nhost.nothing()\n");
   const testing::ProgramRun broken = testing::RunProgram(program + " broken.lua");
   EXPECT_EQ(broken.status, 2);
