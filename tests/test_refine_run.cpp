@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "RefineFixture.h"
+#include "TestSupport.h"
 #include "modules/EquipRefineRun.h"
 
 namespace gearloom {
@@ -603,6 +604,39 @@ TEST_F(RefineRunHost, ReplyAfterTheDialogClosedLeavesTheGridAlone) {
   DrawThrough(5);
   DrawThrough(6);
   EXPECT_EQ(grid->GetItem(0), other);
+}
+
+// The bundled scenario, run by the stand-in host program: its key lines in their order.
+TEST(RefineScenario, RefinesOnceThenCyclesUntilTheMoneyBudgetIsSpent) {
+  const testing::ProgramRun run = testing::RunProgram(
+      std::string(GEARLOOM_HOST_PROGRAM) + " " GEARLOOM_SOURCE_DIR "/scenarios/refine.lua");
+  ASSERT_EQ(run.status, 0) << run.output;
+  const char* const lines[] = {
+      "\nui OnOpenEquipRefineDlg (62) \"1\"\n",
+      "\nchoice dialog 9 ",
+      "\nui OnUpdateEquipRefine (63) \"1, '0/8', '0/12', '0/16', 3\"\n",
+      "\nnote: money cost 128\n",
+      "\nlock check op 24 type 0\n",
+      // By hand: no target level, no buy flag; the blade in cell 20 (0x14), the two bound
+      // stones of cell 31 (0x1f).
+      "\nrequest service 5: 01 00 00 01 ff 14 01 01 00 01 ff 1f 02 (+125 zero)\n",
+      "\nreply op 1 result 0: 14\nmessage 20022\n",
+      "(Ex): 0x7a9981f0 0 0 0 0\n",
+      "\ndraw Res\\UIRes\\ExEquipDlg\\refinesuccess.gsa x1 frames 0..0\n",
+      "\nui OnAutoRefineUpdateUI (275) \"20, 400, 0\"\n",
+      // The cycle: target level 10.
+      "\nrequest service 5: 01 0a 00 01 ff 14 01 01 00 01 ff 1f 02 (+125 zero)\n",
+      "\nui OnAutoRefineStartNext (273) \"\"\n",
+      "\nui OnAutoRefineUpdateUI (275) \"14, 16, 0\"\nui OnAutoRefineStop (274) \"\"\n"
+      "message 54157\n",
+      "\nnote: the cycle ran 3 times\n",
+  };
+  size_t at = 0;
+  for (const char* line : lines) {
+    const size_t found = run.output.find(line, at);
+    ASSERT_NE(found, std::string::npos) << line << "\n" << run.output;
+    at = found;
+  }
 }
 
 }  // namespace
