@@ -24,7 +24,8 @@ void FillBag(standin::Host& host) {
                       StateBuilder().Bound(1).Equip(EquipRecordBuilder().Bless(7, 1, 5)));
   standin::ByteBuilder row(46 + 8 * 40);
   row.Put32(0, 880);
-  for (size_t j = 0; j < 40; ++j) row.Put8(46 + 8 * j, static_cast<uint8_t>(j + 1)).Put16(48 + 8 * j, 100);
+  for (size_t j = 0; j < 40; ++j)
+    row.Put8(46 + 8 * j, static_cast<uint8_t>(j + 1)).Put16(48 + 8 * j, 100);
   host.cadrix.Table(godbless::kRangeTable).Add(row);
   host.tessen.attrNames[7] = "Str";
   host.tessen.attrNames[40] = "Luck";

@@ -585,6 +585,7 @@ bool Scenario::Finish(int status, std::string* error) {
     return false;
   }
   Flush();
+  Collect();
   if (pendingError.empty()) pendingError.swap(m_actionError);
   if (!pendingError.empty()) {
     *error = pendingError;

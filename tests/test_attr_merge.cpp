@@ -60,7 +60,8 @@ class AttrMerge : public ::testing::Test {
     for (int id : {kOld, kNew, kStray, kOther})
       host.tessen.AddTemplate(TemplateBuilder(id, kKindEquipment).Name("equip"));
     host.tessen.AddTemplate(TemplateBuilder(kPotion, kKindConsumable).Name("potion"));
-    host.tessen.AddTemplate(TemplateBuilder(attrmerge::kScrollTemplate, kKindConsumable).Name("Scroll"));
+    host.tessen.AddTemplate(
+        TemplateBuilder(attrmerge::kScrollTemplate, kKindConsumable).Name("Scroll"));
     host.cadrix.Table(attrmerge::kQualityTable);
     Pairs().Add(PairRow(kOld, kNew));
     Pairs().Add(PairRow(kOther, kStray));
@@ -82,7 +83,7 @@ class AttrMerge : public ::testing::Test {
   int UseInBag(int cell) { return host.quorel.PlayCellUse(kContainerBag, cell); }
   int Drop(int bagCell, int target) {
     return host.core.manager.Deliver(ItemMoved.event, ItemMoved.sub, kContainerBag, bagCell,
-                                      attrmerge::kGrid, target);
+                                     attrmerge::kGrid, target);
   }
   int Event(EventPair pair, Param p1, Param p2 = 0) {
     return host.core.manager.Deliver(pair.event, pair.sub, p1, p2);
@@ -150,10 +151,10 @@ TEST(AttrMergeNeed, SumsTheStepsBetweenTheQualities) {
       {0, 1, 1, 0},      // equal
       {0, 2, 1, 0},      // new above old
       {2, 0, 0, 3 + 5},  // old unset: the fallback
-      {1, 0, 0, 3},
+      {1, 0, 0, 3},      // the fallback, one step
       {0, 0, 0, 0},      // old unset, no fallback
       {0, 0, 9, 3 + 5},  // capped at 2: never past byte 10
-      {9, 0, 0, 3 + 5},
+      {9, 0, 0, 3 + 5},  // a fallback above 2, capped as well
       {0, -4, 1, 3},     // negative new counts from 0
       {-3, 0, 0, 0},     // negative fallback
   };
@@ -189,8 +190,8 @@ TEST_F(AttrMerge, Table84IsSearchedInRowOrderOldColumnFirst) {
     host.oblen.formatted.clear();
     EXPECT_EQ(UseInBag(20), 1);
     for (int k = 0; k < 2; ++k) EXPECT_EQ(merge().cells[k].filled(), k == c.cell) << k;
-    EXPECT_EQ(FreeTexts(), c.cell == -1 ? std::vector<std::string>{kWrongItem}
-                                        : std::vector<std::string>{});
+    EXPECT_EQ(FreeTexts(),
+              c.cell == -1 ? std::vector<std::string>{kWrongItem} : std::vector<std::string>{});
   }
 }
 
@@ -232,9 +233,9 @@ TEST_F(AttrMerge, APlacementThatBreaksThePairOrTheQualityRuleEmptiesItsCell) {
     uint8_t oldQuality, newQuality;
     std::string text;  // empty: accepted
   } cases[] = {
-      {kStray, 2, 0, kNotAPair},    // a new equipment of another row
-      {kNew, 1, 2, kQualityText},   // old below new
-      {kNew, 2, 2, ""},             // equal qualities are accepted
+      {kStray, 2, 0, kNotAPair},   // a new equipment of another row
+      {kNew, 1, 2, kQualityText},  // old below new
+      {kNew, 2, 2, ""},            // equal qualities are accepted
   };
   for (const Case& c : cases) {
     Close();
@@ -247,8 +248,8 @@ TEST_F(AttrMerge, APlacementThatBreaksThePairOrTheQualityRuleEmptiesItsCell) {
     UseInBag(9);
     EXPECT_TRUE(merge().cells[1].filled());  // the other cell keeps its item
     EXPECT_EQ(merge().cells[0].filled(), c.text.empty());
-    EXPECT_EQ(FreeTexts(), c.text.empty() ? std::vector<std::string>{}
-                                          : std::vector<std::string>{c.text});
+    EXPECT_EQ(FreeTexts(),
+              c.text.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.text});
     EXPECT_EQ(RequestCount(attrmerge::kPreviewService), previews + (c.text.empty() ? 1 : 0));
   }
 }
@@ -257,7 +258,7 @@ TEST_F(AttrMerge, BothCellsFilledEnableTheButtonAskForAPreviewAndShowTheNeed) {
   host.tessen.SetContainerCode(kContainerBag, 1);
   PlacePair(2, 0);
   EXPECT_EQ(Texts(446).back(), "1");
-  EXPECT_EQ(Texts(447).back(), "'Scroll/C00\xA1\xC1" "8'");  // Scroll/C00×8
+  EXPECT_EQ(Texts(447).back(), std::string("'Scroll/C00\xA1\xC1") + "8'");  // Scroll/C00×8
 
   // Preview: 26 | old {1, FF, 4, count} | new {1, FF, 9, count} | zeros; the count is the
   // copy's own property 2.
@@ -476,7 +477,8 @@ TEST_F(AttrMerge, DraggingOutKeepsThePreviewUsingACellDropsIt) {
   PlacePair(2, 0);
   Preview();
   auto* copy = static_cast<standin::ItemObject*>(merge().cells[0].item);
-  EXPECT_EQ(host.core.manager.Deliver(ItemMoved.event, ItemMoved.sub, attrmerge::kGrid, 0, 0, 0), 0);
+  EXPECT_EQ(host.core.manager.Deliver(ItemMoved.event, ItemMoved.sub, attrmerge::kGrid, 0, 0, 0),
+            0);
   EXPECT_EQ(copy->releases, 1);
   EXPECT_FALSE(merge().cells[0].filled());
   EXPECT_EQ(merge().cells[0].sourceCell, -1);

@@ -26,8 +26,8 @@ constexpr int kEquip = 6001;     // charm kind 197
 constexpr int kEquip246 = 6002;  // charm kind 246
 constexpr int kPlain = 6003;     // charm kind 0: cannot be cast
 constexpr int kPotion = 7001;
-constexpr int kCharm = 20497010;       // a kind-197 charm in the bag
-constexpr int kBoundName = 20497011;   // named by the text for choice 1
+constexpr int kCharm = 20497010;         // a kind-197 charm in the bag
+constexpr int kBoundName = 20497011;     // named by the text for choice 1
 constexpr int kKeyA = 880, kKeyB = 881;  // table-73 rows of kEquip
 
 uint32_t g_now = 0;
@@ -35,10 +35,14 @@ uint32_t Now() { return g_now; }
 
 // 优先使用材料：%s×1 / 当前使用材料：%s×1 / 当前使用材料：未选择铸造材料
 std::string BoundCharmText(const std::string& name) {
-  return "'\xD3\xC5\xCF\xC8\xCA\xB9\xD3\xC3\xB2\xC4\xC1\xCF\xA3\xBA" + name + "\xA1\xC1" "1'";
+  return "'\xD3\xC5\xCF\xC8\xCA\xB9\xD3\xC3\xB2\xC4\xC1\xCF\xA3\xBA" + name +
+         "\xA1\xC1"
+         "1'";
 }
 std::string UnboundCharmText(const std::string& name) {
-  return "'\xB5\xB1\xC7\xB0\xCA\xB9\xD3\xC3\xB2\xC4\xC1\xCF\xA3\xBA" + name + "\xA1\xC1" "1'";
+  return "'\xB5\xB1\xC7\xB0\xCA\xB9\xD3\xC3\xB2\xC4\xC1\xCF\xA3\xBA" + name +
+         "\xA1\xC1"
+         "1'";
 }
 const std::string kNoCharmText =
     "'\xB5\xB1\xC7\xB0\xCA\xB9\xD3\xC3\xB2\xC4\xC1\xCF\xA3\xBA\xCE\xB4\xD1\xA1\xD4\xF1\xD6\xFD"
@@ -76,11 +80,13 @@ class GodBless : public ::testing::Test {
                                 .Word(1910, 197)
                                 .Int(1912, kKeyA)
                                 .Int(1916, kKeyB));
-    host.tessen.AddTemplate(TemplateBuilder(kEquip246, kKindEquipment).Name("Robe").Word(1910, 246));
+    host.tessen.AddTemplate(
+        TemplateBuilder(kEquip246, kKindEquipment).Name("Robe").Word(1910, 246));
     host.tessen.AddTemplate(TemplateBuilder(kPlain, kKindEquipment).Name("Stick"));
     host.tessen.AddTemplate(TemplateBuilder(kPotion, kKindConsumable).Name("Potion"));
     host.tessen.AddTemplate(TemplateBuilder(kCharm, kKindConsumable).Name("Charm").Subtype(197));
-    host.tessen.AddTemplate(TemplateBuilder(kBoundName, kKindConsumable).Name("BoundCharm").Subtype(197));
+    host.tessen.AddTemplate(
+        TemplateBuilder(kBoundName, kKindConsumable).Name("BoundCharm").Subtype(197));
     host.tessen.attrNames[7] = "Str";
     host.tessen.attrNames[8] = "Dex";
     host.tessen.money = 600;
@@ -222,7 +228,7 @@ TEST_F(GodBless, BagItemsTheDialogRefuses) {
   Close();
   EXPECT_EQ(UseInBag(4), 0);
   EXPECT_EQ(host.core.manager.Deliver(ItemMoved.event, ItemMoved.sub, kContainerBag, 4,
-                                       godbless::kGrid, 0),
+                                      godbless::kGrid, 0),
             0);
   EXPECT_EQ(host.oblen.messages.size(), 3u);
 }
@@ -233,9 +239,9 @@ TEST_F(GodBless, TheCharmSearchPasses) {
     int choice;                                // confirmed option: 1 bound first, 2 unbound
     int charmCell;                             // -1: none, message 20176
   } cases[] = {
-      {{{10, true}, {20, false}}, 2, 20},   // unbound only: the bound one is not used
-      {{{10, false}, {20, true}}, 1, 20},   // bound first, even in a later cell
-      {{{10, false}}, 1, 10},               // no bound one: unbound
+      {{{10, true}, {20, false}}, 2, 20},  // unbound only: the bound one is not used
+      {{{10, false}, {20, true}}, 1, 20},  // bound first, even in a later cell
+      {{{10, false}}, 1, 10},              // no bound one: unbound
       {{{10, true}}, 2, -1},
       {{}, 1, -1},
   };
@@ -347,8 +353,7 @@ TEST_F(GodBless, TheAttributeTextStopsAt1023Characters) {
   const uint8_t entries[8] = {7, 1, 5, 0, 8, 1, 6, 0};
   const std::vector<uint8_t>& tpl = host.tessen.templates.at(kEquip).Bytes();
   godbless::BuildAttributeText(text, 2, ByteView(entries, 8),
-                               godbless::BlessTemplateView(tpl.data()), &host.cadrix,
-                               &host.tessen);
+                               godbless::BlessTemplateView(tpl.data()), &host.cadrix, &host.tessen);
   const std::string first = Line(std::string(700, 'N'), "5 ", "60-160");
   const std::string expected = (first + Line(std::string(700, 'M'), "6 ", "0-1")).substr(0, 1023);
   EXPECT_EQ(std::string(text), expected);
@@ -457,7 +462,8 @@ TEST_F(GodBless, CellHooksAndTheDialogsEvents) {
   EXPECT_EQ(host.quorel.PlayCellState(7, 0).result, 0);
   EXPECT_EQ(Draw(), 1);
   // Dragged out onto anything: cleared.
-  EXPECT_EQ(host.core.manager.Deliver(ItemMoved.event, ItemMoved.sub, godbless::kGrid, 0, 1, 40), 1);
+  EXPECT_EQ(host.core.manager.Deliver(ItemMoved.event, ItemMoved.sub, godbless::kGrid, 0, 1, 40),
+            1);
   EXPECT_FALSE(cast().cast.filled());
   Close();
   EXPECT_EQ(host.quorel.PlayTooltip(godbless::kGrid, 0, &text), 0);

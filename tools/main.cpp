@@ -111,6 +111,7 @@ int main(int argc, char** argv) {
   }
 
   for (auto it = modules.rbegin(); it != modules.rend(); ++it) host.BringDown(*it);
+  if (scenario) scenario->Collect();  // what the modules did while they stopped
   std::printf("stopped %zu modules; %zu subscriptions left, %zu released through the owner\n",
               modules.size(), manager.subscriptions.size(), manager.released.size());
   scenario.reset();

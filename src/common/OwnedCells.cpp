@@ -18,7 +18,7 @@ void StartDialog(IModule& module, IKernel* kernel, DialogHosts* h, const DialogS
       HostLookup::Plain(hostname::kParvet, &h->parvet),
   };
   const HookRegistration hooks[] = {
-      {kHookCellTooltip, d.tooltip, d.grid},  {kHookCellDraw, d.draw, d.grid},
+      {kHookCellTooltip, d.tooltip, d.grid},       {kHookCellDraw, d.draw, d.grid},
       {kHookCellStateQuery, d.stateQuery, d.grid}, {kHookCellUse, d.use, d.grid},
       {kHookCellUse, d.use, kContainerBag},
   };
@@ -66,7 +66,8 @@ void PutCopyRef(RequestPayload& payload, size_t offset, IItemObject* copy) {
     payload.Put32(offset, 0);
     return;
   }
-  payload.PutRef(offset, ItemRef::Make(v->GetContainerCode(), v->GetCell(), copy->GetProp(kPropStackCount)));
+  payload.PutRef(
+      offset, ItemRef::Make(v->GetContainerCode(), v->GetCell(), copy->GetProp(kPropStackCount)));
 }
 
 void CopyTooltip(IItemObject* copy, const HookCellRecord& record) {

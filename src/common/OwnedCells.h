@@ -14,9 +14,7 @@
 #include "gearloom/host/ui.h"
 
 namespace gearloom {
-
 namespace owned {
-
 
 // Messages of "Oblen" for a bag item the dialogs refuse.
 inline constexpr int kMsgNotEquipment = 54136;
@@ -49,6 +47,7 @@ struct DialogStartup {
 // Looks every host up (unchecked), then registers tooltip, draw, state query and use on the
 // grid, use again on the bag, and the two script functions, when "Quorel" was found.
 void StartDialog(IModule& module, IKernel* kernel, DialogHosts* hosts, const DialogStartup& d);
+
 class EffectPlayer;
 // UnregisterUIHooks (id) when "Quorel" is known; stops the effect when "Lumeth" is known.
 void StopDialog(IModule& module, const DialogHosts& hosts, EffectPlayer* effect);

@@ -89,11 +89,11 @@ const EventMapEntry<CEquipAttrMerge> CEquipAttrMerge::kEventMap[] = {
 };
 
 int CEquipAttrMerge::OnModuleStart(const ModuleEvent&) {
-  owned::StartDialog(*this, GetKernel(), &hosts,
-                     {kSourcePath, kGrid, &OnCellTooltip, &OnCellDraw, &OnCellStateQuery,
-                      &OnCellUse,
-                      {[] { return "lua_EquipAttrMerge_OpenUI"; }, &lua_EquipAttrMerge_OpenUI},
-                      {[] { return "lua_EquipAttrMerge_CloseUI"; }, &lua_EquipAttrMerge_CloseUI}});
+  static const owned::DialogStartup kDialog = {
+      kSourcePath, kGrid, &OnCellTooltip, &OnCellDraw, &OnCellStateQuery, &OnCellUse,
+      {[] { return "lua_EquipAttrMerge_OpenUI"; }, &lua_EquipAttrMerge_OpenUI},
+      {[] { return "lua_EquipAttrMerge_CloseUI"; }, &lua_EquipAttrMerge_CloseUI}};
+  owned::StartDialog(*this, GetKernel(), &hosts, kDialog);
   if (hosts.cadrix != nullptr) qualityTable = hosts.cadrix->GetTable(kQualityTable);
   return 0;
 }
@@ -118,7 +118,8 @@ int CEquipAttrMerge::OnItemMoved(const ModuleEvent& e) {
   if (e.p1 == kGrid && e.p2 >= 0 && e.p2 < kCellCount) {
     cells[e.p2].Clear();
     Refresh();
-    if (hosts.quorel != nullptr) hosts.quorel->FireUIEvent(kEventOpen, FourStringFormat(), "", "", "", "");
+    if (hosts.quorel != nullptr)
+      hosts.quorel->FireUIEvent(kEventOpen, FourStringFormat(), "", "", "", "");
   }
   return 0;
 }
@@ -145,7 +146,8 @@ int CEquipAttrMerge::OnServiceReply(const ModuleEvent& e) {
     }
     if (!cells[kNewCell].filled() || hosts.tessen == nullptr) return 0;
     cells[kPreviewCell].Clear();
-    IItemObject* preview = hosts.tessen->CreateItem(kKindEquipment, cells[kNewCell].item->GetTemplateId());
+    IItemObject* preview =
+        hosts.tessen->CreateItem(kKindEquipment, cells[kNewCell].item->GetTemplateId());
     const ByteView state = reply.Data();
     if (preview != nullptr && state.Has(0, ItemStateView::kBytes)) {
       preview->LoadState(state.Data(), ItemStateView::kBytes);
@@ -163,7 +165,8 @@ int CEquipAttrMerge::OnButtonClicked(const ModuleEvent& e) {
     hosts.oblen->ShowSystemMessage(kMsgConfirm, 0);
     return 1;
   }
-  if (owned::ShowChoice(hosts.parvet, {kChoiceQuestion, kChoiceBound, kChoiceUnbound}, kChoiceDialog))
+  if (owned::ShowChoice(hosts.parvet, {kChoiceQuestion, kChoiceBound, kChoiceUnbound},
+                        kChoiceDialog))
     preferBound = 1;
   return 1;
 }
@@ -394,8 +397,8 @@ int CEquipAttrMerge::FindScrolls(int need) {
   // bytes past them keep what an earlier request left.
   uint8_t entries[4 * kScrollCapacity] = {};
   int count = kScrollCapacity;
-  const bool found = hosts.tessen->FindScrollRefs(entries, &count, need,
-                                                  kSubtypeTransferScroll, preferBound) != 0;
+  const bool found =
+      hosts.tessen->FindScrollRefs(entries, &count, need, kSubtypeTransferScroll, preferBound) != 0;
   if (count < 0) count = 0;
   if (count > kScrollCapacity) count = kScrollCapacity;
   transfer.PutBytes(10, entries, 4 * static_cast<size_t>(count));

@@ -33,10 +33,12 @@ constexpr owned::ChoiceTexts kCharmChoice = {kChoiceQuestion, kChoiceBoundText, 
 // Charm texts of event 445.
 // 优先使用材料：%s×1
 constexpr char kCharmBoundFormat[] =
-    "\xD3\xC5\xCF\xC8\xCA\xB9\xD3\xC3\xB2\xC4\xC1\xCF\xA3\xBA%s\xA1\xC1" "1";
+    "\xD3\xC5\xCF\xC8\xCA\xB9\xD3\xC3\xB2\xC4\xC1\xCF\xA3\xBA%s\xA1\xC1"
+    "1";
 // 当前使用材料：%s×1
 constexpr char kCharmUnboundFormat[] =
-    "\xB5\xB1\xC7\xB0\xCA\xB9\xD3\xC3\xB2\xC4\xC1\xCF\xA3\xBA%s\xA1\xC1" "1";
+    "\xB5\xB1\xC7\xB0\xCA\xB9\xD3\xC3\xB2\xC4\xC1\xCF\xA3\xBA%s\xA1\xC1"
+    "1";
 // 当前使用材料：未选择铸造材料
 constexpr char kCharmNoneText[] =
     "\xB5\xB1\xC7\xB0\xCA\xB9\xD3\xC3\xB2\xC4\xC1\xCF\xA3\xBA\xCE\xB4\xD1\xA1\xD4\xF1\xD6\xFD"
@@ -128,11 +130,11 @@ const EventMapEntry<CEquipGodBlessCast> CEquipGodBlessCast::kEventMap[] = {
 };
 
 int CEquipGodBlessCast::OnModuleStart(const ModuleEvent&) {
-  owned::StartDialog(
-      *this, GetKernel(), &hosts,
-      {kSourcePath, kGrid, &OnCellTooltip, &OnCellDraw, &OnCellStateQuery, &OnCellUse,
-       {[] { return "lua_EquipGodBlessCast_OpenUI"; }, &lua_EquipGodBlessCast_OpenUI},
-       {[] { return "lua_EquipGodBlessCast_CloseUI"; }, &lua_EquipGodBlessCast_CloseUI}});
+  static const owned::DialogStartup kDialog = {
+      kSourcePath, kGrid, &OnCellTooltip, &OnCellDraw, &OnCellStateQuery, &OnCellUse,
+      {[] { return "lua_EquipGodBlessCast_OpenUI"; }, &lua_EquipGodBlessCast_OpenUI},
+      {[] { return "lua_EquipGodBlessCast_CloseUI"; }, &lua_EquipGodBlessCast_CloseUI}};
+  owned::StartDialog(*this, GetKernel(), &hosts, kDialog);
   return 0;
 }
 
