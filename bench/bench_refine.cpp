@@ -53,8 +53,7 @@ class CountingImage final : public IImage {
 class RefineBench {
  public:
   RefineBench() {
-    host.tessen.AddTemplate(
-        standin::TemplateBuilder(kEquipTemplate, 2).Byte(771, 1).Int(854, 345));
+    host.tessen.AddTemplate(standin::TemplateBuilder(kEquipTemplate, 2).Byte(771, 1).Int(854, 345));
     host.tessen.AddTemplate(standin::TemplateBuilder(refine::kUnboundMaterial, 17));
     for (int level = 1; level <= 16; ++level)
       host.cadrix.Table(22).Add(standin::KeyedRow(level, 31).Put16(8, 5).Put16(27, 37));

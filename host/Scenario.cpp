@@ -511,6 +511,8 @@ struct ScenarioLua {
 };
 
 Scenario::Scenario(Host& h) : host(h), L(h.quorel.L()), uiEventName(UIEventNameOf) {
+  // The modules start before the scenario gives its table rows.
+  host.cadrix.everyTable = true;
   ModuleManager& manager = host.core.manager;
   m_previousOnPost = manager.onPost;
   manager.onPost = [this](const PostedEvent& e) {

@@ -42,6 +42,7 @@ const uint8_t* Cadrix::GetRecord(int tableId, const void* key, int keyWidth) {
 }
 
 IConfigTable* Cadrix::GetTable(int tableId) {
+  if (everyTable) return &tables[tableId];
   auto it = tables.find(tableId);
   return it != tables.end() ? &it->second : nullptr;
 }

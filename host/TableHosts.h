@@ -40,6 +40,9 @@ class Cadrix final : public HostModule<ICadrix> {
   ConfigTable& Table(int tableId) { return tables[tableId]; }
 
   std::map<int, ConfigTable> tables;  // a table id without entry: no such table
+  // Every table id is answered, empty until rows are added: a host that has loaded all its
+  // tables before the modules start (a scenario adds its rows after start-up).
+  bool everyTable = false;
   struct Lookup {
     int tableId;
     int keyWidth;

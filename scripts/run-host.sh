@@ -6,5 +6,5 @@ scripts/setup.sh
 cmake --preset linux >/dev/null
 cmake --build --preset linux --target gearloom gearloom-host
 # Without arguments it runs the bundled scenario.
-if [ $# -eq 0 ]; then set -- scenarios/startup.lua; fi
+if [ $# -eq 0 ]; then set -- scenarios/refine.lua; fi
 exec build/linux/gearloom-host "$@"

@@ -30,8 +30,7 @@ class RefineFixture : public ::testing::Test {
   static constexpr int kPrice = 345;
 
   void SetUp() override {
-    for (int i = 0; i < refine::kImageCount; ++i)
-      host.render.AddImage(RefineImage(i), 80, 40, 6);
+    for (int i = 0; i < refine::kImageCount; ++i) host.render.AddImage(RefineImage(i), 80, 40, 6);
     host.tessen.AddTemplate(
         standin::TemplateBuilder(kEquipTemplate, 2).Byte(771, 1).Int(854, kPrice));
     host.tessen.AddTemplate(standin::TemplateBuilder(refine::kUnboundMaterial, 17));

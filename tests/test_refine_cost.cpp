@@ -1,16 +1,14 @@
 // Refine costs: the money formula with its rounding, the family discount ids and tiers.
 #include <gtest/gtest.h>
 
-#include <lua.hpp>
-
 #include <cstring>
+#include <lua.hpp>
 #include <map>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "RefineFixture.h"
-
 #include "common/SkillData.h"
 #include "modules/EquipRefineCost.h"
 
@@ -28,11 +26,11 @@ TEST(RefineCost, DiscountRoundsThroughSinglePrecision) {
   struct Case {
     int32_t base, flat, perMille, cost;
   } cases[] = {
-      {345, 0, -100, 310},               // 310.5
-      {500, -50, -150, 375},             // 425 - 50
+      {345, 0, -100, 310},                // 310.5
+      {500, -50, -150, 375},              // 425 - 50
       {3, 1 << 24, -500, (1 << 24) + 2},  // 2^24 + 1.5 rounds to 2^24 + 2 before the floor
-      {16777217, 0, 0, 16777217},        // no discount, no rounding
-      {100, -500, 0, 0},                 // never below 0
+      {16777217, 0, 0, 16777217},         // no discount, no rounding
+      {100, -500, 0, 0},                  // never below 0
       {100, 0, -1500, 0},
   };
   for (const Case& c : cases)
@@ -140,7 +138,8 @@ class RefineCostHost : public testing::RefineFixture {
       lua_pop(L, 1);
     }
     std::string out;
-    for (const auto& f : fields) out += f.first + "=" + std::to_string(static_cast<long>(f.second)) + " ";
+    for (const auto& f : fields)
+      out += f.first + "=" + std::to_string(static_cast<long>(f.second)) + " ";
     return out;
   }
 };
@@ -185,9 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RefineDiscountTable,
     ::testing::Values(
         TableCase{"position without discount",
-                  [](standin::Host& h) {
-                    h.tessen.ContainerAt(1)->cells[40]->traits.equipPos = 6;
-                  },
+                  [](standin::Host& h) { h.tessen.ContainerAt(1)->cells[40]->traits.equipPos = 6; },
                   "nFamilyLevel=0 nFamilyValue=0 nOwnPoints=500 nPlayerDataId=0 nTier=0 ", 0},
         TableCase{"player skill of level 1",
                   [](standin::Host& h) { h.skills.skills[38921].level = 1; },

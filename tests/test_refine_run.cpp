@@ -1,13 +1,13 @@
 // The refine run: material grouping of the request and the automatic cycle's tests.
 #include <gtest/gtest.h>
 
-#include <lua.hpp>
-
 #include <functional>
+#include <lua.hpp>
 #include <string>
 #include <vector>
 
 #include "RefineFixture.h"
+#include "TestSupport.h"
 #include "modules/EquipRefineRun.h"
 
 namespace gearloom {
@@ -36,8 +36,8 @@ TEST(RefineRun, GroupsUnitsByCellInFirstOrder) {
   };
   for (const Case& c : cases) {
     MaterialGroup out[6];
-    const int n = GroupMaterialUnits(c.units.data(), static_cast<int>(c.units.size()), c.limit,
-                                     out, 6);
+    const int n =
+        GroupMaterialUnits(c.units.data(), static_cast<int>(c.units.size()), c.limit, out, 6);
     ASSERT_EQ(n, c.result);
     for (int g = 0; g < n; ++g) {
       EXPECT_EQ(out[g].container, 1);
@@ -76,8 +76,8 @@ TEST(RefineRun, AutoRefineTests) {
     bool level, material, money, third;
   } cases[] = {
       {"all pass", [](AutoRefineFacts&) {}, true, true, true, true},
-      {"target reached", [](AutoRefineFacts& f) { f.level = f.targetLevel = 7; }, false, true,
-       true, true},
+      {"target reached", [](AutoRefineFacts& f) { f.level = f.targetLevel = 7; }, false, true, true,
+       true},
       {"unbound only, short", [](AutoRefineFacts& f) { f.boundChoice = 0; }, true, false, true,
        true},
       {"unbound only, bought with 120 gold",
@@ -97,10 +97,9 @@ TEST(RefineRun, AutoRefineTests) {
       {"bound allowed", [](AutoRefineFacts& f) { f.boundChoice = 1; }, true, true, true, true},
       {"material budget spent", [](AutoRefineFacts& f) { f.used[0] = 95; }, true, false, true,
        true},
-      {"material budget exactly met", [](AutoRefineFacts& f) { f.used[0] = 94; }, true, true,
-       true, true},
-      {"money budget spent", [](AutoRefineFacts& f) { f.used[1] = 601; }, true, true, false,
+      {"material budget exactly met", [](AutoRefineFacts& f) { f.used[0] = 94; }, true, true, true,
        true},
+      {"money budget spent", [](AutoRefineFacts& f) { f.used[1] = 601; }, true, true, false, true},
       {"money from both purses",
        [](AutoRefineFacts& f) {
          f.money = 300;
@@ -279,17 +278,49 @@ TEST_P(RefineRequest, Bytes) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefineRequest,
     ::testing::Values(
-        RequestCase{"cycle off: no target, no buy flag; units grouped by cell", false, 0,
+        RequestCase{"cycle off: no target, no buy flag; units grouped by cell",
+                    false,
+                    0,
                     {{12, 3}, {30, 2}},
-                    RequestBytes({{0, 1}, {3, 1}, {4, 0xFF}, {5, 40}, {6, 1}, {7, 2},
-                                  {9, 1}, {10, 0xFF}, {11, 12}, {12, 3},
-                                  {13, 1}, {14, 0xFF}, {15, 30}, {16, 2}})},
-        RequestCase{"cycle on: target and buy flag; only the need is taken; family", true, 1,
+                    RequestBytes({{0, 1},
+                                  {3, 1},
+                                  {4, 0xFF},
+                                  {5, 40},
+                                  {6, 1},
+                                  {7, 2},
+                                  {9, 1},
+                                  {10, 0xFF},
+                                  {11, 12},
+                                  {12, 3},
+                                  {13, 1},
+                                  {14, 0xFF},
+                                  {15, 30},
+                                  {16, 2}})},
+        RequestCase{"cycle on: target and buy flag; only the need is taken; family",
+                    true,
+                    1,
                     {{12, 3}, {30, 4}},
-                    RequestBytes({{0, 1}, {1, 7}, {2, 1}, {3, 1}, {4, 0xFF}, {5, 40}, {6, 1},
-                                  {7, 2}, {9, 1}, {10, 0xFF}, {11, 12}, {12, 3},
-                                  {13, 1}, {14, 0xFF}, {15, 30}, {16, 2}, {33, 3}})},
-        RequestCase{"cycle on with buying: no unit in the bag", true, 0, {},
+                    RequestBytes({{0, 1},
+                                  {1, 7},
+                                  {2, 1},
+                                  {3, 1},
+                                  {4, 0xFF},
+                                  {5, 40},
+                                  {6, 1},
+                                  {7, 2},
+                                  {9, 1},
+                                  {10, 0xFF},
+                                  {11, 12},
+                                  {12, 3},
+                                  {13, 1},
+                                  {14, 0xFF},
+                                  {15, 30},
+                                  {16, 2},
+                                  {33, 3}})},
+        RequestCase{"cycle on with buying: no unit in the bag",
+                    true,
+                    0,
+                    {},
                     RequestBytes({{0, 1}, {1, 7}, {2, 1}, {3, 1}, {4, 0xFF}, {5, 40}, {6, 1}})}));
 
 TEST_F(RefineRunHost, ReplyOfASuccess) {
@@ -573,6 +604,39 @@ TEST_F(RefineRunHost, ReplyAfterTheDialogClosedLeavesTheGridAlone) {
   DrawThrough(5);
   DrawThrough(6);
   EXPECT_EQ(grid->GetItem(0), other);
+}
+
+// The bundled scenario, run by the stand-in host program: its key lines in their order.
+TEST(RefineScenario, RefinesOnceThenCyclesUntilTheMoneyBudgetIsSpent) {
+  const testing::ProgramRun run = testing::RunProgram(
+      std::string(GEARLOOM_HOST_PROGRAM) + " " GEARLOOM_SOURCE_DIR "/scenarios/refine.lua");
+  ASSERT_EQ(run.status, 0) << run.output;
+  const char* const lines[] = {
+      "\nui OnOpenEquipRefineDlg (62) \"1\"\n",
+      "\nchoice dialog 9 ",
+      "\nui OnUpdateEquipRefine (63) \"1, '0/8', '0/12', '0/16', 3\"\n",
+      "\nnote: money cost 128\n",
+      "\nlock check op 24 type 0\n",
+      // By hand: no target level, no buy flag; the blade in cell 20 (0x14), the two bound
+      // stones of cell 31 (0x1f).
+      "\nrequest service 5: 01 00 00 01 ff 14 01 01 00 01 ff 1f 02 (+125 zero)\n",
+      "\nreply op 1 result 0: 14\nmessage 20022\n",
+      "(Ex): 0x7a9981f0 0 0 0 0\n",
+      "\ndraw Res\\UIRes\\ExEquipDlg\\refinesuccess.gsa x1 frames 0..0\n",
+      "\nui OnAutoRefineUpdateUI (275) \"20, 400, 0\"\n",
+      // The cycle: target level 10.
+      "\nrequest service 5: 01 0a 00 01 ff 14 01 01 00 01 ff 1f 02 (+125 zero)\n",
+      "\nui OnAutoRefineStartNext (273) \"\"\n",
+      "\nui OnAutoRefineUpdateUI (275) \"14, 16, 0\"\nui OnAutoRefineStop (274) \"\"\n"
+      "message 54157\n",
+      "\nnote: the cycle ran 3 times\n",
+  };
+  size_t at = 0;
+  for (const char* line : lines) {
+    const size_t found = run.output.find(line, at);
+    ASSERT_NE(found, std::string::npos) << line << "\n" << run.output;
+    at = found;
+  }
 }
 
 }  // namespace

@@ -1,56 +1,48 @@
 // The host's skill data record and its modifier entries, as the family discounts read them.
-// The host owns the bytes; the views only read them, field by field.
+// The host owns the bytes; the views only read them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
+
+#include "common/ByteRecord.h"
 
 namespace gearloom {
 
 // One modifier of a skill level (15 bytes):
-//   0: s16 discount id   3: s8 type (1 = flat amount, 2 = per mille)   4: int32 value
+//   0 s16 discount id | 3 s8 type (1 = flat amount, 2 = per mille) | 4 int32 value
 class SkillModifierEntry {
  public:
-  static constexpr int kSize = 15;
+  static constexpr size_t kSize = 15;
   static constexpr int kFlat = 1;
   static constexpr int kPerMille = 2;
 
-  explicit SkillModifierEntry(const uint8_t* bytes) : m_bytes(bytes) {}
+  explicit SkillModifierEntry(ByteView bytes) : m_view(bytes) {}
 
-  int16_t Id() const { return Read<int16_t>(0); }
-  int8_t Type() const { return Read<int8_t>(3); }
-  int32_t Value() const { return Read<int32_t>(4); }
+  int16_t Id() const { return m_view.S16(0); }
+  int8_t Type() const { return m_view.S8(3); }
+  int32_t Value() const { return m_view.S32(4); }
 
  private:
-  template <class T>
-  T Read(int offset) const {
-    T v;
-    std::memcpy(&v, m_bytes + offset, sizeof v);
-    return v;
-  }
-  const uint8_t* m_bytes;
+  ByteView m_view;
 };
 
-// A skill's data for one level: int32 at 154 (the level's point cost), then six modifier
-// entries from byte 760.
+// A skill's data for one level: 154 int32 (the level's point cost) | 760 six modifier entries.
 class SkillDataRecord {
  public:
-  static constexpr int kCostOffset = 154;
-  static constexpr int kEntriesOffset = 760;
+  static constexpr size_t kCostOffset = 154;
+  static constexpr size_t kEntriesOffset = 760;
   static constexpr int kEntryCount = 6;
-  static constexpr int kSize = kEntriesOffset + kEntryCount * SkillModifierEntry::kSize;
+  static constexpr size_t kSize = kEntriesOffset + kEntryCount * SkillModifierEntry::kSize;
 
   // A null pointer gives an empty view; test it with Valid() before reading.
-  explicit SkillDataRecord(const void* bytes) : m_bytes(static_cast<const uint8_t*>(bytes)) {}
+  explicit SkillDataRecord(const void* bytes) : m_view(bytes, kSize) {}
 
-  bool Valid() const { return m_bytes != nullptr; }
-  int32_t Cost() const {
-    int32_t v;
-    std::memcpy(&v, m_bytes + kCostOffset, sizeof v);
-    return v;
-  }
+  bool Valid() const { return m_view.Present(); }
+  int32_t Cost() const { return m_view.S32(kCostOffset); }
   SkillModifierEntry Entry(int i) const {
-    return SkillModifierEntry(m_bytes + kEntriesOffset + i * SkillModifierEntry::kSize);
+    const size_t at = kEntriesOffset + static_cast<size_t>(i) * SkillModifierEntry::kSize;
+    return SkillModifierEntry(m_view.Sub(at, SkillModifierEntry::kSize));
   }
 
   // Sums of the flat and per-mille modifiers that name one discount id. The sums wrap like
@@ -71,7 +63,7 @@ class SkillDataRecord {
   }
 
  private:
-  const uint8_t* m_bytes;
+  ByteView m_view;
 };
 
 }  // namespace gearloom

@@ -1,10 +1,9 @@
 // Refine costs and the family discount.
 #include "modules/EquipRefineCost.h"
 
-#include <lua.hpp>
-
 #include <cmath>
 #include <limits>
+#include <lua.hpp>
 
 #include "common/ByteRecord.h"
 #include "common/Descramble.h"
@@ -76,8 +75,8 @@ IVarrow* Varrow() {
 }
 
 // A skill level's cost and its modifier sums for one discount id; false without a record.
-bool ReadSkillRecord(const SkillDataRecord& record, int discountId, int32_t& cost,
-                     int32_t& flat, int32_t& perMille) {
+bool ReadSkillRecord(const SkillDataRecord& record, int discountId, int32_t& cost, int32_t& flat,
+                     int32_t& perMille) {
   if (!record.Valid()) return false;
   const SkillDataRecord::ModifierSums sums = record.SumFor(discountId);
   cost = record.Cost();
@@ -98,23 +97,34 @@ IItem* PlacedSource() {
   return view != nullptr ? view->GetSourceItem() : nullptr;
 }
 
-constexpr int kPriceBaseOffset = 854;   // int32 in the equipment's template
+constexpr int kPriceBaseOffset = 854;    // int32 in the equipment's template
 constexpr int kMoneyPercentOffset = 27;  // s16 in the refine row
 
 // Stored keys of the discount table; key k carries field k - 1 of FamilyDiscountInfo.
 const char* DiscountKey(int key) {
   switch (key) {
-    case 1: return GL_STORED("nOwnPoints");
-    case 2: return GL_STORED("nTier");
-    case 3: return GL_STORED("nPlayerCost");
-    case 4: return GL_STORED("nPlayerFlat");
-    case 5: return GL_STORED("nPlayerPerMille");
-    case 6: return GL_STORED("nPlayerDataId");
-    case 7: return GL_STORED("nFamilyCost");
-    case 8: return GL_STORED("nFamilyFlat");
-    case 9: return GL_STORED("nFamilyPerMille");
-    case 10: return GL_STORED("nFamilyValue");
-    default: return GL_STORED("nFamilyLevel");
+    case 1:
+      return GL_STORED("nOwnPoints");
+    case 2:
+      return GL_STORED("nTier");
+    case 3:
+      return GL_STORED("nPlayerCost");
+    case 4:
+      return GL_STORED("nPlayerFlat");
+    case 5:
+      return GL_STORED("nPlayerPerMille");
+    case 6:
+      return GL_STORED("nPlayerDataId");
+    case 7:
+      return GL_STORED("nFamilyCost");
+    case 8:
+      return GL_STORED("nFamilyFlat");
+    case 9:
+      return GL_STORED("nFamilyPerMille");
+    case 10:
+      return GL_STORED("nFamilyValue");
+    default:
+      return GL_STORED("nFamilyLevel");
   }
 }
 
@@ -154,8 +164,8 @@ CEquipRefine::DiscountReading CEquipRefine::ReadFamilyDiscount() {
     if (skill != nullptr && skill->GetSkillLevel() > 1) {
       d.info.playerDataId = skill->GetSkillDataId();
       const SkillDataRecord record(skill->GetSkillData());
-      d.playerRecord = ReadSkillRecord(record, id1, d.info.playerCost, d.info.playerFlat,
-                                       d.info.playerPerMille);
+      d.playerRecord =
+          ReadSkillRecord(record, id1, d.info.playerCost, d.info.playerFlat, d.info.playerPerMille);
       if (d.playerRecord) cost3 = d.info.playerCost;
     }
   }
@@ -164,11 +174,11 @@ CEquipRefine::DiscountReading CEquipRefine::ReadFamilyDiscount() {
     const int value = w.counterA != nullptr ? w.counterA->GetValueOf(tier.familySkill) : 0;
     const int level = w.counterA != nullptr ? w.counterA->GetLevelOf(tier.familySkill) : 0;
     // The family's record is the skill's data at the family's level.
-    const SkillDataRecord record(
-        w.skillData != nullptr ? w.skillData->GetSkillRecord(tier.familySkill * 1000 + level)
-                               : nullptr);
-    d.familyRecord = ReadSkillRecord(record, id2, d.info.familyCost, d.info.familyFlat,
-                                     d.info.familyPerMille);
+    const SkillDataRecord record(w.skillData != nullptr
+                                     ? w.skillData->GetSkillRecord(tier.familySkill * 1000 + level)
+                                     : nullptr);
+    d.familyRecord =
+        ReadSkillRecord(record, id2, d.info.familyCost, d.info.familyFlat, d.info.familyPerMille);
     d.info.familyValue = value;
     d.info.familyLevel = level;
   }
@@ -191,7 +201,8 @@ int32_t CEquipRefine::ComputeMoneyCost() {
     IItem* source = view->GetSourceItem();
     if (source == nullptr) return -1;  // cost2 and cost3 keep their values
     IItemObject* object = source->GetItemObject();
-    if (object != nullptr && object->GetKind() == 2 && object->GetTemplate() != nullptr && object->GetState() != nullptr) {
+    if (object != nullptr && object->GetKind() == 2 && object->GetTemplate() != nullptr &&
+        object->GetState() != nullptr) {
       const uint8_t* tmpl = source->GetEquipInfo();
       const uint8_t* row = RefineRowOf(refineTable, CurrentRefineLevel() + 1);
       if (tmpl != nullptr && row != nullptr)

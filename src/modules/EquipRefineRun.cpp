@@ -2,15 +2,14 @@
 // widgets' frame draws, the request, the reply, and the automatic cycle around the runs.
 #include "modules/EquipRefineRun.h"
 
-#include <lua.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <lua.hpp>
 
 #include "common/Descramble.h"
-#include "common/ModuleStartup.h"
 #include "common/ItemRecords.h"
+#include "common/ModuleStartup.h"
 #include "common/Requests.h"
 #include "gearloom/host/hosts.h"
 #include "gearloom/host/items.h"
@@ -56,12 +55,11 @@ int32_t RemainingBudget(int32_t budget, int32_t used) {
   return left <= 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(left, INT32_MAX));
 }
 
-
 namespace {
 
 using refine::Shared;
 
-constexpr int kRefineLock = 24;           // "Wardel" lock operation of a refine
+constexpr int kRefineLock = 24;  // "Wardel" lock operation of a refine
 constexpr int kRefineService = 5;
 constexpr int kRefineOperation = 1;
 constexpr int kMilestoneOperation = 13;
@@ -72,7 +70,6 @@ constexpr int kMsgRefined = 20022;
 constexpr int kMsgCycleCannotRun = 54157;
 constexpr int kLinePutBackMissing = 687;
 constexpr int kLinePutBackCell = 692;
-
 
 // Refine request: 0 op, 1 target level, 2 buy flag, 3 equipment ItemRef, 7 u16 entry count,
 // 9 + 4k material ItemRefs, 33 family flag. The entries end where the family byte begins.
@@ -101,7 +98,8 @@ constexpr int kCtrStart = 1, kCtrWork = 2, kCtrResult = 5, kCtrFinish = 6;
 constexpr int kMilestoneX[3] = {-121, -34, 53};
 
 // A run that needs more than six bag cells, or a stone with no room left.
-const char kTooManyEntries[] = "\xCC\xE1\xBD\xBB\xB5\xC4\xCA\xFD\xC1\xBF\xB3\xAC\xB6\xEE\xA3\xA1";  // 提交的数量超额！
+const char kTooManyEntries[] =
+    "\xCC\xE1\xBD\xBB\xB5\xC4\xCA\xFD\xC1\xBF\xB3\xAC\xB6\xEE\xA3\xA1";  // 提交的数量超额！
 
 int Frames(IImage* image) { return image != nullptr ? image->FrameCount() : 0; }
 
@@ -144,10 +142,13 @@ int LuaInt(lua_State* L, int index) {
 
 void CEquipRefine::AskRefinePermission() {
   refine::ModuleWide& w = Shared();
-  if (RefineAnimState == 0 && w.wardel != nullptr) w.wardel->SendWithLockCheck(kRefineLock, 0, 0, 0, 0, -1);
+  if (RefineAnimState == 0 && w.wardel != nullptr)
+    w.wardel->SendWithLockCheck(kRefineLock, 0, 0, 0, 0, -1);
 }
 
-int CEquipRefine::OnLockOperationNotice(const ModuleEvent& e) { return e.p1 == kRefineLock ? 1 : 0; }
+int CEquipRefine::OnLockOperationNotice(const ModuleEvent& e) {
+  return e.p1 == kRefineLock ? 1 : 0;
+}
 
 int CEquipRefine::OnLockOperationGranted(const ModuleEvent& e) {
   // A grant while a run is under way would send a second request before the first is
@@ -234,13 +235,26 @@ void CEquipRefine::DrawRun(int widgetNumber, IWidget* widget) {
       cost3AtStart = cost3;
       advancing = DrawLoop(widget, r, kImgStart, kCtrStart, -1, 2);
       break;
-    case 2: advancing = DrawLoop(widget, r, kImgWork, kCtrWork, 0, 3); break;
-    case 3: DrawRequestState(widget, r); break;
-    case 4: HoldWorkFrame(widget, r, 0); break;
-    case 5: advancing = DrawResultState(widget, r); break;
-    case 6: advancing = DrawFinishState(widget, r); break;
-    case 7: advancing = DrawMilestoneState(widget, r); break;
-    default: break;
+    case 2:
+      advancing = DrawLoop(widget, r, kImgWork, kCtrWork, 0, 3);
+      break;
+    case 3:
+      DrawRequestState(widget, r);
+      break;
+    case 4:
+      HoldWorkFrame(widget, r, 0);
+      break;
+    case 5:
+      advancing = DrawResultState(widget, r);
+      break;
+    case 6:
+      advancing = DrawFinishState(widget, r);
+      break;
+    case 7:
+      advancing = DrawMilestoneState(widget, r);
+      break;
+    default:
+      break;
   }
   StepCounters(advancing);
 }
@@ -248,10 +262,12 @@ void CEquipRefine::DrawRun(int widgetNumber, IWidget* widget) {
 void CEquipRefine::DrawSecondLayer(IWidget* widget, const WidgetRect& r) {
   IImage* image = refineImages[kImgSecond];
   const int f = GetFrame(kCtrWork) - 3;  // trails the working animation by three frames
-  if (widget != nullptr && image != nullptr && f >= 0 && f < Frames(image)) DrawCentred(image, r, f, 0, 0);
+  if (widget != nullptr && image != nullptr && f >= 0 && f < Frames(image))
+    DrawCentred(image, r, f, 0, 0);
 }
 
-unsigned CEquipRefine::DrawLoop(IWidget* widget, const WidgetRect& r, int imageIndex, int counter, int dx, int next) {
+unsigned CEquipRefine::DrawLoop(IWidget* widget, const WidgetRect& r, int imageIndex, int counter,
+                                int dx, int next) {
   IImage* image = refineImages[imageIndex];
   const int f = GetFrame(counter);
   const int frames = Frames(image);
@@ -303,7 +319,8 @@ unsigned CEquipRefine::DrawResultState(IWidget* widget, const WidgetRect& r) {
   IImage* overlay = refineImages[kImgMarkFailure];
   if (overlay != nullptr && widget != nullptr && milestoneState == 2) {
     const int m = frameCounters[kImgMarkFailure] / 2;
-    if (m >= 0 && m < Frames(overlay)) overlay->DrawFrameEx(r.x + kMilestoneX[milestoneIndex] - 4, r.y + 124, m, 0, -1);
+    if (m >= 0 && m < Frames(overlay))
+      overlay->DrawFrameEx(r.x + kMilestoneX[milestoneIndex] - 4, r.y + 124, m, 0, -1);
     if (m + 1 < Frames(result)) {
       advancing |= 1u << kImgMarkFailure;
     } else {
@@ -518,7 +535,8 @@ void CEquipRefine::ReportRefinedEquipment() {
   IVarrow* items = Varrow();
   IQuorel* ui = Shared().quorel;
   IItemObject* copy = items != nullptr ? items->GetCellItem(refine::kWorkGrid, 0, 0) : nullptr;
-  IItem* source = copy != nullptr && copy->GetView() != nullptr ? copy->GetView()->GetSourceItem() : nullptr;
+  IItem* source =
+      copy != nullptr && copy->GetView() != nullptr ? copy->GetView()->GetSourceItem() : nullptr;
   IItemObject* object = source != nullptr ? source->GetItemObject() : nullptr;
   if (ui == nullptr || object == nullptr) return;
   FireDialogUpdate(1, object->GetState());
@@ -538,8 +556,8 @@ void CEquipRefine::FireDialogUpdate(int ready, const uint8_t* state) {
   }
   int level = CurrentRefineLevel();
   if (level == 0) level = bytes.S8(25);
-  ui->FireUIEvent(refine::kEventUpdateDialog, "%d, '%s', '%s', '%s', %d", ready, texts[0],
-                  texts[1], texts[2], level);
+  ui->FireUIEvent(refine::kEventUpdateDialog, "%d, '%s', '%s', '%s', %d", ready, texts[0], texts[1],
+                  texts[2], level);
 }
 
 // ---- The automatic cycle ----
@@ -549,8 +567,10 @@ bool CEquipRefine::AutoRefineCanDo() {
   ITessen* t = w.tessen;
   IVarrow* items = Varrow();
   IItemContainer* grid = WorkGrid();
-  IItemObject* equip = items != nullptr && grid != nullptr ? items->GetCellItem(refine::kWorkGrid, 0, 0) : nullptr;
-  IItem* source = equip != nullptr && equip->GetView() != nullptr ? equip->GetView()->GetSourceItem() : nullptr;
+  IItemObject* equip =
+      items != nullptr && grid != nullptr ? items->GetCellItem(refine::kWorkGrid, 0, 0) : nullptr;
+  IItem* source =
+      equip != nullptr && equip->GetView() != nullptr ? equip->GetView()->GetSourceItem() : nullptr;
   IItemObject* sourceObject = source != nullptr ? source->GetItemObject() : nullptr;
   if (t == nullptr || sourceObject == nullptr || sourceObject->GetState() == nullptr) return false;
   boundCount = t->CountItems(refine::kBoundMaterial);
@@ -582,8 +602,9 @@ bool CEquipRefine::AutoRefineCanDo() {
 void CEquipRefine::FireRemainingBudgets() {
   IQuorel* ui = Shared().quorel;
   if (ui == nullptr) return;
-  ui->FireUIEvent(refine::kEventAutoUpdateUI, "%d, %d, %d", RemainingBudget(budgets[0], usedTotals[0]),
-                  RemainingBudget(budgets[1], usedTotals[1]), RemainingBudget(budgets[2], usedTotals[2]));
+  ui->FireUIEvent(
+      refine::kEventAutoUpdateUI, "%d, %d, %d", RemainingBudget(budgets[0], usedTotals[0]),
+      RemainingBudget(budgets[1], usedTotals[1]), RemainingBudget(budgets[2], usedTotals[2]));
 }
 
 void CEquipRefine::ReportAutoStop() {
@@ -600,12 +621,23 @@ void CEquipRefine::StopCycle() {
 
 void CEquipRefine::SetAutoParam(int type, int value) {
   switch (type) {
-    case 1: budgets[0] = value; break;
-    case 2: budgets[1] = value; break;
-    case 3: budgets[2] = value; break;
-    case 5: autoBuy = value == 1 ? 1 : 0; break;
-    case 6: targetLevel = value; break;
-    default: break;  // 4 and the rest: nothing
+    case 1:
+      budgets[0] = value;
+      break;
+    case 2:
+      budgets[1] = value;
+      break;
+    case 3:
+      budgets[2] = value;
+      break;
+    case 5:
+      autoBuy = value == 1 ? 1 : 0;
+      break;
+    case 6:
+      targetLevel = value;
+      break;
+    default:
+      break;  // 4 and the rest: nothing
   }
 }
 

@@ -23,7 +23,7 @@ int GroupMaterialUnits(const refine::MaterialMark* units, int count, int limit, 
 
 // What the automatic cycle's check looks at before a run.
 struct AutoRefineFacts {
-  int32_t level = 0;        // the equipment's refine level now
+  int32_t level = 0;  // the equipment's refine level now
   int32_t targetLevel = 0;
   int32_t boundChoice = -1;  // 0: the bound material is not to be used
   int32_t unboundCount = 0;
