@@ -6,6 +6,20 @@
 
 namespace gearloom {
 namespace standin {
+namespace {
+
+ModuleEvent MakeEvent(int event, int sub, Param p1, Param p2, Param p3, Param p4) {
+  ModuleEvent e{};
+  e.event = event;
+  e.sub = sub;
+  e.p1 = p1;
+  e.p2 = p2;
+  e.p3 = p3;
+  e.p4 = p4;
+  return e;
+}
+
+}  // namespace
 
 void Logger::Log(const char* channel, const char* format, ...) {
   char text[2048];
@@ -79,13 +93,7 @@ int ModuleManager::Deliver(int event, int sub, Param p1, Param p2, Param p3, Par
     for (IEventListener* t : targets) seen = seen || t == s.listener;
     if (!seen) targets.push_back(s.listener);
   }
-  ModuleEvent e{};
-  e.event = event;
-  e.sub = sub;
-  e.p1 = p1;
-  e.p2 = p2;
-  e.p3 = p3;
-  e.p4 = p4;
+  const ModuleEvent e = MakeEvent(event, sub, p1, p2, p3, p4);
   int result = 0;
   for (IEventListener* t : targets) {
     ModuleEvent copy = e;
@@ -125,13 +133,7 @@ void BringDown(CoreHost& host, IModule* module, bool viaShutdown) {
 }
 
 int SendEvent(IModule* module, int event, int sub, Param p1, Param p2, Param p3, Param p4) {
-  ModuleEvent e{};
-  e.event = event;
-  e.sub = sub;
-  e.p1 = p1;
-  e.p2 = p2;
-  e.p3 = p3;
-  e.p4 = p4;
+  ModuleEvent e = MakeEvent(event, sub, p1, p2, p3, p4);
   return ListenerOf(module)->OnEvent(&e);
 }
 

@@ -2,30 +2,11 @@
 
 #include <cstring>
 
+#include "common/ItemRecords.h"
+#include "gearloom/host/ui.h"
+
 namespace gearloom {
 namespace standin {
-
-void ByteBlock::Put16(size_t offset, uint16_t v) {
-  if (ByteWriter(m_bytes.data(), m_bytes.size()).Put16(offset, v)) Written(offset, 2);
-}
-
-void ByteBlock::Put32(size_t offset, uint32_t v) {
-  if (ByteWriter(m_bytes.data(), m_bytes.size()).Put32(offset, v)) Written(offset, 4);
-}
-
-void ByteBlock::Put(size_t offset, const void* bytes, size_t n) {
-  if (n != 0 && ByteWriter(m_bytes.data(), m_bytes.size()).PutBytes(offset, bytes, n))
-    Written(offset, n);
-}
-
-void ByteBlock::Written(size_t offset, size_t n) {
-  for (size_t i = 0; i < n; ++i) m_written[offset + i] = true;
-}
-
-void ByteBlock::Merge(size_t offset, const ByteBlock& other) {
-  for (size_t i = 0; i < other.m_bytes.size(); ++i)
-    if (other.m_written[i]) Put8(offset + i, other.m_bytes[i]);
-}
 
 TemplateBuilder::TemplateBuilder(int32_t id, int kind) : id(id), kind(kind) {
   m_block.Put32(0, static_cast<uint32_t>(id));
@@ -35,7 +16,7 @@ TemplateBuilder& TemplateBuilder::Name(const std::string& text) {
   name = text;
   // The name field ends before the level at 558; it always keeps its NUL.
   const size_t n = text.size() < 553 ? text.size() : 553;
-  m_block.Put(4, text.data(), n);
+  m_block.PutBytes(4, text.data(), n);
   m_block.Put8(4 + n, 0);
   return *this;
 }
@@ -172,12 +153,9 @@ int ItemObject::GetProp(int n) {
 }
 
 void ItemView::DrawItem(void* drawRecord, Param, Param, Param, Param, Param, Param, Param) {
-  int32_t x = 0, y = 0;
-  if (drawRecord != nullptr) {
-    std::memcpy(&x, static_cast<uint8_t*>(drawRecord), 4);
-    std::memcpy(&y, static_cast<uint8_t*>(drawRecord) + 4, 4);
-  }
-  m_object.tessen.itemDraws.push_back({m_object.container, m_object.cell, x, y});
+  const HookDrawRecord r(drawRecord);
+  m_object.tessen.itemDraws.push_back(
+      {m_object.container, m_object.cell, r.valid() ? r.x() : 0, r.valid() ? r.y() : 0});
 }
 
 const char* ItemView::GetTooltip(void*, Param, Param) { return m_object.traits.tooltip.c_str(); }
@@ -390,12 +368,10 @@ int Tessen::FindScrollRefs(void* entries, int* count, int need, int subtype,
                            int boundPreference) {
   const int capacity = count != nullptr ? *count : 0;
   scrollSearches.push_back({capacity, need, subtype, boundPreference});
+  ByteWriter out(entries, 4 * static_cast<size_t>(capacity > 0 ? capacity : 0));
   int written = 0;
   for (uint32_t entry : scrollEntries) {
-    if (written >= capacity || entries == nullptr) break;
-    const uint8_t b[4] = {static_cast<uint8_t>(entry), static_cast<uint8_t>(entry >> 8),
-                          static_cast<uint8_t>(entry >> 16), static_cast<uint8_t>(entry >> 24)};
-    std::memcpy(static_cast<uint8_t*>(entries) + 4 * written, b, 4);
+    if (!out.Put32(4 * static_cast<size_t>(written), entry)) break;
     ++written;
   }
   if (count != nullptr) *count = written;
@@ -408,14 +384,11 @@ namespace {
 // (2 = either).
 bool IsCharm(Tessen& t, ItemObject* item, int subtype, int bound, int grade) {
   if (item == nullptr) return false;
-  const uint8_t* tpl = t.GetTemplate(item->templateId);
-  if (tpl == nullptr) return false;
-  uint16_t sub;
-  int16_t level;
-  std::memcpy(&sub, tpl + 573, 2);
-  std::memcpy(&level, tpl + 558, 2);
+  const ItemTemplateView tpl(t.GetTemplate(item->templateId));
+  if (!tpl.Present()) return false;
   const uint8_t itemBound = item->state[15];
-  return sub == subtype && level == grade && (bound == 2 || itemBound == bound);
+  return tpl.Subtype() == subtype && tpl.Level() == grade &&
+         (bound == 2 || itemBound == bound);
 }
 
 }  // namespace
@@ -445,12 +418,9 @@ int Tessen::CountItems(int templateId) {
 }
 
 void Tessen::DrawCount(void* drawRecord, int count, uint32_t colour, Param) {
-  int32_t container = 0, cell = 0;
-  if (drawRecord != nullptr) {
-    std::memcpy(&container, static_cast<uint8_t*>(drawRecord) + 16, 4);
-    std::memcpy(&cell, static_cast<uint8_t*>(drawRecord) + 20, 4);
-  }
-  countDraws.push_back({container, cell, count, colour});
+  const HookDrawRecord r(drawRecord);
+  countDraws.push_back(
+      {r.valid() ? r.container() : 0, r.valid() ? r.cell() : 0, count, colour});
 }
 
 bool Tessen::IsExpired(IItemObject* item, Param) {

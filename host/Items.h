@@ -10,31 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "ByteBuilder.h"
 #include "HostModule.h"
-#include "common/ByteRecord.h"
 #include "gearloom/host/items.h"
 
 namespace gearloom {
 namespace standin {
-
-// Fixed-size byte blocks written field by field (a field past the end is dropped), which
-// remember the bytes written so that one block can be laid over another.
-class ByteBlock {
- public:
-  explicit ByteBlock(size_t size) : m_bytes(size, 0), m_written(size, false) {}
-  void Put8(size_t offset, uint8_t v) { Put(offset, &v, 1); }
-  void Put16(size_t offset, uint16_t v);
-  void Put32(size_t offset, uint32_t v);
-  void Put(size_t offset, const void* bytes, size_t n);
-  // Copies the bytes `other` wrote (not the rest) to offset.
-  void Merge(size_t offset, const ByteBlock& other);
-  const std::vector<uint8_t>& Bytes() const { return m_bytes; }
-
- private:
-  void Written(size_t offset, size_t n);
-  std::vector<uint8_t> m_bytes;
-  std::vector<bool> m_written;
-};
 
 // An ItemTemplate. `kind` is the host's own (GetTemplateKind), not a byte of the record.
 class TemplateBuilder {
@@ -56,7 +37,7 @@ class TemplateBuilder {
   const std::vector<uint8_t>& Bytes() const { return m_block.Bytes(); }
 
  private:
-  ByteBlock m_block{kSize};
+  ByteBuilder m_block = ByteBuilder::Fixed(kSize);
 };
 
 // An EquipRecord (up to five socket entries fit in a state).
@@ -73,10 +54,10 @@ class EquipRecordBuilder {
   EquipRecordBuilder& Socket(int8_t hole, int32_t gemTemplate);
   EquipRecordBuilder& Byte(size_t offset, uint8_t v) { m_block.Put8(offset, v); return *this; }
   const std::vector<uint8_t>& Bytes() const { return m_block.Bytes(); }
-  const ByteBlock& Block() const { return m_block; }
+  const ByteBuilder& Block() const { return m_block; }
 
  private:
-  ByteBlock m_block{kSize};
+  ByteBuilder m_block = ByteBuilder::Fixed(kSize);
   uint8_t m_bless = 0;
   uint8_t m_sockets = 0;
 };
@@ -98,7 +79,7 @@ class StateBuilder {
   const std::vector<uint8_t>& Bytes() const { return m_block.Bytes(); }
 
  private:
-  ByteBlock m_block{kSize};
+  ByteBuilder m_block = ByteBuilder::Fixed(kSize);
 };
 
 class Tessen;

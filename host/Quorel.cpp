@@ -28,11 +28,6 @@ const WidgetProperty* Widget::Property(int id, int index) const {
   return it != properties.end() ? &it->second : nullptr;
 }
 
-void LuaTable::SetField(lua_State* L, const char* key, int value, int index) {
-  fields.push_back({key != nullptr ? key : "", value});
-  SetTableField(L, key, value, index);
-}
-
 void SetTableField(lua_State* L, const char* key, int value, int index) {
   if (L == nullptr || key == nullptr || !lua_istable(L, index)) return;
   lua_pushinteger(L, value);
@@ -157,7 +152,9 @@ int Quorel::Fire(int kind, int filter, void* record, IWidget* widget) {
 
 namespace {
 
-void Put32(uint8_t* record, size_t offset, int32_t v) { std::memcpy(record + offset, &v, 4); }
+void Put32(uint8_t* record, size_t offset, int32_t v) {
+  detail::StoreLittleEndian(record + offset, static_cast<uint32_t>(v), 4);
+}
 
 // A cell record: container at 0, cell at 4.
 template <size_t N>
@@ -265,7 +262,7 @@ int Quorel::PlayStage(int stage, int value) {
 int Quorel::PlayCancelModeQuery(int32_t* flag) {
   uint8_t record[HookFlagRecord::kSize] = {};
   const int result = Fire(kHookCancelModeQuery, 0, record);
-  if (flag != nullptr) std::memcpy(flag, record, 4);
+  if (flag != nullptr) *flag = HookFlagRecord(record).flag();
   return result;
 }
 

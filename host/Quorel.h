@@ -39,15 +39,23 @@ class Widget : public IWidget {
 // there is not a table).
 void SetTableField(lua_State* L, const char* key, int value, int index);
 
-class LuaTable : public ILuaTable {
+// Records every SetField and sets the field in the script state. Base is ILuaTable or a host
+// module that offers the same operation.
+template <class Base>
+class FieldRecorder : public Base {
  public:
-  void SetField(lua_State* L, const char* key, int value, int index) override;
+  void SetField(lua_State* L, const char* key, int value, int index) override {
+    fields.push_back({key != nullptr ? key : "", value});
+    SetTableField(L, key, value, index);
+  }
   struct Field {
     std::string key;
     int value;
   };
   std::vector<Field> fields;
 };
+
+class LuaTable : public FieldRecorder<ILuaTable> {};
 
 struct HookEntry {
   int kind;

@@ -98,11 +98,6 @@ const uint8_t* SkillDataHost::GetSkillRecord(int recordId) {
   return it != records.end() && !it->second.empty() ? it->second.data() : nullptr;
 }
 
-void LuaTableHost::SetField(lua_State* L, const char* key, int value, int index) {
-  fields.push_back({key != nullptr ? key : "", value});
-  SetTableField(L, key, value, index);
-}
-
 ISkill* SkillHost::GetSkill(int skillId, int, int) {
   auto it = skills.find(skillId);
   return it != skills.end() ? &it->second : nullptr;

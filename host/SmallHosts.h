@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "HostModule.h"
+#include "Quorel.h"
 #include "gearloom/host/hosts.h"
 #include "gearloom/host/render.h"
 
@@ -144,15 +145,7 @@ class SkillDataHost final : public HostModule<AdjustedHost<CSkillDataHost>> {
   std::map<int, std::vector<uint8_t>> records;  // by skill id * 1000 + level
 };
 
-class LuaTableHost final : public HostModule<CLuaTableHost> {
- public:
-  void SetField(lua_State* L, const char* key, int value, int index) override;
-  struct Field {
-    std::string key;
-    int value;
-  };
-  std::vector<Field> fields;
-};
+class LuaTableHost final : public FieldRecorder<HostModule<CLuaTableHost>> {};
 
 class Skill final : public ISkill {
  public:

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "gearloom/detail/bytes.h"
+
 namespace gearloom {
 
 class ByteView {
@@ -50,11 +52,7 @@ class ByteView {
 
  private:
   uint32_t Read(size_t offset, size_t width) const {
-    if (!Has(offset, width)) return 0;
-    uint8_t b[4] = {};
-    std::memcpy(b, m_data + offset, width);
-    return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-           static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+    return Has(offset, width) ? detail::LoadLittleEndian(m_data + offset, width) : 0;
   }
 
   const uint8_t* m_data = nullptr;
@@ -84,9 +82,9 @@ class ByteWriter {
 
  private:
   bool Write(size_t offset, uint32_t value, size_t width) {
-    const uint8_t b[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                          static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
-    return PutBytes(offset, b, width);
+    if (!Has(offset, width)) return false;
+    detail::StoreLittleEndian(m_data + offset, value, width);
+    return true;
   }
 
   uint8_t* m_data;

@@ -2,6 +2,7 @@
 
 #include "common/HostNames.h"
 #include "common/ItemRecords.h"
+#include "common/UIHooks.h"
 
 namespace gearloom {
 namespace owned {
@@ -72,8 +73,7 @@ void PutCopyRef(RequestPayload& payload, size_t offset, IItemObject* copy) {
 
 void CopyTooltip(IItemObject* copy, const HookCellRecord& record) {
   IItem* v = copy != nullptr ? copy->GetView() : nullptr;
-  const char* text = v != nullptr ? v->GetTooltip(record.data(), 0, 0) : nullptr;
-  if (text != nullptr) record.SetText(text);
+  if (v != nullptr) AnswerTooltip(record.data(), v->GetTooltip(record.data(), 0, 0));
 }
 
 bool DrawCopy(IItemObject* copy, void* record) {

@@ -8,6 +8,7 @@
 
 #include <lua.hpp>
 
+#include "gearloom/detail/bytes.h"
 #include "gearloom/kernel.h"
 
 namespace gearloom {
@@ -111,7 +112,7 @@ class IQuorel : public IModule {
 // Title text every module passes to ShowMessageBox.
 inline constexpr const char kMessageBoxTitle[] = "Check Message";
 
-// Views of the hook records: typed fields at fixed byte offsets, read and written with memcpy.
+// Views of the hook records: typed little-endian fields at fixed byte offsets.
 // A view over a null record is null (`valid()` false); accessors on it are never called.
 class HookRecordView {
  public:
@@ -121,11 +122,11 @@ class HookRecordView {
 
  protected:
   int32_t I32(size_t offset) const {
-    int32_t v;
-    std::memcpy(&v, m_p + offset, 4);
-    return v;
+    return static_cast<int32_t>(detail::LoadLittleEndian(m_p + offset, 4));
   }
-  void SetI32(size_t offset, int32_t v) const { std::memcpy(m_p + offset, &v, 4); }
+  void SetI32(size_t offset, int32_t v) const {
+    detail::StoreLittleEndian(m_p + offset, static_cast<uint32_t>(v), 4);
+  }
   uint8_t U8(size_t offset) const { return m_p[offset]; }
   void SetU8(size_t offset, uint8_t v) const { m_p[offset] = v; }
 
