@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CaseTrace.h"
 #include "RequestLog.h"
 #include "StandinHost.h"
 #include "TableHosts.h"
@@ -286,7 +287,7 @@ TEST_F(AttrMerge, TheNeedDecidesBetweenTheQuestionAndTheChoiceDialog) {
       {0, 0, 2, 1, 3},       // old unset: table 37's quality comes first
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.need);
+    CASE_TRACE(c.need);
     Close();
     Open();
     Pairs().rows.clear();

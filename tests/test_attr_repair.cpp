@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "CaseTrace.h"
 #include "RequestLog.h"
 #include "ServerHosts.h"
 #include "StandinHost.h"
@@ -156,7 +157,7 @@ TEST_F(AttrRepairTest, HooksActOnlyInRepairModeAndOnTheirContainers) {
       {"click in the bag", true, kHookCellClick, 1, 5, 0, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    CASE_TRACE(c.what);
     ASSERT_EQ(Lua(c.mode ? "RepairSetMode(1)" : "RepairSetMode(0)"), "");
     host.oblen.messages.clear();
     int result = -1;
@@ -255,7 +256,7 @@ TEST_F(AttrRepairTest, ThrottleLetsOneRequestThroughEvery3000Ms) {
   };
   ShowSword();
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    CASE_TRACE(c.what);
     repair::g_shared.lastRequestTime = 0;
     host.requestBuffer.sends.clear();
     host.oblen.messages.clear();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CaseTrace.h"
 #include "TestSupport.h"
 #include "common/Descramble.h"
 
@@ -60,7 +61,7 @@ TEST(Descramble, DecodingLimits) {
        longPlain.substr(0, 2046)},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    CASE_TRACE(c.what);
     const char* plain = Descramble(c.scrambled.c_str());
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(std::string(plain), c.plain);

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "CaseTrace.h"
 #include "TestSupport.h"
 #include "common/Diagnostics.h"
 #include "platform/Platform.h"
@@ -70,7 +71,7 @@ TEST(LogSizeRule, OnlyALogLargerThanOneMebibyteIsDeleted) {
   const Case cases[] = {{-1, false}, {0, false}, {1048575, false}, {1048576, false},
                         {1048577, true}, {3000000, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.size);
+    CASE_TRACE(c.size);
     if (c.size >= 0) WriteFile(kLogFileName, std::string(static_cast<size_t>(c.size), 'L'));
     EXPECT_EQ(ApplyLogSizeRule(kLogFileName), c.deleted);
     EXPECT_EQ(FileExists(kLogFileName), c.size >= 0 && !c.deleted);
@@ -112,7 +113,7 @@ TEST(MailHelper, LoadsTheEntryPointsOnlyWhenWinIniSaysSo) {
       {"MAPI empty", "[MAIL]\nMAPI=\n", true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    CASE_TRACE(c.what);
     ScratchDir dir;
     ASSERT_TRUE(dir.ok());
     if (c.winIni != nullptr) WriteFile("WIN.INI", c.winIni);
@@ -150,7 +151,7 @@ TEST(ProfileString, ReadsSectionAndKeyWithoutCaseFromTheNamedFile) {
       {"MAIL2", "key", "later"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+    CASE_TRACE(std::string(c.section) + "/" + c.key);
     EXPECT_EQ(platform::ProfileString(c.section, c.key, "0", path.c_str()), c.value);
   }
   EXPECT_EQ(platform::ProfileString("MAIL", "MAPI", "fallback", (path + ".none").c_str()),

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AssertCapture.h"
+#include "CaseTrace.h"
 #include "RequestLog.h"
 #include "StandinHost.h"
 #include "TableHosts.h"
@@ -173,7 +174,7 @@ TEST(ExchangeStart, EachMissingHostRaisesItsAssertionAndNothingIsRegistered) {
                         {hostname::kTessen, 85},
                         {hostname::kExchangeGateHostText, 87}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    CASE_TRACE(c.name);
     standin::Host host;
     host.cadrix.Table(37).Add(ExchangeRowBytes(kSource, kTarget, 1));
     host.Leave(c.name);
@@ -202,7 +203,7 @@ TEST_F(ExchangeTest, WrongSourcesAreRefused) {
       {"not a source of the shown target", 4, kOther, 54137},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    CASE_TRACE(c.what);
     grid->ClearAll();
     if (c.target != 0) ShowTarget(c.target);
     host.oblen.messages.clear();
@@ -250,7 +251,7 @@ TEST_F(ExchangeTest, TheSourceCanBeTakenBack) {
   ShowTarget(kTarget);
   ASSERT_EQ(Lua("MarkItemChosen(0)"), "");
   for (bool byDrop : {false, true}) {
-    SCOPED_TRACE(byDrop ? "drop" : "use");
+    CASE_TRACE(byDrop ? "drop" : "use");
     host.quorel.events.clear();
     ASSERT_EQ(host.quorel.PlayCellUse(kContainerBag, 4), 0);
     ASSERT_NE(grid->GetItem(2), nullptr);
@@ -330,7 +331,7 @@ TEST_F(ExchangeTest, QualityCostFollowsTheEquipmentsQuality) {
   };
   ShowTarget(kTarget);
   for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.quality) * 10 + c.defaultQuality);
+    CASE_TRACE(static_cast<int>(c.quality) * 10 + c.defaultQuality);
     Tables(37).rows.clear();
     Tables(37).Add(ExchangeRowBytes(kSource, kTarget, c.defaultQuality));
     SetSourceQuality(c.quality);
@@ -383,7 +384,7 @@ TEST_F(ExchangeTest, MarkItemChosenTakesOnlyACellOfTheListThatHoldsAnItem) {
       {"MarkItemChosen('x')", kTarget},  // not a number: read as 0
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.call);
+    CASE_TRACE(c.call);
     ASSERT_EQ(Lua("MarkItemChosen(0)"), "");
     ASSERT_EQ(Lua(c.call), "");
     EXPECT_EQ(exchange().GetChosen(), c.chosen);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AssertCapture.h"
+#include "CaseTrace.h"
 #include "CoreHost.h"
 #include "TestSupport.h"
 #include "common/Diagnostics.h"
@@ -94,7 +95,7 @@ const FactoryCase kFactories[] = {
 
 TEST(ModuleLifecycle, EveryFactoryGivesANamedModuleWithoutId) {
   for (const FactoryCase& c : kFactories) {
-    SCOPED_TRACE(c.exportName);
+    CASE_TRACE(c.exportName);
     CoreHost host;
     const char* name = c.exportName + 6;  // after "Create"
     IModule* m = c.factory(&host.kernel, &host.manager, name);
@@ -142,7 +143,7 @@ TEST(ModuleLifecycle, ForwardingPutsTheModuleIdFirstAndFailsWithoutItsTarget) {
       {"no kernel, no owner", false, false, false, -1, -1, -1, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    CASE_TRACE(c.what);
     CoreHost host;
     host.manager.routePosted = false;
     standin::Kernel kernel(c.manager ? &host.manager : nullptr, &host.logger);
@@ -184,7 +185,7 @@ TEST(ModuleLifecycle, ShutdownGoesThroughTheOwnerOnlyWithAnOwnerAndAnId) {
       {"no owner", false, 5, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    CASE_TRACE(c.what);
     CoreHost host;
     IModule* m = NewTestModule(host);
     m->Init(&host.kernel, c.owner ? &host.manager : nullptr);
@@ -242,7 +243,7 @@ TEST(EventMap, DispatchCallsEveryMatchingRowUntilOneConsumes) {
   CoreHost host;
   IModule* m = NewTestModule(host);
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.event << "/" << c.sub << " " << c.a << c.b);
+    CASE_TRACE(::testing::Message() << c.event << "/" << c.sub << " " << c.a << c.b);
     g_probe.calls.clear();
     g_probe.results[0] = c.a;
     g_probe.results[1] = c.b;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CaseTrace.h"
 #include "RequestLog.h"
 #include "StandinHost.h"
 #include "modules/EquipGodBlessCast.h"
@@ -246,7 +247,7 @@ TEST_F(GodBless, TheCharmSearchPasses) {
       {{}, 1, -1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.charmCell);
+    CASE_TRACE(c.charmCell);
     for (int cell : {10, 20}) host.tessen.ContainerAt(kContainerBag)->ClearCell(cell);
     for (auto [cell, bound] : c.charms) Charm(cell, bound);
     Equip(3, kEquip, false);
@@ -416,7 +417,7 @@ TEST_F(GodBless, AFailedCastShowsItsResultAndPlaysNothing) {
 
 TEST_F(GodBless, ClearingOrClosingDropsTheRollAndItsPendingDisplay) {
   for (bool closing : {false, true}) {
-    SCOPED_TRACE(closing);
+    CASE_TRACE(closing);
     CastWith(kRoll);
     host.quorel.events.clear();
     if (closing) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CaseTrace.h"
 #include "StandinHost.h"
 #include "common/UIHooks.h"
 
@@ -75,7 +76,7 @@ TEST(HookConventions, TooltipIsCutAtItsLimitAndTerminated) {
       {200, 128, 128},    {1500, 1024, 1024}, {3, 128, 3},
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(c.length);
+    CASE_TRACE(c.length);
     std::vector<uint8_t> record(HookCellRecord::kTooltipSize, 'x');
     const std::string text(c.length, 'a');
     EXPECT_EQ(AnswerTooltip(record.data(), text.c_str(), c.limit), 1);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AssertCapture.h"
+#include "CaseTrace.h"
 #include "StandinHost.h"
 #include "TestSupport.h"
 #include "common/HostNames.h"
@@ -131,7 +132,7 @@ TEST(ModuleStart, SoftCheckWritesOneLinePerFailedCheckAndRegistersOnlyWithQuorel
       {{hostname::kClockHostText}, {}, true, true},  // looked up, not checked
   };
   for (const MissingCase& c : kCases) {
-    SCOPED_TRACE(c.leftOut.empty() ? "none left out" : c.leftOut[0]);
+    CASE_TRACE(c.leftOut.empty() ? "none left out" : c.leftOut[0]);
     Host host;
     for (const std::string& name : c.leftOut) host.Leave(name);
     IModule* m = host.BringUp(&CreateModule<CSoftModule>, "Soft");

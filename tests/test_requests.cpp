@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "CaseTrace.h"
 #include "CoreHost.h"
 #include "RequestLog.h"
 #include "StandinHost.h"
@@ -76,7 +77,7 @@ TEST(RequestPayload, WritersStopAtTheLastByte) {
       {"u32", static_cast<size_t>(-2), false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.field << " at " << c.offset);
+    CASE_TRACE(::testing::Message() << c.field << " at " << c.offset);
     RequestPayload p(1);
     const std::string field = c.field;
     bool ok = false;
@@ -118,7 +119,7 @@ TEST(UseItemOnItemMessage, WritesOnlyItsListedBytes) {
       {false, {2, 33, 12, 0xFF, 0, 0xAA, 0xAA, 0xAA, 5, 1, 0xFF, 40, 1, 0xAA}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.hasValue);
+    CASE_TRACE(c.hasValue);
     Bytes buffer(14, 0xAA);
     UseItemOnItemMessage m;
     m.toolCode = ToolContainerCode(8);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CaseTrace.h"
 #include "Scenario.h"
 #include "StandinHost.h"
 #include "TestSupport.h"
@@ -197,7 +198,7 @@ TEST_F(ScenarioTest, ErrorsNameTheScenarioFileAndLine) {
   testing::ScratchDir dir;
   ASSERT_TRUE(dir.ok());
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    CASE_TRACE(c.what);
     const std::string path = dir.path() + "/case.lua";
     testing::WriteFile(path, c.script);
     std::string error;

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "CaseTrace.h"
 #include "StandinHost.h"
 #include "common/ConfigFileTable.h"
 #include "common/ConfigTables.h"
@@ -38,7 +39,7 @@ TEST(UIEventTable, NamesByIdAndTheGap) {
       {-1, nullptr},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.id);
+    CASE_TRACE(c.id);
     if (c.name == nullptr) {
       EXPECT_EQ(table.NameOf(c.id), nullptr);
       EXPECT_EQ(UIEventNameOf(c.id), nullptr);
