@@ -27,7 +27,8 @@ std::string HexBytes(const uint8_t* bytes, size_t size) {
     std::snprintf(hex, sizeof hex, i == 0 ? "%02x" : " %02x", bytes[i]);
     out += hex;
   }
-  if (used < size) out += (used ? " " : "") + std::string("(+") + std::to_string(size - used) + " zero)";
+  if (used < size)
+    out += std::string(used ? " " : "") + "(+" + std::to_string(size - used) + " zero)";
   return out;
 }
 
@@ -173,8 +174,10 @@ struct ScenarioLua {
     if (!lua_istable(L, 1) && lua_type(L, 1) != LUA_TSTRING)
       return luaL_argerror(L, 1, "a reply table or its bytes");
     ReplyBuilder reply(0);
-    if (ReplyOf(L, 1, &reply)) s->m_replies.push_back(std::move(reply));
-    else s->m_actionError = "host.reply: result or op out of range";
+    if (ReplyOf(L, 1, &reply))
+      s->m_replies.push_back(std::move(reply));
+    else
+      s->m_actionError = "host.reply: result or op out of range";
     return 0;
   }
   static int Serve(lua_State*, Scenario*) { return 0; }
@@ -199,8 +202,7 @@ struct ScenarioLua {
     if (!name.empty()) b.Name(name);
     if (HasField(L, t, "level")) b.Level(static_cast<int16_t>(FieldInt(L, t, "level", 0)));
     if (HasField(L, t, "class")) b.Class(static_cast<uint8_t>(FieldInt(L, t, "class", 0)));
-    if (HasField(L, t, "subtype"))
-      b.Subtype(static_cast<uint16_t>(FieldInt(L, t, "subtype", 0)));
+    if (HasField(L, t, "subtype")) b.Subtype(static_cast<uint16_t>(FieldInt(L, t, "subtype", 0)));
     if (HasField(L, t, "repairable"))
       b.Repairable(static_cast<uint8_t>(FieldInt(L, t, "repairable", 0)));
     ForBytes(L, t, "bytes", [&](size_t o, int v) { b.Byte(o, static_cast<uint8_t>(v)); });
@@ -442,7 +444,7 @@ struct ScenarioLua {
   }
   static int FieldInt(lua_State* L, int t, const char* key, int fallback) {
     lua_getfield(L, t, key);
-    const int v = lua_isnumber(L, -1) ? ClampInt(lua_tonumber(L, -1))
+    const int v = lua_isnumber(L, -1)    ? ClampInt(lua_tonumber(L, -1))
                   : lua_isboolean(L, -1) ? lua_toboolean(L, -1)
                                          : fallback;
     lua_pop(L, 1);
@@ -607,8 +609,8 @@ bool Scenario::RunFile(const std::string& path, std::string* error) {
 
 void Scenario::OnUIEvent(int id, const char* text) {
   const std::string name = uiEventName ? uiEventName(id) : std::string();
-  Line("ui " + (name.empty() ? "#" + std::to_string(id) : name) + " (" +
-                 std::to_string(id) + ") \"" + (text ? text : "") + "\"");
+  Line("ui " + (name.empty() ? "#" + std::to_string(id) : name) + " (" + std::to_string(id) +
+       ") \"" + (text ? text : "") + "\"");
   if (name.empty()) return;
   // The client's scripts define handlers as globals named after the event.
   lua_getglobal(L, name.c_str());
@@ -626,8 +628,8 @@ void Scenario::OnUIEvent(int id, const char* text) {
 
 void Scenario::OnPosted(const PostedEvent& e) {
   if (e.event == ServiceRequest.event && e.sub == ServiceRequest.sub) return;  // a request
-  std::string line = "posted {" + std::to_string(e.event) + ", " + std::to_string(e.sub) +
-                     "} by " + std::to_string(e.sender) + (e.ex ? " (Ex):" : ":");
+  std::string line = "posted {" + std::to_string(e.event) + ", " + std::to_string(e.sub) + "} by " +
+                     std::to_string(e.sender) + (e.ex ? " (Ex):" : ":");
   for (int i = 0; i < (e.ex ? 5 : 4); ++i) line += " " + Word(e.p[i]);
   Line(line);
 }
@@ -638,7 +640,7 @@ void Scenario::OnRequest(const RecordedRequest& request) {
     return;
   }
   Line("request service " + std::to_string(request.service) + ": " +
-                 HexBytes(request.bytes.data(), request.bytes.size()));
+       HexBytes(request.bytes.data(), request.bytes.size()));
   lua_getglobal(L, "host");
   lua_getfield(L, -1, "server");
   lua_remove(L, -2);
@@ -721,8 +723,8 @@ void Scenario::Collect() {
   auto choices = [&out](const std::vector<ChoiceDialog>& list, size_t& seen) {
     for (; seen < list.size(); ++seen)
       out.Add("choice dialog " + std::to_string(list[seen].dialogId) + " " +
-              Quoted(list[seen].question) + " [" + list[seen].first + " | " +
-              list[seen].second + "]");
+              Quoted(list[seen].question) + " [" + list[seen].first + " | " + list[seen].second +
+              "]");
   };
   choices(host.parvet.choices, n.parvetChoices);
   choices(host.tip.choices, n.tipChoices);

@@ -16,7 +16,9 @@ namespace {
 uint8_t KeyByte(size_t i) { return kDescrambleKey[i % 26] & 0xFF; }
 
 // The two symbols whose values make the byte v.
-std::string Symbols(uint8_t v) { return {kDescrambleAlphabet[v >> 4], kDescrambleAlphabet[v & 15]}; }
+std::string Symbols(uint8_t v) {
+  return {kDescrambleAlphabet[v >> 4], kDescrambleAlphabet[v & 15]};
+}
 
 TEST(Descramble, StoredTextsDecodeToTheirPlainValue) {
   EXPECT_STREQ(GL_STORED("Quorel"), "Quorel");
@@ -84,7 +86,7 @@ TEST(Descramble, HeldLockGivesTheEmptyTextUncachedThenDecodesNormally) {
   *lock = 1;  // held elsewhere for longer than the 1000 tries
   const char* timedOut = Descramble(stored.c_str());
   EXPECT_EQ(Descramble(nullptr), nullptr);  // a null argument does not wait for the lock
-  EXPECT_EQ(*lock, 1);                       // and giving up did not release someone else's lock
+  EXPECT_EQ(*lock, 1);                      // and giving up did not release someone else's lock
   *lock = 0;
   ASSERT_NE(timedOut, nullptr);
   EXPECT_STREQ(timedOut, "");
@@ -135,9 +137,17 @@ bool Unescape(const std::string& literal, std::string* bytes) {
     }
     if (++i == literal.size()) return false;
     switch (literal[i]) {
-      case '\\': case '"': case '\'': *bytes += literal[i]; break;
-      case 'n': *bytes += '\n'; break;
-      case 't': *bytes += '\t'; break;
+      case '\\':
+      case '"':
+      case '\'':
+        *bytes += literal[i];
+        break;
+      case 'n':
+        *bytes += '\n';
+        break;
+      case 't':
+        *bytes += '\t';
+        break;
       case 'x': {
         size_t used = 0;
         const std::string digits = literal.substr(i + 1, 2);
@@ -147,7 +157,8 @@ bool Unescape(const std::string& literal, std::string* bytes) {
         i += 2;
         break;
       }
-      default: return false;
+      default:
+        return false;
     }
   }
   return true;

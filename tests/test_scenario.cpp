@@ -16,9 +16,9 @@
 namespace gearloom {
 namespace {
 
-using standin::Scenario;
 using standin::kBag;
 using standin::kWorkGrid;
+using standin::Scenario;
 
 standin::Scenario* g_scenario = nullptr;
 standin::Host* g_host = nullptr;
@@ -71,12 +71,9 @@ class CRequester final : public TModule<CRequester, IRequester> {
 };
 
 const EventMapEntry<CRequester> CRequester::kEventMap[] = {
-    {6000, 1, &CRequester::OnSend},
-    {6000, 2, &CRequester::OnFire},
-    {6000, 3, &CRequester::OnLockAndSend},
-    {LockOperationGranted, &CRequester::OnGranted},
-    {ServiceReply, &CRequester::OnReply},
-    {},
+    {6000, 1, &CRequester::OnSend},        {6000, 2, &CRequester::OnFire},
+    {6000, 3, &CRequester::OnLockAndSend}, {LockOperationGranted, &CRequester::OnGranted},
+    {ServiceReply, &CRequester::OnReply},  {},
 };
 
 IModule* CreateRequester(IKernel* kernel, IModuleManager* owner, const char* name) {
@@ -117,9 +114,9 @@ class ScenarioTest : public ::testing::Test {
 
 TEST_F(ScenarioTest, TheDefaultServerAnswersEachRequestWithItsOwnOperation) {
   ASSERT_TRUE(Run("host.event(6000, 1, 42)"));
-  EXPECT_EQ(LinesFrom("event"),
-            (std::vector<std::string>{"event {6000, 1} 42 0 0 0", "request service 5: 01 2a (+136 zero)",
-                                      "  -> 1", "reply op 1 result 0"}));
+  EXPECT_EQ(LinesFrom("event"), (std::vector<std::string>{"event {6000, 1} 42 0 0 0",
+                                                          "request service 5: 01 2a (+136 zero)",
+                                                          "  -> 1", "reply op 1 result 0"}));
   EXPECT_EQ(g_seen.replies, 1);
   EXPECT_EQ(g_seen.result, 0);
 }
@@ -149,11 +146,11 @@ TEST_F(ScenarioTest, LockChecksBufferSendsAndTablesShowInTheTranscript) {
     host.event(6000, 3)
     host.grant()
     host.grant())"));
-  EXPECT_EQ(LinesFrom("table"),
-            (std::vector<std::string>{
-                "table 19: 2 rows", "event {6000, 3} 0 0 0 0", "lock check op 24 type 0",
-                "send type 22: 0e 01 (+62 zero)", "  -> 1", "grant pending 24", "  -> 1",
-                "grant pending (none)"}));
+  EXPECT_EQ(
+      LinesFrom("table"),
+      (std::vector<std::string>{"table 19: 2 rows", "event {6000, 3} 0 0 0 0",
+                                "lock check op 24 type 0", "send type 22: 0e 01 (+62 zero)",
+                                "  -> 1", "grant pending 24", "  -> 1", "grant pending (none)"}));
   const int32_t key = 3;
   const uint8_t* row = host.cadrix.GetRecord(19, &key, 4);
   ASSERT_NE(row, nullptr);
@@ -168,10 +165,10 @@ TEST_F(ScenarioTest, UIEventsCallTheHandlerNamedAfterTheEvent) {
     host.event(6000, 2))"));
   scenario->OnUIEvent(481, "unnamed");  // the one id without a name
   scenario->OnUIEvent(566, "%d");
-  EXPECT_EQ(LinesFrom("ui"), (std::vector<std::string>{"ui OnUpdateValue (47) \"x\"",
-                                                       "note: handled x 47", "  -> 1",
-                                                       "ui #481 (481) \"unnamed\"",
-                                                       "ui OnUpdateFactoryDlg (566) \"%d\""}));
+  EXPECT_EQ(LinesFrom("ui"),
+            (std::vector<std::string>{"ui OnUpdateValue (47) \"x\"", "note: handled x 47", "  -> 1",
+                                      "ui #481 (481) \"unnamed\"",
+                                      "ui OnUpdateFactoryDlg (566) \"%d\""}));
 }
 
 TEST_F(ScenarioTest, ErrorsNameTheScenarioFileAndLine) {
@@ -183,16 +180,19 @@ TEST_F(ScenarioTest, ErrorsNameTheScenarioFileAndLine) {
   const Case cases[] = {
       {"syntax", "host.note('a')\nhost.note(\n", "3: unexpected symbol near '<eof>'"},
       {"runtime", "local x\nx.y = 1\n", "2: attempt to index local 'x' (a nil value)"},
-      {"host call", "\nhost.grant('x')\n", "2: bad argument #1 to 'grant' (number expected, got string)"},
+      {"host call", "\nhost.grant('x')\n",
+       "2: bad argument #1 to 'grant' (number expected, got string)"},
       {"number out of range", "host.event(1e12, 1)\n",
        "1: bad argument #1 to 'event' (out of the 32-bit range)"},
-      {"in a UI handler", "function OnUpdateValue(t)\n  error('bad ' .. t)\nend\nhost.event(6000, 2)\n",
-       "2: bad x"},
+      {"in a UI handler",
+       "function OnUpdateValue(t)\n  error('bad ' .. t)\nend\nhost.event(6000, 2)\n", "2: bad x"},
       {"in the server", "function host.server()\n  error('down')\nend\nhost.event(6000, 1)\n",
        "2: down"},
-      {"a server answer of the wrong kind", "function host.server() return 5 end\nhost.event(6000, 1)\n",
+      {"a server answer of the wrong kind",
+       "function host.server() return 5 end\nhost.event(6000, 1)\n",
        "2: host.server: the answer is not a reply table, bytes or nil"},
-      {"a panel that does not open", "\n\nhost.open('Requester')\n", "3: host.open: no panel Requester"},
+      {"a panel that does not open", "\n\nhost.open('Requester')\n",
+       "3: host.open: no panel Requester"},
   };
   testing::ScratchDir dir;
   ASSERT_TRUE(dir.ok());
@@ -276,9 +276,8 @@ TEST(HostProgram, RunsTheBundledScenarioAndReportsAFailingOne) {
   ASSERT_EQ(run.status, 0) << run.output;
   for (const char* line : {"\n== scenario ", "\nnote: all seventeen modules are up\n",
                            "\nitem 2001 in 1:0\n", "\nevent {4700, 99} 0 0 0 0\n",
-                           "\nclock +40 = 40\n",
-                           "\nreply op 200 result 0\n  (no module took it)\n", "\nnote: done\n",
-                           "\nstopped 17 modules; 0 subscriptions left"})
+                           "\nclock +40 = 40\n", "\nreply op 200 result 0\n  (no module took it)\n",
+                           "\nnote: done\n", "\nstopped 17 modules; 0 subscriptions left"})
     EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
 
   testing::ScratchDir dir;
