@@ -365,6 +365,16 @@ TEST_F(RefineRunHost, ReplyOfAFailureAndOfOtherOperations) {
   EXPECT_EQ(m->RefineAnimState, 5);
 }
 
+TEST_F(RefineRunHost, ResetLeavesARunIdleUntilItsReplyComes) {
+  PlaceEquipment(3);
+  AddUnits(12, 5);
+  RunToRequest();
+  CEquipRefine::lua_Refine_ResetAnim(host.quorel.L());
+  EXPECT_EQ(m->RefineAnimState, 0);
+  EXPECT_EQ(Reply(0), 1);
+  EXPECT_EQ(m->RefineAnimState, 5);
+}
+
 TEST_F(RefineRunHost, ReplyCellsThatPutNothingBack) {
   PlaceEquipment(3);
   IItemObject* shown = host.tessen.GetContainer(7)->GetItem(0);
@@ -571,6 +581,20 @@ TEST_F(RefineCycleHost, RunThatSendsNothingStopsTheCycle) {
   EXPECT_TRUE(EventTexts(273).empty());
   EXPECT_EQ(EventTexts(274).size(), 1u);
   EXPECT_EQ(EventTexts(275).size(), 1u);
+}
+
+// Short of units with the cycle's check failing: the check's own stop is the only one.
+TEST_F(RefineCycleHost, ShortRunWhoseCheckFailsStopsOnce) {
+  SetNeed(8);
+  m->need1 = 8;
+  Send(LockOperationGranted, 24);
+  host.quorel.events.clear();
+  for (int state : {1, 2, 3}) DrawThrough(state);
+  EXPECT_TRUE(requests.requests.empty());
+  EXPECT_EQ(host.tip.tips.size(), 1u);
+  EXPECT_EQ(m->autoSwitch, 0);
+  EXPECT_EQ(EventTexts(274).size(), 1u);
+  EXPECT_TRUE(EventTexts(273).empty());
 }
 
 TEST_F(RefineCycleHost, RunWithoutNeedStopsTheCycle) {

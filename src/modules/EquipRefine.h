@@ -247,16 +247,16 @@ class CEquipRefine final : public TModule<CEquipRefine, IEquipRefine> {
   unsigned DrawResultState(IWidget* widget, const WidgetRect& r);
   unsigned DrawFinishState(IWidget* widget, const WidgetRect& r);
   unsigned DrawMilestoneState(IWidget* widget, const WidgetRect& r);
-  void EndEmptyRun();
+  // A run that sent nothing; the cycle's check may already have reported its stop.
+  void EndEmptyRun(bool stopReported);
   void ClearMaterialCells();
-  bool SendRefineRequest(uint8_t withStone);
+  bool SendRefineRequest(uint8_t withStone, bool* stopReported);
   int AddRefineStone(MaterialGroup* groups, int count);
   void ReportRefinedEquipment();
   // Fires "OnUpdateEquipRefine" with the attribute texts and the level read from an item
   // state (the refresh of the dialog has the same texts).
   void FireDialogUpdate(int ready, const uint8_t* state);
   void FireRemainingBudgets();
-  void StopCycle();
 
   // Costs' reading of the family discount (EquipRefineCost.cpp).
   struct DiscountReading;

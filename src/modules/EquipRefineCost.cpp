@@ -10,7 +10,6 @@
 #include "common/SkillData.h"
 #include "gearloom/host/hosts.h"
 #include "gearloom/host/items.h"
-#include "gearloom/host/tables.h"
 #include "modules/EquipRefine.h"
 
 namespace gearloom {
@@ -83,11 +82,6 @@ bool ReadSkillRecord(const SkillDataRecord& record, int discountId, int32_t& cos
   flat = sums.flat;
   perMille = sums.perMille;
   return true;
-}
-
-// The refine table's row of a level: keyed by the int32 level in its first four bytes.
-const uint8_t* RefineRowOf(IConfigTable* table, int32_t level) {
-  return table != nullptr ? table->LookupRow(&level, 4) : nullptr;
 }
 
 // The bag item behind the equipment cell's display copy, or null.
@@ -204,7 +198,7 @@ int32_t CEquipRefine::ComputeMoneyCost() {
     if (object != nullptr && object->GetKind() == 2 && object->GetTemplate() != nullptr &&
         object->GetState() != nullptr) {
       const uint8_t* tmpl = source->GetEquipInfo();
-      const uint8_t* row = RefineRowOf(refineTable, CurrentRefineLevel() + 1);
+      const uint8_t* row = LookupRefineRow(CurrentRefineLevel() + 1);
       if (tmpl != nullptr && row != nullptr)
         base = RefineMoneyBase(ByteView(tmpl, kPriceBaseOffset + 4).S32(kPriceBaseOffset),
                                ByteView(row, kMoneyPercentOffset + 2).S16(kMoneyPercentOffset));

@@ -287,20 +287,25 @@ void CEquipRefine::HoldWorkFrame(IWidget* widget, const WidgetRect& r, int dx) {
 }
 
 void CEquipRefine::DrawRequestState(IWidget* widget, const WidgetRect& r) {
-  const bool sent = SendRefineRequest(stoneFlag);
+  bool stopReported = false;
+  const bool sent = SendRefineRequest(stoneFlag, &stopReported);
   HoldWorkFrame(widget, r, -2);
   if (sent)
     RefineAnimState = 4;
   else
-    EndEmptyRun();
+    EndEmptyRun(stopReported);
 }
 
-void CEquipRefine::EndEmptyRun() {
+void CEquipRefine::EndEmptyRun(bool stopReported) {
   // Nothing was sent, so no reply will switch the confirm widget back, and starting the next
   // run at once would send nothing again, for ever: the cycle stops here.
   RefineAnimState = 0;
   SetConfirmProperty(0);
-  if (autoSwitch == 1) StopCycle();
+  if (autoSwitch != 1) return;
+  autoSwitch = 0;
+  stopPending = 0;
+  ReportAutoStop();
+  if (!stopReported) FireNoValues(refine::kEventAutoStop);
 }
 
 unsigned CEquipRefine::DrawResultState(IWidget* widget, const WidgetRect& r) {
@@ -418,7 +423,7 @@ void CEquipRefine::ClearMaterialCells() {
   RefillMaterials(boundAllowed);
 }
 
-bool CEquipRefine::SendRefineRequest(uint8_t withStone) {
+bool CEquipRefine::SendRefineRequest(uint8_t withStone, bool* stopReported) {
   refine::ModuleWide& w = Shared();
   IVarrow* items = Varrow();
   // The request goes out as an event; the buffer host is only required to be there.
@@ -444,6 +449,7 @@ bool CEquipRefine::SendRefineRequest(uint8_t withStone) {
   if (held < need) {
     // Short of units: the cycle may still send what there is and let the server buy the rest.
     if (autoSwitch != 1 || !AutoRefineCanDo()) {
+      *stopReported = autoSwitch == 1;  // the check has fired "OnAutoRefineStop"
       if (w.tip != nullptr) w.tip->ShowTip(GL_STORED("Not enough refine material"));
       return false;
     }
@@ -610,13 +616,6 @@ void CEquipRefine::FireRemainingBudgets() {
 void CEquipRefine::ReportAutoStop() {
   FireRemainingBudgets();
   usedTotals[0] = usedTotals[1] = usedTotals[2] = 0;
-}
-
-void CEquipRefine::StopCycle() {
-  autoSwitch = 0;
-  stopPending = 0;
-  ReportAutoStop();
-  FireNoValues(refine::kEventAutoStop);
 }
 
 void CEquipRefine::SetAutoParam(int type, int value) {
