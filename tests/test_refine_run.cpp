@@ -541,6 +541,41 @@ TEST_F(RefineCycleHost, SwitchingOnAgainCancelsTheDeferredStop) {
   EXPECT_EQ(EventTexts(273).size(), 1u);
 }
 
+// The refine-stone entry follows the materials, and needs room of its own.
+TEST_F(RefineRunHost, RefineStoneEntry) {
+  constexpr int kStone = 7700;  // a refine charm of grade 2: for a refine to level 4
+  host.tessen.AddTemplate(standin::TemplateBuilder(kStone, 1).Subtype(120).Level(2));
+  PlaceEquipment(3);
+  AddUnits(12, 5);
+  AddUnits(60, 1, kStone);
+  m->stoneFlag = 1;
+  RunToRequest();
+  ASSERT_EQ(requests.requests.size(), 1u);
+  EXPECT_EQ(requests.requests[0].bytes, RequestBytes({{0, 1},
+                                                      {3, 1},
+                                                      {4, 0xFF},
+                                                      {5, 40},
+                                                      {6, 1},
+                                                      {7, 2},
+                                                      {9, 1},
+                                                      {10, 0xFF},
+                                                      {11, 12},
+                                                      {12, 5},
+                                                      {13, 1},
+                                                      {14, 0xFF},
+                                                      {15, 60},
+                                                      {16, 1}}));
+  // Six cells of units leave no room for it: nothing is sent.
+  Reply(0);
+  m->RefineAnimState = 0;
+  SetNeed(6);
+  host.tessen.ContainerAt(1)->ClearCell(12);
+  for (int cell = 20; cell < 26; ++cell) AddUnits(cell, 1);
+  RunToRequest();
+  EXPECT_EQ(requests.requests.size(), 1u);
+  EXPECT_EQ(m->RefineAnimState, 0);
+}
+
 // A seventh bag cell would land on the family byte: such a run is not sent at all.
 TEST_F(RefineRunHost, UnitsInMoreCellsThanTheRequestHoldsAreNotSent) {
   SetNeed(7);
