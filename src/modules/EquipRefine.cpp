@@ -113,18 +113,17 @@ constexpr int kHoverFrameMs = 50;
 constexpr uint32_t kRed = 0xFFFF0000u;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
-IVarrow* Varrow() {
-  ITessen* tessen = Shared().tessen;
-  return tessen != nullptr ? tessen->GetVarrow() : nullptr;
-}
-
 void ShowMessage(int id) {
   if (Shared().oblen != nullptr) Shared().oblen->ShowSystemMessage(id, 0);
 }
 
-IStateComponent* PlayerStates() {
+IActor* LocalPlayer() {
   CActorHost* actors = Shared().actors;
-  IActor* player = actors != nullptr ? actors->GetLocalPlayer() : nullptr;
+  return actors != nullptr ? actors->GetLocalPlayer() : nullptr;
+}
+
+IStateComponent* PlayerStates() {
+  IActor* player = LocalPlayer();
   return player != nullptr ? player->GetStateComponent() : nullptr;
 }
 
@@ -234,9 +233,7 @@ uint8_t CEquipRefine::IsOpen() { return Shared().refineDialogOpen; }
 
 void CEquipRefine::OpenPanel(uint8_t familyFlag) {
   ModuleWide& w = Shared();
-  CActorHost* actors = w.actors;
-  IActor* player = actors != nullptr ? actors->GetLocalPlayer() : nullptr;
-  if (player != nullptr) {
+  if (IActor* player = LocalPlayer()) {
     IStateComponent* states = player->GetStateComponent();
     if (states == nullptr || states->CanEnter(kRefiningState, 0, 0, 0, 0) == 0) {
       if (w.tip != nullptr) w.tip->ShowTip(GL_STORED("You cannot refine equipment now."));
@@ -251,6 +248,11 @@ void CEquipRefine::OpenPanel(uint8_t familyFlag) {
     RefineAnimState = 0;
     w.quorel->FireUIEvent(kEventOpenDialog, OneIntFormat(), 1);
   }
+}
+
+IVarrow* CEquipRefine::Varrow() {
+  ITessen* tessen = Shared().tessen;
+  return tessen != nullptr ? tessen->GetVarrow() : nullptr;
 }
 
 IItemContainer* CEquipRefine::DialogGrid() {
@@ -279,8 +281,7 @@ bool CEquipRefine::CanRefineEquip(IItemObject* item) {
     LogCheckFailure(GetKernel(), kSourcePath, kLineEquipRecords);
   if (info == nullptr) return false;
 
-  CActorHost* actors = Shared().actors;
-  IActor* player = actors != nullptr ? actors->GetLocalPlayer() : nullptr;
+  IActor* player = LocalPlayer();
   const int playerLevel = player != nullptr ? player->GetActorAttr(kPlayerLevelAttr, 0) : 0;
   const ByteView tpl(info, kTemplateRefineBytes);
   if (tpl.U8(kTemplateRefinable) == 0) {
