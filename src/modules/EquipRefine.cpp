@@ -515,7 +515,7 @@ int CEquipRefine::OnCellUse(void* record, IWidget*) {
 }
 
 // Either button places the item, but only what the cell holds now and only when it still
-// passes every check.
+// passes every check, the dialog being open among them.
 int CEquipRefine::OnMessageBoxClosed(void* record, IWidget*) {
   const HookMessageBoxRecord r(record);
   CEquipRefine* self = m_pSingleton;
@@ -524,7 +524,8 @@ int CEquipRefine::OnMessageBoxClosed(void* record, IWidget*) {
   const int cell = self->pendingCell;
   self->pendingContainer = -1;
   self->pendingCell = -1;
-  if (container == -1 || cell == -1 || Shared().tessen == nullptr) return 0;
+  if (container == -1 || cell == -1 || !Shared().refineDialogOpen || Shared().tessen == nullptr)
+    return 0;
   IVarrow* varrow = Varrow();
   IItemContainer* source = varrow != nullptr ? varrow->GetContainer(container, 0) : nullptr;
   IItemObject* item = source != nullptr ? source->GetItem(cell) : nullptr;
