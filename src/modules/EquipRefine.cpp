@@ -690,10 +690,14 @@ void CEquipRefine::RefreshDialog(uint8_t boundFlag) {
   if (!ready) w.quorel->FireUIEvent(kEventStoneNumber, OneIntFormat(), need1);
 }
 
-int CEquipRefine::CurrentRefineLevel() {
+IItemObject* CEquipRefine::PlacedSourceObject() {
   IVarrow* varrow = Varrow();
-  IItemObject* placed = varrow != nullptr ? varrow->GetCellItem(kContainerWorkGrid, 0, 0) : nullptr;
-  IItemObject* source = SourceObjectOf(placed);
+  return SourceObjectOf(varrow != nullptr ? varrow->GetCellItem(kContainerWorkGrid, 0, 0)
+                                          : nullptr);
+}
+
+int CEquipRefine::CurrentRefineLevel() {
+  IItemObject* source = PlacedSourceObject();
   const uint8_t* state = source != nullptr ? source->GetState() : nullptr;
   if (state == nullptr) return 0;
   // The host's record keeps the level worked with; an unset one is taken from byte 25.
@@ -755,9 +759,7 @@ int CEquipRefine::lua_Refine_GetNextRowValue(lua_State* L) {
 
 int CEquipRefine::lua_Refine_GetEquipInfoByte(lua_State* L) {
   if (m_pSingleton == nullptr) return 0;
-  IVarrow* varrow = Varrow();
-  IItemObject* item = SourceObjectOf(
-      varrow != nullptr ? varrow->GetCellItem(kContainerWorkGrid, 0, 0) : nullptr);
+  IItemObject* item = PlacedSourceObject();
   int value = 0;
   if (IsEquipmentWithRecord(item)) value = EquipRecordView(item->GetView()->GetEquipRecord()).Level();
   lua_pushnumber(L, value);

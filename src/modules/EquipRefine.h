@@ -217,6 +217,8 @@ class CEquipRefine final : public TModule<CEquipRefine, IEquipRefine> {
   static IVarrow* Varrow();
   // The dialog's work grid through "Varrow", or null.
   static IItemContainer* DialogGrid();
+  // The bag item behind the equipment cell's display copy (through "Varrow"), or null.
+  static IItemObject* PlacedSourceObject();
 
   // Costs (EquipRefineCost.cpp).
   int32_t ComputeMoneyCost();
