@@ -375,19 +375,25 @@ TEST_F(RefineRunHost, ResetLeavesARunIdleUntilItsReplyComes) {
   EXPECT_EQ(m->RefineAnimState, 5);
 }
 
+// The reply's check lines come whether or not the dialog is still open.
 TEST_F(RefineRunHost, ReplyCellsThatPutNothingBack) {
   PlaceEquipment(3);
   IItemObject* shown = host.tessen.GetContainer(7)->GetItem(0);
   struct Case {
     int cell;
+    bool open;
     const char* line;  // "" when nothing is logged
-  } cases[] = {{120, "Assert File:GameLogic/Gearloom/EquipRefine.cpp Line:692"},
-               {41, "Assert File:GameLogic/Gearloom/EquipRefine.cpp Line:687"},
-               {-1, ""}};
+  } cases[] = {{120, true, "Assert File:GameLogic/Gearloom/EquipRefine.cpp Line:692"},
+               {41, true, "Assert File:GameLogic/Gearloom/EquipRefine.cpp Line:687"},
+               {-1, true, ""},
+               {120, false, "Assert File:GameLogic/Gearloom/EquipRefine.cpp Line:692"},
+               {41, false, "Assert File:GameLogic/Gearloom/EquipRefine.cpp Line:687"},
+               {40, false, ""}};
   for (const Case& c : cases) {
     host.core.logger.lines.clear();
+    refine::Shared().refineDialogOpen = c.open ? 1 : 0;
     Reply(0, c.cell);
-    EXPECT_EQ(host.tessen.GetContainer(7)->GetItem(0), shown) << c.cell;
+    EXPECT_EQ(host.tessen.GetContainer(7)->GetItem(0), shown) << c.cell << " " << c.open;
     if (*c.line == '\0') {
       EXPECT_TRUE(host.core.logger.lines.empty()) << c.cell;
     } else {

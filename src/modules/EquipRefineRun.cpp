@@ -476,7 +476,7 @@ int CEquipRefine::OnServiceReply(const ModuleEvent& e) {
   const ServerReply reply = ServerReply::Of(e);
   if (!reply.Present()) return 0;
   if (reply.Operation() == kMilestoneOperation) {
-    // A milestone mark exists for levels 9 to 14 only (index 0 to 2).
+    // There are three milestone marks: levels 8 to 14 (the division truncates) name one.
     const int index = (CurrentRefineLevel() - 9) / 2;
     if (index >= 0 && index <= 2) {
       milestoneIndex = index;
@@ -489,15 +489,15 @@ int CEquipRefine::OnServiceReply(const ModuleEvent& e) {
   // A closed dialog's grid may serve another dialog by now: the result is shown, the grid left.
   const bool open = w.refineDialogOpen != 0;
   const int cell = reply.Bytes().S8(3);
-  if (open && cell >= 0 && cell < refine::kBagCells) {
+  if (cell >= 0 && cell < refine::kBagCells) {
     IVarrow* items = Varrow();
     IItemContainer* bag = items != nullptr ? items->GetContainer(refine::kBag, 0) : nullptr;
     IItemObject* item = bag != nullptr ? bag->GetItem(cell) : nullptr;
-    if (item != nullptr)
-      PutBackEquipment(item, cell);
-    else
+    if (item == nullptr)
       LogCheckFailure(GetKernel(), refine::kSourcePath, kLinePutBackMissing);
-  } else if (open && cell == refine::kBagCells) {
+    else if (open)
+      PutBackEquipment(item, cell);
+  } else if (cell == refine::kBagCells) {
     LogCheckFailure(GetKernel(), refine::kSourcePath, kLinePutBackCell);
   }
   const int result = reply.Result();
