@@ -352,6 +352,17 @@ TEST_F(RefineRunHost, ReplyOfASuccess) {
   EXPECT_EQ(m->usedTotals[1], 128 + 999);
 }
 
+// A total at the int limit stays there: wrapped, the money total would pass its budget again.
+TEST_F(RefineRunHost, TotalsStopAtTheIntLimit) {
+  PlaceEquipment(3);
+  AddUnits(12, 5);
+  m->cost2 = INT32_MAX;
+  RunToRequest();
+  m->usedTotals[1] = INT32_MAX - 5;
+  Reply(0);
+  EXPECT_EQ(m->usedTotals[1], INT32_MAX);
+}
+
 TEST_F(RefineRunHost, ReplyOfAFailureAndOfOtherOperations) {
   PlaceEquipment(3);
   AddUnits(12, 5);

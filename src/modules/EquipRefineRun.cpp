@@ -136,6 +136,13 @@ int LuaInt(lua_State* L, int index) {
   return static_cast<int>(n);
 }
 
+// A total that stops at the int32 limits instead of overflowing: a wrapped money total would
+// turn negative and pass the budget test again.
+void AddToTotal(int32_t& total, int32_t amount) {
+  const int64_t sum = int64_t{total} + amount;
+  total = static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
 }  // namespace
 
 // ---- Permission and the lock events ----
@@ -505,9 +512,9 @@ int CEquipRefine::OnServiceReply(const ModuleEvent& e) {
   PostProgress(*this, result == 0 ? kProgressSucceeded : kProgressFailed);
   lastSuccess = result == 0 ? 1 : 0;
   if (milestoneState == 1) milestoneState = result == 0 ? 0 : 2;
-  usedTotals[0] += needAtStart;
-  usedTotals[1] += cost2AtStart;
-  usedTotals[2] += cost3AtStart;
+  AddToTotal(usedTotals[0], needAtStart);
+  AddToTotal(usedTotals[1], cost2AtStart);
+  AddToTotal(usedTotals[2], cost3AtStart);
   ClearMaterialCells();
   RefineAnimState = 5;
   SetConfirmProperty(0);
