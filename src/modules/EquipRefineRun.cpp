@@ -8,6 +8,7 @@
 #include <lua.hpp>
 
 #include "common/Descramble.h"
+#include "common/LuaArgs.h"
 #include "common/ItemRecords.h"
 #include "common/ModuleStartup.h"
 #include "common/Requests.h"
@@ -110,16 +111,6 @@ void DrawCentred(IImage* image, const WidgetRect& r, int frame, int dx, int dy) 
   image->DrawFrameEx(x, y, frame, 0, -1);
 }
 
-IVarrow* Varrow() {
-  ITessen* t = Shared().tessen;
-  return t != nullptr ? t->GetVarrow() : nullptr;
-}
-
-IItemContainer* WorkGrid() {
-  IVarrow* items = Varrow();
-  return items != nullptr ? items->GetContainer(refine::kWorkGrid, 0) : nullptr;
-}
-
 // Events 273 and 274 carry no values: their format is the empty text.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-zero-length"
@@ -127,14 +118,6 @@ void FireNoValues(int id) {
   if (IQuorel* ui = Shared().quorel) ui->FireUIEvent(id, "");
 }
 #pragma GCC diagnostic pop
-
-// Script numbers truncated to an int; values outside the int range are clamped first.
-int LuaInt(lua_State* L, int index) {
-  const lua_Number n = lua_tonumber(L, index);
-  if (!(n > -2147483648.0)) return n != n ? 0 : INT32_MIN;
-  if (n >= 2147483647.0) return INT32_MAX;
-  return static_cast<int>(n);
-}
 
 }  // namespace
 
@@ -364,7 +347,7 @@ unsigned CEquipRefine::DrawFinishState(IWidget* widget, const WidgetRect& r) {
     FireStartNext();
     return 0;
   }
-  IItemContainer* grid = WorkGrid();
+  IItemContainer* grid = DialogGrid();
   if (lastSuccess == 1 && grid != nullptr && grid->HasItem(0)) {
     const int x = (r.w - finish->GetWidth()) / 2 + r.x;
     const int y = (r.h - finish->GetHeight()) / 2 + r.y - 80;
@@ -415,7 +398,7 @@ unsigned CEquipRefine::DrawMilestoneState(IWidget* widget, const WidgetRect& r) 
 
 void CEquipRefine::ClearMaterialCells() {
   // A closed dialog's grid may belong to another dialog by now.
-  IItemContainer* grid = WorkGrid();
+  IItemContainer* grid = DialogGrid();
   if (grid == nullptr || Shared().refineDialogOpen == 0) return;
   grid->ClearCell(1);
   grid->ClearCell(2);
@@ -515,7 +498,7 @@ int CEquipRefine::OnServiceReply(const ModuleEvent& e) {
 }
 
 void CEquipRefine::PutBackEquipment(IItemObject* bagItem, int cell) {
-  IItemContainer* grid = WorkGrid();
+  IItemContainer* grid = DialogGrid();
   ITessen* t = Shared().tessen;
   if (grid == nullptr || t == nullptr || bagItem == nullptr) return;
   IItemObject* copy = t->CreateItem(0, bagItem->GetTemplateId());
@@ -572,7 +555,7 @@ bool CEquipRefine::AutoRefineCanDo() {
   refine::ModuleWide& w = Shared();
   ITessen* t = w.tessen;
   IVarrow* items = Varrow();
-  IItemContainer* grid = WorkGrid();
+  IItemContainer* grid = DialogGrid();
   IItemObject* equip =
       items != nullptr && grid != nullptr ? items->GetCellItem(refine::kWorkGrid, 0, 0) : nullptr;
   IItem* source =
@@ -673,8 +656,8 @@ int CEquipRefine::lua_Refine_ResetAnim(lua_State*) {
 }
 
 int CEquipRefine::lua_AutoRefine_SetParam(lua_State* L) {
-  const int type = LuaInt(L, 1);
-  const int value = LuaInt(L, 2);
+  const int type = LuaIntArg(L, 1);
+  const int value = LuaIntArg(L, 2);
   CEquipRefine* self = m_pSingleton;
   if (self != nullptr) self->SetAutoParam(type, value);
   return 0;
