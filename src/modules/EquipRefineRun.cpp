@@ -521,12 +521,8 @@ int CEquipRefine::AddRefineStone(MaterialGroup* groups, int n) {
 
 void CEquipRefine::ReportRefinedEquipment() {
   // The texts as the dialog shows them, read from the refined bag item itself.
-  IVarrow* items = Varrow();
   IQuorel* ui = Shared().quorel;
-  IItemObject* copy = items != nullptr ? items->GetCellItem(refine::kWorkGrid, 0, 0) : nullptr;
-  IItem* source =
-      copy != nullptr && copy->GetView() != nullptr ? copy->GetView()->GetSourceItem() : nullptr;
-  IItemObject* object = source != nullptr ? source->GetItemObject() : nullptr;
+  IItemObject* object = PlacedSourceObject();
   if (ui == nullptr || object == nullptr) return;
   FireDialogUpdate(1, object->GetState());
 }
@@ -554,13 +550,8 @@ void CEquipRefine::FireDialogUpdate(int ready, const uint8_t* state) {
 bool CEquipRefine::AutoRefineCanDo() {
   refine::ModuleWide& w = Shared();
   ITessen* t = w.tessen;
-  IVarrow* items = Varrow();
   IItemContainer* grid = DialogGrid();
-  IItemObject* equip =
-      items != nullptr && grid != nullptr ? items->GetCellItem(refine::kWorkGrid, 0, 0) : nullptr;
-  IItem* source =
-      equip != nullptr && equip->GetView() != nullptr ? equip->GetView()->GetSourceItem() : nullptr;
-  IItemObject* sourceObject = source != nullptr ? source->GetItemObject() : nullptr;
+  IItemObject* sourceObject = grid != nullptr ? PlacedSourceObject() : nullptr;
   if (t == nullptr || sourceObject == nullptr || sourceObject->GetState() == nullptr) return false;
   boundCount = t->CountItems(refine::kBoundMaterial);
   unboundCount = t->CountItems(refine::kUnboundMaterial);
