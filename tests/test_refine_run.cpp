@@ -517,6 +517,31 @@ TEST_F(RefineCycleHost, TargetLevelStopsTheCycleWithItsMessage) {
   EXPECT_EQ(host.wardel.checks.size(), 1u);
 }
 
+// Clearing keeps the target level and a deferred stop, and fires nothing.
+TEST_F(RefineCycleHost, ClearParamKeepsTheTargetLevel) {
+  Lua("lua_AutoRefine_SetParam", {5, 1});
+  m->usedTotals[0] = 4, m->usedTotals[1] = 300, m->usedTotals[2] = 2;
+  m->stopPending = 1;
+  host.quorel.events.clear();
+  Lua("lua_AutoRefine_ClearParam", {});
+  EXPECT_TRUE(host.quorel.events.empty());
+  EXPECT_EQ(m->autoSwitch, 0);
+  EXPECT_EQ(m->autoBuy, 0);
+  EXPECT_EQ(m->stopPending, 1);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(m->budgets[i], 0) << i;
+    EXPECT_EQ(m->usedTotals[i], 0) << i;
+  }
+  // New budgets, the old target of 7: level 6 may go on, level 7 may not.
+  Lua("lua_AutoRefine_SetParam", {1, 10});
+  Lua("lua_AutoRefine_SetParam", {2, 5000});
+  Lua("lua_AutoRefine_SetParam", {3, -1});
+  SetBagLevel(6);
+  EXPECT_EQ(Lua("lua_AutoRefine_CanDo", {}), 1);
+  SetBagLevel(7);
+  EXPECT_EQ(Lua("lua_AutoRefine_CanDo", {}), 0);
+}
+
 TEST_F(RefineCycleHost, EachRunEndsWithStartNext) {
   RunToRequest();
   Reply(0);
