@@ -352,6 +352,17 @@ TEST_F(RefineRunHost, ReplyOfASuccess) {
   EXPECT_EQ(m->usedTotals[1], 128 + 999);
 }
 
+// A total at the int limit stays there: wrapped, the money total would pass its budget again.
+TEST_F(RefineRunHost, TotalsStopAtTheIntLimit) {
+  PlaceEquipment(3);
+  AddUnits(12, 5);
+  m->cost2 = INT32_MAX;
+  RunToRequest();
+  m->usedTotals[1] = INT32_MAX - 5;
+  Reply(0);
+  EXPECT_EQ(m->usedTotals[1], INT32_MAX);
+}
+
 TEST_F(RefineRunHost, ReplyOfAFailureAndOfOtherOperations) {
   PlaceEquipment(3);
   AddUnits(12, 5);
@@ -375,19 +386,25 @@ TEST_F(RefineRunHost, ResetLeavesARunIdleUntilItsReplyComes) {
   EXPECT_EQ(m->RefineAnimState, 5);
 }
 
+// The reply's check lines come whether or not the dialog is still open.
 TEST_F(RefineRunHost, ReplyCellsThatPutNothingBack) {
   PlaceEquipment(3);
   IItemObject* shown = host.tessen.GetContainer(7)->GetItem(0);
   struct Case {
     int cell;
+    bool open;
     const char* line;  // "" when nothing is logged
-  } cases[] = {{120, "Assert File:GameLogic/Gearloom/EquipRefine.cpp Line:692"},
-               {41, "Assert File:GameLogic/Gearloom/EquipRefine.cpp Line:687"},
-               {-1, ""}};
+  } cases[] = {{120, true, "Assert File:GameLogic/Gearloom/EquipRefine.cpp Line:692"},
+               {41, true, "Assert File:GameLogic/Gearloom/EquipRefine.cpp Line:687"},
+               {-1, true, ""},
+               {120, false, "Assert File:GameLogic/Gearloom/EquipRefine.cpp Line:692"},
+               {41, false, "Assert File:GameLogic/Gearloom/EquipRefine.cpp Line:687"},
+               {40, false, ""}};
   for (const Case& c : cases) {
     host.core.logger.lines.clear();
+    refine::Shared().refineDialogOpen = c.open ? 1 : 0;
     Reply(0, c.cell);
-    EXPECT_EQ(host.tessen.GetContainer(7)->GetItem(0), shown) << c.cell;
+    EXPECT_EQ(host.tessen.GetContainer(7)->GetItem(0), shown) << c.cell << " " << c.open;
     if (*c.line == '\0') {
       EXPECT_TRUE(host.core.logger.lines.empty()) << c.cell;
     } else {

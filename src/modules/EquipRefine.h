@@ -213,8 +213,12 @@ class CEquipRefine final : public TModule<CEquipRefine, IEquipRefine> {
   int GetPlacedEquipLevel();
   // The row of table 22 for a target level, or null without table or row.
   const uint8_t* LookupRefineRow(int32_t level) const;
+  // "Varrow" of "Tessen", or null without "Tessen".
+  static IVarrow* Varrow();
   // The dialog's work grid through "Varrow", or null.
   static IItemContainer* DialogGrid();
+  // The bag item behind the equipment cell's display copy (through "Varrow"), or null.
+  static IItemObject* PlacedSourceObject();
 
   // Costs (EquipRefineCost.cpp).
   int32_t ComputeMoneyCost();

@@ -68,11 +68,6 @@ namespace {
 
 using refine::Shared;
 
-IVarrow* Varrow() {
-  ITessen* t = Shared().tessen;
-  return t != nullptr ? t->GetVarrow() : nullptr;
-}
-
 // A skill level's cost and its modifier sums for one discount id; false without a record.
 bool ReadSkillRecord(const SkillDataRecord& record, int discountId, int32_t& cost, int32_t& flat,
                      int32_t& perMille) {
@@ -86,7 +81,7 @@ bool ReadSkillRecord(const SkillDataRecord& record, int discountId, int32_t& cos
 
 // The bag item behind the equipment cell's display copy, or null.
 IItem* PlacedSource() {
-  IVarrow* items = Varrow();
+  IVarrow* items = CEquipRefine::Varrow();
   IItem* view = items != nullptr ? items->GetCellView(refine::kWorkGrid, 0, 0) : nullptr;
   return view != nullptr ? view->GetSourceItem() : nullptr;
 }
