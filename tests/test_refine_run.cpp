@@ -352,6 +352,17 @@ TEST_F(RefineRunHost, ReplyOfASuccess) {
   EXPECT_EQ(m->usedTotals[1], 128 + 999);
 }
 
+// A total at the int limit stays there: wrapped, the money total would pass its budget again.
+TEST_F(RefineRunHost, TotalsStopAtTheIntLimit) {
+  PlaceEquipment(3);
+  AddUnits(12, 5);
+  m->cost2 = INT32_MAX;
+  RunToRequest();
+  m->usedTotals[1] = INT32_MAX - 5;
+  Reply(0);
+  EXPECT_EQ(m->usedTotals[1], INT32_MAX);
+}
+
 TEST_F(RefineRunHost, ReplyOfAFailureAndOfOtherOperations) {
   PlaceEquipment(3);
   AddUnits(12, 5);
@@ -375,19 +386,25 @@ TEST_F(RefineRunHost, ResetLeavesARunIdleUntilItsReplyComes) {
   EXPECT_EQ(m->RefineAnimState, 5);
 }
 
+// The reply's check lines come whether or not the dialog is still open.
 TEST_F(RefineRunHost, ReplyCellsThatPutNothingBack) {
   PlaceEquipment(3);
   IItemObject* shown = host.tessen.GetContainer(7)->GetItem(0);
   struct Case {
     int cell;
+    bool open;
     const char* line;  // "" when nothing is logged
-  } cases[] = {{120, "Assert File:GameLogic/Gearloom/EquipRefine.cpp Line:692"},
-               {41, "Assert File:GameLogic/Gearloom/EquipRefine.cpp Line:687"},
-               {-1, ""}};
+  } cases[] = {{120, true, "Assert File:GameLogic/Gearloom/EquipRefine.cpp Line:692"},
+               {41, true, "Assert File:GameLogic/Gearloom/EquipRefine.cpp Line:687"},
+               {-1, true, ""},
+               {120, false, "Assert File:GameLogic/Gearloom/EquipRefine.cpp Line:692"},
+               {41, false, "Assert File:GameLogic/Gearloom/EquipRefine.cpp Line:687"},
+               {40, false, ""}};
   for (const Case& c : cases) {
     host.core.logger.lines.clear();
+    refine::Shared().refineDialogOpen = c.open ? 1 : 0;
     Reply(0, c.cell);
-    EXPECT_EQ(host.tessen.GetContainer(7)->GetItem(0), shown) << c.cell;
+    EXPECT_EQ(host.tessen.GetContainer(7)->GetItem(0), shown) << c.cell << " " << c.open;
     if (*c.line == '\0') {
       EXPECT_TRUE(host.core.logger.lines.empty()) << c.cell;
     } else {
@@ -498,6 +515,31 @@ TEST_F(RefineCycleHost, TargetLevelStopsTheCycleWithItsMessage) {
   SetBagLevel(6);
   Lua("lua_AutoRefine_OpenOneCycle", {});
   EXPECT_EQ(host.wardel.checks.size(), 1u);
+}
+
+// Clearing keeps the target level and a deferred stop, and fires nothing.
+TEST_F(RefineCycleHost, ClearParamKeepsTheTargetLevel) {
+  Lua("lua_AutoRefine_SetParam", {5, 1});
+  m->usedTotals[0] = 4, m->usedTotals[1] = 300, m->usedTotals[2] = 2;
+  m->stopPending = 1;
+  host.quorel.events.clear();
+  Lua("lua_AutoRefine_ClearParam", {});
+  EXPECT_TRUE(host.quorel.events.empty());
+  EXPECT_EQ(m->autoSwitch, 0);
+  EXPECT_EQ(m->autoBuy, 0);
+  EXPECT_EQ(m->stopPending, 1);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(m->budgets[i], 0) << i;
+    EXPECT_EQ(m->usedTotals[i], 0) << i;
+  }
+  // New budgets, the old target of 7: level 6 may go on, level 7 may not.
+  Lua("lua_AutoRefine_SetParam", {1, 10});
+  Lua("lua_AutoRefine_SetParam", {2, 5000});
+  Lua("lua_AutoRefine_SetParam", {3, -1});
+  SetBagLevel(6);
+  EXPECT_EQ(Lua("lua_AutoRefine_CanDo", {}), 1);
+  SetBagLevel(7);
+  EXPECT_EQ(Lua("lua_AutoRefine_CanDo", {}), 0);
 }
 
 TEST_F(RefineCycleHost, EachRunEndsWithStartNext) {

@@ -119,6 +119,13 @@ void FireNoValues(int id) {
 }
 #pragma GCC diagnostic pop
 
+// A total that stops at the int32 limits instead of overflowing: a wrapped money total would
+// turn negative and pass the budget test again.
+void AddToTotal(int32_t& total, int32_t amount) {
+  const int64_t sum = int64_t{total} + amount;
+  total = static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
 }  // namespace
 
 // ---- Permission and the lock events ----
@@ -459,7 +466,7 @@ int CEquipRefine::OnServiceReply(const ModuleEvent& e) {
   const ServerReply reply = ServerReply::Of(e);
   if (!reply.Present()) return 0;
   if (reply.Operation() == kMilestoneOperation) {
-    // A milestone mark exists for levels 9 to 14 only (index 0 to 2).
+    // There are three milestone marks: levels 8 to 14 (the division truncates) name one.
     const int index = (CurrentRefineLevel() - 9) / 2;
     if (index >= 0 && index <= 2) {
       milestoneIndex = index;
@@ -472,15 +479,15 @@ int CEquipRefine::OnServiceReply(const ModuleEvent& e) {
   // A closed dialog's grid may serve another dialog by now: the result is shown, the grid left.
   const bool open = w.refineDialogOpen != 0;
   const int cell = reply.Bytes().S8(3);
-  if (open && cell >= 0 && cell < refine::kBagCells) {
+  if (cell >= 0 && cell < refine::kBagCells) {
     IVarrow* items = Varrow();
     IItemContainer* bag = items != nullptr ? items->GetContainer(refine::kBag, 0) : nullptr;
     IItemObject* item = bag != nullptr ? bag->GetItem(cell) : nullptr;
-    if (item != nullptr)
-      PutBackEquipment(item, cell);
-    else
+    if (item == nullptr)
       LogCheckFailure(GetKernel(), refine::kSourcePath, kLinePutBackMissing);
-  } else if (open && cell == refine::kBagCells) {
+    else if (open)
+      PutBackEquipment(item, cell);
+  } else if (cell == refine::kBagCells) {
     LogCheckFailure(GetKernel(), refine::kSourcePath, kLinePutBackCell);
   }
   const int result = reply.Result();
@@ -488,9 +495,9 @@ int CEquipRefine::OnServiceReply(const ModuleEvent& e) {
   PostProgress(*this, result == 0 ? kProgressSucceeded : kProgressFailed);
   lastSuccess = result == 0 ? 1 : 0;
   if (milestoneState == 1) milestoneState = result == 0 ? 0 : 2;
-  usedTotals[0] += needAtStart;
-  usedTotals[1] += cost2AtStart;
-  usedTotals[2] += cost3AtStart;
+  AddToTotal(usedTotals[0], needAtStart);
+  AddToTotal(usedTotals[1], cost2AtStart);
+  AddToTotal(usedTotals[2], cost3AtStart);
   ClearMaterialCells();
   RefineAnimState = 5;
   SetConfirmProperty(0);
@@ -521,12 +528,8 @@ int CEquipRefine::AddRefineStone(MaterialGroup* groups, int n) {
 
 void CEquipRefine::ReportRefinedEquipment() {
   // The texts as the dialog shows them, read from the refined bag item itself.
-  IVarrow* items = Varrow();
   IQuorel* ui = Shared().quorel;
-  IItemObject* copy = items != nullptr ? items->GetCellItem(refine::kWorkGrid, 0, 0) : nullptr;
-  IItem* source =
-      copy != nullptr && copy->GetView() != nullptr ? copy->GetView()->GetSourceItem() : nullptr;
-  IItemObject* object = source != nullptr ? source->GetItemObject() : nullptr;
+  IItemObject* object = PlacedSourceObject();
   if (ui == nullptr || object == nullptr) return;
   FireDialogUpdate(1, object->GetState());
 }
@@ -554,13 +557,8 @@ void CEquipRefine::FireDialogUpdate(int ready, const uint8_t* state) {
 bool CEquipRefine::AutoRefineCanDo() {
   refine::ModuleWide& w = Shared();
   ITessen* t = w.tessen;
-  IVarrow* items = Varrow();
   IItemContainer* grid = DialogGrid();
-  IItemObject* equip =
-      items != nullptr && grid != nullptr ? items->GetCellItem(refine::kWorkGrid, 0, 0) : nullptr;
-  IItem* source =
-      equip != nullptr && equip->GetView() != nullptr ? equip->GetView()->GetSourceItem() : nullptr;
-  IItemObject* sourceObject = source != nullptr ? source->GetItemObject() : nullptr;
+  IItemObject* sourceObject = grid != nullptr ? PlacedSourceObject() : nullptr;
   if (t == nullptr || sourceObject == nullptr || sourceObject->GetState() == nullptr) return false;
   boundCount = t->CountItems(refine::kBoundMaterial);
   unboundCount = t->CountItems(refine::kUnboundMaterial);
