@@ -72,6 +72,8 @@ class RefineBench {
     widget = &host.quorel.AddWidget("anim", {100, 200, 80, 60});
     for (int i = 0; i < refine::kImageCount; ++i) m->refineImages[i] = &images[i];
     m->milestoneState = 2;  // the result state also draws the failure overlay
+    // The stand-in's request log copies each request's bytes: not the module's allocation.
+    host.core.manager.onPost = nullptr;
   }
 
   // What the stand-in recorded is dropped, keeping its storage, so that only the module's own

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <lua.hpp>
 
+#if !defined(_WIN32)
+#include <iconv.h>
+#endif
+
 #include "common/UIEventNames.h"
 #include "gearloom/modules/IEquipRefine.h"
 
@@ -33,6 +37,67 @@ std::string HexBytes(const uint8_t* bytes, size_t size) {
 }
 
 namespace {
+
+bool IsUtf8(const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > text.size()) return false;
+    for (size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
+// The modules' fixed texts are GBK: shown in UTF-8 where the system converts them, else with
+// the bytes above 0x7F escaped.
+std::string ToUtf8(const std::string& text) {
+  if (IsUtf8(text)) return text;
+#if !defined(_WIN32)
+  iconv_t cd = iconv_open("UTF-8", "GBK");
+  if (cd != reinterpret_cast<iconv_t>(-1)) {
+    std::string out(text.size() * 2 + 4, '\0');
+    char* in = const_cast<char*>(text.data());
+    size_t inLeft = text.size(), outLeft = out.size();
+    char* o = &out[0];
+    const size_t done = iconv(cd, &in, &inLeft, &o, &outLeft);
+    iconv_close(cd);
+    if (done != static_cast<size_t>(-1) && inLeft == 0) {
+      out.resize(out.size() - outLeft);
+      return out;
+    }
+  }
+#endif
+  std::string out;
+  char hex[8];
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80) {
+      out += ch;
+    } else {
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+// A text on one transcript line, quoted: readable, with line breaks and tabs escaped.
+std::string Quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : ToUtf8(text)) {
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c == '\r')
+      out += "\\r";
+    else
+      out += c;
+  }
+  return out + "\"";
+}
 
 // A parameter word as the transcript shows it: small values in decimal, the rest in hex.
 std::string Word(Param p) {
@@ -92,9 +157,12 @@ struct ScenarioLua {
   template <int (*Impl)(lua_State*, Scenario*)>
   static int Action(lua_State* L) {
     Scenario* s = Self(L);
+    ++s->m_depth;
     const int results = Impl(L, s);
     s->Flush();
-    s->Collect();
+    // Draws are summed up once per action of the scenario itself, not per action a handler
+    // takes in the middle of it.
+    s->Collect(--s->m_depth == 0);
     if (!s->m_actionError.empty()) {  // the runner's own complaint: at the scenario's line
       lua_pushstring(L, s->m_actionError.c_str());
       s->m_actionError.clear();
@@ -361,7 +429,7 @@ struct ScenarioLua {
     const int c = static_cast<int>(CheckWord(L, 1)), cell = static_cast<int>(CheckWord(L, 2));
     std::string text;
     s->host.quorel.PlayTooltip(c, cell, &text);
-    s->Line("tooltip " + CellText(c, cell) + " \"" + text + "\"");
+    s->Line("tooltip " + CellText(c, cell) + " " + Quoted(text));
     lua_pushstring(L, text.c_str());
     return 1;
   }
@@ -399,12 +467,10 @@ struct ScenarioLua {
     Widget* widget = s->host.quorel.WidgetAt(path);
     if (widget == nullptr) widget = &s->host.quorel.AddWidget(path);
     s->Line("draw widget " + std::to_string(number) + " x" + std::to_string(frames));
-    int handled = 0;
     for (int i = 0; i < frames; ++i) {
-      handled += s->host.quorel.PlayWidgetFrameDraw(number, widget) != 0;
+      s->host.quorel.PlayWidgetFrameDraw(number, widget);
       s->Flush();
     }
-    if (handled != frames) s->Line("  (" + std::to_string(handled) + " frames handled)");
     return 0;
   }
   static int DrawCell(lua_State* L, Scenario* s) {
@@ -609,8 +675,8 @@ bool Scenario::RunFile(const std::string& path, std::string* error) {
 
 void Scenario::OnUIEvent(int id, const char* text) {
   const std::string name = uiEventName ? uiEventName(id) : std::string();
-  Line("ui " + (name.empty() ? "#" + std::to_string(id) : name) + " (" + std::to_string(id) +
-       ") \"" + (text ? text : "") + "\"");
+  Line("ui " + (name.empty() ? "#" + std::to_string(id) : name) + " (" + std::to_string(id) + ") " +
+       Quoted(text ? text : ""));
   if (name.empty()) return;
   // The client's scripts define handlers as globals named after the event.
   lua_getglobal(L, name.c_str());
@@ -620,7 +686,10 @@ void Scenario::OnUIEvent(int id, const char* text) {
   }
   lua_pushstring(L, text ? text : "");
   lua_pushinteger(L, id);
-  if (lua_pcall(L, 2, 0, 0) != 0) {
+  const int depth = m_depth;  // an error in the handler skips the ends of its actions
+  const int status = lua_pcall(L, 2, 0, 0);
+  m_depth = depth;
+  if (status != 0) {
     if (pendingError.empty()) pendingError = lua_tostring(L, -1) ? lua_tostring(L, -1) : name;
     lua_pop(L, 1);
   }
@@ -646,7 +715,10 @@ void Scenario::OnRequest(const RecordedRequest& request) {
   lua_remove(L, -2);
   lua_pushinteger(L, request.service);
   lua_pushlstring(L, reinterpret_cast<const char*>(request.bytes.data()), request.bytes.size());
-  if (lua_pcall(L, 2, 1, 0) != 0) {
+  const int depth = m_depth;
+  const int status = lua_pcall(L, 2, 1, 0);
+  m_depth = depth;
+  if (status != 0) {
     if (pendingError.empty()) pendingError = lua_tostring(L, -1) ? lua_tostring(L, -1) : "server";
     lua_pop(L, 1);
     return;
@@ -681,15 +753,14 @@ void Scenario::Flush() {
 }
 
 void Scenario::Line(const std::string& line) {
-  Collect();
+  Collect(false);
   transcript.Add(line);
 }
 
 namespace {
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
-// Consecutive draws of one image become one line: its path, the calls, the frames shown.
+// The image draws of one action in summary: consecutive draws of an image become one line
+// with its path, the number of calls and the frames shown.
 void SummariseDraws(const std::vector<ImageDraw>& draws, size_t from, Transcript& out) {
   for (size_t i = from; i < draws.size();) {
     size_t j = i;
@@ -707,7 +778,7 @@ void SummariseDraws(const std::vector<ImageDraw>& draws, size_t from, Transcript
 
 }  // namespace
 
-void Scenario::Collect() {
+void Scenario::Collect(bool withDraws) {
   Seen& n = m_seen;
   Transcript& out = transcript;
   for (; n.messages < host.oblen.messages.size(); ++n.messages)
@@ -723,8 +794,8 @@ void Scenario::Collect() {
   auto choices = [&out](const std::vector<ChoiceDialog>& list, size_t& seen) {
     for (; seen < list.size(); ++seen)
       out.Add("choice dialog " + std::to_string(list[seen].dialogId) + " " +
-              Quoted(list[seen].question) + " [" + list[seen].first + " | " + list[seen].second +
-              "]");
+              Quoted(list[seen].question) + " [" + Quoted(list[seen].first) + " | " +
+              Quoted(list[seen].second) + "]");
   };
   choices(host.parvet.choices, n.parvetChoices);
   choices(host.tip.choices, n.tipChoices);
@@ -757,6 +828,7 @@ void Scenario::Collect() {
     out.Add("packet type " + std::to_string(p.type) + ": " +
             HexBytes(p.bytes.data(), p.bytes.size()));
   }
+  if (!withDraws) return;  // draws are summed up at the end of an action
   SummariseDraws(host.render.draws, n.imageDraws, out);
   n.imageDraws = host.render.draws.size();
   if (n.itemDraws < host.tessen.itemDraws.size())

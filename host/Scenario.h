@@ -46,8 +46,9 @@ class Scenario {
   // Delivers the replies the server has queued, in order, until none is left.
   void Flush();
   // Adds the stand-in's records since the last call to the transcript (messages, tips,
-  // dialogs, boxes, cursors, effects, player states, draws in summary).
-  void Collect();
+  // dialogs, boxes, cursors, effects, player states and, unless told not to, the draws in
+  // summary).
+  void Collect(bool withDraws = true);
   // A transcript line for something that happens now: what the stand-in recorded before it
   // comes first.
   void Line(const std::string& line);
@@ -83,6 +84,7 @@ class Scenario {
   RequestLog m_requests;
   std::deque<ReplyBuilder> m_replies;
   bool m_flushing = false;
+  int m_depth = 0;  // host actions under way: a handler may take one inside another
   std::function<void(const PostedEvent&)> m_previousOnPost;
   // A complaint of the runner's own, raised at the scenario's line when the action returns.
   std::string m_actionError;

@@ -38,7 +38,7 @@ void Parvet::ShowChoiceDialog(const char* question, const char* first, const cha
 }
 
 IEffect* Lumeth::CreateEffect(const char* file, int a, int b, double c, int d, int e) {
-  calls.push_back({file != nullptr ? file : "", a, b, c, d, e});
+  calls.push_back({file != nullptr ? file : "", a, b, c, d, e, file});
   if (failCreate) return nullptr;
   effects.push_back(std::make_unique<Effect>(calls.back().name));
   return effects.back().get();

@@ -64,6 +64,7 @@ struct EffectCall {
   int a, b;
   double c;
   int d, e;
+  const char* file = nullptr;  // the text as passed, to tell a plain literal from a stored one
 };
 
 // An effect made by CreateEffect; it can play.

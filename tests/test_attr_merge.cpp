@@ -11,6 +11,7 @@
 #include "RequestLog.h"
 #include "StandinHost.h"
 #include "TableHosts.h"
+#include "common/Descramble.h"
 #include "modules/EquipAttrMerge.h"
 
 namespace gearloom {
@@ -423,6 +424,7 @@ TEST_F(AttrMerge, TransferReplies) {
   ASSERT_EQ(host.lumeth.calls.size(), 1u);
   const standin::EffectCall& call = host.lumeth.calls[0];
   EXPECT_EQ(call.name, "KV60_31103.eff");
+  EXPECT_NE(call.file, GL_STORED("KV60_31103.eff"));  // a plain text, not a descrambled one
   EXPECT_EQ(call.a, 0);
   EXPECT_EQ(call.b, -1);
   EXPECT_EQ(call.c, 0.0);

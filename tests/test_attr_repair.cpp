@@ -204,6 +204,11 @@ TEST_F(AttrRepairTest, LeavingRepairModeReleasesTheLockAndClearsTheCell) {
   ShowSword();
   ASSERT_EQ(Lua("RepairSetMode(0)"), "");
   ExpectReleased();
+  // With nothing of its own shown, the mode's end leaves the shared work grid alone.
+  host.tessen.AddItem(kContainerWorkGrid, 0, kShield);
+  ASSERT_EQ(Lua("RepairSetMode(1) RepairSetMode(0)"), "");
+  ASSERT_NE(Shown(), nullptr);
+  EXPECT_EQ(Shown()->GetTemplateId(), kShield);
 }
 
 // Mended: a release that found the item moved kept the lock for ever.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -68,11 +69,17 @@ TEST(LogSizeRule, OnlyALogLargerThanOneMebibyteIsDeleted) {
     long long size;  // -1: no file
     bool deleted;
   };
-  const Case cases[] = {{-1, false}, {0, false}, {1048575, false}, {1048576, false},
-                        {1048577, true}, {3000000, true}};
+  // Past 2 GiB and 4 GiB the size no longer fits a 32-bit offset; those files are sparse.
+  const Case cases[] = {{-1, false},     {0, false},      {1048575, false},
+                        {1048576, false}, {1048577, true}, {3000000, true},
+                        {(1LL << 31) + 1, true}, {(1LL << 32) + 5, true}};
   for (const Case& c : cases) {
     CASE_TRACE(c.size);
-    if (c.size >= 0) WriteFile(kLogFileName, std::string(static_cast<size_t>(c.size), 'L'));
+    if (c.size >= 0) {
+      const long long written = c.size <= 3000000 ? c.size : 0;
+      WriteFile(kLogFileName, std::string(static_cast<size_t>(written), 'L'));
+      if (written != c.size) std::filesystem::resize_file(kLogFileName, c.size);
+    }
     EXPECT_EQ(ApplyLogSizeRule(kLogFileName), c.deleted);
     EXPECT_EQ(FileExists(kLogFileName), c.size >= 0 && !c.deleted);
     std::remove(kLogFileName);

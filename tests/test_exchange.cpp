@@ -395,7 +395,8 @@ TEST_F(ExchangeTest, MarkItemChosenTakesOnlyACellOfTheListThatHoldsAnItem) {
   EXPECT_EQ(exchange().GetChosen(), kOther);
 }
 
-// Mended: the exchange went out whatever stood in the dialog (target 0, source cell -1).
+// Mended: the exchange went out whatever stood in the dialog (target 0, source cell -1, a
+// source the cleared dialog no longer shows).
 TEST_F(ExchangeTest, DoEquipUpdateNeedsAChosenTargetAndAPlacedSource) {
   ASSERT_EQ(Lua("DoEquipUpdate()"), "");  // nothing chosen, nothing placed
   ShowTarget(kTarget);
@@ -407,6 +408,9 @@ TEST_F(ExchangeTest, DoEquipUpdateNeedsAChosenTargetAndAPlacedSource) {
   const std::vector<uint8_t>& bytes = requests.requests[1].bytes;
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 10),
             (std::vector<uint8_t>{11, 0x02, 0x5A, 0x62, 0x02, 1, 0x21, 4, 1, 0}));
+  // Ending the upgrade clears the dialog but keeps the source's bag cell.
+  ASSERT_EQ(Lua("OnEndUpgrade() DoEquipUpdate()"), "");
+  EXPECT_EQ(requests.requests.size(), 2u);
 }
 
 TEST_F(ExchangeTest, FindersScanTable37InRowOrder) {

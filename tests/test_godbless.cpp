@@ -56,7 +56,7 @@ std::string Line(const std::string& name, const std::string& value, const std::s
   if (padded.size() < 12) padded.append(12 - padded.size(), ' ');
   std::string v = value;
   if (v.size() < 5) v.append(5 - v.size(), ' ');
-  return "/C42" + padded + "\xA3\xAB" + v + "(" + range + ")\\n";
+  return "/C66" + padded + "\xA3\xAB" + v + "(" + range + ")\\n";
 }
 
 // A table-73 row: attribute entries {id, base} from byte 46, eight bytes each.

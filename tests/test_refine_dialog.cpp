@@ -414,25 +414,31 @@ TEST_F(RefineDialog, Box23ChecksWhatTheCellHoldsWhenItCloses) {
       standin::TemplateBuilder(kEquip, kKindEquipment).Repairable(0).Byte(771, 1));
   const struct {
     const char* name;
-    void (*change)(standin::ItemObject& item, standin::Tessen& tessen);
+    void (*change)(standin::ItemObject& item, Host& host);
     std::vector<int> messages;
     size_t formatted;
   } cases[] = {
-      {"became busy", [](standin::ItemObject& i, standin::Tessen&) { i.traits.busy = 1; },
+      {"became busy", [](standin::ItemObject& i, Host&) { i.traits.busy = 1; },
        {20158}, 0},
-      {"expired", [](standin::ItemObject& i, standin::Tessen&) { i.traits.expired = true; },
+      {"expired", [](standin::ItemObject& i, Host&) { i.traits.expired = true; },
        {}, 1},
       {"reached level 16",
-       [](standin::ItemObject& i, standin::Tessen&) { i.traits.refineLevel = 16; }, {20019}, 0},
+       [](standin::ItemObject& i, Host&) { i.traits.refineLevel = 16; }, {20019}, 0},
       {"replaced by a potion",
-       [](standin::ItemObject&, standin::Tessen& t) {
-         t.ContainerAt(kContainerBag)->ClearCell(kEquipCell);
-         t.AddItem(kContainerBag, kEquipCell, kPotion);
+       [](standin::ItemObject&, Host& h) {
+         h.tessen.ContainerAt(kContainerBag)->ClearCell(kEquipCell);
+         h.tessen.AddItem(kContainerBag, kEquipCell, kPotion);
        },
        {20014}, 0},
       {"taken away",
-       [](standin::ItemObject&, standin::Tessen& t) {
-         t.ContainerAt(kContainerBag)->ClearCell(kEquipCell);
+       [](standin::ItemObject&, Host& h) {
+         h.tessen.ContainerAt(kContainerBag)->ClearCell(kEquipCell);
+       },
+       {}, 0},
+      // A closed dialog takes nothing: no copy, no question, no bag cell marked.
+      {"dialog closed",
+       [](standin::ItemObject&, Host& h) {
+         EXPECT_EQ(h.quorel.RunLua("lua_EquipRefine_SetOpen(0)"), "");
        },
        {}, 0},
   };
@@ -445,12 +451,14 @@ TEST_F(RefineDialog, Box23ChecksWhatTheCellHoldsWhenItCloses) {
     standin::ItemObject& item = local.tessen.AddItem(kContainerBag, kEquipCell, kEquip);
     ASSERT_EQ(local.quorel.PlayDrop(1, kEquipCell, 7, 0), 1);
     ASSERT_EQ(local.quorel.messageBoxes.size(), 1u);
-    c.change(item, local.tessen);
+    c.change(item, local);
     local.quorel.PlayMessageBoxClosed(0, 1, 23);
     EXPECT_EQ(local.tessen.GetItemAt(kContainerWorkGrid, 0), nullptr) << c.name;
     EXPECT_EQ(local.oblen.messages, c.messages) << c.name;
     EXPECT_EQ(local.oblen.formatted.size(), c.formatted) << c.name;
     EXPECT_EQ(local.quorel.messageBoxes.size(), 1u) << c.name;  // not asked again
+    EXPECT_TRUE(local.tip.choices.empty()) << c.name;
+    EXPECT_TRUE(local.tessen.ContainerAt(kContainerBag)->markCalls.empty()) << c.name;
     local.BringDown(m);
   }
 }

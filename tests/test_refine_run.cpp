@@ -352,6 +352,17 @@ TEST_F(RefineRunHost, ReplyOfASuccess) {
   EXPECT_EQ(m->usedTotals[1], 128 + 999);
 }
 
+// A total at the int limit stays there: wrapped, the money total would pass its budget again.
+TEST_F(RefineRunHost, TotalsStopAtTheIntLimit) {
+  PlaceEquipment(3);
+  AddUnits(12, 5);
+  m->cost2 = INT32_MAX;
+  RunToRequest();
+  m->usedTotals[1] = INT32_MAX - 5;
+  Reply(0);
+  EXPECT_EQ(m->usedTotals[1], INT32_MAX);
+}
+
 TEST_F(RefineRunHost, ReplyOfAFailureAndOfOtherOperations) {
   PlaceEquipment(3);
   AddUnits(12, 5);
@@ -365,19 +376,35 @@ TEST_F(RefineRunHost, ReplyOfAFailureAndOfOtherOperations) {
   EXPECT_EQ(m->RefineAnimState, 5);
 }
 
+TEST_F(RefineRunHost, ResetLeavesARunIdleUntilItsReplyComes) {
+  PlaceEquipment(3);
+  AddUnits(12, 5);
+  RunToRequest();
+  CEquipRefine::lua_Refine_ResetAnim(host.quorel.L());
+  EXPECT_EQ(m->RefineAnimState, 0);
+  EXPECT_EQ(Reply(0), 1);
+  EXPECT_EQ(m->RefineAnimState, 5);
+}
+
+// The reply's check lines come whether or not the dialog is still open.
 TEST_F(RefineRunHost, ReplyCellsThatPutNothingBack) {
   PlaceEquipment(3);
   IItemObject* shown = host.tessen.GetContainer(7)->GetItem(0);
   struct Case {
     int cell;
+    bool open;
     const char* line;  // "" when nothing is logged
-  } cases[] = {{120, "Assert File:GameLogic/Gearloom/EquipRefine.cpp Line:692"},
-               {41, "Assert File:GameLogic/Gearloom/EquipRefine.cpp Line:687"},
-               {-1, ""}};
+  } cases[] = {{120, true, "Assert File:GameLogic/Gearloom/EquipRefine.cpp Line:692"},
+               {41, true, "Assert File:GameLogic/Gearloom/EquipRefine.cpp Line:687"},
+               {-1, true, ""},
+               {120, false, "Assert File:GameLogic/Gearloom/EquipRefine.cpp Line:692"},
+               {41, false, "Assert File:GameLogic/Gearloom/EquipRefine.cpp Line:687"},
+               {40, false, ""}};
   for (const Case& c : cases) {
     host.core.logger.lines.clear();
+    refine::Shared().refineDialogOpen = c.open ? 1 : 0;
     Reply(0, c.cell);
-    EXPECT_EQ(host.tessen.GetContainer(7)->GetItem(0), shown) << c.cell;
+    EXPECT_EQ(host.tessen.GetContainer(7)->GetItem(0), shown) << c.cell << " " << c.open;
     if (*c.line == '\0') {
       EXPECT_TRUE(host.core.logger.lines.empty()) << c.cell;
     } else {
@@ -490,6 +517,31 @@ TEST_F(RefineCycleHost, TargetLevelStopsTheCycleWithItsMessage) {
   EXPECT_EQ(host.wardel.checks.size(), 1u);
 }
 
+// Clearing keeps the target level and a deferred stop, and fires nothing.
+TEST_F(RefineCycleHost, ClearParamKeepsTheTargetLevel) {
+  Lua("lua_AutoRefine_SetParam", {5, 1});
+  m->usedTotals[0] = 4, m->usedTotals[1] = 300, m->usedTotals[2] = 2;
+  m->stopPending = 1;
+  host.quorel.events.clear();
+  Lua("lua_AutoRefine_ClearParam", {});
+  EXPECT_TRUE(host.quorel.events.empty());
+  EXPECT_EQ(m->autoSwitch, 0);
+  EXPECT_EQ(m->autoBuy, 0);
+  EXPECT_EQ(m->stopPending, 1);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(m->budgets[i], 0) << i;
+    EXPECT_EQ(m->usedTotals[i], 0) << i;
+  }
+  // New budgets, the old target of 7: level 6 may go on, level 7 may not.
+  Lua("lua_AutoRefine_SetParam", {1, 10});
+  Lua("lua_AutoRefine_SetParam", {2, 5000});
+  Lua("lua_AutoRefine_SetParam", {3, -1});
+  SetBagLevel(6);
+  EXPECT_EQ(Lua("lua_AutoRefine_CanDo", {}), 1);
+  SetBagLevel(7);
+  EXPECT_EQ(Lua("lua_AutoRefine_CanDo", {}), 0);
+}
+
 TEST_F(RefineCycleHost, EachRunEndsWithStartNext) {
   RunToRequest();
   Reply(0);
@@ -529,6 +581,41 @@ TEST_F(RefineCycleHost, SwitchingOnAgainCancelsTheDeferredStop) {
   for (int state : {5, 6}) DrawThrough(state);
   EXPECT_EQ(m->autoSwitch, 1);
   EXPECT_EQ(EventTexts(273).size(), 1u);
+}
+
+// The refine-stone entry follows the materials, and needs room of its own.
+TEST_F(RefineRunHost, RefineStoneEntry) {
+  constexpr int kStone = 7700;  // a refine charm of grade 2: for a refine to level 4
+  host.tessen.AddTemplate(standin::TemplateBuilder(kStone, 1).Subtype(120).Level(2));
+  PlaceEquipment(3);
+  AddUnits(12, 5);
+  AddUnits(60, 1, kStone);
+  m->stoneFlag = 1;
+  RunToRequest();
+  ASSERT_EQ(requests.requests.size(), 1u);
+  EXPECT_EQ(requests.requests[0].bytes, RequestBytes({{0, 1},
+                                                      {3, 1},
+                                                      {4, 0xFF},
+                                                      {5, 40},
+                                                      {6, 1},
+                                                      {7, 2},
+                                                      {9, 1},
+                                                      {10, 0xFF},
+                                                      {11, 12},
+                                                      {12, 5},
+                                                      {13, 1},
+                                                      {14, 0xFF},
+                                                      {15, 60},
+                                                      {16, 1}}));
+  // Six cells of units leave no room for it: nothing is sent.
+  Reply(0);
+  m->RefineAnimState = 0;
+  SetNeed(6);
+  host.tessen.ContainerAt(1)->ClearCell(12);
+  for (int cell = 20; cell < 26; ++cell) AddUnits(cell, 1);
+  RunToRequest();
+  EXPECT_EQ(requests.requests.size(), 1u);
+  EXPECT_EQ(m->RefineAnimState, 0);
 }
 
 // A seventh bag cell would land on the family byte: such a run is not sent at all.
@@ -571,6 +658,20 @@ TEST_F(RefineCycleHost, RunThatSendsNothingStopsTheCycle) {
   EXPECT_TRUE(EventTexts(273).empty());
   EXPECT_EQ(EventTexts(274).size(), 1u);
   EXPECT_EQ(EventTexts(275).size(), 1u);
+}
+
+// Short of units with the cycle's check failing: the check's own stop is the only one.
+TEST_F(RefineCycleHost, ShortRunWhoseCheckFailsStopsOnce) {
+  SetNeed(8);
+  m->need1 = 8;
+  Send(LockOperationGranted, 24);
+  host.quorel.events.clear();
+  for (int state : {1, 2, 3}) DrawThrough(state);
+  EXPECT_TRUE(requests.requests.empty());
+  EXPECT_EQ(host.tip.tips.size(), 1u);
+  EXPECT_EQ(m->autoSwitch, 0);
+  EXPECT_EQ(EventTexts(274).size(), 1u);
+  EXPECT_TRUE(EventTexts(273).empty());
 }
 
 TEST_F(RefineCycleHost, RunWithoutNeedStopsTheCycle) {

@@ -164,12 +164,17 @@ TEST_F(ScenarioTest, UIEventsCallTheHandlerNamedAfterTheEvent) {
   ASSERT_TRUE(Run(R"(
     function OnUpdateValue(text, id) host.note("handled " .. text .. " " .. id) end
     host.event(6000, 2))"));
-  scenario->OnUIEvent(481, "unnamed");  // the one id without a name
-  scenario->OnUIEvent(566, "%d");
+  scenario->OnUIEvent(481, "unnamed");                 // the one id without a name
+  scenario->OnUIEvent(566, "%d\t\xc4\xe3\xba\xc3\n");  // GBK text, on one line
+#if defined(_WIN32)
+  const std::string gbk = "\\xc4\\xe3\\xba\\xc3";
+#else
+  const std::string gbk = "\xe4\xbd\xa0\xe5\xa5\xbd";  // in UTF-8
+#endif
   EXPECT_EQ(LinesFrom("ui"),
             (std::vector<std::string>{"ui OnUpdateValue (47) \"x\"", "note: handled x 47", "  -> 1",
                                       "ui #481 (481) \"unnamed\"",
-                                      "ui OnUpdateFactoryDlg (566) \"%d\""}));
+                                      "ui OnUpdateFactoryDlg (566) \"%d\\t" + gbk + "\\n\""}));
 }
 
 TEST_F(ScenarioTest, ErrorsNameTheScenarioFileAndLine) {
@@ -262,12 +267,13 @@ TEST_F(ScenarioTest, TheClientsSideReachesTheHooksAndTheTranscriptShowsTheHostsR
   EXPECT_EQ(host.tessen.ContainerAt(kBag)->GetItem(4)->GetProp(2), 2);
   EXPECT_EQ(host.tessen.ContainerAt(kBag)->GetItem(4)->GetView()->GetRefineLevel(), 5);
   EXPECT_EQ(host.clock.now, 25u);
-  EXPECT_EQ(LinesFrom("box 23 \""),
-            (std::vector<std::string>{
-                "box 23 \"Refine it?\" style 4", "item 900 in 1:4", "drop 1:4 on 7:0",
-                "cursor Set:carry", "  -> 1", "draw widget 5 x3", "draw glow.gsa x3 frames 0..3",
-                "box 23 button 1", "message 1040",
-                "choice dialog 9 \"Use a bound stone?\" [Yes | No]", "  -> 1", "clock +25 = 25"}));
+  EXPECT_EQ(
+      LinesFrom("box 23 \""),
+      (std::vector<std::string>{"box 23 \"Refine it?\" style 4", "item 900 in 1:4",
+                                "drop 1:4 on 7:0", "cursor Set:carry", "  -> 1", "draw widget 5 x3",
+                                "draw glow.gsa x3 frames 0..3", "box 23 button 1", "message 1040",
+                                "choice dialog 9 \"Use a bound stone?\" [\"Yes\" | \"No\"]",
+                                "  -> 1", "clock +25 = 25"}));
 }
 
 TEST(HostProgram, RunsTheBundledScenarioAndReportsAFailingOne) {

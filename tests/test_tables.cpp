@@ -10,6 +10,7 @@
 #include "StandinHost.h"
 #include "common/ConfigFileTable.h"
 #include "common/ConfigTables.h"
+#include "common/Descramble.h"
 #include "common/HeaderConstants.h"
 #include "common/UIEventTable.h"
 
@@ -103,7 +104,12 @@ TEST(ConfigFileTable, FileNamesById) {
 
 TEST(HeaderConstants, GroupsAreDecodedAtLoad) {
   const HeaderConstants& c = TheHeaderConstants();
-  EXPECT_STREQ(c.colourMarks[HeaderConstants::kGodBlessLinePrefix], "/C42");
+  // The god-bless line prefix is a stored text (the descrambler's cached pointer); the one
+  // plain mark, "/C42", is another entry.
+  EXPECT_EQ(c.colourMarks[HeaderConstants::kGodBlessLinePrefix], GL_STORED("/C66"));
+  size_t plain = 0;
+  for (const char* mark : c.colourMarks) plain += std::strcmp(mark, "/C42") == 0;
+  EXPECT_EQ(plain, 1u);
   EXPECT_STREQ(c.refineImagesAndText[8], "Res\\UIRes\\ExEquipDlg\\effectblesscircle.gsa");
   EXPECT_STREQ(c.refineImagesAndText[9], "Res\\UIRes\\ExEquipDlg\\effectblesstext.gsa");
   EXPECT_STREQ(c.refineImagesAndText[10], "Res\\UIRes\\ExEquipDlg\\effectblessshow.gsa");

@@ -33,7 +33,7 @@ HeaderConstants::HeaderConstants()
               GL_STORED("Font17"), GL_STORED("Font18")},
       commonD{GL_STORED("/F01"), GL_STORED("/F00"), GL_STORED("/T01")},
       colourMarks{GL_STORED("/C61"), GL_STORED("/C62"), GL_STORED("/C63"), GL_STORED("/C64"),
-                  GL_STORED("/C65"), "/C42", GL_STORED("/C66"), GL_STORED("/C67")},
+                  GL_STORED("/C65"), GL_STORED("/C66"), "/C42", GL_STORED("/C67")},
       commonE{GL_STORED("Res\\UIRes\\Common\\cellbg.gsa"),
               GL_STORED("Res\\UIRes\\Common\\cellhover.gsa"),
               GL_STORED("Res\\UIRes\\Common\\cellselect.gsa"),

@@ -100,7 +100,7 @@ IItemObject* TakeableBagEquipment(const DialogHosts& h, int bagCell, bool* refus
 
 bool EffectPlayer::Play(ILumeth* lumeth) {
   if (m_pEffect != nullptr) m_pEffect->Release();
-  m_pEffect = lumeth->CreateEffect(GL_STORED("KV60_31103.eff"), 0, -1, 0.0, 0, 80);
+  m_pEffect = lumeth->CreateEffect(kSuccessEffectFile, 0, -1, 0.0, 0, 80);
   IEffectFunc* playable = dynamic_cast<IEffectFunc*>(m_pEffect);
   if (playable == nullptr) return false;
   playable->Prepare();

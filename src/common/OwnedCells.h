@@ -83,6 +83,9 @@ bool DrawCopy(IItemObject* copy, void* record);
 // message and sets *refused; an empty cell (or no "Tessen") gives null without a message.
 IItemObject* TakeableBagEquipment(const DialogHosts& hosts, int bagCell, bool* refused);
 
+// The effect file both dialogs play, a plain text.
+inline constexpr char kSuccessEffectFile[] = "KV60_31103.eff";
+
 // The success effect: created afresh from its file for each success, played once prepared,
 // moved to the centre of each cell drawn, stopped at ModuleStop.
 class EffectPlayer {

@@ -200,8 +200,8 @@ void CEquipAttrRepair::SetMode(bool on) {
   m_repairMode = 0;
   if (states != nullptr) states->LeaveState(kRepairingState);
   // Leaving the mode gives the bag item back: a lock held past the dialog would keep the
-  // item unusable.
-  ClearRepairCell();
+  // item unusable. With nothing of ours shown, cell 0 of the shared work grid is left alone.
+  if (m_lock.Cell() != -1) ClearRepairCell();
 }
 
 void CEquipAttrRepair::CancelCell() {

@@ -151,6 +151,11 @@ IVarrow* CEquipExchange::ItemSystem() {
   return m_pTessen != nullptr ? m_pTessen->GetVarrow() : nullptr;
 }
 
+IItemContainer* CEquipExchange::Grid() {
+  IVarrow* system = ItemSystem();
+  return system != nullptr ? system->GetContainer(kExchangeGrid, 0) : nullptr;
+}
+
 bool CEquipExchange::GateOpen() { return m_pGate != nullptr && m_pGate->CheckGate(kGateCheck); }
 
 int CEquipExchange::OnServiceReply(const ModuleEvent& e) {
@@ -177,8 +182,11 @@ void CEquipExchange::MarkChosen(int cell) {
 
 void CEquipExchange::SendExchange() {
   // Without a chosen target and a placed source the server would be asked to exchange
-  // nothing (or the wrong cell).
+  // nothing (or the wrong cell). A cleared dialog keeps the source's cell but no longer
+  // shows it, so the copy in the source cell must still be there.
   if (m_chosen == 0 || m_sourceContainer <= 0 || m_sourceCell < 0) return;
+  IItemContainer* grid = Grid();
+  if (grid == nullptr || grid->GetItem(kSourceCell) == nullptr) return;
   SendOperation(kOpExchange);
 }
 
@@ -234,8 +242,7 @@ void CEquipExchange::PutSource(int container, int cell) {
 }
 
 void CEquipExchange::ClearSource() {
-  IVarrow* system = ItemSystem();
-  IItemContainer* grid = system != nullptr ? system->GetContainer(kExchangeGrid, 0) : nullptr;
+  IItemContainer* grid = Grid();
   if (grid == nullptr) return;
   grid->ClearCell(kSourceCell);
   Preview();
@@ -252,8 +259,7 @@ void CEquipExchange::Preview() {
     ReportAssert("false", kSourcePath, kLinePreviewCadrix);
     return;
   }
-  IVarrow* system = m_pTessen->GetVarrow();
-  IItemContainer* grid = system != nullptr ? system->GetContainer(kExchangeGrid, 0) : nullptr;
+  IItemContainer* grid = Grid();
   IItemObject* source = grid != nullptr ? grid->GetItem(kSourceCell) : nullptr;
   IItemObject* target = grid != nullptr ? grid->GetItem(kTargetCell) : nullptr;
   const void* state = source != nullptr ? source->GetState() : nullptr;
@@ -269,8 +275,7 @@ void CEquipExchange::Preview() {
 }
 
 void CEquipExchange::ClearDialog() {
-  IVarrow* system = ItemSystem();
-  if (IItemContainer* grid = system != nullptr ? system->GetContainer(kExchangeGrid, 0) : nullptr) {
+  if (IItemContainer* grid = Grid()) {
     grid->ClearCell(kSourceCell);
     grid->ClearCell(kResultCell);
     // Every cell the preview reply may have filled, the quality cost's last one included.
@@ -310,8 +315,7 @@ void CEquipExchange::PutQualityCost(IItemContainer* grid, IItemObject* source, i
 void CEquipExchange::ShowPreviewReply(const uint8_t* replyState) {
   uint8_t state[ItemStateView::kBytes];
   std::memcpy(state, replyState, sizeof state);
-  IVarrow* system = ItemSystem();
-  IItemContainer* grid = system != nullptr ? system->GetContainer(kExchangeGrid, 0) : nullptr;
+  IItemContainer* grid = Grid();
   IItemObject* source = grid != nullptr ? grid->GetItem(kSourceCell) : nullptr;
   IItemObject* target = grid != nullptr ? grid->GetItem(kTargetCell) : nullptr;
   if (source == nullptr || target == nullptr) {

@@ -97,6 +97,7 @@ class CEquipExchange final : public TModule<CEquipExchange, IEquipExchange> {
   const uint8_t* MaterialsOf(int32_t templateId);
   void ShowMessage(int id);
   IVarrow* ItemSystem();
+  IItemContainer* Grid();  // container 95 from the item system, or null
 
   IQuorel* m_pQuorel = nullptr;
   ICadrix* m_pCadrix = nullptr;

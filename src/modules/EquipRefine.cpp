@@ -113,18 +113,17 @@ constexpr int kHoverFrameMs = 50;
 constexpr uint32_t kRed = 0xFFFF0000u;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
-IVarrow* Varrow() {
-  ITessen* tessen = Shared().tessen;
-  return tessen != nullptr ? tessen->GetVarrow() : nullptr;
-}
-
 void ShowMessage(int id) {
   if (Shared().oblen != nullptr) Shared().oblen->ShowSystemMessage(id, 0);
 }
 
-IStateComponent* PlayerStates() {
+IActor* LocalPlayer() {
   CActorHost* actors = Shared().actors;
-  IActor* player = actors != nullptr ? actors->GetLocalPlayer() : nullptr;
+  return actors != nullptr ? actors->GetLocalPlayer() : nullptr;
+}
+
+IStateComponent* PlayerStates() {
+  IActor* player = LocalPlayer();
   return player != nullptr ? player->GetStateComponent() : nullptr;
 }
 
@@ -234,9 +233,7 @@ uint8_t CEquipRefine::IsOpen() { return Shared().refineDialogOpen; }
 
 void CEquipRefine::OpenPanel(uint8_t familyFlag) {
   ModuleWide& w = Shared();
-  CActorHost* actors = w.actors;
-  IActor* player = actors != nullptr ? actors->GetLocalPlayer() : nullptr;
-  if (player != nullptr) {
+  if (IActor* player = LocalPlayer()) {
     IStateComponent* states = player->GetStateComponent();
     if (states == nullptr || states->CanEnter(kRefiningState, 0, 0, 0, 0) == 0) {
       if (w.tip != nullptr) w.tip->ShowTip(GL_STORED("You cannot refine equipment now."));
@@ -251,6 +248,11 @@ void CEquipRefine::OpenPanel(uint8_t familyFlag) {
     RefineAnimState = 0;
     w.quorel->FireUIEvent(kEventOpenDialog, OneIntFormat(), 1);
   }
+}
+
+IVarrow* CEquipRefine::Varrow() {
+  ITessen* tessen = Shared().tessen;
+  return tessen != nullptr ? tessen->GetVarrow() : nullptr;
 }
 
 IItemContainer* CEquipRefine::DialogGrid() {
@@ -279,8 +281,7 @@ bool CEquipRefine::CanRefineEquip(IItemObject* item) {
     LogCheckFailure(GetKernel(), kSourcePath, kLineEquipRecords);
   if (info == nullptr) return false;
 
-  CActorHost* actors = Shared().actors;
-  IActor* player = actors != nullptr ? actors->GetLocalPlayer() : nullptr;
+  IActor* player = LocalPlayer();
   const int playerLevel = player != nullptr ? player->GetActorAttr(kPlayerLevelAttr, 0) : 0;
   const ByteView tpl(info, kTemplateRefineBytes);
   if (tpl.U8(kTemplateRefinable) == 0) {
@@ -514,7 +515,7 @@ int CEquipRefine::OnCellUse(void* record, IWidget*) {
 }
 
 // Either button places the item, but only what the cell holds now and only when it still
-// passes every check.
+// passes every check, the dialog being open among them.
 int CEquipRefine::OnMessageBoxClosed(void* record, IWidget*) {
   const HookMessageBoxRecord r(record);
   CEquipRefine* self = m_pSingleton;
@@ -523,7 +524,8 @@ int CEquipRefine::OnMessageBoxClosed(void* record, IWidget*) {
   const int cell = self->pendingCell;
   self->pendingContainer = -1;
   self->pendingCell = -1;
-  if (container == -1 || cell == -1 || Shared().tessen == nullptr) return 0;
+  if (container == -1 || cell == -1 || !Shared().refineDialogOpen || Shared().tessen == nullptr)
+    return 0;
   IVarrow* varrow = Varrow();
   IItemContainer* source = varrow != nullptr ? varrow->GetContainer(container, 0) : nullptr;
   IItemObject* item = source != nullptr ? source->GetItem(cell) : nullptr;
@@ -688,10 +690,14 @@ void CEquipRefine::RefreshDialog(uint8_t boundFlag) {
   if (!ready) w.quorel->FireUIEvent(kEventStoneNumber, OneIntFormat(), need1);
 }
 
-int CEquipRefine::CurrentRefineLevel() {
+IItemObject* CEquipRefine::PlacedSourceObject() {
   IVarrow* varrow = Varrow();
-  IItemObject* placed = varrow != nullptr ? varrow->GetCellItem(kContainerWorkGrid, 0, 0) : nullptr;
-  IItemObject* source = SourceObjectOf(placed);
+  return SourceObjectOf(varrow != nullptr ? varrow->GetCellItem(kContainerWorkGrid, 0, 0)
+                                          : nullptr);
+}
+
+int CEquipRefine::CurrentRefineLevel() {
+  IItemObject* source = PlacedSourceObject();
   const uint8_t* state = source != nullptr ? source->GetState() : nullptr;
   if (state == nullptr) return 0;
   // The host's record keeps the level worked with; an unset one is taken from byte 25.
@@ -753,9 +759,7 @@ int CEquipRefine::lua_Refine_GetNextRowValue(lua_State* L) {
 
 int CEquipRefine::lua_Refine_GetEquipInfoByte(lua_State* L) {
   if (m_pSingleton == nullptr) return 0;
-  IVarrow* varrow = Varrow();
-  IItemObject* item = SourceObjectOf(
-      varrow != nullptr ? varrow->GetCellItem(kContainerWorkGrid, 0, 0) : nullptr);
+  IItemObject* item = PlacedSourceObject();
   int value = 0;
   if (IsEquipmentWithRecord(item)) value = EquipRecordView(item->GetView()->GetEquipRecord()).Level();
   lua_pushnumber(L, value);

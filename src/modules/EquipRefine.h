@@ -213,8 +213,12 @@ class CEquipRefine final : public TModule<CEquipRefine, IEquipRefine> {
   int GetPlacedEquipLevel();
   // The row of table 22 for a target level, or null without table or row.
   const uint8_t* LookupRefineRow(int32_t level) const;
+  // "Varrow" of "Tessen", or null without "Tessen".
+  static IVarrow* Varrow();
   // The dialog's work grid through "Varrow", or null.
   static IItemContainer* DialogGrid();
+  // The bag item behind the equipment cell's display copy (through "Varrow"), or null.
+  static IItemObject* PlacedSourceObject();
 
   // Costs (EquipRefineCost.cpp).
   int32_t ComputeMoneyCost();
@@ -247,16 +251,16 @@ class CEquipRefine final : public TModule<CEquipRefine, IEquipRefine> {
   unsigned DrawResultState(IWidget* widget, const WidgetRect& r);
   unsigned DrawFinishState(IWidget* widget, const WidgetRect& r);
   unsigned DrawMilestoneState(IWidget* widget, const WidgetRect& r);
-  void EndEmptyRun();
+  // A run that sent nothing; the cycle's check may already have reported its stop.
+  void EndEmptyRun(bool stopReported);
   void ClearMaterialCells();
-  bool SendRefineRequest(uint8_t withStone);
+  bool SendRefineRequest(uint8_t withStone, bool* stopReported);
   int AddRefineStone(MaterialGroup* groups, int count);
   void ReportRefinedEquipment();
   // Fires "OnUpdateEquipRefine" with the attribute texts and the level read from an item
   // state (the refresh of the dialog has the same texts).
   void FireDialogUpdate(int ready, const uint8_t* state);
   void FireRemainingBudgets();
-  void StopCycle();
 
   // Costs' reading of the family discount (EquipRefineCost.cpp).
   struct DiscountReading;

@@ -10,7 +10,6 @@
 #include "common/SkillData.h"
 #include "gearloom/host/hosts.h"
 #include "gearloom/host/items.h"
-#include "gearloom/host/tables.h"
 #include "modules/EquipRefine.h"
 
 namespace gearloom {
@@ -69,11 +68,6 @@ namespace {
 
 using refine::Shared;
 
-IVarrow* Varrow() {
-  ITessen* t = Shared().tessen;
-  return t != nullptr ? t->GetVarrow() : nullptr;
-}
-
 // A skill level's cost and its modifier sums for one discount id; false without a record.
 bool ReadSkillRecord(const SkillDataRecord& record, int discountId, int32_t& cost, int32_t& flat,
                      int32_t& perMille) {
@@ -85,14 +79,9 @@ bool ReadSkillRecord(const SkillDataRecord& record, int discountId, int32_t& cos
   return true;
 }
 
-// The refine table's row of a level: keyed by the int32 level in its first four bytes.
-const uint8_t* RefineRowOf(IConfigTable* table, int32_t level) {
-  return table != nullptr ? table->LookupRow(&level, 4) : nullptr;
-}
-
 // The bag item behind the equipment cell's display copy, or null.
 IItem* PlacedSource() {
-  IVarrow* items = Varrow();
+  IVarrow* items = CEquipRefine::Varrow();
   IItem* view = items != nullptr ? items->GetCellView(refine::kWorkGrid, 0, 0) : nullptr;
   return view != nullptr ? view->GetSourceItem() : nullptr;
 }
@@ -204,7 +193,7 @@ int32_t CEquipRefine::ComputeMoneyCost() {
     if (object != nullptr && object->GetKind() == 2 && object->GetTemplate() != nullptr &&
         object->GetState() != nullptr) {
       const uint8_t* tmpl = source->GetEquipInfo();
-      const uint8_t* row = RefineRowOf(refineTable, CurrentRefineLevel() + 1);
+      const uint8_t* row = LookupRefineRow(CurrentRefineLevel() + 1);
       if (tmpl != nullptr && row != nullptr)
         base = RefineMoneyBase(ByteView(tmpl, kPriceBaseOffset + 4).S32(kPriceBaseOffset),
                                ByteView(row, kMoneyPercentOffset + 2).S16(kMoneyPercentOffset));

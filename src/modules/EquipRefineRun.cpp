@@ -8,6 +8,7 @@
 #include <lua.hpp>
 
 #include "common/Descramble.h"
+#include "common/LuaArgs.h"
 #include "common/ItemRecords.h"
 #include "common/ModuleStartup.h"
 #include "common/Requests.h"
@@ -110,16 +111,6 @@ void DrawCentred(IImage* image, const WidgetRect& r, int frame, int dx, int dy) 
   image->DrawFrameEx(x, y, frame, 0, -1);
 }
 
-IVarrow* Varrow() {
-  ITessen* t = Shared().tessen;
-  return t != nullptr ? t->GetVarrow() : nullptr;
-}
-
-IItemContainer* WorkGrid() {
-  IVarrow* items = Varrow();
-  return items != nullptr ? items->GetContainer(refine::kWorkGrid, 0) : nullptr;
-}
-
 // Events 273 and 274 carry no values: their format is the empty text.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-zero-length"
@@ -128,12 +119,11 @@ void FireNoValues(int id) {
 }
 #pragma GCC diagnostic pop
 
-// Script numbers truncated to an int; values outside the int range are clamped first.
-int LuaInt(lua_State* L, int index) {
-  const lua_Number n = lua_tonumber(L, index);
-  if (!(n > -2147483648.0)) return n != n ? 0 : INT32_MIN;
-  if (n >= 2147483647.0) return INT32_MAX;
-  return static_cast<int>(n);
+// A total that stops at the int32 limits instead of overflowing: a wrapped money total would
+// turn negative and pass the budget test again.
+void AddToTotal(int32_t& total, int32_t amount) {
+  const int64_t sum = int64_t{total} + amount;
+  total = static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
 }  // namespace
@@ -287,20 +277,25 @@ void CEquipRefine::HoldWorkFrame(IWidget* widget, const WidgetRect& r, int dx) {
 }
 
 void CEquipRefine::DrawRequestState(IWidget* widget, const WidgetRect& r) {
-  const bool sent = SendRefineRequest(stoneFlag);
+  bool stopReported = false;
+  const bool sent = SendRefineRequest(stoneFlag, &stopReported);
   HoldWorkFrame(widget, r, -2);
   if (sent)
     RefineAnimState = 4;
   else
-    EndEmptyRun();
+    EndEmptyRun(stopReported);
 }
 
-void CEquipRefine::EndEmptyRun() {
+void CEquipRefine::EndEmptyRun(bool stopReported) {
   // Nothing was sent, so no reply will switch the confirm widget back, and starting the next
   // run at once would send nothing again, for ever: the cycle stops here.
   RefineAnimState = 0;
   SetConfirmProperty(0);
-  if (autoSwitch == 1) StopCycle();
+  if (autoSwitch != 1) return;
+  autoSwitch = 0;
+  stopPending = 0;
+  ReportAutoStop();
+  if (!stopReported) FireNoValues(refine::kEventAutoStop);
 }
 
 unsigned CEquipRefine::DrawResultState(IWidget* widget, const WidgetRect& r) {
@@ -359,7 +354,7 @@ unsigned CEquipRefine::DrawFinishState(IWidget* widget, const WidgetRect& r) {
     FireStartNext();
     return 0;
   }
-  IItemContainer* grid = WorkGrid();
+  IItemContainer* grid = DialogGrid();
   if (lastSuccess == 1 && grid != nullptr && grid->HasItem(0)) {
     const int x = (r.w - finish->GetWidth()) / 2 + r.x;
     const int y = (r.h - finish->GetHeight()) / 2 + r.y - 80;
@@ -410,7 +405,7 @@ unsigned CEquipRefine::DrawMilestoneState(IWidget* widget, const WidgetRect& r) 
 
 void CEquipRefine::ClearMaterialCells() {
   // A closed dialog's grid may belong to another dialog by now.
-  IItemContainer* grid = WorkGrid();
+  IItemContainer* grid = DialogGrid();
   if (grid == nullptr || Shared().refineDialogOpen == 0) return;
   grid->ClearCell(1);
   grid->ClearCell(2);
@@ -418,7 +413,7 @@ void CEquipRefine::ClearMaterialCells() {
   RefillMaterials(boundAllowed);
 }
 
-bool CEquipRefine::SendRefineRequest(uint8_t withStone) {
+bool CEquipRefine::SendRefineRequest(uint8_t withStone, bool* stopReported) {
   refine::ModuleWide& w = Shared();
   IVarrow* items = Varrow();
   // The request goes out as an event; the buffer host is only required to be there.
@@ -444,6 +439,7 @@ bool CEquipRefine::SendRefineRequest(uint8_t withStone) {
   if (held < need) {
     // Short of units: the cycle may still send what there is and let the server buy the rest.
     if (autoSwitch != 1 || !AutoRefineCanDo()) {
+      *stopReported = autoSwitch == 1;  // the check has fired "OnAutoRefineStop"
       if (w.tip != nullptr) w.tip->ShowTip(GL_STORED("Not enough refine material"));
       return false;
     }
@@ -470,7 +466,7 @@ int CEquipRefine::OnServiceReply(const ModuleEvent& e) {
   const ServerReply reply = ServerReply::Of(e);
   if (!reply.Present()) return 0;
   if (reply.Operation() == kMilestoneOperation) {
-    // A milestone mark exists for levels 9 to 14 only (index 0 to 2).
+    // There are three milestone marks: levels 8 to 14 (the division truncates) name one.
     const int index = (CurrentRefineLevel() - 9) / 2;
     if (index >= 0 && index <= 2) {
       milestoneIndex = index;
@@ -483,15 +479,15 @@ int CEquipRefine::OnServiceReply(const ModuleEvent& e) {
   // A closed dialog's grid may serve another dialog by now: the result is shown, the grid left.
   const bool open = w.refineDialogOpen != 0;
   const int cell = reply.Bytes().S8(3);
-  if (open && cell >= 0 && cell < refine::kBagCells) {
+  if (cell >= 0 && cell < refine::kBagCells) {
     IVarrow* items = Varrow();
     IItemContainer* bag = items != nullptr ? items->GetContainer(refine::kBag, 0) : nullptr;
     IItemObject* item = bag != nullptr ? bag->GetItem(cell) : nullptr;
-    if (item != nullptr)
-      PutBackEquipment(item, cell);
-    else
+    if (item == nullptr)
       LogCheckFailure(GetKernel(), refine::kSourcePath, kLinePutBackMissing);
-  } else if (open && cell == refine::kBagCells) {
+    else if (open)
+      PutBackEquipment(item, cell);
+  } else if (cell == refine::kBagCells) {
     LogCheckFailure(GetKernel(), refine::kSourcePath, kLinePutBackCell);
   }
   const int result = reply.Result();
@@ -499,9 +495,9 @@ int CEquipRefine::OnServiceReply(const ModuleEvent& e) {
   PostProgress(*this, result == 0 ? kProgressSucceeded : kProgressFailed);
   lastSuccess = result == 0 ? 1 : 0;
   if (milestoneState == 1) milestoneState = result == 0 ? 0 : 2;
-  usedTotals[0] += needAtStart;
-  usedTotals[1] += cost2AtStart;
-  usedTotals[2] += cost3AtStart;
+  AddToTotal(usedTotals[0], needAtStart);
+  AddToTotal(usedTotals[1], cost2AtStart);
+  AddToTotal(usedTotals[2], cost3AtStart);
   ClearMaterialCells();
   RefineAnimState = 5;
   SetConfirmProperty(0);
@@ -509,7 +505,7 @@ int CEquipRefine::OnServiceReply(const ModuleEvent& e) {
 }
 
 void CEquipRefine::PutBackEquipment(IItemObject* bagItem, int cell) {
-  IItemContainer* grid = WorkGrid();
+  IItemContainer* grid = DialogGrid();
   ITessen* t = Shared().tessen;
   if (grid == nullptr || t == nullptr || bagItem == nullptr) return;
   IItemObject* copy = t->CreateItem(0, bagItem->GetTemplateId());
@@ -532,12 +528,8 @@ int CEquipRefine::AddRefineStone(MaterialGroup* groups, int n) {
 
 void CEquipRefine::ReportRefinedEquipment() {
   // The texts as the dialog shows them, read from the refined bag item itself.
-  IVarrow* items = Varrow();
   IQuorel* ui = Shared().quorel;
-  IItemObject* copy = items != nullptr ? items->GetCellItem(refine::kWorkGrid, 0, 0) : nullptr;
-  IItem* source =
-      copy != nullptr && copy->GetView() != nullptr ? copy->GetView()->GetSourceItem() : nullptr;
-  IItemObject* object = source != nullptr ? source->GetItemObject() : nullptr;
+  IItemObject* object = PlacedSourceObject();
   if (ui == nullptr || object == nullptr) return;
   FireDialogUpdate(1, object->GetState());
 }
@@ -565,13 +557,8 @@ void CEquipRefine::FireDialogUpdate(int ready, const uint8_t* state) {
 bool CEquipRefine::AutoRefineCanDo() {
   refine::ModuleWide& w = Shared();
   ITessen* t = w.tessen;
-  IVarrow* items = Varrow();
-  IItemContainer* grid = WorkGrid();
-  IItemObject* equip =
-      items != nullptr && grid != nullptr ? items->GetCellItem(refine::kWorkGrid, 0, 0) : nullptr;
-  IItem* source =
-      equip != nullptr && equip->GetView() != nullptr ? equip->GetView()->GetSourceItem() : nullptr;
-  IItemObject* sourceObject = source != nullptr ? source->GetItemObject() : nullptr;
+  IItemContainer* grid = DialogGrid();
+  IItemObject* sourceObject = grid != nullptr ? PlacedSourceObject() : nullptr;
   if (t == nullptr || sourceObject == nullptr || sourceObject->GetState() == nullptr) return false;
   boundCount = t->CountItems(refine::kBoundMaterial);
   unboundCount = t->CountItems(refine::kUnboundMaterial);
@@ -610,13 +597,6 @@ void CEquipRefine::FireRemainingBudgets() {
 void CEquipRefine::ReportAutoStop() {
   FireRemainingBudgets();
   usedTotals[0] = usedTotals[1] = usedTotals[2] = 0;
-}
-
-void CEquipRefine::StopCycle() {
-  autoSwitch = 0;
-  stopPending = 0;
-  ReportAutoStop();
-  FireNoValues(refine::kEventAutoStop);
 }
 
 void CEquipRefine::SetAutoParam(int type, int value) {
@@ -674,8 +654,8 @@ int CEquipRefine::lua_Refine_ResetAnim(lua_State*) {
 }
 
 int CEquipRefine::lua_AutoRefine_SetParam(lua_State* L) {
-  const int type = LuaInt(L, 1);
-  const int value = LuaInt(L, 2);
+  const int type = LuaIntArg(L, 1);
+  const int value = LuaIntArg(L, 2);
   CEquipRefine* self = m_pSingleton;
   if (self != nullptr) self->SetAutoParam(type, value);
   return 0;

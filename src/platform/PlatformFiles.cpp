@@ -18,8 +18,13 @@ void SetTickSource(uint32_t (*source)()) { g_tickSource = source; }
 long long FileSize(const char* path) {
   FILE* f = std::fopen(path, "rb");
   if (f == nullptr) return -1;
+  // The 64-bit seek: a long is 32 bits on Windows, where ftell fails past 2 GiB.
   long long size = -1;
-  if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+#if defined(_WIN32)
+  if (_fseeki64(f, 0, SEEK_END) == 0) size = _ftelli64(f);
+#else
+  if (fseeko(f, 0, SEEK_END) == 0) size = static_cast<long long>(ftello(f));
+#endif
   std::fclose(f);
   return size;
 }
