@@ -450,6 +450,25 @@ TEST_F(AttrMerge, TransferReplies) {
   EXPECT_EQ(host.quorel.HookCountOf(host.core.nextId - 1), 0u);
 }
 
+// The previous effect is released before the new one is made, so its handle must not go on
+// playing when the new one cannot play.
+TEST_F(AttrMerge, AnEffectThatCannotPlayStopsTheReleasedOne) {
+  PlacePair(2, 0);
+  Preview(Bytes(257, 0x5A));
+  Reply(standin::ReplyBuilder(attrmerge::kOpTransfer));
+  ASSERT_EQ(host.lumeth.playing.size(), 1u);
+  host.lumeth.failCreate = true;
+  PlacePair(2, 0);
+  Preview(Bytes(257, 0x5A));
+  Reply(standin::ReplyBuilder(attrmerge::kOpTransfer));
+  EXPECT_EQ(host.lumeth.effects[0]->releases, 1);
+  EXPECT_TRUE(host.lumeth.playing[0].stopped);
+  EXPECT_EQ(host.lumeth.playing.size(), 1u);
+  // Nothing is left to move when a cell is drawn.
+  host.quorel.PlayDraw(attrmerge::kGrid, 2, {10, 20, 33, 41});
+  EXPECT_EQ(host.lumeth.playing[0].x, 0);
+}
+
 TEST_F(AttrMerge, PreviewReplies) {
   PlacePair(2, 0);
   Bytes state(257, 0);

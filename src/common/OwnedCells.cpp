@@ -102,11 +102,11 @@ bool EffectPlayer::Play(ILumeth* lumeth) {
   if (m_pEffect != nullptr) m_pEffect->Release();
   m_pEffect = lumeth->CreateEffect(kSuccessEffectFile, 0, -1, 0.0, 0, 80);
   IEffectFunc* playable = dynamic_cast<IEffectFunc*>(m_pEffect);
-  if (playable == nullptr) return false;
-  playable->Prepare();
+  if (playable != nullptr) playable->Prepare();
+  // The playing handle belongs to the effect just released: it stops either way.
   if (m_nHandle != -1) lumeth->StopEffect(m_nHandle);
-  m_nHandle = lumeth->PlayEffect(m_pEffect, 0, 0, 0);
-  return true;
+  m_nHandle = playable != nullptr ? lumeth->PlayEffect(m_pEffect, 0, 0, 0) : -1;
+  return playable != nullptr;
 }
 
 void EffectPlayer::MoveToCentre(ILumeth* lumeth, const HookDrawRecord& cell) const {

@@ -90,8 +90,8 @@ inline constexpr char kSuccessEffectFile[] = "KV60_31103.eff";
 // moved to the centre of each cell drawn, stopped at ModuleStop.
 class EffectPlayer {
  public:
-  // Releases the previous effect and creates a new one; false when it cannot be played (the
-  // new effect is kept, the previous handle goes on).
+  // Releases the previous effect, stops its handle and creates a new one; false when the new
+  // one cannot be played (it is kept, and nothing plays).
   bool Play(ILumeth* lumeth);
   void MoveToCentre(ILumeth* lumeth, const HookDrawRecord& cell) const;
   // StopEffect (handle), also for -1, and the handle becomes -1; the effect is kept.
