@@ -1,3 +1,4 @@
+#include "common/HostCalls.h"
 #include "common/OwnedCells.h"
 
 #include "common/HostNames.h"
@@ -93,7 +94,7 @@ IItemObject* TakeableBagEquipment(const DialogHosts& h, int bagCell, bool* refus
   else if (h.tessen->IsBusy(item))
     message = kMsgBusy;
   if (message == 0) return item;
-  if (h.oblen != nullptr) h.oblen->ShowSystemMessage(message, 0);
+  ShowMessage(h.oblen, message);
   *refused = true;
   return nullptr;
 }

@@ -4,6 +4,7 @@
 
 #include "common/Descramble.h"
 #include "common/Diagnostics.h"
+#include "common/HostCalls.h"
 #include "common/ItemRecords.h"
 #include "common/UIHooks.h"
 
@@ -129,7 +130,7 @@ int CEquipAttrMerge::OnServiceReply(const ModuleEvent& e) {
   if (!reply.Present()) return 0;
   if (reply.Operation() == kOpTransfer) {
     if (reply.Result() != 0) {
-      if (hosts.oblen != nullptr) hosts.oblen->ShowSystemMessage(reply.Result(), 0);
+      ShowMessage(hosts.oblen, reply.Result());
       return 1;
     }
     if (hosts.lumeth != nullptr) effect.Play(hosts.lumeth);
@@ -141,7 +142,7 @@ int CEquipAttrMerge::OnServiceReply(const ModuleEvent& e) {
   if (reply.Operation() == kOpPreview) {
     // A failed preview carries no item state: show why and build nothing.
     if (reply.Result() != 0) {
-      if (hosts.oblen != nullptr) hosts.oblen->ShowSystemMessage(reply.Result(), 0);
+      ShowMessage(hosts.oblen, reply.Result());
       return 0;
     }
     if (!cells[kNewCell].filled() || hosts.tessen == nullptr) return 0;

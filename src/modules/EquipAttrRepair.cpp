@@ -1,5 +1,6 @@
 #include "modules/EquipAttrRepair.h"
 
+#include "common/HostCalls.h"
 #include "common/HostNames.h"
 #include "common/ItemDisplay.h"
 #include "common/ItemRecords.h"
@@ -20,14 +21,6 @@ using namespace repair;
 
 namespace {
 
-void ShowMessage(int id) {
-  if (g_shared.messages != nullptr) g_shared.messages->ShowSystemMessage(id, 0);
-}
-
-IVarrow* ItemSystem() {
-  return g_shared.items != nullptr ? g_shared.items->GetVarrow() : nullptr;
-}
-
 bool IsEquipment(IItemObject* item) { return item != nullptr && item->GetKind() == kKindEquipment; }
 
 CEquipAttrRepair* Module() { return CEquipAttrRepair::m_pSingleton; }
@@ -43,7 +36,7 @@ int OnCellDrop(void* record, IWidget*) {
   if (!drop.valid() || !InRepairMode() || g_shared.items == nullptr ||
       g_shared.messages == nullptr)
     return 0;
-  IVarrow* system = ItemSystem();
+  IVarrow* system = VarrowOf(g_shared.items);
   if (system == nullptr) return 0;
   IItemContainer* from = system->GetContainer(drop.sourceContainer(), 0);
   IItemContainer* to = system->GetContainer(drop.targetContainer(), 0);
@@ -55,12 +48,12 @@ int OnCellDrop(void* record, IWidget*) {
     if (IsEquipment(item))
       Module()->PutIntoGrid(from, drop.sourceCell(), to);
     else
-      ShowMessage(kMsgNotEquipment);
+      ShowMessage(g_shared.messages, kMsgNotEquipment);
     return 1;
   }
   // Worn equipment is refused with a message, and the host still handles the drop.
   if (drop.sourceContainer() == kWornEquipment && drop.targetContainer() == kWorkGrid)
-    ShowMessage(kMsgFromWorn);
+    ShowMessage(g_shared.messages, kMsgFromWorn);
   return 0;
 }
 
@@ -68,7 +61,7 @@ int OnCellDrop(void* record, IWidget*) {
 int OnCellUse(void* record, IWidget*) {
   const HookCellRecord use(record);
   if (!use.valid() || g_shared.items == nullptr || g_shared.messages == nullptr) return 0;
-  IVarrow* system = ItemSystem();
+  IVarrow* system = VarrowOf(g_shared.items);
   if (system == nullptr) return 0;
   IItemContainer* from = system->GetContainer(use.container(), 0);
   IItemContainer* grid = system->GetContainer(kWorkGrid, 0);
@@ -79,7 +72,7 @@ int OnCellUse(void* record, IWidget*) {
     if (IsEquipment(item))
       Module()->PutIntoGrid(from, use.cell(), grid);
     else
-      ShowMessage(kMsgNotEquipment);
+      ShowMessage(g_shared.messages, kMsgNotEquipment);
     return 1;
   }
   return use.container() == kShortcutBar ? 1 : 0;
@@ -171,14 +164,14 @@ int CEquipAttrRepair::OnNpcServiceChosen(const ModuleEvent& e) {
 int CEquipAttrRepair::OnServiceReply(const ModuleEvent& e) {
   const ServerReply reply = ServerReply::Of(e);
   if (!reply.Present() || g_shared.messages == nullptr || g_shared.items == nullptr) return 0;
-  IVarrow* system = ItemSystem();
+  IVarrow* system = VarrowOf(g_shared.items);
   if (system == nullptr || reply.Operation() != kOperation) return 0;
   if (reply.Result() != 0) {
     // The cell and its lock stay, so the player can try again.
-    ShowMessage(reply.Result());
+    ShowMessage(g_shared.messages, reply.Result());
     return 1;
   }
-  ShowMessage(kMsgRepaired);
+  ShowMessage(g_shared.messages, kMsgRepaired);
   if (IItemContainer* grid = system->GetContainer(kWorkGrid, 0)) {
     grid->ClearCell(kRepairCell);
     ReleaseSource();
@@ -187,10 +180,7 @@ int CEquipAttrRepair::OnServiceReply(const ModuleEvent& e) {
 }
 
 void CEquipAttrRepair::SetMode(bool on) {
-  IStateComponent* states = nullptr;
-  if (g_shared.actors != nullptr) {
-    if (IActor* player = g_shared.actors->GetLocalPlayer()) states = player->GetStateComponent();
-  }
+  IStateComponent* states = LocalPlayerStates(g_shared.actors);
   if (on) {
     m_repairMode = 1;
     if (states != nullptr && states->CanEnter(kRepairingState, 0, 0, 0, 0) != 0)
@@ -210,7 +200,7 @@ void CEquipAttrRepair::CancelCell() {
 }
 
 void CEquipAttrRepair::ClearRepairCell() {
-  IVarrow* system = ItemSystem();
+  IVarrow* system = VarrowOf(g_shared.items);
   ReleaseSource();
   if (IItemContainer* grid = system != nullptr ? system->GetContainer(kWorkGrid, 0) : nullptr)
     grid->ClearCell(kRepairCell);
@@ -237,13 +227,13 @@ void CEquipAttrRepair::RequestRepair() {
   if (grid == nullptr) return;
   IItemObject* copy = grid->GetItem(kRepairCell);
   if (copy == nullptr) {
-    ShowMessage(kMsgCellEmpty);
+    ShowMessage(g_shared.messages, kMsgCellEmpty);
     return;
   }
   // Unsigned difference, so a clock that wrapped past 2^32 still measures the interval.
   const uint32_t now = g_shared.clock->GetTime();
   if (now - g_shared.lastRequestTime < kRequestInterval) {
-    ShowMessage(kMsgTooSoon);
+    ShowMessage(g_shared.messages, kMsgTooSoon);
     return;
   }
   g_shared.lastRequestTime = g_shared.clock->GetTime();

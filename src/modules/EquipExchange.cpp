@@ -4,6 +4,7 @@
 
 #include "common/ConfigTables.h"
 #include "common/Diagnostics.h"
+#include "common/HostCalls.h"
 #include "common/HostNames.h"
 #include "common/ItemRecords.h"
 #include "common/LuaArgs.h"
@@ -143,16 +144,8 @@ const uint8_t* CEquipExchange::FindByTarget(int targetTemplateId) {
   return nullptr;
 }
 
-void CEquipExchange::ShowMessage(int id) {
-  if (m_pOblen != nullptr) m_pOblen->ShowSystemMessage(id, 0);
-}
-
-IVarrow* CEquipExchange::ItemSystem() {
-  return m_pTessen != nullptr ? m_pTessen->GetVarrow() : nullptr;
-}
-
 IItemContainer* CEquipExchange::Grid() {
-  IVarrow* system = ItemSystem();
+  IVarrow* system = VarrowOf(m_pTessen);
   return system != nullptr ? system->GetContainer(kExchangeGrid, 0) : nullptr;
 }
 
@@ -163,7 +156,7 @@ int CEquipExchange::OnServiceReply(const ModuleEvent& e) {
   if (!reply.Present()) return 0;
   // Every failed reply is shown here, whatever module's operation it answers.
   if (reply.Result() != 0 && m_pOblen != nullptr) {
-    ShowMessage(reply.Result());
+    ShowMessage(m_pOblen, reply.Result());
     return 1;
   }
   if (reply.Operation() == kOpPreview && reply.Result() == 0) ShowPreviewReply(reply.Data().Data());
@@ -172,7 +165,7 @@ int CEquipExchange::OnServiceReply(const ModuleEvent& e) {
 
 void CEquipExchange::MarkChosen(int cell) {
   m_chosen = 0;
-  IVarrow* system = ItemSystem();
+  IVarrow* system = VarrowOf(m_pTessen);
   IItemContainer* list = system != nullptr ? system->GetContainer(kTargetList, 0) : nullptr;
   if (list == nullptr) return;
   // The cell comes from the script: only a cell of the list that holds an item names a target.
@@ -208,24 +201,24 @@ void CEquipExchange::SendOperation(int operation) {
 }
 
 void CEquipExchange::PutSource(int container, int cell) {
-  IVarrow* system = ItemSystem();
+  IVarrow* system = VarrowOf(m_pTessen);
   if (m_pGate == nullptr || system == nullptr) return;
   IItemContainer* from = system->GetContainer(container, 0);
   IItemContainer* grid = system->GetContainer(kExchangeGrid, 0);
   if (grid == nullptr) return;
   IItemObject* item = from != nullptr ? from->GetItem(cell) : nullptr;
   if (item == nullptr || item->GetView() == nullptr || item->GetKind() != kKindEquipment) {
-    ShowMessage(kMsgWrongItem);
+    ShowMessage(m_pOblen, kMsgWrongItem);
     return;
   }
   const ExchangeRow row(FindBySource(item->GetTemplateId()));
   if (!row.Present()) {
-    ShowMessage(kMsgNotASource);
+    ShowMessage(m_pOblen, kMsgNotASource);
     return;
   }
   IItemObject* target = grid->GetItem(kTargetCell);
   if (target != nullptr && !row.HasTarget(target->GetTemplateId())) {
-    ShowMessage(kMsgNotASource);
+    ShowMessage(m_pOblen, kMsgNotASource);
     return;
   }
   IItemObject* copy = m_pTessen->CreateItem(0, item->GetTemplateId());

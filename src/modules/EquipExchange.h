@@ -95,8 +95,6 @@ class CEquipExchange final : public TModule<CEquipExchange, IEquipExchange> {
   void PutQualityCost(IItemContainer* grid, IItemObject* source, int cell);
   void PutMaterial(IItemContainer* grid, int cell, int32_t item, int count);
   const uint8_t* MaterialsOf(int32_t templateId);
-  void ShowMessage(int id);
-  IVarrow* ItemSystem();
   IItemContainer* Grid();  // container 95 from the item system, or null
 
   IQuorel* m_pQuorel = nullptr;

@@ -5,6 +5,7 @@
 #include "common/Descramble.h"
 #include "common/Diagnostics.h"
 #include "common/HeaderConstants.h"
+#include "common/HostCalls.h"
 #include "common/ItemRecords.h"
 #include "common/UIHooks.h"
 #include "platform/Platform.h"
@@ -167,7 +168,7 @@ int CEquipGodBlessCast::OnServiceReply(const ModuleEvent& e) {
   if (!reply.Present() || (reply.Operation() != kOpCast && reply.Operation() != kOpActOnRoll))
     return 0;
   if (reply.Result() != 0) {
-    if (hosts.oblen != nullptr) hosts.oblen->ShowSystemMessage(reply.Result(), 0);
+    ShowMessage(hosts.oblen, reply.Result());
     return 1;
   }
   if (reply.Operation() == kOpCast) {
@@ -282,7 +283,7 @@ bool CEquipGodBlessCast::CheckBagItem(int bagCell) {
   IItemObject* item = owned::TakeableBagEquipment(hosts, bagCell, &refused);
   if (item == nullptr) return false;
   if (BlessTemplateView(item->GetTemplate()).CharmKind() == 0) {
-    if (hosts.oblen != nullptr) hosts.oblen->ShowSystemMessage(kMsgCannotCast, 0);
+    ShowMessage(hosts.oblen, kMsgCannotCast);
     return false;
   }
   return true;
@@ -406,7 +407,7 @@ void CEquipGodBlessCast::SendCast() {
   else if (money < kCastPrice)
     message = kMsgNoMoney;
   if (message != 0) {
-    if (hosts.oblen != nullptr) hosts.oblen->ShowSystemMessage(message, 0);
+    ShowMessage(hosts.oblen, message);
     return;
   }
   SendRequest(*this, kService, payload);

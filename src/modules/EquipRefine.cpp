@@ -9,6 +9,7 @@
 #include "common/Descramble.h"
 #include "common/Diagnostics.h"
 #include "common/HeaderConstants.h"
+#include "common/HostCalls.h"
 #include "common/ItemDisplay.h"
 #include "common/HostNames.h"
 #include "common/LuaArgs.h"
@@ -112,20 +113,6 @@ constexpr int kPlayerLevelMargin = 5;
 constexpr int kHoverFrameMs = 50;
 constexpr uint32_t kRed = 0xFFFF0000u;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
-
-void ShowMessage(int id) {
-  if (Shared().oblen != nullptr) Shared().oblen->ShowSystemMessage(id, 0);
-}
-
-IActor* LocalPlayer() {
-  CActorHost* actors = Shared().actors;
-  return actors != nullptr ? actors->GetLocalPlayer() : nullptr;
-}
-
-IStateComponent* PlayerStates() {
-  IActor* player = LocalPlayer();
-  return player != nullptr ? player->GetStateComponent() : nullptr;
-}
 
 // The display copy's source object, when the copy has a view and the view a source.
 IItemObject* SourceObjectOf(IItemObject* copy) {
@@ -233,7 +220,7 @@ uint8_t CEquipRefine::IsOpen() { return Shared().refineDialogOpen; }
 
 void CEquipRefine::OpenPanel(uint8_t familyFlag) {
   ModuleWide& w = Shared();
-  if (IActor* player = LocalPlayer()) {
+  if (IActor* player = LocalPlayerOf(Shared().actors)) {
     IStateComponent* states = player->GetStateComponent();
     if (states == nullptr || states->CanEnter(kRefiningState, 0, 0, 0, 0) == 0) {
       if (w.tip != nullptr) w.tip->ShowTip(GL_STORED("You cannot refine equipment now."));
@@ -250,10 +237,7 @@ void CEquipRefine::OpenPanel(uint8_t familyFlag) {
   }
 }
 
-IVarrow* CEquipRefine::Varrow() {
-  ITessen* tessen = Shared().tessen;
-  return tessen != nullptr ? tessen->GetVarrow() : nullptr;
-}
+IVarrow* CEquipRefine::Varrow() { return VarrowOf(Shared().tessen); }
 
 IItemContainer* CEquipRefine::DialogGrid() {
   IVarrow* varrow = Varrow();
@@ -281,19 +265,19 @@ bool CEquipRefine::CanRefineEquip(IItemObject* item) {
     LogCheckFailure(GetKernel(), kSourcePath, kLineEquipRecords);
   if (info == nullptr) return false;
 
-  IActor* player = LocalPlayer();
+  IActor* player = LocalPlayerOf(Shared().actors);
   const int playerLevel = player != nullptr ? player->GetActorAttr(kPlayerLevelAttr, 0) : 0;
   const ByteView tpl(info, kTemplateRefineBytes);
   if (tpl.U8(kTemplateRefinable) == 0) {
-    ShowMessage(kMsgNotRefinable);
+    ShowMessage(Shared().oblen, kMsgNotRefinable);
     return false;
   }
   if (playerLevel < tpl.S16(kTemplateEquipLevel) - kPlayerLevelMargin) {
-    ShowMessage(kMsgPlayerLevel);
+    ShowMessage(Shared().oblen, kMsgPlayerLevel);
     return false;
   }
   if (view->GetRefineLevel() >= kMaxRefineLevel) {
-    ShowMessage(kMsgTopLevel);
+    ShowMessage(Shared().oblen, kMsgTopLevel);
     return false;
   }
   return true;
@@ -305,7 +289,7 @@ void CEquipRefine::TakeEquipment(IItemObject* item, int container, int cell, boo
     if (item == nullptr || item->GetKind() == kKindEquipment) return;  // already reported
     IItemContainer* grid = DialogGrid();
     const bool full = grid != nullptr && grid->GetItem(0) != nullptr;
-    ShowMessage(full ? kMsgNotEquipmentCellFull : kMsgNotEquipment);
+    ShowMessage(Shared().oblen, full ? kMsgNotEquipmentCellFull : kMsgNotEquipment);
     return;
   }
   const uint8_t* tpl = item->GetTemplate();
@@ -320,7 +304,7 @@ void CEquipRefine::TakeEquipment(IItemObject* item, int container, int cell, boo
     return;
   }
   if (w.tessen->IsBusy(item) == 1) {
-    ShowMessage(kMsgBusy);
+    ShowMessage(Shared().oblen, kMsgBusy);
     return;
   }
   if (w.tessen->IsExpired(item, 0)) {
@@ -478,7 +462,7 @@ int CEquipRefine::OnCellDrop(void* record, IWidget*) {
     return 1;
   }
   if (r.sourceContainer() == kContainerWorn && r.targetContainer() == kContainerWorkGrid)
-    ShowMessage(kMsgFromWorn);
+    ShowMessage(Shared().oblen, kMsgFromWorn);
   return 0;
 }
 
@@ -594,7 +578,7 @@ void CEquipRefine::FillMaterials(uint8_t boundFlag) {
   if (level == -1) return;
   if (level >= kMaxRefineLevel) {
     grid->ClearAll();
-    ShowMessage(kMsgTopLevel);
+    ShowMessage(Shared().oblen, kMsgTopLevel);
     return;
   }
   const int cells = grid->CellCount();
@@ -721,8 +705,8 @@ int CEquipRefine::lua_Refine_SetOpen(lua_State* L) {
   const bool open = lua_tonumber(L, 1) != 0;
   Shared().refineDialogOpen = open ? 1 : 0;
   self->ClearEquipment();
-  if (!open)
-    if (IStateComponent* states = PlayerStates()) states->LeaveState(kRefiningState);
+  IStateComponent* states = open ? nullptr : LocalPlayerStates(Shared().actors);
+  if (states != nullptr) states->LeaveState(kRefiningState);
   return 0;
 }
 

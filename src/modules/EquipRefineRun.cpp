@@ -8,6 +8,7 @@
 #include <lua.hpp>
 
 #include "common/Descramble.h"
+#include "common/HostCalls.h"
 #include "common/LuaArgs.h"
 #include "common/ItemRecords.h"
 #include "common/ModuleStartup.h"
@@ -491,7 +492,7 @@ int CEquipRefine::OnServiceReply(const ModuleEvent& e) {
     LogCheckFailure(GetKernel(), refine::kSourcePath, kLinePutBackCell);
   }
   const int result = reply.Result();
-  if (w.oblen != nullptr) w.oblen->ShowSystemMessage(result == 0 ? kMsgRefined : result, 0);
+  ShowMessage(w.oblen, result == 0 ? kMsgRefined : result);
   PostProgress(*this, result == 0 ? kProgressSucceeded : kProgressFailed);
   lastSuccess = result == 0 ? 1 : 0;
   if (milestoneState == 1) milestoneState = result == 0 ? 0 : 2;
@@ -682,8 +683,8 @@ int CEquipRefine::lua_AutoRefine_OpenOneCycle(lua_State*) {
   if (self == nullptr) return 0;
   if (self->AutoRefineCanDo()) {
     self->AskRefinePermission();
-  } else if (IOblen* oblen = Shared().oblen) {
-    oblen->ShowSystemMessage(kMsgCycleCannotRun, 0);
+  } else {
+    ShowMessage(Shared().oblen, kMsgCycleCannotRun);
   }
   return 0;
 }
