@@ -137,6 +137,13 @@ size_t Quorel::HookCountOf(int moduleId) const {
   return n;
 }
 
+std::vector<std::string> Quorel::TextsOf(int id) const {
+  std::vector<std::string> texts;
+  for (const UIEvent& e : events)
+    if (e.id == id) texts.push_back(e.text);
+  return texts;
+}
+
 int Quorel::Fire(int kind, int filter, void* record, IWidget* widget) {
   // A callback may register or drop hooks; walk by index over what was there at the start.
   const size_t count = hooks.size();

@@ -123,6 +123,8 @@ class Quorel : public HostModule<IQuorel> {
   // The hooks of one kind that apply to a container or widget id, in registration order.
   size_t HookCount(int kind, int filter) const;
   size_t HookCountOf(int moduleId) const;
+  // The texts of the recorded UI events with this id, in order.
+  std::vector<std::string> TextsOf(int id) const;
 
   // Calls the hooks of `kind` that apply to `filter` (their own filter or 0) in
   // registration order until one returns non-zero; that result, else 0.

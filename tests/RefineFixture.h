@@ -100,12 +100,7 @@ class RefineFixture : public ::testing::Test {
     DrawThrough(3);
   }
 
-  std::vector<std::string> EventTexts(int id) const {
-    std::vector<std::string> texts;
-    for (const standin::UIEvent& e : host.quorel.events)
-      if (e.id == id) texts.push_back(e.text);
-    return texts;
-  }
+  std::vector<std::string> EventTexts(int id) const { return host.quorel.TextsOf(id); }
   std::vector<uint32_t> ProgressCodes() const {
     std::vector<uint32_t> codes;
     for (const standin::PostedEvent& e : host.core.manager.posted)

@@ -99,13 +99,7 @@ class AttrMerge : public ::testing::Test {
     reply.PutBytes(3, state.data(), state.size());
     return Reply(reply);
   }
-  // Texts of one UI event, in order.
-  std::vector<std::string> Texts(int id) const {
-    std::vector<std::string> out;
-    for (const standin::UIEvent& e : host.quorel.events)
-      if (e.id == id) out.push_back(e.text);
-    return out;
-  }
+  std::vector<std::string> Texts(int id) const { return host.quorel.TextsOf(id); }
   std::vector<std::string> FreeTexts() const {
     std::vector<std::string> out;
     for (const auto& f : host.oblen.formatted) {

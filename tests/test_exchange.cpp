@@ -135,12 +135,7 @@ class ExchangeTest : public ::testing::Test {
     for (size_t i = 0; i < state.size(); ++i) state[i] = static_cast<uint8_t>(i * 7);
     return state;
   }
-  std::vector<std::string> CutOffTexts() {
-    std::vector<std::string> texts;
-    for (const auto& e : host.quorel.events)
-      if (e.id == 111) texts.push_back(e.text);
-    return texts;
-  }
+  std::vector<std::string> CutOffTexts() { return host.quorel.TextsOf(111); }
 
   standin::ConfigTable& Tables(int id) { return host.cadrix.Table(id); }
 

@@ -123,12 +123,7 @@ class GodBless : public ::testing::Test {
     return standin::DeliverReply(host.core.manager, reply);
   }
   int Draw() { return host.quorel.PlayDraw(godbless::kGrid, 0, {100, 50, 40, 30}); }
-  std::vector<std::string> Texts(int id) const {
-    std::vector<std::string> out;
-    for (const standin::UIEvent& e : host.quorel.events)
-      if (e.id == id) out.push_back(e.text);
-    return out;
-  }
+  std::vector<std::string> Texts(int id) const { return host.quorel.TextsOf(id); }
   std::vector<int> EventIds() const {
     std::vector<int> out;
     for (const standin::UIEvent& e : host.quorel.events) out.push_back(e.id);

@@ -103,12 +103,7 @@ class RefineDialog : public ::testing::Test {
     standin::ItemObject* copy = GridItem(0);
     return copy != nullptr && copy->kind == kKindDisplayCopy && copy->sourceCell == bagCell;
   }
-  std::vector<std::string> Events(int id) {
-    std::vector<std::string> texts;
-    for (const standin::UIEvent& e : host.quorel.events)
-      if (e.id == id) texts.push_back(e.text);
-    return texts;
-  }
+  std::vector<std::string> Events(int id) { return host.quorel.TextsOf(id); }
   std::vector<std::string> LogTexts() {
     std::vector<std::string> texts;
     for (const auto& l : host.core.logger.lines) texts.push_back(l.text);
