@@ -190,16 +190,17 @@ void CEquipAttrRepair::SetMode(bool on) {
   m_repairMode = 0;
   if (states != nullptr) states->LeaveState(kRepairingState);
   // Leaving the mode gives the bag item back: a lock held past the dialog would keep the
-  // item unusable. With nothing of ours shown, cell 0 of the shared work grid is left alone.
-  if (m_lock.Cell() != -1) ClearRepairCell();
-}
-
-void CEquipAttrRepair::CancelCell() {
-  if (m_repairMode == 0 || m_lock.Cell() == -1) return;
+  // item unusable.
   ClearRepairCell();
 }
 
+void CEquipAttrRepair::CancelCell() {
+  if (m_repairMode != 0) ClearRepairCell();
+}
+
 void CEquipAttrRepair::ClearRepairCell() {
+  // With nothing of ours shown, cell 0 of the shared work grid is left alone.
+  if (m_lock.Cell() == -1) return;
   IVarrow* system = VarrowOf(g_shared.items);
   ReleaseSource();
   if (IItemContainer* grid = system != nullptr ? system->GetContainer(kWorkGrid, 0) : nullptr)

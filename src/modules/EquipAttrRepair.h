@@ -78,6 +78,7 @@ class CEquipAttrRepair final : public TModule<CEquipAttrRepair, IEquipAttrRepair
 
  private:
   void ReleaseSource();
+  // Releases the shown bag item and empties the repair cell; nothing when none is shown.
   void ClearRepairCell();
 
   uint8_t m_repairMode = 0;
