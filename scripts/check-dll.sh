@@ -5,10 +5,7 @@
 set -euo pipefail
 dll=${1:-build/windows/Gearloom.dll}
 objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
-expected="CreateEquipAttrMerge CreateEquipAttrRepair CreateEquipBeset CreateEquipCardCompose
-CreateEquipCardDecompose CreateEquipEmbroider CreateEquipExchange CreateEquipGodBlessCast
-CreateEquipLock CreateEquipOther CreateEquipRefine CreateEquipSplit CreateEquipSuit
-CreateFightingCapabilitySystem CreateHpMpContainer CreateReputationSystem CreateStoneSplit"
+source "$(dirname "$0")/factories.sh"
 dump=$("$objdump" -p "$dll")
 fail() { echo "check-dll: $dll: $*" >&2; exit 1; }
 
@@ -23,7 +20,7 @@ actual=$(awk -v base="$base" '
   /^\[Ordinal\/Name Pointer\] Table/ {on=1; next}
   on && /^$/ {on=0}
   on { gsub(/[][]/, " "); print $1 + base, $2 }' <<<"$dump")
-want=$(i=1; for name in $(printf '%s\n' $expected | LC_ALL=C sort); do echo "$i $name"; i=$((i+1)); done)
+want=$(i=1; for name in $(printf '%s\n' $factories | LC_ALL=C sort); do echo "$i $name"; i=$((i+1)); done)
 if [ "$actual" != "$want" ]; then
   echo "check-dll: $dll: unexpected exports (ordinal name)" >&2
   diff <(echo "$want") <(echo "$actual") >&2 || true

@@ -3,12 +3,9 @@
 # of the library's own.
 set -euo pipefail
 lib=${1:-build/linux/libgearloom.so}
-expected="CreateEquipAttrMerge CreateEquipAttrRepair CreateEquipBeset CreateEquipCardCompose
-CreateEquipCardDecompose CreateEquipEmbroider CreateEquipExchange CreateEquipGodBlessCast
-CreateEquipLock CreateEquipOther CreateEquipRefine CreateEquipSplit CreateEquipSuit
-CreateFightingCapabilitySystem CreateHpMpContainer CreateReputationSystem CreateStoneSplit"
+source "$(dirname "$0")/factories.sh"
 actual=$(nm -D --defined-only "$lib" | awk '$2 ~ /^[TDBRVW]$/ {print $3}' | sort | tr '\n' ' ')
-want=$(echo $expected | tr ' ' '\n' | sort | tr '\n' ' ')
+want=$(echo $factories | tr ' ' '\n' | sort | tr '\n' ' ')
 if [ "$actual" != "$want" ]; then
   echo "unexpected dynamic symbols in $lib:"; echo "  got:  $actual"; echo "  want: $want"; exit 1
 fi

@@ -1,0 +1,5 @@
+# The seventeen exported factories; sourced by the export checks.
+factories="CreateEquipAttrMerge CreateEquipAttrRepair CreateEquipBeset CreateEquipCardCompose
+CreateEquipCardDecompose CreateEquipEmbroider CreateEquipExchange CreateEquipGodBlessCast
+CreateEquipLock CreateEquipOther CreateEquipRefine CreateEquipSplit CreateEquipSuit
+CreateFightingCapabilitySystem CreateHpMpContainer CreateReputationSystem CreateStoneSplit"
