@@ -9,6 +9,7 @@
 
 #include "common/Descramble.h"
 #include "common/HostCalls.h"
+#include "common/ItemDisplay.h"
 #include "common/LuaArgs.h"
 #include "common/ItemRecords.h"
 #include "common/ModuleStartup.h"
@@ -519,8 +520,7 @@ int CEquipRefine::AddRefineStone(MaterialGroup* groups, int n) {
   ITessen* t = Shared().tessen;
   if (t == nullptr) return n;
   const int grade = CharmGrade(kSubtypeRefineCharm, CurrentRefineLevel());
-  int cell = t->FindCharm(1, 0, kSubtypeRefineCharm, 0, grade);
-  if (cell == -1) cell = t->FindCharm(1, 0, kSubtypeRefineCharm, 1, grade);
+  const int cell = FindCharmCell(t, kSubtypeRefineCharm, grade);
   if (cell == -1) return n;
   if (n >= kReqRoom) return -1;  // no room before the family byte
   groups[n] = {refine::kBag, cell, 1};
