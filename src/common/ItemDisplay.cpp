@@ -22,10 +22,11 @@ void BagCellLock::Release(IItemContainer* bag) {
   m_cell = -1;
 }
 
-IItemObject* ShowDisplayCopy(ITessen* tessen, IItemContainer* grid, int gridCell,
-                             int sourceContainer, int bagCell) {
-  if (tessen == nullptr || grid == nullptr || sourceContainer != kContainerBag) return nullptr;
-  IItemObject* source = tessen->GetItemAt(kContainerBag, bagCell);
+namespace {
+
+// The copy of a bag item already looked up (null: none).
+IItemObject* ShowCopyOf(ITessen* tessen, IItemContainer* grid, int gridCell,
+                        IItemObject* source, int bagCell) {
   if (source == nullptr) return nullptr;
   IItemObject* copy = tessen->CreateItem(kKindDisplayCopy, source->GetTemplateId());
   if (copy == nullptr) return nullptr;
@@ -35,13 +36,27 @@ IItemObject* ShowDisplayCopy(ITessen* tessen, IItemContainer* grid, int gridCell
   return copy;
 }
 
+// The bag item a copy may be made of, or null.
+IItemObject* CopySource(ITessen* tessen, IItemContainer* grid, int sourceContainer,
+                        int bagCell) {
+  if (tessen == nullptr || grid == nullptr || sourceContainer != kContainerBag) return nullptr;
+  return tessen->GetItemAt(kContainerBag, bagCell);
+}
+
+}  // namespace
+
+IItemObject* ShowDisplayCopy(ITessen* tessen, IItemContainer* grid, int gridCell,
+                             int sourceContainer, int bagCell) {
+  return ShowCopyOf(tessen, grid, gridCell, CopySource(tessen, grid, sourceContainer, bagCell),
+                    bagCell);
+}
+
 IItemObject* ShowLockedCopy(ITessen* tessen, IItemContainer* grid, int gridCell,
                             int sourceContainer, int bagCell, BagCellLock& lock) {
-  IItemObject* copy = ShowDisplayCopy(tessen, grid, gridCell, sourceContainer, bagCell);
+  IItemObject* source = CopySource(tessen, grid, sourceContainer, bagCell);
+  IItemObject* copy = ShowCopyOf(tessen, grid, gridCell, source, bagCell);
   if (copy == nullptr) return nullptr;
-  IItemObject* source = tessen->GetItemAt(kContainerBag, bagCell);
-  lock.Lock(tessen->GetContainer(kContainerBag), bagCell,
-            source != nullptr ? source->GetProp(kPropStackCount) : 1);
+  lock.Lock(tessen->GetContainer(kContainerBag), bagCell, source->GetProp(kPropStackCount));
   return copy;
 }
 
