@@ -45,7 +45,7 @@ void OwnedCell::Clear() {
 }
 
 bool OwnedCell::Fill(ITessen* tessen, IItemObject* bagItem, int bagCell) {
-  item = tessen->CreateItem(0, bagItem->GetTemplateId());
+  item = tessen->CreateItem(kKindDisplayCopy, bagItem->GetTemplateId());
   if (item == nullptr) return false;
   if (IItem* v = item->GetView()) {
     sourceCell = bagCell;

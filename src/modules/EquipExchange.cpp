@@ -221,7 +221,7 @@ void CEquipExchange::PutSource(int container, int cell) {
     ShowMessage(m_pOblen, kMsgNotASource);
     return;
   }
-  IItemObject* copy = m_pTessen->CreateItem(0, item->GetTemplateId());
+  IItemObject* copy = m_pTessen->CreateItem(kKindDisplayCopy, item->GetTemplateId());
   if (copy == nullptr) {
     ReportAssert("false", kSourcePath, kLineCopy);
     return;

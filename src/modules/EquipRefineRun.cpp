@@ -510,7 +510,7 @@ void CEquipRefine::PutBackEquipment(IItemObject* bagItem, int cell) {
   IItemContainer* grid = DialogGrid();
   ITessen* t = Shared().tessen;
   if (grid == nullptr || t == nullptr || bagItem == nullptr) return;
-  IItemObject* copy = t->CreateItem(0, bagItem->GetTemplateId());
+  IItemObject* copy = t->CreateItem(kKindDisplayCopy, bagItem->GetTemplateId());
   grid->ClearCell(0);
   grid->PutItem(0, copy, 1);
   if (copy != nullptr && copy->GetView() != nullptr) copy->GetView()->SetSource(refine::kBag, cell);
