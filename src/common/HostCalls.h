@@ -16,6 +16,12 @@ inline IVarrow* VarrowOf(ITessen* tessen) {
   return tessen != nullptr ? tessen->GetVarrow() : nullptr;
 }
 
+// The item in a cell of a container: GetContainer (id, 0), then GetItem (cell).
+inline IItemObject* ContainerItem(IVarrow* varrow, int containerId, int cell) {
+  IItemContainer* container = varrow != nullptr ? varrow->GetContainer(containerId, 0) : nullptr;
+  return container != nullptr ? container->GetItem(cell) : nullptr;
+}
+
 inline IActor* LocalPlayerOf(CActorHost* actors) {
   return actors != nullptr ? actors->GetLocalPlayer() : nullptr;
 }

@@ -317,9 +317,7 @@ void CEquipRefine::TakeEquipment(IItemObject* item, int container, int cell, boo
 void CEquipRefine::PlaceEquipment(int container, int cell) {
   if (container == -1 || cell == -1) return;
   ITessen* tessen = Shared().tessen;
-  IVarrow* varrow = Varrow();
-  IItemContainer* source = varrow != nullptr ? varrow->GetContainer(container, 0) : nullptr;
-  IItemObject* item = source != nullptr ? source->GetItem(cell) : nullptr;
+  IItemObject* item = ContainerItem(Varrow(), container, cell);
   IItemContainer* grid = DialogGrid();
   if (item == nullptr || grid == nullptr || RefineAnimState != 0) return;
 
@@ -452,9 +450,7 @@ int CEquipRefine::OnCellDrop(void* record, IWidget*) {
   ModuleWide& w = Shared();
   if (!w.refineDialogOpen || self == nullptr || w.tessen == nullptr || w.oblen == nullptr)
     return 0;
-  IVarrow* varrow = Varrow();
-  IItemContainer* source = varrow != nullptr ? varrow->GetContainer(r.sourceContainer(), 0) : nullptr;
-  IItemObject* item = source != nullptr ? source->GetItem(r.sourceCell()) : nullptr;
+  IItemObject* item = ContainerItem(Varrow(), r.sourceContainer(), r.sourceCell());
   if (item == nullptr || item->GetView() == nullptr) return 0;
   if (r.sourceContainer() == kContainerBag && r.targetContainer() == kContainerWorkGrid &&
       r.targetCell() == 0) {
@@ -490,9 +486,7 @@ int CEquipRefine::OnCellUse(void* record, IWidget*) {
   if (!r.valid() || self == nullptr || !self->IsOpen() || w.tessen == nullptr ||
       w.oblen == nullptr)
     return 0;
-  IVarrow* varrow = Varrow();
-  IItemContainer* source = varrow != nullptr ? varrow->GetContainer(r.container(), 0) : nullptr;
-  IItemObject* item = source != nullptr ? source->GetItem(r.cell()) : nullptr;
+  IItemObject* item = ContainerItem(Varrow(), r.container(), r.cell());
   if (item == nullptr || DialogGrid() == nullptr || r.container() != kContainerBag) return 0;
   self->TakeEquipment(item, r.container(), r.cell(), false);
   return 1;
@@ -510,9 +504,7 @@ int CEquipRefine::OnMessageBoxClosed(void* record, IWidget*) {
   self->pendingCell = -1;
   if (container == -1 || cell == -1 || !Shared().refineDialogOpen || Shared().tessen == nullptr)
     return 0;
-  IVarrow* varrow = Varrow();
-  IItemContainer* source = varrow != nullptr ? varrow->GetContainer(container, 0) : nullptr;
-  IItemObject* item = source != nullptr ? source->GetItem(cell) : nullptr;
+  IItemObject* item = ContainerItem(Varrow(), container, cell);
   if (item != nullptr) self->TakeEquipment(item, container, cell, true);
   return 0;
 }

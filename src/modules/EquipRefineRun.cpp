@@ -482,9 +482,7 @@ int CEquipRefine::OnServiceReply(const ModuleEvent& e) {
   const bool open = w.refineDialogOpen != 0;
   const int cell = reply.Bytes().S8(3);
   if (cell >= 0 && cell < refine::kBagCells) {
-    IVarrow* items = Varrow();
-    IItemContainer* bag = items != nullptr ? items->GetContainer(refine::kBag, 0) : nullptr;
-    IItemObject* item = bag != nullptr ? bag->GetItem(cell) : nullptr;
+    IItemObject* item = ContainerItem(Varrow(), refine::kBag, cell);
     if (item == nullptr)
       LogCheckFailure(GetKernel(), refine::kSourcePath, kLinePutBackMissing);
     else if (open)
