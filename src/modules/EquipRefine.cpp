@@ -13,6 +13,7 @@
 #include "common/ItemDisplay.h"
 #include "common/HostNames.h"
 #include "common/LuaArgs.h"
+#include "common/UIHooks.h"
 
 namespace gearloom {
 
@@ -391,14 +392,10 @@ int CEquipRefine::OnChoiceCancelled(const ModuleEvent& e) {
 // Hooks
 
 int CEquipRefine::OnCellStateQuery(void* record, IWidget*) {
-  const HookCellRecord r(record);
-  if (!r.valid() || !Shared().refineDialogOpen || m_pSingleton == nullptr ||
-      r.container() != kContainerWorkGrid)
-    return 0;
-  r.set_flag25(1);
-  r.set_flag28(1);
-  r.set_flag26(1);  // the player may drag the item back out
-  return 1;
+  if (!Shared().refineDialogOpen || m_pSingleton == nullptr) return 0;
+  CellStateAnswer answer;
+  answer.flag26 = 1;  // the player may drag the item back out
+  return AnswerCellState(record, kContainerWorkGrid, answer);
 }
 
 int CEquipRefine::OnCellTooltip(void* record, IWidget*) {
