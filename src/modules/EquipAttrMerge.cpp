@@ -288,7 +288,7 @@ int CEquipAttrMerge::SortBagItem(int bagCell) {
 }
 
 bool CEquipAttrMerge::PairValid() {
-  if (!cells[kNewCell].filled() || !cells[kOldCell].filled()) return true;
+  if (!BothFilled()) return true;
   IConfigTable* table = PairTable(hosts.cadrix);
   if (table == nullptr || hosts.tessen == nullptr) return false;
   IItemObject* oldItem = hosts.tessen->GetItemAt(kContainerBag, cells[kOldCell].sourceCell);
@@ -327,7 +327,7 @@ int CEquipAttrMerge::Quality(int cell) {
 }
 
 int CEquipAttrMerge::Need() {
-  if (!cells[kNewCell].filled() || !cells[kOldCell].filled()) return 0;
+  if (!BothFilled()) return 0;
   const int qNew = Quality(kNewCell);
   const int qOld = Quality(kOldCell);
   IConfigTable* table = PairTable(hosts.cadrix);
@@ -352,8 +352,7 @@ void CEquipAttrMerge::Place(int bagCell, int wanted) {
     ShowText(kTextNotAPair);
     return;
   }
-  if (cells[kNewCell].filled() && cells[kOldCell].filled() &&
-      Quality(kOldCell) < Quality(kNewCell)) {
+  if (BothFilled() && Quality(kOldCell) < Quality(kNewCell)) {
     cells[k].Clear();
     ShowText(kTextQuality);
     return;
@@ -369,7 +368,7 @@ void CEquipAttrMerge::ClearCells() {
 
 void CEquipAttrMerge::Refresh() {
   if (hosts.quorel == nullptr) return;
-  const bool both = cells[kNewCell].filled() && cells[kOldCell].filled();
+  const bool both = BothFilled();
   hosts.quorel->FireUIEvent(kEventEnableButton, OneIntFormat(), both ? 1 : 0);
   if (!both) hosts.quorel->FireUIEvent(kEventNeed, "'%s'", "");
 }
@@ -386,7 +385,7 @@ void CEquipAttrMerge::UpdateNeedText() {
 }
 
 void CEquipAttrMerge::SendPreview() {
-  if (!cells[kNewCell].filled() || !cells[kOldCell].filled()) return;
+  if (!BothFilled()) return;
   RequestPayload preview(kOpPreview);
   owned::PutCopyRef(preview, 1, cells[kOldCell].item);
   owned::PutCopyRef(preview, 5, cells[kNewCell].item);
@@ -407,7 +406,7 @@ int CEquipAttrMerge::FindScrolls(int need) {
 }
 
 void CEquipAttrMerge::SendTransfer() {
-  if (!cells[kNewCell].filled() || !cells[kOldCell].filled()) return;
+  if (!BothFilled()) return;
   // Layout: 0 u8 25 | 1 ItemRef old | 5 ItemRef new | 9 u8 entry count | 10.. 4-byte entries
   transfer.Put8(0, kOpTransfer);
   owned::PutCopyRef(transfer, 5, cells[kNewCell].item);

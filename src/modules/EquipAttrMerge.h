@@ -88,6 +88,10 @@ class CEquipAttrMerge final : public TModule<CEquipAttrMerge, IEquipAttrMerge> {
 
   // Sorts the bag item into cell 1 (old) or 0 (new) by table 84; -1 not placeable, -2 refused.
   int SortBagItem(int bagCell);
+  // Both the new and the old equipment are placed.
+  bool BothFilled() const {
+    return cells[attrmerge::kNewCell].filled() && cells[attrmerge::kOldCell].filled();
+  }
   bool PairValid();
   int Quality(int cell);
   int Need();
