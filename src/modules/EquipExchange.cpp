@@ -286,23 +286,17 @@ void CEquipExchange::PutMaterial(IItemContainer* grid, int cell, int32_t item, i
   if (material != nullptr) grid->PutItemCount(cell, material, count, 1);
 }
 
-void CEquipExchange::PutQualityCost(IItemContainer* grid, IItemObject* source, int cell) {
+bool CEquipExchange::QualityCostOf(IItemObject* source, int32_t* item, int16_t* count) {
   IItem* view = source->GetView();
   IItem* original = view != nullptr ? view->GetSourceItem() : nullptr;
   IItemObject* object = original != nullptr ? original->GetItemObject() : nullptr;
   IItem* objectView = object != nullptr ? object->GetView() : nullptr;
   const EquipRecordView record(objectView != nullptr ? objectView->GetEquipRecord() : nullptr);
-  if (!record.Present()) return;
+  if (!record.Present()) return false;
   const ExchangeRow row(FindBySource(source->GetTemplateId()));
-  int quality = record.Quality();
-  if (quality == 0) {
-    if (!row.Present()) return;
-    quality = row.DefaultQuality();
-  }
-  int32_t item = 0;
-  int16_t count = 0;
-  if (!row.Present() || !row.QualityCost(quality, &item, &count)) return;
-  PutMaterial(grid, cell, item, count);
+  if (!row.Present()) return false;
+  const int quality = record.Quality() != 0 ? record.Quality() : row.DefaultQuality();
+  return row.QualityCost(quality, item, count);
 }
 
 void CEquipExchange::ShowPreviewReply(const uint8_t* replyState) {
@@ -323,6 +317,9 @@ void CEquipExchange::ShowPreviewReply(const uint8_t* replyState) {
   const int32_t targetTemplate = target->GetTemplateId();
   const MaterialRow sourceRow(MaterialsOf(sourceTemplate));
   const MaterialRow targetRow(MaterialsOf(targetTemplate));
+  int32_t costItem = 0;
+  int16_t costCount = 0;
+  const bool costs = QualityCostOf(source, &costItem, &costCount);
   char lines[MaterialRow::kEntries][kLineBytes] = {};
   int nextCell = kFirstMaterialCell;
   int nextLine = 0;
@@ -337,7 +334,7 @@ void CEquipExchange::ShowPreviewReply(const uint8_t* replyState) {
       }
     }
     // The cost goes after the materials so far; a later material may take its cell.
-    PutQualityCost(grid, source, nextCell);
+    if (costs) PutMaterial(grid, nextCell, costItem, costCount);
     if (m_pQuorel != nullptr) m_pQuorel->FireUIEvent(kEventCutOff, kCutOffFormat, lines[0], lines[1]);
   }
 }

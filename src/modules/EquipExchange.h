@@ -92,7 +92,8 @@ class CEquipExchange final : public TModule<CEquipExchange, IEquipExchange> {
   void Preview();
   void SendOperation(int operation);
   void ShowPreviewReply(const uint8_t* state);
-  void PutQualityCost(IItemContainer* grid, IItemObject* source, int cell);
+  // The material and count the source's quality costs; false when it costs none.
+  bool QualityCostOf(IItemObject* source, int32_t* item, int16_t* count);
   void PutMaterial(IItemContainer* grid, int cell, int32_t item, int count);
   const uint8_t* MaterialsOf(int32_t templateId);
   IItemContainer* Grid();  // container 95 from the item system, or null
