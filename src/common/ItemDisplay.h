@@ -33,6 +33,13 @@ IItemObject* ShowDisplayCopy(ITessen* tessen, IItemContainer* grid, int gridCell
 IItemObject* ShowLockedCopy(ITessen* tessen, IItemContainer* grid, int gridCell,
                             int sourceContainer, int bagCell, BagCellLock& lock);
 
+// The display copy's source object, when the copy has a view and the view a source.
+inline IItemObject* SourceObjectOf(IItemObject* copy) {
+  IItem* view = copy != nullptr ? copy->GetView() : nullptr;
+  IItem* source = view != nullptr ? view->GetSourceItem() : nullptr;
+  return source != nullptr ? source->GetItemObject() : nullptr;
+}
+
 // Takes a copy out of its grid cell; with a lock, the bag cell is released so the same item
 // can be taken again.
 void TakeOutCopy(IItemContainer* grid, int gridCell, IItemContainer* bag,

@@ -5,6 +5,7 @@
 #include "common/Descramble.h"
 #include "common/Diagnostics.h"
 #include "common/HostCalls.h"
+#include "common/ItemDisplay.h"
 #include "common/ItemRecords.h"
 #include "common/UIHooks.h"
 
@@ -308,9 +309,7 @@ bool CEquipAttrMerge::PairValid() {
 
 int CEquipAttrMerge::Quality(int cell) {
   // The copy's view leads to the bag item, whose own view holds the equipment record.
-  IItem* copyView = cells[cell].view();
-  IItem* source = copyView != nullptr ? copyView->GetSourceItem() : nullptr;
-  IItemObject* item = source != nullptr ? source->GetItemObject() : nullptr;
+  IItemObject* item = SourceObjectOf(cells[cell].item);
   IItem* view = item != nullptr ? item->GetView() : nullptr;
   if (view == nullptr) return 0;
   const EquipRecordView record(view->GetEquipRecord());

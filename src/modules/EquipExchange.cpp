@@ -6,6 +6,7 @@
 #include "common/Diagnostics.h"
 #include "common/HostCalls.h"
 #include "common/HostNames.h"
+#include "common/ItemDisplay.h"
 #include "common/ItemRecords.h"
 #include "common/LuaArgs.h"
 #include "common/ModuleStartup.h"
@@ -287,9 +288,7 @@ void CEquipExchange::PutMaterial(IItemContainer* grid, int cell, int32_t item, i
 }
 
 bool CEquipExchange::QualityCostOf(IItemObject* source, int32_t* item, int16_t* count) {
-  IItem* view = source->GetView();
-  IItem* original = view != nullptr ? view->GetSourceItem() : nullptr;
-  IItemObject* object = original != nullptr ? original->GetItemObject() : nullptr;
+  IItemObject* object = SourceObjectOf(source);
   IItem* objectView = object != nullptr ? object->GetView() : nullptr;
   const EquipRecordView record(objectView != nullptr ? objectView->GetEquipRecord() : nullptr);
   if (!record.Present()) return false;

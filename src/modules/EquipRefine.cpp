@@ -115,13 +115,6 @@ constexpr int kHoverFrameMs = 50;
 constexpr uint32_t kRed = 0xFFFF0000u;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
-// The display copy's source object, when the copy has a view and the view a source.
-IItemObject* SourceObjectOf(IItemObject* copy) {
-  IItem* view = copy != nullptr ? copy->GetView() : nullptr;
-  IItem* source = view != nullptr ? view->GetSourceItem() : nullptr;
-  return source != nullptr ? source->GetItemObject() : nullptr;
-}
-
 bool IsEquipmentWithRecord(IItemObject* item) {
   IItem* view = item != nullptr && item->GetKind() == kKindEquipment ? item->GetView() : nullptr;
   return view != nullptr && view->GetEquipRecord() != nullptr;
