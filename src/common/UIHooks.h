@@ -1,13 +1,19 @@
 // The conventions every module's hooks follow: the cursor query, cell state, tooltips,
-// message boxes and widget properties. Each helper tests its record and host first.
+// message boxes and widget properties, and the stored one-integer UI event format. Each
+// helper tests its record and host first.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "common/Descramble.h"
 #include "gearloom/host/ui.h"
 
 namespace gearloom {
+
+// The one-integer format of a UI event, kept as a stored text (some modules fire theirs
+// with the plain "%d").
+inline const char* OneIntFormat() { return GL_STORED("%d"); }
 
 // CursorQuery: while the module's mode is on, sets the record's flag to 1, calls
 // SetHookCursor (cursor) and returns 1; otherwise 0 and the flag stays as it is.

@@ -51,7 +51,6 @@ constexpr char kChoiceUnbound[] =
     "\xCA\xB9\xD3\xC3/C20\xCE\xB4\xB0\xF3\xB6\xA8/C00\xB5\xC4\xD7\xB0\xB1\xB8\xC6\xB7\xD6\xCA"
     "\xBE\xED\xD6\xE1";
 
-const char* OneIntFormat() { return GL_STORED("%d"); }
 const char* FourStringFormat() { return GL_STORED("'%s', '%s', '%s', '%s'"); }
 
 IConfigTable* PairTable(ICadrix* cadrix) {

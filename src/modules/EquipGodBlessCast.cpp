@@ -49,7 +49,6 @@ constexpr char kCharmNoneText[] =
 // range; the "\n" is the two characters.
 constexpr char kAttrLineFormat[] = "%s%-12s\xA3\xAB%-5s(%d-%d)\\n";
 
-const char* OneIntFormat() { return GL_STORED("%d"); }
 const char* OneStringFormat() { return GL_STORED("'%s'"); }
 const char* TwoStringFormat() { return GL_STORED("'%s', '%s'"); }
 const char* LinePrefix() {

@@ -71,9 +71,6 @@ const HookRegistration kHooks[] = {
     {kHookMessageBoxClosed, &CEquipRefine::OnMessageBoxClosed, 0},
 };
 
-// The one-integer format of "OnOpenEquipRefineDlg" and "OnSetRefineStoneNumber".
-const char* OneIntFormat() { return GL_STORED("%d"); }
-
 // GBK: 装备已过期，不可精炼
 constexpr const char kExpiredText[] =
     "\xD7\xB0\xB1\xB8\xD2\xD1\xB9\xFD\xC6\xDA\xA3\xAC\xB2\xBB\xBF\xC9\xBE\xAB\xC1\xB6";
