@@ -5,8 +5,8 @@
 
 #include "RequestLog.h"
 #include "StandinHost.h"
-#include "modules/EquipAttrMerge.h"
-#include "modules/EquipGodBlessCast.h"
+#include "modules/attributes/EquipAttrMerge.h"
+#include "modules/attributes/EquipGodBlessCast.h"
 
 namespace gearloom {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "StandinHost.h"
 #include "gearloom/exports.h"
-#include "modules/EquipRefine.h"
+#include "modules/refine/EquipRefine.h"
 
 // Every allocation of this program is counted; a path that allocates shows a non-zero count.
 namespace {

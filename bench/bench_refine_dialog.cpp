@@ -4,7 +4,7 @@
 
 #include "StandinHost.h"
 #include "gearloom/exports.h"
-#include "modules/EquipRefine.h"
+#include "modules/refine/EquipRefine.h"
 
 namespace gearloom {
 namespace {

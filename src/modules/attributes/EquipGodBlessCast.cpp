@@ -1,0 +1,446 @@
+#include "modules/attributes/EquipGodBlessCast.h"
+
+#include <cstring>
+
+#include "common/Descramble.h"
+#include "common/Diagnostics.h"
+#include "common/HeaderConstants.h"
+#include "common/HostCalls.h"
+#include "common/ItemRecords.h"
+#include "common/UIHooks.h"
+#include "platform/Platform.h"
+
+namespace gearloom {
+
+namespace godbless {
+namespace {
+
+// The choice between bound and unbound charms; "\n" is the two characters. GBK.
+// \n\n使用已绑定的天赐铸造符进行天赐铸造，铸造后的装备将变成绑定。
+constexpr char kChoiceQuestion[] =
+    "\\n\\n\xCA\xB9\xD3\xC3\xD2\xD1\xB0\xF3\xB6\xA8\xB5\xC4\xCC\xEC\xB4\xCD\xD6\xFD\xD4\xEC\xB7"
+    "\xFB\xBD\xF8\xD0\xD0\xCC\xEC\xB4\xCD\xD6\xFD\xD4\xEC\xA3\xAC\xD6\xFD\xD4\xEC\xBA\xF3\xB5\xC4"
+    "\xD7\xB0\xB1\xB8\xBD\xAB\xB1\xE4\xB3\xC9\xB0\xF3\xB6\xA8\xA1\xA3";
+// 优先使用/C20已绑定/C00的天赐铸造符
+constexpr char kChoiceBoundText[] =
+    "\xD3\xC5\xCF\xC8\xCA\xB9\xD3\xC3/C20\xD2\xD1\xB0\xF3\xB6\xA8/C00\xB5\xC4\xCC\xEC\xB4\xCD"
+    "\xD6\xFD\xD4\xEC\xB7\xFB";
+// 使用/C20未绑定/C00的天赐铸造符
+constexpr char kChoiceUnboundText[] =
+    "\xCA\xB9\xD3\xC3/C20\xCE\xB4\xB0\xF3\xB6\xA8/C00\xB5\xC4\xCC\xEC\xB4\xCD\xD6\xFD\xD4\xEC"
+    "\xB7\xFB";
+constexpr owned::ChoiceTexts kCharmChoice = {kChoiceQuestion, kChoiceBoundText, kChoiceUnboundText};
+
+// Charm texts of event 445.
+// 优先使用材料：%s×1
+constexpr char kCharmBoundFormat[] =
+    "\xD3\xC5\xCF\xC8\xCA\xB9\xD3\xC3\xB2\xC4\xC1\xCF\xA3\xBA%s\xA1\xC1"
+    "1";
+// 当前使用材料：%s×1
+constexpr char kCharmUnboundFormat[] =
+    "\xB5\xB1\xC7\xB0\xCA\xB9\xD3\xC3\xB2\xC4\xC1\xCF\xA3\xBA%s\xA1\xC1"
+    "1";
+// 当前使用材料：未选择铸造材料
+constexpr char kCharmNoneText[] =
+    "\xB5\xB1\xC7\xB0\xCA\xB9\xD3\xC3\xB2\xC4\xC1\xCF\xA3\xBA\xCE\xB4\xD1\xA1\xD4\xF1\xD6\xFD"
+    "\xD4\xEC\xB2\xC4\xC1\xCF";
+
+// One attribute line after the prefix: name padded to 12 bytes, "＋", value padded to 5, the
+// range; the "\n" is the two characters.
+constexpr char kAttrLineFormat[] = "%s%-12s\xA3\xAB%-5s(%d-%d)\\n";
+
+const char* OneStringFormat() { return GL_STORED("'%s'"); }
+const char* TwoStringFormat() { return GL_STORED("'%s', '%s'"); }
+const char* LinePrefix() {
+  return TheHeaderConstants().colourMarks[HeaderConstants::kGodBlessLinePrefix];
+}
+
+constexpr int kMaxAttributes = 2;
+constexpr int kRangeEntries = 40;
+
+// The base value of attribute id in a table-73 row; false when the row has no such entry.
+bool FindBase(ByteView row, int attributeId, int* base) {
+  for (int j = 0; j < kRangeEntries; ++j) {
+    const size_t at = 46 + 8 * static_cast<size_t>(j);
+    if (row.U8(at) == attributeId) {
+      *base = row.U16(at + 2);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int32_t CharmTemplate(int charmKind, int choice) {
+  if (choice != kChoiceBoundFirst && choice != kChoiceUnbound) return 0;
+  const bool bound = choice == kChoiceBoundFirst;
+  if (charmKind == 197) return bound ? 20497011 : 20497010;
+  if (charmKind == 246) return bound ? 20301011 : 20301010;
+  return 0;
+}
+
+void BuildAttributeText(char (&text)[kAttrTextBytes], int count, ByteView entries,
+                        BlessTemplateView tpl, ICadrix* cadrix, ITessen* tessen) {
+  text[0] = '\0';
+  IConfigTable* table = cadrix != nullptr ? cadrix->GetTable(kRangeTable) : nullptr;
+  if (!entries.Present() || !tpl.Present() || table == nullptr || tessen == nullptr) return;
+  // The record and the reply have room for two entries only.
+  if (count > kMaxAttributes) count = kMaxAttributes;
+  size_t length = 0;
+  for (int i = 0; i < count; ++i) {
+    const size_t at = 4 * static_cast<size_t>(i);
+    const int attributeId = entries.U8(at);
+    const int type = entries.U8(at + 1);
+    const int value = entries.U16(at + 2);
+    char valueText[260];
+    FormatText(valueText, sizeof valueText, "%d%c", value, type == 2 ? '%' : ' ');
+    const char* name = tessen->GetAttrName(attributeId);
+    // The second key's row is read when the first has no entry or a range of 0.
+    for (int k = 0; k < 2; ++k) {
+      const int32_t key = tpl.RangeKey(k);
+      const ByteView row(table->LookupRow(&key, 4), kRangeRowBytes);
+      int base = 0;
+      if (!row.Present() || !FindBase(row, attributeId, &base)) continue;
+      const int low = base * 60 / 100;
+      const int high = base * 160 / 100;
+      FormatText(text + length, kAttrTextBytes - length, kAttrLineFormat, LinePrefix(),
+                 name != nullptr ? name : "", valueText, low, high);
+      length += std::strlen(text + length);
+      if (high != 0) break;
+    }
+  }
+}
+
+}  // namespace godbless
+
+using namespace godbless;
+
+const EventMapEntry<CEquipGodBlessCast> CEquipGodBlessCast::kEventMap[] = {
+    {ModuleStart, &CEquipGodBlessCast::OnModuleStart},
+    {ModuleStop, &CEquipGodBlessCast::OnModuleStop},
+    {NpcServiceChosen, &CEquipGodBlessCast::OnNpcServiceChosen},
+    {ItemMoved, &CEquipGodBlessCast::OnItemMoved},
+    {ServiceReply, &CEquipGodBlessCast::OnServiceReply},
+    {DialogButtonClicked, &CEquipGodBlessCast::OnButtonClicked},
+    {ChoiceSelected, &CEquipGodBlessCast::OnChoiceSelected},
+    {ChoiceCancelled, &CEquipGodBlessCast::OnChoiceCancelled},
+    {ChoiceConfirmed, &CEquipGodBlessCast::OnChoiceConfirmed},
+    {},
+};
+
+int CEquipGodBlessCast::OnModuleStart(const ModuleEvent&) {
+  static const owned::DialogStartup kDialog = {
+      kSourcePath, kGrid, &OnCellTooltip, &OnCellDraw, &OnCellStateQuery, &OnCellUse,
+      {[] { return "lua_EquipGodBlessCast_OpenUI"; }, &lua_EquipGodBlessCast_OpenUI},
+      {[] { return "lua_EquipGodBlessCast_CloseUI"; }, &lua_EquipGodBlessCast_CloseUI}};
+  owned::StartDialog(*this, GetKernel(), &hosts, kDialog);
+  return 0;
+}
+
+int CEquipGodBlessCast::OnModuleStop(const ModuleEvent&) {
+  owned::StopDialog(*this, hosts, &effect);
+  return 0;
+}
+
+int CEquipGodBlessCast::OnNpcServiceChosen(const ModuleEvent& e) {
+  if (e.p2 == kNpcService && hosts.quorel != nullptr)
+    hosts.quorel->FireUIEvent(kEventOpen, OneIntFormat(), 1);
+  return 0;
+}
+
+int CEquipGodBlessCast::OnItemMoved(const ModuleEvent& e) {
+  if (hosts.oblen == nullptr || hosts.tessen == nullptr || !uiOpen) return 0;
+  if (e.p1 == kContainerBag && e.p3 == kGrid) {
+    if (CheckBagItem(static_cast<int>(e.p2))) Place(static_cast<int>(e.p2));
+    return 1;
+  }
+  if (e.p1 == kGrid) {
+    ClearCell();
+    return 1;
+  }
+  return 0;
+}
+
+int CEquipGodBlessCast::OnServiceReply(const ModuleEvent& e) {
+  const ServerReply reply = ServerReply::Of(e);
+  if (!reply.Present() || (reply.Operation() != kOpCast && reply.Operation() != kOpActOnRoll))
+    return 0;
+  if (reply.Result() != 0) {
+    ShowMessage(hosts.oblen, reply.Result());
+    return 1;
+  }
+  if (reply.Operation() == kOpCast) {
+    if (hosts.lumeth != nullptr) PlayCastEffect(reply.Data());
+    return 1;
+  }
+  if (IItem* equipment = owned::SourceEquipView(cast.item)) ShowCurrentAttributes(equipment);
+  if (hosts.quorel != nullptr) {
+    hosts.quorel->FireUIEvent(kEventLatest, OneStringFormat(), "");
+    hosts.quorel->FireUIEvent(kEventButtonState, "%d", 1);
+  }
+  return 1;
+}
+
+int CEquipGodBlessCast::OnButtonClicked(const ModuleEvent& e) {
+  if (e.p1 == kCastButton) {
+    SendCast();
+    return 1;
+  }
+  if (e.p1 == kActOnRollButton) {
+    SendActOnRoll();
+    return 1;
+  }
+  return 0;
+}
+
+int CEquipGodBlessCast::OnChoiceSelected(const ModuleEvent& e) {
+  if (e.p1 != kChoiceDialog) return 0;
+  owned::AcceptChoice(*this, true);
+  return 1;
+}
+
+int CEquipGodBlessCast::OnChoiceCancelled(const ModuleEvent& e) {
+  if (e.p1 != kChoiceDialog) return 0;
+  CharmChoice = kChoiceNone;
+  ShowCharmText();
+  return 1;
+}
+
+int CEquipGodBlessCast::OnChoiceConfirmed(const ModuleEvent& e) {
+  if (e.p1 != kChoiceDialog) return 0;
+  CharmChoice = e.p2 == 1 ? kChoiceBoundFirst : kChoiceUnbound;
+  ShowCharmText();
+  return 1;
+}
+
+// Hooks.
+
+int CEquipGodBlessCast::OnCellTooltip(void* record, IWidget*) {
+  CEquipGodBlessCast* m = m_pSingleton;
+  if (m == nullptr) return 0;
+  const HookCellRecord r(record);
+  if (!r.valid()) return 1;
+  if (!m->uiOpen || r.container() != kGrid) return 0;
+  owned::CopyTooltip(m->cast.item, r);
+  return 1;
+}
+
+int CEquipGodBlessCast::OnCellDraw(void* record, IWidget*) {
+  CEquipGodBlessCast* m = m_pSingleton;
+  if (m == nullptr) return 0;
+  const HookDrawRecord r(record);
+  if (!r.valid()) return 1;
+  if (r.container() != kGrid || !owned::DrawCopy(m->cast.item, record)) return 0;
+  m->EffectStep(r);
+  return 1;
+}
+
+int CEquipGodBlessCast::OnCellStateQuery(void* record, IWidget*) {
+  if (m_pSingleton == nullptr) return 0;
+  if (record == nullptr) return 1;
+  CellStateAnswer answer;
+  answer.flag26 = 1;
+  return AnswerCellState(record, kGrid, answer);
+}
+
+int CEquipGodBlessCast::OnCellUse(void* record, IWidget*) {
+  CEquipGodBlessCast* m = m_pSingleton;
+  const HookCellRecord r(record);
+  if (!r.valid() || m == nullptr || !m->uiOpen) return 0;
+  if (r.container() == kGrid) {
+    m->ClearCell();
+    return 0;
+  }
+  if (r.container() == kContainerBag) {
+    if (m->CheckBagItem(r.cell())) m->Place(r.cell());
+    return 1;
+  }
+  return 0;
+}
+
+// Script functions.
+
+int CEquipGodBlessCast::lua_EquipGodBlessCast_OpenUI(lua_State*) {
+  if (CEquipGodBlessCast* m = m_pSingleton) m->uiOpen = 1;
+  return 0;
+}
+
+int CEquipGodBlessCast::lua_EquipGodBlessCast_CloseUI(lua_State*) {
+  if (CEquipGodBlessCast* m = m_pSingleton) {
+    m->uiOpen = 0;
+    m->CharmChoice = kChoiceNone;
+    m->DropCastItem();
+  }
+  return 0;
+}
+
+// The dialog.
+
+bool CEquipGodBlessCast::CheckBagItem(int bagCell) {
+  bool refused = false;
+  IItemObject* item = owned::TakeableBagEquipment(hosts, bagCell, &refused);
+  if (item == nullptr) return false;
+  if (BlessTemplateView(item->GetTemplate()).CharmKind() == 0) {
+    ShowMessage(hosts.oblen, kMsgCannotCast);
+    return false;
+  }
+  return true;
+}
+
+void CEquipGodBlessCast::Place(int bagCell) {
+  if (hosts.tessen == nullptr || hosts.varrow == nullptr) return;
+  IItemObject* bagItem = hosts.tessen->GetItemAt(kContainerBag, bagCell);
+  if (bagItem == nullptr) return;
+  DropCastItem();
+  if (!cast.Fill(hosts.tessen, bagItem, bagCell)) return;
+  if (cast.view() != nullptr) {
+    if (IItem* equipment = owned::SourceEquipView(cast.item)) ShowCurrentAttributes(equipment);
+    if (hosts.quorel != nullptr) {
+      hosts.quorel->FireUIEvent(kEventLatest, OneStringFormat(), "");
+      hosts.quorel->FireUIEvent(kEventButtonState, "%d", 1);
+    }
+  }
+  // Bound equipment takes bound charms first without asking.
+  if (ItemStateView(bagItem->GetState()).Bound()) {
+    CharmChoice = kChoiceBoundFirst;
+    ShowCharmText();
+  } else {
+    CharmChoice = kChoiceNone;
+    owned::ShowChoice(hosts.parvet, kCharmChoice, kChoiceDialog);
+  }
+  if (hosts.quorel != nullptr) hosts.quorel->FireUIEvent(kEventEnableButton, OneIntFormat(), 1);
+}
+
+void CEquipGodBlessCast::ClearCell() {
+  DropCastItem();
+  if (hosts.quorel == nullptr) return;
+  hosts.quorel->FireUIEvent(kEventEnableButton, OneIntFormat(), 0);
+  hosts.quorel->FireUIEvent(kEventCharm, "'%s'", "");
+  hosts.quorel->FireUIEvent(kEventCurrent, "'%s', '%s'", "", "");
+}
+
+void CEquipGodBlessCast::DropCastItem() {
+  cast.Clear();
+  // A roll belongs to the equipment it was cast on: never shown or sent for another one.
+  displayPending = 0;
+  rolled = RolledAttributes();
+}
+
+void CEquipGodBlessCast::ShowCharmText() {
+  if (hosts.tessen == nullptr || hosts.quorel == nullptr) return;
+  const int32_t charm = CharmTemplate(charmKind, CharmChoice);
+  char text[1024];
+  if (charm == 0) {
+    FormatText(text, sizeof text, "%s", kCharmNoneText);
+  } else {
+    const char* name = hosts.tessen->GetItemName(charm);
+    FormatText(text, sizeof text,
+               CharmChoice == kChoiceBoundFirst ? kCharmBoundFormat : kCharmUnboundFormat,
+               name != nullptr ? name : "");
+  }
+  hosts.quorel->FireUIEvent(kEventCharm, "'%s'", text);
+}
+
+void CEquipGodBlessCast::ShowCurrentAttributes(IItem* equipment) {
+  const EquipRecordView record(equipment->GetEquipRecord());
+  const BlessTemplateView tpl(equipment->GetEquipInfo());
+  char text[kAttrTextBytes] = "";
+  if (record.Present() && tpl.Present())
+    BuildAttributeText(text, record.BlessCount(), record.Bytes().Sub(66, 8), tpl, hosts.cadrix,
+                       hosts.tessen);
+  charmKind = tpl.CharmKind();
+  if (hosts.quorel != nullptr)
+    hosts.quorel->FireUIEvent(kEventCurrent, TwoStringFormat(), text,
+                              charmKind == 246 ? "/C012000" : "/C011000");
+}
+
+void CEquipGodBlessCast::ShowRolledAttributes(IItem* equipment) {
+  char text[kAttrTextBytes] = "";
+  const BlessTemplateView tpl(equipment != nullptr ? equipment->GetEquipInfo() : nullptr);
+  if (tpl.Present())
+    BuildAttributeText(text, rolled.bytes[0], ByteView(rolled.bytes + 1, 8), tpl, hosts.cadrix,
+                       hosts.tessen);
+  if (hosts.quorel == nullptr) return;
+  hosts.quorel->FireUIEvent(kEventLatest, OneStringFormat(), text);
+  hosts.quorel->FireUIEvent(kEventButtonState, "%d", 2);
+}
+
+int CEquipGodBlessCast::FindCharmCell() {
+  const int kind = cast.filled() ? BlessTemplateView(cast.item->GetTemplate()).CharmKind() : 0;
+  if (kind == 0 || hosts.tessen == nullptr || hosts.varrow == nullptr) return -1;
+  IItemContainer* bag = hosts.varrow->GetContainer(kContainerBag, 0);
+  if (bag == nullptr) return -1;
+  const int cells = bag->CellCount();
+  // Bound charms first only when chosen; unbound ones always.
+  for (int bound = CharmChoice == kChoiceBoundFirst ? 1 : 0; bound >= 0; --bound) {
+    for (int cell = 0; cell < cells; ++cell) {
+      IItemObject* item = bag->GetItem(cell);
+      if (item == nullptr || item->GetKind() != kKindConsumable) continue;
+      const ItemTemplateView tpl(item->GetTemplate());
+      const ItemStateView state(item->GetState());
+      if (tpl.Present() && tpl.Subtype() == kind && state.Present() &&
+          state.Bytes().U8(15) == bound)
+        return cell;
+    }
+  }
+  return -1;
+}
+
+void CEquipGodBlessCast::SendCast() {
+  // Layout: 0 u8 15 | 1 ItemRef charm (zero when none) | 5 ItemRef equipment
+  RequestPayload payload(kOpCast);
+  if (CharmChoice == kChoiceNone) {
+    owned::ShowChoice(hosts.parvet, kCharmChoice, kChoiceDialog);
+    return;
+  }
+  if (!cast.filled() || hosts.tessen == nullptr) return;
+  const int64_t money = hosts.tessen->GetMoney() + hosts.tessen->GetSecondMoney();
+  const int charmCell = FindCharmCell();
+  if (charmCell >= 0)
+    payload.PutRef(1, ItemRef::InBag(charmCell, cast.item->GetProp(kPropStackCount)));
+  owned::PutCopyRef(payload, 5, cast.item);
+  int message = 0;
+  if (charmCell < 0)
+    message = kMsgNoCharm;
+  else if (money < kCastPrice)
+    message = kMsgNoMoney;
+  if (message != 0) {
+    ShowMessage(hosts.oblen, message);
+    return;
+  }
+  SendRequest(*this, kService, payload);
+}
+
+void CEquipGodBlessCast::SendActOnRoll() {
+  // Only for the equipment the roll was made on.
+  if (!cast.filled() || !rolled.held) return;
+  // Layout: 0 u8 27 | 1 ItemRef equipment | 5 u8 2
+  RequestPayload payload(kOpActOnRoll);
+  owned::PutCopyRef(payload, 1, cast.item);
+  payload.Put8(5, kActOnRollArgument);
+  SendRequest(*this, kService, payload);
+}
+
+void CEquipGodBlessCast::PlayCastEffect(ByteView rolledBytes) {
+  if (!effect.Play(hosts.lumeth)) return;
+  effectStart = platform::TickCount();
+  displayPending = 1;
+  rolled.held = true;
+  for (size_t i = 0; i < RolledAttributes::kBytes; ++i) rolled.bytes[i] = rolledBytes.U8(i);
+}
+
+void CEquipGodBlessCast::EffectStep(const HookDrawRecord& cell) {
+  if (hosts.lumeth == nullptr || effect.handle() == -1) return;
+  effect.MoveToCentre(hosts.lumeth, cell);
+  // Unsigned difference: right across the wrap of the millisecond clock.
+  if (!displayPending || platform::TickCount() - effectStart <= kDisplayDelayMs) return;
+  displayPending = 0;
+  if (hosts.quorel != nullptr) hosts.quorel->FireUIEvent(kEventEnableButton, OneIntFormat(), 1);
+  if (IItem* equipment = owned::SourceEquipView(cast.item)) {
+    ShowRolledAttributes(equipment);
+    ShowCurrentAttributes(equipment);
+  }
+}
+
+}  // namespace gearloom

@@ -1,0 +1,17 @@
+#include "modules/character/HpMpContainer.h"
+
+namespace gearloom {
+
+const EventMapEntry<CHpMpContainer> CHpMpContainer::kEventMap[] = {
+    {ModuleStart, &CHpMpContainer::OnModuleStart},
+    {ModuleStop, &CHpMpContainer::OnModuleStop},
+    {},
+};
+
+void CHpMpContainer::Update(int) {}
+
+int CHpMpContainer::OnModuleStart(const ModuleEvent&) { return 0; }
+
+int CHpMpContainer::OnModuleStop(const ModuleEvent&) { return 0; }
+
+}  // namespace gearloom

@@ -1,0 +1,757 @@
+// The refine dialog: start-up, the equipment cell and its checks, the bound-material
+// question, the cell hooks, the materials shown in the work grid and the dialog refresh.
+#include "modules/refine/EquipRefine.h"
+
+#include <lua.hpp>
+
+#include <algorithm>
+
+#include "common/Descramble.h"
+#include "common/Diagnostics.h"
+#include "common/HeaderConstants.h"
+#include "common/HostCalls.h"
+#include "common/ItemDisplay.h"
+#include "common/HostNames.h"
+#include "common/LuaArgs.h"
+#include "common/UIHooks.h"
+
+namespace gearloom {
+
+namespace refine {
+
+ModuleWide& Shared() {
+  static ModuleWide shared;
+  return shared;
+}
+
+const ScriptFunction kLuaFunctions[kLuaFunctionCount] = {
+    {[] { return GL_STORED("lua_EquipRefine_Start"); }, &CEquipRefine::lua_Refine_Start},
+    {[] { return GL_STORED("lua_EquipRefine_SetOpen"); }, &CEquipRefine::lua_Refine_SetOpen},
+    {[] { return GL_STORED("lua_EquipRefine_ClearEquip"); }, &CEquipRefine::lua_Refine_ClearEquip},
+    {[] { return GL_STORED("lua_EquipRefine_GetMoneyCost"); },
+     &CEquipRefine::lua_Refine_GetMoneyCost},
+    {[] { return GL_STORED("lua_EquipRefine_IsIdle"); }, &CEquipRefine::lua_Refine_IsIdle},
+    {[] { return GL_STORED("lua_EquipRefine_GetNextRowValue"); },
+     &CEquipRefine::lua_Refine_GetNextRowValue},
+    {[] { return GL_STORED("lua_EquipRefine_GetEquipInfoByte"); },
+     &CEquipRefine::lua_Refine_GetEquipInfoByte},
+    {[] { return GL_STORED("lua_EquipRefine_GetRowValue"); },
+     &CEquipRefine::lua_Refine_GetRowValue},
+    {[] { return GL_STORED("lua_EquipRefine_ReleaseMaterials"); },
+     &CEquipRefine::lua_Refine_ReleaseMaterials},
+    {[] { return GL_STORED("lua_EquipRefine_ResetAnim"); }, &CEquipRefine::lua_Refine_ResetAnim},
+    {[] { return "lua_Refine_GetSkillDiscountInfo"; },
+     &CEquipRefine::lua_Refine_GetSkillDiscountInfo},
+    {[] { return "lua_Refine_GetIsFamilyRefine"; }, &CEquipRefine::lua_Refine_GetIsFamilyRefine},
+    {[] { return "lua_Refine_UpdateUIStatus"; }, &CEquipRefine::lua_Refine_UpdateUIStatus},
+    {[] { return "lua_AutoRefine_SetParam"; }, &CEquipRefine::lua_AutoRefine_SetParam},
+    {[] { return "lua_AutoRefine_ClearParam"; }, &CEquipRefine::lua_AutoRefine_ClearParam},
+    {[] { return "lua_AutoRefine_SetSwitch"; }, &CEquipRefine::lua_AutoRefine_SetSwitch},
+    {[] { return "lua_AutoRefine_OpenOneCycle"; }, &CEquipRefine::lua_AutoRefine_OpenOneCycle},
+    {[] { return "lua_AutoRefine_CanDo"; }, &CEquipRefine::lua_AutoRefine_CanDo},
+};
+
+}  // namespace refine
+
+using namespace refine;
+
+namespace {
+
+// Hooks in registration order.
+const HookRegistration kHooks[] = {
+    {kHookCellStateQuery, &CEquipRefine::OnCellStateQuery, kContainerWorkGrid},
+    {kHookCellTooltip, &CEquipRefine::OnCellTooltip, 0},
+    {kHookCellDraw, &CEquipRefine::OnCellDraw, kContainerWorkGrid},
+    {kHookCellDrop, &CEquipRefine::OnCellDrop, 0},
+    {kHookCellMouseEnter, &CEquipRefine::OnCellMouseEnter, 0},
+    {kHookCellMouseLeave, &CEquipRefine::OnCellMouseLeave, 0},
+    {kHookCellUse, &CEquipRefine::OnCellUse, 0},
+    {kHookWidgetFrameDraw, &CEquipRefine::OnWidgetFrameDraw, 57},
+    {kHookWidgetFrameDraw, &CEquipRefine::OnWidgetFrameDraw, 58},
+    {kHookMessageBoxClosed, &CEquipRefine::OnMessageBoxClosed, 0},
+};
+
+// GBK: 装备已过期，不可精炼
+constexpr const char kExpiredText[] =
+    "\xD7\xB0\xB1\xB8\xD2\xD1\xB9\xFD\xC6\xDA\xA3\xAC\xB2\xBB\xBF\xC9\xBE\xAB\xC1\xB6";
+// GBK: 此装备为不可修理装备，要进行精炼请确认。
+constexpr const char kNotRepairableText[] =
+    "\xB4\xCB\xD7\xB0\xB1\xB8\xCE\xAA\xB2\xBB\xBF\xC9\xD0\xDE\xC0\xED\xD7\xB0\xB1\xB8\xA3\xAC"
+    "\xD2\xAA\xBD\xF8\xD0\xD0\xBE\xAB\xC1\xB6\xC7\xEB\xC8\xB7\xC8\xCF\xA1\xA3";
+// GBK: \n\n    使用已绑定的%s进行装备精炼，<10 tabs>精炼无论成功与否，装备都将会与您绑定，
+// <10 tabs>绑定后的装备无法交易，您确定要进行该操作吗？  ("\n" is backslash and n)
+constexpr const char kBoundQuestionFormat[] =
+    "\\n\\n    \xCA\xB9\xD3\xC3\xD2\xD1\xB0\xF3\xB6\xA8\xB5\xC4%s"
+    "\xBD\xF8\xD0\xD0\xD7\xB0\xB1\xB8\xBE\xAB\xC1\xB6\xA3\xAC"
+    "\t\t\t\t\t\t\t\t\t\t"
+    "\xBE\xAB\xC1\xB6\xCE\xDE\xC2\xDB\xB3\xC9\xB9\xA6\xD3\xEB\xB7\xF1\xA3\xAC"
+    "\xD7\xB0\xB1\xB8\xB6\xBC\xBD\xAB\xBB\xE1\xD3\xEB\xC4\xFA\xB0\xF3\xB6\xA8\xA3\xAC"
+    "\t\t\t\t\t\t\t\t\t\t"
+    "\xB0\xF3\xB6\xA8\xBA\xF3\xB5\xC4\xD7\xB0\xB1\xB8\xCE\xDE\xB7\xA8\xBD\xBB\xD2\xD7\xA3\xAC"
+    "\xC4\xFA\xC8\xB7\xB6\xA8\xD2\xAA\xBD\xF8\xD0\xD0\xB8\xC3\xB2\xD9\xD7\xF7\xC2\xF0\xA3\xBF";
+
+// Template bytes the refine checks read beyond the shared ItemTemplate view:
+//   771 u8 refinable (0 = not) | 794 s16 equipment level | 854 s32 refine price base
+constexpr size_t kTemplateRefineBytes = 858;
+constexpr size_t kTemplateRefinable = 771;
+constexpr size_t kTemplateEquipLevel = 794;
+
+// ItemState bytes of the refine dialog:
+//   25 s8 refine level | 90 u8 (0 = the bound material may be used without asking) |
+//   203 u8 attribute count | 204 3 x s32 attribute values | 239 s8 refine level worked with
+constexpr size_t kStateRefineLevel = 25;
+constexpr size_t kStateAskBound = 90;
+constexpr size_t kStateAttrCount = 203;
+constexpr size_t kStateAttrValues = 204;
+constexpr size_t kStateWorkLevel = 239;
+
+constexpr int kPropShortOfUnits = 11;  // on the first material copy when units are missing
+constexpr int kPlayerLevelAttr = 103;
+constexpr int kPlayerLevelMargin = 5;
+constexpr int kHoverFrameMs = 50;
+constexpr uint32_t kRed = 0xFFFF0000u;
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+
+bool IsEquipmentWithRecord(IItemObject* item) {
+  IItem* view = item != nullptr && item->GetKind() == kKindEquipment ? item->GetView() : nullptr;
+  return view != nullptr && view->GetEquipRecord() != nullptr;
+}
+
+// The paths of the refine images and the empty cell's tooltip, built at load.
+const char* RefineImagePath(size_t index) {
+  return TheHeaderConstants().refineImagesAndText[index];
+}
+
+}  // namespace
+
+const EventMapEntry<CEquipRefine> CEquipRefine::kEventMap[] = {
+    {ModuleStart, &CEquipRefine::OnModuleStart},
+    {ModuleStop, &CEquipRefine::OnModuleStop},
+    {ServiceReply, &CEquipRefine::OnServiceReply},
+    {ItemMessage, &CEquipRefine::OnItemMessage},
+    {InventoryChanged, &CEquipRefine::OnIgnoredEvent},
+    {ChoiceSelected, &CEquipRefine::OnChoiceSelected},
+    {ChoiceConfirmed, &CEquipRefine::OnChoiceConfirmed},
+    {ChoiceCancelled, &CEquipRefine::OnChoiceCancelled},
+    {LockOperationNotice, &CEquipRefine::OnLockOperationNotice},
+    {LockOperationGranted, &CEquipRefine::OnLockOperationGranted},
+    {3100, 21, &CEquipRefine::OnIgnoredEvent},
+    {},
+};
+
+CEquipRefine::CEquipRefine() = default;
+CEquipRefine::~CEquipRefine() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Start-up and shut-down
+
+namespace {
+
+// The start-up tables point into the module and the module-wide values, so they are made at
+// each call; the shared start-up code only reads them during it.
+template <class F>
+void WithStartup(CEquipRefine& m, F&& run) {
+  ModuleWide& w = Shared();
+  const HostLookup hosts[] = {
+      HostLookup::Stored(&hostname::StoredQuorel, &w.quorel, kLineHosts),
+      HostLookup::Stored(&hostname::StoredTessen, &w.tessen, kLineHosts),
+      HostLookup::Stored(&hostname::RequestBufferHost, &w.requestBuffer, kLineHosts),
+      HostLookup::Stored(&hostname::TipHost, &m.tipHost, kLineHosts),
+      HostLookup::Stored(&hostname::RenderHost, &w.render, kLineHosts),
+      HostLookup::Stored(&hostname::ClockHost, &w.clock, kLineHosts),
+      HostLookup::Stored(&hostname::TipHost, &w.tip, kLineHosts),
+      HostLookup::Stored(&hostname::ActorHost, &w.actors, kLineHosts),
+      HostLookup::Stored(&hostname::StoredOblen, &w.oblen, kLineHosts),
+      HostLookup::Stored(&hostname::StoredCadrix, &w.cadrix, kLineHosts),
+      HostLookup::Stored(&hostname::SkillDataHost, &w.skillData, kLineSkillData),
+      HostLookup::Stored(&hostname::SkillHost, &w.skills, kLineSkill),
+      HostLookup::Stored(&hostname::LuaTableHost, &w.luaTable, kLineLuaTable),
+      HostLookup::Stored(&hostname::CounterHostA, &w.counterA, kLineCounterA),
+      HostLookup::Stored(&hostname::CounterHostB, &w.counterB, kLineCounterB),
+      HostLookup::Plain(hostname::kWardel, &w.wardel, kLineWardel),
+  };
+  const ImageSlot images[] = {
+      {[] { return GL_STORED("Res\\UIRes\\ExEquipDlg\\refinehover.gsa"); }, &w.hoverImage},
+      {[] { return RefineImagePath(0); }, &m.refineImages[0], kLineImage},
+      {[] { return RefineImagePath(1); }, &m.refineImages[1], kLineImage},
+      {[] { return RefineImagePath(2); }, &m.refineImages[2], kLineImage},
+      {[] { return RefineImagePath(3); }, &m.refineImages[3], kLineImage},
+      {[] { return RefineImagePath(4); }, &m.refineImages[4], kLineImage},
+      {[] { return RefineImagePath(5); }, &m.refineImages[5], kLineImage},
+      {[] { return RefineImagePath(6); }, &m.refineImages[6], kLineImage},
+      {[] { return RefineImagePath(7); }, &m.refineImages[7], kLineImage},
+      {[] { return RefineImagePath(8); }, &m.refineImages[8], kLineImage},
+      {[] { return RefineImagePath(9); }, &m.refineImages[9], kLineImage},
+      {[] { return RefineImagePath(10); }, &m.refineImages[10], kLineImage},
+  };
+  ModuleStartup startup(kSourcePath, HostCheck::kSoft);
+  startup.Hosts(hosts).Quorel(&w.quorel).Functions(kLuaFunctions).FunctionsFirst().Hooks(kHooks);
+  startup.Images(&w.render, images);
+  run(startup);
+}
+
+}  // namespace
+
+int CEquipRefine::OnModuleStart(const ModuleEvent&) {
+  WithStartup(*this, [this](const ModuleStartup& s) { StartModule(*this, GetKernel(), s); });
+  ICadrix* cadrix = Shared().cadrix;
+  if (cadrix != nullptr) refineTable = cadrix->GetTable(kRefineTableId);
+  return 0;
+}
+
+int CEquipRefine::OnModuleStop(const ModuleEvent&) {
+  WithStartup(*this, [this](const ModuleStartup& s) { StopModule(*this, s); });
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening and clearing the dialog
+
+uint8_t CEquipRefine::IsOpen() { return Shared().refineDialogOpen; }
+
+void CEquipRefine::OpenPanel(uint8_t familyFlag) {
+  ModuleWide& w = Shared();
+  if (IActor* player = LocalPlayerOf(Shared().actors)) {
+    IStateComponent* states = player->GetStateComponent();
+    if (states == nullptr || states->CanEnter(kRefiningState, 0, 0, 0, 0) == 0) {
+      if (w.tip != nullptr) w.tip->ShowTip(GL_STORED("You cannot refine equipment now."));
+      return;
+    }
+    states->EnterState(kRefiningState, 0, 0, 0, 0);
+  }
+  familyRefine = familyFlag;
+  w.refineDialogOpen = 1;
+  if (IItemContainer* grid = DialogGrid()) grid->ClearAll();
+  if (w.quorel != nullptr) {
+    RefineAnimState = 0;
+    w.quorel->FireUIEvent(kEventOpenDialog, OneIntFormat(), 1);
+  }
+}
+
+IVarrow* CEquipRefine::Varrow() { return VarrowOf(Shared().tessen); }
+
+IItemContainer* CEquipRefine::DialogGrid() {
+  IVarrow* varrow = Varrow();
+  return varrow != nullptr ? varrow->GetContainer(kContainerWorkGrid, 0) : nullptr;
+}
+
+void CEquipRefine::ClearEquipment() {
+  IItemContainer* grid = DialogGrid();
+  if (grid != nullptr && grid->GetItem(0) != nullptr) {
+    grid->ClearAll();
+    Shared().hoverCell = -1;
+    RefreshDialog(1);
+  }
+  boundChoice = -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The equipment cell
+
+bool CEquipRefine::CanRefineEquip(IItemObject* item) {
+  IItem* view = item != nullptr ? item->GetView() : nullptr;
+  if (view == nullptr || item->GetKind() != kKindEquipment) return false;
+  const uint8_t* info = view->GetEquipInfo();
+  if (info == nullptr || view->GetEquipRecord() == nullptr)
+    LogCheckFailure(GetKernel(), kSourcePath, kLineEquipRecords);
+  if (info == nullptr) return false;
+
+  IActor* player = LocalPlayerOf(Shared().actors);
+  const int playerLevel = player != nullptr ? player->GetActorAttr(kPlayerLevelAttr, 0) : 0;
+  const ByteView tpl(info, kTemplateRefineBytes);
+  if (tpl.U8(kTemplateRefinable) == 0) {
+    ShowMessage(Shared().oblen, kMsgNotRefinable);
+    return false;
+  }
+  if (playerLevel < tpl.S16(kTemplateEquipLevel) - kPlayerLevelMargin) {
+    ShowMessage(Shared().oblen, kMsgPlayerLevel);
+    return false;
+  }
+  if (view->GetRefineLevel() >= kMaxRefineLevel) {
+    ShowMessage(Shared().oblen, kMsgTopLevel);
+    return false;
+  }
+  return true;
+}
+
+void CEquipRefine::TakeEquipment(IItemObject* item, int container, int cell, bool confirmed) {
+  ModuleWide& w = Shared();
+  if (!CanRefineEquip(item)) {
+    if (item == nullptr || item->GetKind() == kKindEquipment) return;  // already reported
+    IItemContainer* grid = DialogGrid();
+    const bool full = grid != nullptr && grid->GetItem(0) != nullptr;
+    ShowMessage(Shared().oblen, full ? kMsgNotEquipmentCellFull : kMsgNotEquipment);
+    return;
+  }
+  const uint8_t* tpl = item->GetTemplate();
+  if (tpl == nullptr) return;
+  if (!confirmed && !ItemTemplateView(tpl).Repairable()) {
+    // Placed when the box closes, after the checks have run again on that cell.
+    if (w.quorel != nullptr)
+      w.quorel->ShowMessageBox(kNotRepairableText, "Message", 4, 0, kConfirmBox, 0, 0, 0,
+                               kMessageBoxTitle);
+    pendingContainer = container;
+    pendingCell = cell;
+    return;
+  }
+  if (w.tessen->IsBusy(item) == 1) {
+    ShowMessage(Shared().oblen, kMsgBusy);
+    return;
+  }
+  if (w.tessen->IsExpired(item, 0)) {
+    if (w.oblen != nullptr) w.oblen->ShowFormattedMessage(0, kMsgExpired, kExpiredText);
+    return;
+  }
+  PlaceEquipment(container, cell);
+}
+
+void CEquipRefine::PlaceEquipment(int container, int cell) {
+  if (container == -1 || cell == -1) return;
+  ITessen* tessen = Shared().tessen;
+  IItemObject* item = ContainerItem(Varrow(), container, cell);
+  IItemContainer* grid = DialogGrid();
+  if (item == nullptr || grid == nullptr || RefineAnimState != 0) return;
+
+  IItemObject* copy = ShowDisplayCopy(tessen, grid, 0, container, cell);
+  if (copy == nullptr) return;
+  boundChoice = -1;
+  CheckBoundMaterialUse(copy);
+}
+
+void CEquipRefine::CheckBoundMaterialUse(IItemObject* copy) {
+  const uint8_t* stateBytes = copy->GetState();
+  if (stateBytes == nullptr) return;
+  const ByteView state(stateBytes, ItemStateView::kBytes);
+  ModuleWide& w = Shared();
+  boundAllowed = state.U8(15) != 0 || state.U8(kStateAskBound) == 0 ? 1 : 0;
+  if (boundAllowed == 1 || w.tip == nullptr) {
+    // Without the question the bound material is used: the flag says so as well, so that
+    // refills and the request take the same units as this fill.
+    boundAllowed = 1;
+    RefillMaterials(1);
+    return;
+  }
+  if (boundChoice == -1) {
+    const char* name = GL_STORED("\xBE\xAB\xC1\xB6\xCA\xAF");  // GBK: 精炼石
+    char question[512];
+    char first[256];
+    char second[256];
+    FormatText(question, sizeof question, kBoundQuestionFormat, name);
+    // GBK: 使用绑定的%s / 不使用绑定的%s
+    FormatText(first, sizeof first, GL_STORED("\xCA\xB9\xD3\xC3\xB0\xF3\xB6\xA8\xB5\xC4%s"),
+               name);
+    FormatText(second, sizeof second,
+               GL_STORED("\xB2\xBB\xCA\xB9\xD3\xC3\xB0\xF3\xB6\xA8\xB5\xC4%s"), name);
+    w.tip->ShowChoiceDialog(question, first, second, kBoundChoiceDialog);
+    return;
+  }
+  RefillMaterials(boundChoice == 1 ? 1 : 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events
+
+int CEquipRefine::OnItemMessage(const ModuleEvent&) {
+  if (Shared().refineDialogOpen) RefillMaterials(boundAllowed);
+  return 0;
+}
+
+int CEquipRefine::OnIgnoredEvent(const ModuleEvent&) { return 0; }
+
+int CEquipRefine::OnChoiceSelected(const ModuleEvent& e) {
+  if (e.p1 != kBoundChoiceDialog) return 0;
+  boundAllowed = e.p2 == 1 ? 1 : 0;
+  PostEventEx(ChoiceAccepted.event, ChoiceAccepted.sub, 1, 0, 0, 0, 0);
+  return 0;
+}
+
+int CEquipRefine::OnChoiceConfirmed(const ModuleEvent& e) {
+  if (e.p1 != kBoundChoiceDialog) return 0;
+  boundChoice = e.p2 == 1 ? 1 : 0;
+  boundAllowed = static_cast<uint8_t>(boundChoice);  // the flag the refills and request use
+  RefillMaterials(boundAllowed);
+  return 0;
+}
+
+int CEquipRefine::OnChoiceCancelled(const ModuleEvent& e) {
+  if (e.p1 == kBoundChoiceDialog) ClearEquipment();
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hooks
+
+int CEquipRefine::OnCellStateQuery(void* record, IWidget*) {
+  if (!Shared().refineDialogOpen || m_pSingleton == nullptr) return 0;
+  CellStateAnswer answer;
+  answer.flag26 = 1;  // the player may drag the item back out
+  return AnswerCellState(record, kContainerWorkGrid, answer);
+}
+
+int CEquipRefine::OnCellTooltip(void* record, IWidget*) {
+  const HookCellRecord r(record);
+  if (!r.valid() || !Shared().refineDialogOpen || m_pSingleton == nullptr ||
+      r.container() != kContainerWorkGrid)
+    return 0;
+  ITessen* tessen = Shared().tessen;
+  IItemObject* item = tessen != nullptr ? tessen->GetItemAt(kContainerWorkGrid, r.cell()) : nullptr;
+  if (item != nullptr) {
+    if (IItem* view = item->GetView()) r.SetText(view->GetTooltip(nullptr, 0, 0));
+  } else if (r.cell() == 0) {
+    r.SetText(TheHeaderConstants().refineImagesAndText[HeaderConstants::kRefineTooltip]);
+  }
+  return 1;
+}
+
+int CEquipRefine::OnCellDraw(void* record, IWidget*) {
+  const HookDrawRecord r(record);
+  CEquipRefine* self = m_pSingleton;
+  ModuleWide& w = Shared();
+  if (!r.valid() || !w.refineDialogOpen || self == nullptr) return 0;
+  IItemObject* item = w.tessen != nullptr ? w.tessen->GetItemAt(r.container(), r.cell()) : nullptr;
+
+  if (w.hoverCell == 0 && r.cell() == 0 && w.hoverImage != nullptr && w.clock != nullptr) {
+    const int frames = w.hoverImage->FrameCount();
+    if (frames > 0)
+      w.hoverImage->DrawFrame(r.x() - 4, r.y() - 4,
+                              static_cast<int>(w.clock->GetTime() / kHoverFrameMs % frames));
+  }
+  IItem* view = item != nullptr ? item->GetView() : nullptr;
+  if (r.container() != kContainerWorkGrid || view == nullptr) return 0;
+  view->DrawItem(record, 0, 0, 0, 0, 0, 0, 0);
+  if (r.cell() == 0) return 1;
+  if (item->GetKind() != kKindDisplayCopy) {  // the placeholder: no unit at all
+    w.tessen->DrawCount(record, 0, kRed, 0);
+    return 1;
+  }
+  // Every material cell shows the units held; red on the first when they are too few.
+  const int count = self->unboundCount + (self->boundAllowed == 1 ? self->boundCount : 0);
+  w.tessen->DrawCount(record, count, item->GetProp(kPropShortOfUnits) != 0 ? kRed : kWhite, 0);
+  return 1;
+}
+
+int CEquipRefine::OnCellDrop(void* record, IWidget*) {
+  const HookDropRecord r(record);
+  if (!r.valid()) return 1;
+  CEquipRefine* self = m_pSingleton;
+  ModuleWide& w = Shared();
+  if (!w.refineDialogOpen || self == nullptr || w.tessen == nullptr || w.oblen == nullptr)
+    return 0;
+  IItemObject* item = ContainerItem(Varrow(), r.sourceContainer(), r.sourceCell());
+  if (item == nullptr || item->GetView() == nullptr) return 0;
+  if (r.sourceContainer() == kContainerBag && r.targetContainer() == kContainerWorkGrid &&
+      r.targetCell() == 0) {
+    self->TakeEquipment(item, r.sourceContainer(), r.sourceCell(), false);
+    return 1;
+  }
+  if (r.sourceContainer() == kContainerWorn && r.targetContainer() == kContainerWorkGrid)
+    ShowMessage(Shared().oblen, kMsgFromWorn);
+  return 0;
+}
+
+int CEquipRefine::OnCellMouseEnter(void* record, IWidget*) {
+  const HookCellRecord r(record);
+  if (!r.valid() || !Shared().refineDialogOpen || m_pSingleton == nullptr) return 0;
+  IVarrow* varrow = Varrow();
+  IItemObject* item = varrow != nullptr ? varrow->GetCellItem(r.container(), 0, r.cell()) : nullptr;
+  Shared().hoverCell = item != nullptr && item->GetKind() == kKindEquipment ? 0 : -1;
+  return 0;
+}
+
+int CEquipRefine::OnCellMouseLeave(void* record, IWidget*) {
+  const HookCellRecord r(record);
+  if (!r.valid() || !Shared().refineDialogOpen || m_pSingleton == nullptr) return 0;
+  Shared().hoverCell = -1;
+  return 0;
+}
+
+// While the dialog is open every use of a bag item comes here.
+int CEquipRefine::OnCellUse(void* record, IWidget*) {
+  const HookCellRecord r(record);
+  CEquipRefine* self = m_pSingleton;
+  ModuleWide& w = Shared();
+  if (!r.valid() || self == nullptr || !self->IsOpen() || w.tessen == nullptr ||
+      w.oblen == nullptr)
+    return 0;
+  IItemObject* item = ContainerItem(Varrow(), r.container(), r.cell());
+  if (item == nullptr || DialogGrid() == nullptr || r.container() != kContainerBag) return 0;
+  self->TakeEquipment(item, r.container(), r.cell(), false);
+  return 1;
+}
+
+// Either button places the item, but only what the cell holds now and only when it still
+// passes every check, the dialog being open among them.
+int CEquipRefine::OnMessageBoxClosed(void* record, IWidget*) {
+  const HookMessageBoxRecord r(record);
+  CEquipRefine* self = m_pSingleton;
+  if (!r.valid() || self == nullptr || r.boxId() != kConfirmBox) return 0;
+  const int container = self->pendingContainer;
+  const int cell = self->pendingCell;
+  self->pendingContainer = -1;
+  self->pendingCell = -1;
+  if (container == -1 || cell == -1 || !Shared().refineDialogOpen || Shared().tessen == nullptr)
+    return 0;
+  IItemObject* item = ContainerItem(Varrow(), container, cell);
+  if (item != nullptr) self->TakeEquipment(item, container, cell, true);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Materials
+
+void CEquipRefine::RefillMaterials(uint8_t boundFlag) {
+  ReleaseMaterialMarks();
+  FillMaterials(boundFlag);
+  RefreshDialog(boundFlag);
+}
+
+const uint8_t* CEquipRefine::LookupRefineRow(int32_t level) const {
+  return refineTable != nullptr ? refineTable->LookupRow(&level, 4) : nullptr;
+}
+
+ResolvedMaterials CEquipRefine::ResolveMaterials(IItemObject* item, uint8_t boundFlag) {
+  ResolvedMaterials r;
+  IItem* view = item != nullptr && item->GetKind() == kKindEquipment ? item->GetView() : nullptr;
+  if (view == nullptr || view->GetEquipRecord() == nullptr || item->GetTemplate() == nullptr)
+    return r;
+  const int32_t target = CurrentRefineLevel() + 1;
+  const RefineRowView row(LookupRefineRow(target));
+  if (!row.Present() || target < 1 || target > kMaxRefineLevel) return r;
+  r.boundId = boundFlag ? kBoundMaterial : 0;
+  r.unboundId = kUnboundMaterial;
+  r.need = row.UnitsNeeded();
+  return r;
+}
+
+bool CEquipRefine::CollectMaterials(IItemObject* item, uint8_t boundFlag, MaterialList& list) {
+  list.clear();
+  const ResolvedMaterials r = ResolveMaterials(item, boundFlag);
+  ITessen* tessen = Shared().tessen;
+  IItemContainer* bag = tessen != nullptr ? tessen->GetContainer(kContainerBag) : nullptr;
+  if (r.unboundId <= 0 || r.need <= 0 || bag == nullptr) return false;
+
+  // The bound cells, then the unbound ones, in one scratch array that keeps its storage.
+  std::vector<int32_t>& cells = materialCells;
+  cells.assign(2 * static_cast<size_t>(r.need), -1);
+  int32_t* bound = cells.data();
+  int32_t* unbound = cells.data() + r.need;
+  if (boundFlag) {
+    // A count outside 0..need from the host must not size the second search.
+    const int found = std::clamp(bag->FindTemplateUnits(1, r.boundId, bound, r.need), 0,
+                                 static_cast<int>(r.need));
+    if (found < r.need) bag->FindTemplateUnits(1, r.unboundId, unbound, r.need - found);
+  } else {
+    bag->FindTemplateUnits(1, r.unboundId, unbound, r.need);
+  }
+  for (int32_t cell : cells)
+    if (cell != -1) list.push_back({kContainerBag, cell});
+  return !list.empty();
+}
+
+void CEquipRefine::FillMaterials(uint8_t boundFlag) {
+  ITessen* tessen = Shared().tessen;
+  IItemContainer* grid = tessen != nullptr ? tessen->GetContainer(kContainerWorkGrid) : nullptr;
+  IItemObject* placed = grid != nullptr ? grid->GetItem(0) : nullptr;
+  if (placed == nullptr || placed->GetView() == nullptr) return;
+  const int level = GetPlacedEquipLevel();
+  if (level == -1) return;
+  if (level >= kMaxRefineLevel) {
+    grid->ClearAll();
+    ShowMessage(Shared().oblen, kMsgTopLevel);
+    return;
+  }
+  const int cells = grid->CellCount();
+  for (int c = 1; c < cells; ++c) grid->ClearCell(c);
+
+  IItem* source = placed->GetView()->GetSourceItem();
+  if (source == nullptr) return;
+  IItemObject* equipment = source->GetItemObject();
+  const ResolvedMaterials r = ResolveMaterials(equipment, boundFlag);
+  MaterialList list;
+  CollectMaterials(equipment, boundFlag, list);
+
+  if (!list.empty()) {
+    if (tessen->GetContainer(kContainerBag) != nullptr) MarkMaterials(list);
+    // One copy per unit, never past the grid's last cell.
+    const int shown = std::min(static_cast<int>(list.size()), std::max(cells - 1, 0));
+    for (int i = 0; i < shown; ++i) {
+      IItemObject* copy = ShowDisplayCopy(tessen, grid, i + 1, list[i].container, list[i].cell);
+      if (copy == nullptr) continue;  // the bag item is gone
+      if (i == 0) {
+        if (r.boundId != 0) boundCount = tessen->CountItems(r.boundId);
+        unboundCount = tessen->CountItems(r.unboundId);
+        if (static_cast<int>(list.size()) < r.need) copy->SetProp(kPropShortOfUnits, 1);
+      }
+    }
+  } else if (r.unboundId > 0 && cells > 1) {
+    if (IItemObject* placeholder = tessen->CreateItem(kKindConsumable, r.unboundId))
+      grid->PutItem(1, placeholder, 1);
+  }
+  if (Shared().quorel != nullptr)
+    Shared().quorel->FireUIEvent(kEventStoneNumber, OneIntFormat(), r.need);
+}
+
+void CEquipRefine::MarkMaterials(const MaterialList& list) {
+  for (MaterialMark& m : materialMarks) m = MaterialMark{};
+  int marked = 0;
+  for (const MaterialMark& unit : list) {
+    if (marked == refine::kBagCells) break;
+    bool seen = false;
+    for (int i = 0; i < marked && !seen; ++i)
+      seen = materialMarks[i].container == unit.container && materialMarks[i].cell == unit.cell;
+    if (!seen) materialMarks[marked++] = unit;
+  }
+  ITessen* tessen = Shared().tessen;
+  IItemContainer* bag = tessen != nullptr ? tessen->GetContainer(kContainerBag) : nullptr;
+  if (bag == nullptr) return;
+  for (int i = 0; i < marked; ++i) {
+    IItemObject* item = tessen->GetItemAt(materialMarks[i].container, materialMarks[i].cell);
+    if (item != nullptr) bag->MarkCell(materialMarks[i].cell, item->GetProp(kPropStackCount));
+  }
+}
+
+void CEquipRefine::ReleaseMaterialMarks() {
+  ITessen* tessen = Shared().tessen;
+  IItemContainer* bag = tessen != nullptr ? tessen->GetContainer(kContainerBag) : nullptr;
+  if (bag == nullptr) return;
+  for (MaterialMark& m : materialMarks) {
+    if (m.cell < 0) continue;
+    bag->MarkCell(m.cell, 0);
+    m = MaterialMark{};
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Refresh and the refine level
+
+void CEquipRefine::RefreshDialog(uint8_t boundFlag) {
+  ModuleWide& w = Shared();
+  IVarrow* varrow = Varrow();
+  IItemContainer* grid = DialogGrid();
+  if (w.quorel == nullptr || grid == nullptr) return;
+  IItemObject* placed = varrow->GetCellItem(kContainerWorkGrid, 0, 0);
+  IItem* view = placed != nullptr ? placed->GetView() : nullptr;
+  if (view == nullptr) {
+    w.quorel->FireUIEvent(kEventUpdateDialog, "%d, '%s', '%s', '%s', %d", 0, "", "", "", 0);
+    ReleaseMaterialMarks();
+    w.quorel->FireUIEvent(kEventStoneNumber, OneIntFormat(), 0);
+    return;
+  }
+  IItem* source = view->GetSourceItem();
+  if (source == nullptr) return;
+  need1 = ResolveMaterials(source->GetItemObject(), boundFlag).need;
+
+  // Nothing to refine to (no row, no table) is not ready either.
+  int ready = need1 > 0 ? 1 : 0;
+  const int cells = grid->CellCount();
+  for (int c = 1; c <= need1 && ready; ++c) {
+    IItemObject* unit = c < cells ? grid->GetItem(c) : nullptr;
+    if (unit == nullptr || unit->GetKind() != kKindDisplayCopy) ready = 0;
+  }
+
+  FireDialogUpdate(ready, placed->GetState());
+  if (!ready) w.quorel->FireUIEvent(kEventStoneNumber, OneIntFormat(), need1);
+}
+
+IItemObject* CEquipRefine::PlacedSourceObject() {
+  IVarrow* varrow = Varrow();
+  return SourceObjectOf(varrow != nullptr ? varrow->GetCellItem(kContainerWorkGrid, 0, 0)
+                                          : nullptr);
+}
+
+int CEquipRefine::CurrentRefineLevel() {
+  IItemObject* source = PlacedSourceObject();
+  const uint8_t* state = source != nullptr ? source->GetState() : nullptr;
+  if (state == nullptr) return 0;
+  // The host's record keeps the level worked with; an unset one is taken from byte 25.
+  uint8_t* writable = const_cast<uint8_t*>(state);
+  if (writable[kStateWorkLevel] == 0) writable[kStateWorkLevel] = writable[kStateRefineLevel];
+  return static_cast<int8_t>(writable[kStateWorkLevel]);
+}
+
+int CEquipRefine::GetPlacedEquipLevel() {
+  ITessen* tessen = Shared().tessen;
+  IItemObject* placed = tessen != nullptr ? tessen->GetItemAt(kContainerWorkGrid, 0) : nullptr;
+  return IsEquipmentWithRecord(SourceObjectOf(placed)) ? CurrentRefineLevel() : -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Script functions
+
+int CEquipRefine::lua_Refine_SetOpen(lua_State* L) {
+  CEquipRefine* self = m_pSingleton;
+  if (self == nullptr) return 0;
+  const bool open = lua_tonumber(L, 1) != 0;
+  Shared().refineDialogOpen = open ? 1 : 0;
+  self->ClearEquipment();
+  IStateComponent* states = open ? nullptr : LocalPlayerStates(Shared().actors);
+  if (states != nullptr) states->LeaveState(kRefiningState);
+  return 0;
+}
+
+int CEquipRefine::lua_Refine_ClearEquip(lua_State* L) {
+  CEquipRefine* self = m_pSingleton;
+  if (self == nullptr) return 0;
+  lua_tonumber(L, 1);  // read, not used
+  if (self->RefineAnimState == 0) self->ClearEquipment();
+  return 0;
+}
+
+int CEquipRefine::lua_Refine_IsIdle(lua_State* L) {
+  CEquipRefine* self = m_pSingleton;
+  if (self == nullptr) return 0;
+  lua_pushnumber(L, self->RefineAnimState == 0 ? 1 : 0);
+  return 1;
+}
+
+int CEquipRefine::lua_Refine_GetNextRowValue(lua_State* L) {
+  CEquipRefine* self = m_pSingleton;
+  if (self == nullptr) return 0;
+  IVarrow* varrow = Varrow();
+  IItem* view = varrow != nullptr ? varrow->GetCellView(kContainerWorkGrid, 0, 0) : nullptr;
+  IItem* source = view != nullptr ? view->GetSourceItem() : nullptr;
+  IItemObject* item = source != nullptr ? source->GetItemObject() : nullptr;
+  int32_t value = 0;
+  if (item != nullptr && item->GetKind() == kKindEquipment && item->GetState() != nullptr) {
+    const RefineRowView row(self->LookupRefineRow(self->CurrentRefineLevel() + 1));
+    if (row.Present()) value = row.ScriptValue10();
+  }
+  lua_pushnumber(L, value);
+  return 1;
+}
+
+int CEquipRefine::lua_Refine_GetEquipInfoByte(lua_State* L) {
+  if (m_pSingleton == nullptr) return 0;
+  IItemObject* item = PlacedSourceObject();
+  int value = 0;
+  if (IsEquipmentWithRecord(item)) value = EquipRecordView(item->GetView()->GetEquipRecord()).Level();
+  lua_pushnumber(L, value);
+  return 1;
+}
+
+int CEquipRefine::lua_Refine_GetRowValue(lua_State* L) {
+  CEquipRefine* self = m_pSingleton;
+  if (self == nullptr) return 0;
+  const RefineRowView row(self->LookupRefineRow(LuaIntArg(L, 1)));
+  lua_pushnumber(L, row.Present() ? row.ScriptValue6() : 0);
+  return 1;
+}
+
+int CEquipRefine::lua_Refine_ReleaseMaterials(lua_State*) {
+  if (CEquipRefine* self = m_pSingleton) self->ReleaseMaterialMarks();
+  return 0;
+}
+
+int CEquipRefine::lua_Refine_GetIsFamilyRefine(lua_State* L) {
+  CEquipRefine* self = m_pSingleton;
+  if (self == nullptr) return 0;
+  lua_pushnumber(L, self->familyRefine);
+  return 1;
+}
+
+int CEquipRefine::lua_Refine_UpdateUIStatus(lua_State*) {
+  if (CEquipRefine* self = m_pSingleton) self->RefreshDialog(1);
+  return 0;
+}
+
+}  // namespace gearloom

@@ -1,0 +1,696 @@
+// The refine run: the permission through the safety lock, the animation driven by the
+// widgets' frame draws, the request, the reply, and the automatic cycle around the runs.
+#include "modules/refine/EquipRefineRun.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <lua.hpp>
+
+#include "common/Descramble.h"
+#include "common/HostCalls.h"
+#include "common/ItemDisplay.h"
+#include "common/LuaArgs.h"
+#include "common/ItemRecords.h"
+#include "common/ModuleStartup.h"
+#include "common/Requests.h"
+#include "gearloom/host/hosts.h"
+#include "gearloom/host/items.h"
+#include "gearloom/host/render.h"
+#include "gearloom/host/ui.h"
+
+namespace gearloom {
+
+int GroupMaterialUnits(const refine::MaterialMark* units, int count, int limit, MaterialGroup* out,
+                       int room) {
+  int groups = 0;
+  const int taken = std::min(count, std::max(limit, 0));
+  for (int i = 0; i < taken; ++i) {
+    int g = 0;
+    while (g < groups && (out[g].container != units[i].container || out[g].cell != units[i].cell))
+      ++g;
+    if (g == groups) {
+      if (groups == room) return -1;
+      out[groups++] = {units[i].container, units[i].cell, 0};
+    }
+    ++out[g].units;
+  }
+  return groups;
+}
+
+AutoRefineVerdict JudgeAutoRefine(const AutoRefineFacts& f) {
+  // Sums in 64 bits: the totals grow with every run and must not wrap into a pass.
+  using W = int64_t;
+  AutoRefineVerdict v;
+  v.level = f.level < f.targetLevel;
+  const W held = f.boundChoice != 0 ? W{f.unboundCount} + f.boundCount : W{f.unboundCount};
+  const bool enough = held >= f.need || (f.autoBuy && W{kGoldPerBoughtUnit} * f.need <= f.gold);
+  v.material = enough && W{f.used[0]} + f.need <= f.budgets[0];
+  v.money = W{f.used[1]} + f.cost2 <= f.budgets[1] && f.money + f.secondMoney >= f.cost2;
+  const int32_t budget = f.budgets[2], used = f.used[2];
+  v.thirdResource = budget == -1 || (budget >= 0 && f.cost3 >= 0 && used <= budget &&
+                                     W{used} + f.cost3 <= budget && f.cost3 <= f.points);
+  return v;
+}
+
+int32_t RemainingBudget(int32_t budget, int32_t used) {
+  const int64_t left = int64_t{budget} - used;
+  return left <= 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(left, INT32_MAX));
+}
+
+namespace {
+
+using refine::Shared;
+
+constexpr int kRefineLock = 24;  // "Wardel" lock operation of a refine
+constexpr int kRefineService = 5;
+constexpr int kRefineOperation = 1;
+constexpr int kMilestoneOperation = 13;
+constexpr int kAnimWidget = 57;
+constexpr int kSecondWidget = 58;
+constexpr int kConfirmProperty = 205;
+constexpr int kMsgRefined = 20022;
+constexpr int kMsgCycleCannotRun = 54157;
+constexpr int kLinePutBackMissing = 687;
+constexpr int kLinePutBackCell = 692;
+
+// Refine request: 0 op, 1 target level, 2 buy flag, 3 equipment ItemRef, 7 u16 entry count,
+// 9 + 4k material ItemRefs, 33 family flag. The entries end where the family byte begins.
+constexpr int kReqTarget = 1, kReqBuy = 2, kReqEquip = 3, kReqCount = 7, kReqEntries = 9;
+constexpr int kReqFamily = 33;
+constexpr int kReqRoom = (kReqFamily - kReqEntries) / 4;
+
+// Image indexes.
+enum : int {
+  kImgSecond = 0,
+  kImgStart = 1,
+  kImgFinishTop = 2,
+  kImgFollowUp = 3,
+  kImgWork = 4,
+  kImgSuccess = 5,
+  kImgFailure = 6,
+  kImgFinish = 7,
+  kImgMark = 8,
+  kImgMarkText = 9,
+  kImgMarkFailure = 10,
+};
+
+// Counters by state; the milestone images and the failure overlay keep their own.
+constexpr int kCtrStart = 1, kCtrWork = 2, kCtrResult = 5, kCtrFinish = 6;
+
+constexpr int kMilestoneX[3] = {-121, -34, 53};
+
+// A run that needs more than six bag cells, or a stone with no room left.
+const char kTooManyEntries[] =
+    "\xCC\xE1\xBD\xBB\xB5\xC4\xCA\xFD\xC1\xBF\xB3\xAC\xB6\xEE\xA3\xA1";  // 提交的数量超额！
+
+int Frames(IImage* image) { return image != nullptr ? image->FrameCount() : 0; }
+
+// A frame centred on the widget's rectangle, moved by (dx, dy).
+void DrawCentred(IImage* image, const WidgetRect& r, int frame, int dx, int dy) {
+  const int x = (r.w - image->GetWidth()) / 2 + r.x + dx;
+  const int y = (r.h - image->GetHeight()) / 2 + r.y + dy;
+  image->DrawFrameEx(x, y, frame, 0, -1);
+}
+
+// Events 273 and 274 carry no values: their format is the empty text.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-zero-length"
+void FireNoValues(int id) {
+  if (IQuorel* ui = Shared().quorel) ui->FireUIEvent(id, "");
+}
+#pragma GCC diagnostic pop
+
+// A total that stops at the int32 limits instead of overflowing: a wrapped money total would
+// turn negative and pass the budget test again.
+void AddToTotal(int32_t& total, int32_t amount) {
+  const int64_t sum = int64_t{total} + amount;
+  total = static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+// ---- Permission and the lock events ----
+
+void CEquipRefine::AskRefinePermission() {
+  refine::ModuleWide& w = Shared();
+  if (RefineAnimState == 0 && w.wardel != nullptr)
+    w.wardel->SendWithLockCheck(kRefineLock, 0, 0, 0, 0, -1);
+}
+
+int CEquipRefine::OnLockOperationNotice(const ModuleEvent& e) {
+  return e.p1 == kRefineLock ? 1 : 0;
+}
+
+int CEquipRefine::OnLockOperationGranted(const ModuleEvent& e) {
+  // A grant while a run is under way would send a second request before the first is
+  // answered: only an idle dialog takes it.
+  if (e.p1 != kRefineLock || RefineAnimState != 0) return 0;
+  SetConfirmProperty(1);
+  RefineAnimState = 1;
+  PostProgress(*this, kProgressRunStarted);
+  return 1;
+}
+
+void CEquipRefine::SetConfirmProperty(int value) {
+  IQuorel* ui = Shared().quorel;
+  IWidget* widget = ui != nullptr ? ui->FindWidget(GL_STORED("EquipRefineDlg.Confirm")) : nullptr;
+  if (widget == nullptr) return;
+  WidgetProperty p(value);
+  p.property = kConfirmProperty;
+  widget->SetProperty(p);
+}
+
+// ---- Animation ----
+
+int CEquipRefine::GetFrame(int index) const {
+  return index >= 0 && index < refine::kImageCount ? frameCounters[index] / 2 : 0;
+}
+
+void CEquipRefine::StepCounters(unsigned advancing) {
+  if (advancing == 0) return;
+  int32_t& tick = Shared().drawTick;
+  if (++tick <= 1) return;
+  tick = 0;
+  for (int i = 0; i < refine::kImageCount; ++i)
+    if (advancing & (1u << i)) ++frameCounters[i];
+}
+
+void CEquipRefine::EndAnimState(int counter, int next) {
+  frameCounters[counter] = 0;
+  SetAnimState(next);
+}
+
+void CEquipRefine::SetAnimState(int state) {
+  RefineAnimState = state;
+  if (state >= 8) {
+    RefineAnimState = 0;
+    FireStartNext();
+  }
+  if (state == 2) {
+    // The working animation of a refine from 8, 10 or 12 may end in a milestone.
+    const int level = CurrentRefineLevel();
+    if (level == 8 || level == 10 || level == 12) {
+      milestoneIndex = (level - 8) / 2;
+      milestoneState = 1;
+    } else {
+      milestoneState = 0;
+    }
+  }
+}
+
+void CEquipRefine::FireStartNext() {
+  if (autoSwitch == 1) FireNoValues(refine::kEventAutoStartNext);
+}
+
+int CEquipRefine::OnWidgetFrameDraw(void* record, IWidget* widget) {
+  CEquipRefine* self = m_pSingleton;
+  if (self == nullptr || record == nullptr) return 0;
+  self->DrawRun(HookWidgetRecord(record).widget(), widget);
+  return 0;
+}
+
+void CEquipRefine::DrawRun(int widgetNumber, IWidget* widget) {
+  if (RefineAnimState == 0) return;
+  WidgetRect r{};
+  if (widget != nullptr) widget->GetWidgetRect(&r);
+  if (widgetNumber == kSecondWidget) {
+    if (RefineAnimState == 2) DrawSecondLayer(widget, r);
+    return;
+  }
+  if (widgetNumber != kAnimWidget) return;
+  unsigned advancing = 0;  // counters this draw steps, together, on the shared tick
+  switch (RefineAnimState) {
+    case 1:
+      needAtStart = need1;
+      cost2AtStart = cost2;
+      cost3AtStart = cost3;
+      advancing = DrawLoop(widget, r, kImgStart, kCtrStart, -1, 2);
+      break;
+    case 2:
+      advancing = DrawLoop(widget, r, kImgWork, kCtrWork, 0, 3);
+      break;
+    case 3:
+      DrawRequestState(widget, r);
+      break;
+    case 4:
+      HoldWorkFrame(widget, r, 0);
+      break;
+    case 5:
+      advancing = DrawResultState(widget, r);
+      break;
+    case 6:
+      advancing = DrawFinishState(widget, r);
+      break;
+    case 7:
+      advancing = DrawMilestoneState(widget, r);
+      break;
+    default:
+      break;
+  }
+  StepCounters(advancing);
+}
+
+void CEquipRefine::DrawSecondLayer(IWidget* widget, const WidgetRect& r) {
+  IImage* image = refineImages[kImgSecond];
+  const int f = GetFrame(kCtrWork) - 3;  // trails the working animation by three frames
+  if (widget != nullptr && image != nullptr && f >= 0 && f < Frames(image))
+    DrawCentred(image, r, f, 0, 0);
+}
+
+unsigned CEquipRefine::DrawLoop(IWidget* widget, const WidgetRect& r, int imageIndex, int counter,
+                                int dx, int next) {
+  IImage* image = refineImages[imageIndex];
+  const int f = GetFrame(counter);
+  const int frames = Frames(image);
+  if (widget == nullptr || f < 0 || f >= frames) {
+    EndAnimState(counter, next);
+    return 0;
+  }
+  DrawCentred(image, r, f, dx, -43);
+  if (f + 1 < frames) return 1u << counter;
+  EndAnimState(counter, next);  // in the draw that shows the last frame
+  return 0;
+}
+
+void CEquipRefine::HoldWorkFrame(IWidget* widget, const WidgetRect& r, int dx) {
+  IImage* image = refineImages[kImgWork];
+  if (widget != nullptr && Frames(image) > 0) DrawCentred(image, r, Frames(image) - 1, dx, -43);
+}
+
+void CEquipRefine::DrawRequestState(IWidget* widget, const WidgetRect& r) {
+  bool stopReported = false;
+  const bool sent = SendRefineRequest(stoneFlag, &stopReported);
+  HoldWorkFrame(widget, r, -2);
+  if (sent)
+    RefineAnimState = 4;
+  else
+    EndEmptyRun(stopReported);
+}
+
+void CEquipRefine::EndEmptyRun(bool stopReported) {
+  // Nothing was sent, so no reply will switch the confirm widget back, and starting the next
+  // run at once would send nothing again, for ever: the cycle stops here.
+  RefineAnimState = 0;
+  SetConfirmProperty(0);
+  if (autoSwitch != 1) return;
+  autoSwitch = 0;
+  stopPending = 0;
+  ReportAutoStop();
+  if (!stopReported) FireNoValues(refine::kEventAutoStop);
+}
+
+unsigned CEquipRefine::DrawResultState(IWidget* widget, const WidgetRect& r) {
+  IImage* result = refineImages[lastSuccess == 1 ? kImgSuccess : kImgFailure];
+  const int f = GetFrame(kCtrResult);
+  unsigned advancing = 0;
+  // The working animation's last frame, then the follow-up from the result's eighth frame.
+  IImage* followUp = refineImages[kImgFollowUp];
+  if (followUp != nullptr && widget != nullptr) {
+    if (f - 7 < 0)
+      HoldWorkFrame(widget, r, 0);
+    else if (f - 7 < Frames(followUp))
+      DrawCentred(followUp, r, f - 7, 0, -43);
+  }
+  // The failure overlay of a milestone refine; it lasts as long as the result.
+  IImage* overlay = refineImages[kImgMarkFailure];
+  if (overlay != nullptr && widget != nullptr && milestoneState == 2) {
+    const int m = frameCounters[kImgMarkFailure] / 2;
+    if (m >= 0 && m < Frames(overlay))
+      overlay->DrawFrameEx(r.x + kMilestoneX[milestoneIndex] - 4, r.y + 124, m, 0, -1);
+    if (m + 1 < Frames(result)) {
+      advancing |= 1u << kImgMarkFailure;
+    } else {
+      frameCounters[kImgMarkFailure] = 0;
+      milestoneState = 0;
+    }
+  } else {
+    frameCounters[kImgMarkFailure] = 0;
+    milestoneState = 0;
+  }
+  if (result != nullptr && widget != nullptr && f >= 0 && f < Frames(result)) {
+    DrawCentred(result, r, f, -2, -43);
+    if (f + 1 < Frames(result))
+      advancing |= 1u << kCtrResult;
+    else
+      EndAnimState(kCtrResult, 6);
+  } else {
+    EndAnimState(kCtrResult, 6);
+  }
+  // A switch-off asked for during the run takes effect now; the run itself completes.
+  if (stopPending == 1) {
+    stopPending = 0;
+    autoSwitch = 0;
+    ReportAutoStop();
+  }
+  return advancing;
+}
+
+unsigned CEquipRefine::DrawFinishState(IWidget* widget, const WidgetRect& r) {
+  IImage* finish = refineImages[kImgFinish];
+  const int f = GetFrame(kCtrFinish);
+  if (finish == nullptr || widget == nullptr || f < 0 || f >= Frames(finish)) {
+    ClearMaterialCells();
+    frameCounters[kCtrFinish] = 0;
+    RefineAnimState = 0;
+    FireStartNext();
+    return 0;
+  }
+  IItemContainer* grid = DialogGrid();
+  if (lastSuccess == 1 && grid != nullptr && grid->HasItem(0)) {
+    const int x = (r.w - finish->GetWidth()) / 2 + r.x;
+    const int y = (r.h - finish->GetHeight()) / 2 + r.y - 80;
+    finish->DrawFrameEx(x, y, f, 0, -1);
+    IImage* top = refineImages[kImgFinishTop];
+    if (top != nullptr && f < Frames(top)) top->DrawFrameEx(x, y, f, 0, -1);
+  }
+  if (f + 1 < Frames(finish)) return 1u << kCtrFinish;
+  ClearMaterialCells();
+  frameCounters[kCtrFinish] = 0;
+  if (milestonePending == 1) {
+    milestonePending = 0;
+    RefineAnimState = 7;
+  } else {
+    RefineAnimState = 0;
+    FireStartNext();
+  }
+  return 0;
+}
+
+unsigned CEquipRefine::DrawMilestoneState(IWidget* widget, const WidgetRect& r) {
+  IImage* mark = refineImages[kImgMark];
+  IImage* text = refineImages[kImgMarkText];
+  const int m8 = frameCounters[kImgMark] / 2;
+  const int m9 = frameCounters[kImgMarkText] / 2;
+  if (mark != nullptr && text == nullptr) {
+    ClearMaterialCells();
+    SetAnimState(8);
+    return 0;
+  }
+  if (mark != nullptr && widget != nullptr && m8 >= 0 && m8 < Frames(mark))
+    mark->DrawFrameEx(r.x + kMilestoneX[milestoneIndex], r.y + 117, m8, 0, -1);
+  if (text != nullptr && widget != nullptr && m9 >= 0 && m9 < Frames(text)) {
+    DrawCentred(text, r, m9, -2, -43);
+    if (m9 + 1 < Frames(text)) return (1u << kImgMark) | (1u << kImgMarkText);
+    frameCounters[kImgMark] = frameCounters[kImgMarkText] = 0;
+    RefineAnimState = 0;
+    FireStartNext();
+    ReportRefinedEquipment();
+    return 0;
+  }
+  ClearMaterialCells();
+  SetAnimState(8);
+  return 0;
+}
+
+// ---- Request and reply ----
+
+void CEquipRefine::ClearMaterialCells() {
+  // A closed dialog's grid may belong to another dialog by now.
+  IItemContainer* grid = DialogGrid();
+  if (grid == nullptr || Shared().refineDialogOpen == 0) return;
+  grid->ClearCell(1);
+  grid->ClearCell(2);
+  grid->ClearCell(3);
+  RefillMaterials(boundAllowed);
+}
+
+bool CEquipRefine::SendRefineRequest(uint8_t withStone, bool* stopReported) {
+  refine::ModuleWide& w = Shared();
+  IVarrow* items = Varrow();
+  // The request goes out as an event; the buffer host is only required to be there.
+  if (w.requestBuffer == nullptr || w.refineDialogOpen == 0 || items == nullptr ||
+      w.tessen == nullptr)
+    return false;
+  RequestPayload payload(kRefineOperation);
+  payload.Put8(kReqTarget, autoSwitch == 1 ? static_cast<uint8_t>(targetLevel) : 0);
+  payload.Put8(kReqBuy, autoSwitch == 1 ? autoBuy : 0);
+  IItemObject* equip = items->GetCellItem(refine::kWorkGrid, 0, 0);
+  IItemObject* firstMaterial = items->GetCellItem(refine::kWorkGrid, 0, 1);
+  if (equip == nullptr || firstMaterial == nullptr || equip->GetView() == nullptr) return false;
+  IItem* source = equip->GetView()->GetSourceItem();
+  if (source == nullptr) return false;
+  IItemObject* sourceObject = source->GetItemObject();
+  const int need = ResolveMaterials(sourceObject, boundAllowed).need;
+  payload.PutRef(kReqEquip, ItemRef::InBag(equip->GetView()->GetCell(), 1));
+  payload.Put8(kReqFamily, familyRefine == 1 ? 3 : 0);
+
+  CollectMaterials(sourceObject, boundAllowed, requestMaterials);
+  const int held = static_cast<int>(requestMaterials.size());
+  int limit = need;
+  if (held < need) {
+    // Short of units: the cycle may still send what there is and let the server buy the rest.
+    if (autoSwitch != 1 || !AutoRefineCanDo()) {
+      *stopReported = autoSwitch == 1;  // the check has fired "OnAutoRefineStop"
+      if (w.tip != nullptr) w.tip->ShowTip(GL_STORED("Not enough refine material"));
+      return false;
+    }
+    limit = held;
+  }
+  MaterialGroup groups[kReqRoom];
+  int n = GroupMaterialUnits(requestMaterials.data(), held, limit, groups, kReqRoom);
+  if (n >= 0 && withStone) n = AddRefineStone(groups, n);
+  if (n < 0) {
+    if (ILogger* log = GetKernel() != nullptr ? GetKernel()->GetLogger() : nullptr)
+      log->Log(kLogChannel, "%s", kTooManyEntries);
+    return false;
+  }
+  payload.Put16(kReqCount, static_cast<uint16_t>(n));
+  for (int k = 0; k < n; ++k)
+    payload.PutRef(kReqEntries + 4 * k,
+                   ItemRef::Make(w.tessen->GetContainerCode(groups[k].container), groups[k].cell,
+                                 groups[k].units));
+  SendRequest(*this, kRefineService, payload);
+  return true;
+}
+
+int CEquipRefine::OnServiceReply(const ModuleEvent& e) {
+  const ServerReply reply = ServerReply::Of(e);
+  if (!reply.Present()) return 0;
+  if (reply.Operation() == kMilestoneOperation) {
+    // There are three milestone marks: levels 8 to 14 (the division truncates) name one.
+    const int index = (CurrentRefineLevel() - 9) / 2;
+    if (index >= 0 && index <= 2) {
+      milestoneIndex = index;
+      milestonePending = 1;
+    }
+    return 0;
+  }
+  if (reply.Operation() != kRefineOperation) return 0;
+  refine::ModuleWide& w = Shared();
+  // A closed dialog's grid may serve another dialog by now: the result is shown, the grid left.
+  const bool open = w.refineDialogOpen != 0;
+  const int cell = reply.Bytes().S8(3);
+  if (cell >= 0 && cell < refine::kBagCells) {
+    IItemObject* item = ContainerItem(Varrow(), refine::kBag, cell);
+    if (item == nullptr)
+      LogCheckFailure(GetKernel(), refine::kSourcePath, kLinePutBackMissing);
+    else if (open)
+      PutBackEquipment(item, cell);
+  } else if (cell == refine::kBagCells) {
+    LogCheckFailure(GetKernel(), refine::kSourcePath, kLinePutBackCell);
+  }
+  const int result = reply.Result();
+  ShowMessage(w.oblen, result == 0 ? kMsgRefined : result);
+  PostProgress(*this, result == 0 ? kProgressSucceeded : kProgressFailed);
+  lastSuccess = result == 0 ? 1 : 0;
+  if (milestoneState == 1) milestoneState = result == 0 ? 0 : 2;
+  AddToTotal(usedTotals[0], needAtStart);
+  AddToTotal(usedTotals[1], cost2AtStart);
+  AddToTotal(usedTotals[2], cost3AtStart);
+  ClearMaterialCells();
+  RefineAnimState = 5;
+  SetConfirmProperty(0);
+  return 1;
+}
+
+void CEquipRefine::PutBackEquipment(IItemObject* bagItem, int cell) {
+  IItemContainer* grid = DialogGrid();
+  ITessen* t = Shared().tessen;
+  if (grid == nullptr || t == nullptr || bagItem == nullptr) return;
+  IItemObject* copy = t->CreateItem(kKindDisplayCopy, bagItem->GetTemplateId());
+  grid->ClearCell(0);
+  grid->PutItem(0, copy, 1);
+  if (copy != nullptr && copy->GetView() != nullptr) copy->GetView()->SetSource(refine::kBag, cell);
+}
+
+int CEquipRefine::AddRefineStone(MaterialGroup* groups, int n) {
+  ITessen* t = Shared().tessen;
+  if (t == nullptr) return n;
+  const int grade = CharmGrade(kSubtypeRefineCharm, CurrentRefineLevel());
+  const int cell = FindCharmCell(t, kSubtypeRefineCharm, grade);
+  if (cell == -1) return n;
+  if (n >= kReqRoom) return -1;  // no room before the family byte
+  groups[n] = {refine::kBag, cell, 1};
+  return n + 1;
+}
+
+void CEquipRefine::ReportRefinedEquipment() {
+  // The texts as the dialog shows them, read from the refined bag item itself.
+  IQuorel* ui = Shared().quorel;
+  IItemObject* object = PlacedSourceObject();
+  if (ui == nullptr || object == nullptr) return;
+  FireDialogUpdate(1, object->GetState());
+}
+
+void CEquipRefine::FireDialogUpdate(int ready, const uint8_t* state) {
+  IQuorel* ui = Shared().quorel;
+  if (ui == nullptr) return;
+  // Three attribute values against their limits: 204 + 4k, counted by the byte at 203.
+  static constexpr int kLimits[3] = {8, 12, 16};
+  const ItemStateView view(state);
+  const ByteView& bytes = view.Bytes();
+  char texts[3][260];
+  for (int k = 0; k < 3; ++k) {
+    const int32_t value = k < bytes.U8(203) ? bytes.S32(204 + 4 * static_cast<size_t>(k)) : 0;
+    std::snprintf(texts[k], sizeof texts[k], "%d/%d", value, kLimits[k]);
+  }
+  int level = CurrentRefineLevel();
+  if (level == 0) level = bytes.S8(25);
+  ui->FireUIEvent(refine::kEventUpdateDialog, "%d, '%s', '%s', '%s', %d", ready, texts[0], texts[1],
+                  texts[2], level);
+}
+
+// ---- The automatic cycle ----
+
+bool CEquipRefine::AutoRefineCanDo() {
+  refine::ModuleWide& w = Shared();
+  ITessen* t = w.tessen;
+  IItemContainer* grid = DialogGrid();
+  IItemObject* sourceObject = grid != nullptr ? PlacedSourceObject() : nullptr;
+  if (t == nullptr || sourceObject == nullptr || sourceObject->GetState() == nullptr) return false;
+  boundCount = t->CountItems(refine::kBoundMaterial);
+  unboundCount = t->CountItems(refine::kUnboundMaterial);
+  AutoRefineFacts f;
+  f.gold = t->GetGold();
+  f.money = t->GetMoney();
+  f.secondMoney = t->GetSecondMoney();
+  f.points = w.counterB != nullptr ? w.counterB->GetOwnPoints() : 0;
+  FireRemainingBudgets();
+  f.level = CurrentRefineLevel();
+  f.targetLevel = targetLevel;
+  f.boundChoice = boundChoice;
+  f.unboundCount = unboundCount;
+  f.boundCount = boundCount;
+  f.need = need1;
+  f.autoBuy = autoBuy == 1;
+  f.cost2 = cost2;
+  f.cost3 = cost3;
+  for (int i = 0; i < 3; ++i) {
+    f.budgets[i] = budgets[i];
+    f.used[i] = usedTotals[i];
+  }
+  if (JudgeAutoRefine(f).Pass()) return true;
+  FireNoValues(refine::kEventAutoStop);
+  return false;
+}
+
+void CEquipRefine::FireRemainingBudgets() {
+  IQuorel* ui = Shared().quorel;
+  if (ui == nullptr) return;
+  ui->FireUIEvent(
+      refine::kEventAutoUpdateUI, "%d, %d, %d", RemainingBudget(budgets[0], usedTotals[0]),
+      RemainingBudget(budgets[1], usedTotals[1]), RemainingBudget(budgets[2], usedTotals[2]));
+}
+
+void CEquipRefine::ReportAutoStop() {
+  FireRemainingBudgets();
+  usedTotals[0] = usedTotals[1] = usedTotals[2] = 0;
+}
+
+void CEquipRefine::SetAutoParam(int type, int value) {
+  switch (type) {
+    case 1:
+      budgets[0] = value;
+      break;
+    case 2:
+      budgets[1] = value;
+      break;
+    case 3:
+      budgets[2] = value;
+      break;
+    case 5:
+      autoBuy = value == 1 ? 1 : 0;
+      break;
+    case 6:
+      targetLevel = value;
+      break;
+    default:
+      break;  // 4 and the rest: nothing
+  }
+}
+
+void CEquipRefine::SetAutoSwitch(bool on) {
+  if (on) {
+    autoSwitch = 1;
+    stopPending = 0;  // cancels a deferred stop
+    return;
+  }
+  if (stopPending == 1) {
+    // Stop now; the pending flag stays, so the run's result state still carries it out.
+    autoSwitch = 0;
+    ReportAutoStop();
+  } else if (RefineAnimState >= 1 && RefineAnimState <= 4) {
+    stopPending = 1;  // the run under way completes with the cycle on
+  } else {
+    autoSwitch = 0;
+    ReportAutoStop();
+  }
+}
+
+// ---- Script functions ----
+
+int CEquipRefine::lua_Refine_Start(lua_State*) {
+  CEquipRefine* self = m_pSingleton;
+  if (self != nullptr) self->AskRefinePermission();
+  return 0;
+}
+
+int CEquipRefine::lua_Refine_ResetAnim(lua_State*) {
+  CEquipRefine* self = m_pSingleton;
+  if (self != nullptr) self->RefineAnimState = 0;
+  return 0;
+}
+
+int CEquipRefine::lua_AutoRefine_SetParam(lua_State* L) {
+  const int type = LuaIntArg(L, 1);
+  const int value = LuaIntArg(L, 2);
+  CEquipRefine* self = m_pSingleton;
+  if (self != nullptr) self->SetAutoParam(type, value);
+  return 0;
+}
+
+int CEquipRefine::lua_AutoRefine_ClearParam(lua_State*) {
+  CEquipRefine* self = m_pSingleton;
+  if (self == nullptr) return 0;
+  for (int i = 0; i < 3; ++i) self->budgets[i] = self->usedTotals[i] = 0;
+  self->autoBuy = 0;
+  self->autoSwitch = 0;
+  return 0;
+}
+
+int CEquipRefine::lua_AutoRefine_SetSwitch(lua_State* L) {
+  const bool on = lua_tonumber(L, 1) == 1;
+  CEquipRefine* self = m_pSingleton;
+  if (self != nullptr) self->SetAutoSwitch(on);
+  return 0;
+}
+
+int CEquipRefine::lua_AutoRefine_OpenOneCycle(lua_State*) {
+  CEquipRefine* self = m_pSingleton;
+  if (self == nullptr) return 0;
+  if (self->AutoRefineCanDo()) {
+    self->AskRefinePermission();
+  } else {
+    ShowMessage(Shared().oblen, kMsgCycleCannotRun);
+  }
+  return 0;
+}
+
+int CEquipRefine::lua_AutoRefine_CanDo(lua_State* L) {
+  CEquipRefine* self = m_pSingleton;
+  lua_pushnumber(L, self != nullptr && self->AutoRefineCanDo() ? 1 : 0);
+  return 1;
+}
+
+}  // namespace gearloom

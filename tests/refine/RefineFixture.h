@@ -1,0 +1,124 @@
+// The refine dialog on the stand-in host, set up for runs: an equipment of level `level` in
+// bag cell 40 shown in the work grid, material units in the bag, a refine table, the eleven
+// animation images (80 x 40, six frames unless a test changes them) and the dialog's widgets.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "RequestLog.h"
+#include "StandinHost.h"
+#include "common/HeaderConstants.h"
+#include "common/ModuleStartup.h"
+#include "gearloom/exports.h"
+#include "modules/refine/EquipRefine.h"
+
+namespace gearloom {
+namespace testing {
+
+// Path of refine animation image i.
+inline std::string RefineImage(int i) { return TheHeaderConstants().refineImagesAndText[i]; }
+
+class RefineFixture : public ::testing::Test {
+ protected:
+  static constexpr int kEquipTemplate = 5001;
+  static constexpr int kEquipCell = 40;
+  static constexpr int kPrice = 345;
+
+  void SetUp() override {
+    for (int i = 0; i < refine::kImageCount; ++i) host.render.AddImage(RefineImage(i), 80, 40, 6);
+    host.tessen.AddTemplate(
+        standin::TemplateBuilder(kEquipTemplate, 2).Byte(771, 1).Int(854, kPrice));
+    host.tessen.AddTemplate(standin::TemplateBuilder(refine::kUnboundMaterial, 17));
+    host.tessen.AddTemplate(standin::TemplateBuilder(refine::kBoundMaterial, 17));
+    for (int level = 1; level <= 16; ++level)
+      host.cadrix.Table(22).Add(standin::KeyedRow(level, 31).Put16(8, 5).Put16(27, 37));
+    requests.Attach(host.core.manager);
+    module = host.BringUp(&CreateEquipRefine, "EquipRefine");
+    m = CSingleton<CEquipRefine>::m_pSingleton;
+    anim = &host.quorel.AddWidget("anim", {100, 200, 80, 60});
+    confirm = &host.quorel.AddWidget("EquipRefineDlg.Confirm");
+  }
+
+  // Every level's row of table 22 asks for `need` units.
+  void SetNeed(int16_t need) {
+    for (std::vector<uint8_t>& row : host.cadrix.Table(22).rows) std::memcpy(&row[8], &need, 2);
+  }
+
+  standin::Image* Img(int i) { return static_cast<standin::Image*>(m->refineImages[i]); }
+
+  // Opens the dialog with an equipment of that refine level in bag cell 40, shown in cell 0,
+  // and one material copy in cell 1.
+  void PlaceEquipment(int level, uint8_t family = 0) {
+    m->OpenPanel(family);
+    standin::StateBuilder state;
+    state.Byte(25, static_cast<uint8_t>(level)).Equip(standin::EquipRecordBuilder());
+    host.tessen.AddItem(1, kEquipCell, kEquipTemplate, state);
+    IItemContainer* grid = host.tessen.GetContainer(refine::kWorkGrid);
+    IItemObject* copy = host.tessen.CreateItem(0, kEquipTemplate);
+    grid->PutItem(0, copy, 1);
+    copy->GetView()->SetSource(1, kEquipCell);
+    IItemObject* unit = host.tessen.CreateItem(0, refine::kUnboundMaterial);
+    grid->PutItem(1, unit, 1);
+  }
+  // The refine level the server leaves on the bag item (both level bytes of its state).
+  void SetBagLevel(int level) {
+    std::vector<uint8_t>& state = host.tessen.ContainerAt(1)->cells[kEquipCell]->state;
+    state[25] = state[239] = static_cast<uint8_t>(level);
+  }
+  void AddUnits(int cell, int count, int templateId = refine::kUnboundMaterial) {
+    host.tessen.AddItem(1, cell, templateId, {}, count);
+  }
+
+  int Draw(int widgetNumber = 57) {
+    int32_t record = widgetNumber;
+    return CEquipRefine::OnWidgetFrameDraw(&record, anim);
+  }
+  // Draws widget 57 until the run leaves `state`; the number of draws, at most `limit`.
+  int DrawThrough(int state, int limit = 200) {
+    int n = 0;
+    while (m->RefineAnimState == state && n < limit) Draw(), ++n;
+    return n;
+  }
+  int Send(EventPair pair, Param p1 = 0, Param p2 = 0) {
+    return standin::SendEvent(module, pair.event, pair.sub, p1, p2);
+  }
+  int Reply(int16_t result, int cell = kEquipCell, uint8_t operation = 1) {
+    standin::ReplyBuilder reply(operation, result);
+    reply.Put8(3, static_cast<uint8_t>(cell));
+    return standin::DeliverReply(host.core.manager, reply);
+  }
+  // Starts a run and draws it to the request (state 4).
+  void RunToRequest() {
+    ASSERT_EQ(Send(LockOperationGranted, 24), 1);
+    DrawThrough(1);
+    DrawThrough(2);
+    DrawThrough(3);
+  }
+
+  std::vector<std::string> EventTexts(int id) const { return host.quorel.TextsOf(id); }
+  std::vector<uint32_t> ProgressCodes() const {
+    std::vector<uint32_t> codes;
+    for (const standin::PostedEvent& e : host.core.manager.posted)
+      if (e.event == 4200 && e.sub == 16) codes.push_back(static_cast<uint32_t>(e.p[0]));
+    return codes;
+  }
+  double ConfirmValue() const {
+    const WidgetProperty* p = confirm->Property(205);
+    return p != nullptr ? p->value : -1;
+  }
+
+  standin::Host host;
+  standin::RequestLog requests;
+  IModule* module = nullptr;
+  CEquipRefine* m = nullptr;
+  standin::Widget* anim = nullptr;
+  standin::Widget* confirm = nullptr;
+};
+
+}  // namespace testing
+}  // namespace gearloom
