@@ -16,9 +16,9 @@ void BM_CellDrawThroughRegisteredHooks(benchmark::State& state) {
   standin::Quorel quorel;
   for (int i = 0; i < 13; ++i)
     quorel.RegisterUIHook(kHookCellDraw, &DefaultUIHook, 100 + i, 1500 + i, 0, 0, 0);
-  quorel.RegisterUIHook(kHookCellDraw,
-                        [](void* r, IWidget*) { return HookDrawRecord(r).cell() >= 0 ? 1 : 0; },
-                        200, 7, 0, 0, 0);
+  quorel.RegisterUIHook(
+      kHookCellDraw, [](void* r, IWidget*) { return HookDrawRecord(r).cell() >= 0 ? 1 : 0; }, 200,
+      7, 0, 0, 0);
   for (auto _ : state) benchmark::DoNotOptimize(quorel.PlayDraw(7, 3));
 }
 BENCHMARK(BM_CellDrawThroughRegisteredHooks);

@@ -47,8 +47,7 @@ class ModuleManager : public IModuleManager, public IEventSource {
   const char* GetStateName() override { return stateName.c_str(); }
   int PostEventEx(int senderId, int event, int sub, Param p1, Param p2, Param p3, Param p4,
                   Param p5) override;
-  int PostEvent(int senderId, int event, int sub, Param p1, Param p2, Param p3,
-                Param p4) override;
+  int PostEvent(int senderId, int event, int sub, Param p1, Param p2, Param p3, Param p4) override;
   // IEventSource
   int Subscribe(int event, int sub, int moduleId, IEventListener* listener) override;
   int Unsubscribe(int event, int sub, int moduleId) override;
@@ -76,8 +75,7 @@ class Kernel : public IKernel {
  public:
   Kernel(ModuleManager* manager, Logger* logger) : manager(manager), logger(logger) {}
   IModuleManager* GetModuleManager() override { return manager; }
-  int KernelCallEx(int senderId, Param, Param, Param, Param, Param, Param, Param,
-                   Param) override {
+  int KernelCallEx(int senderId, Param, Param, Param, Param, Param, Param, Param, Param) override {
     calls.push_back(senderId);
     return 0;
   }

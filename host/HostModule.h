@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "gearloom/kernel.h"
 #include "gearloom/host/core.h"
+#include "gearloom/kernel.h"
 
 namespace gearloom {
 namespace standin {

@@ -132,7 +132,8 @@ const uint8_t* ItemObject::GetTemplate() { return tessen.GetTemplate(templateId)
 
 void ItemObject::LoadState(const uint8_t* bytes, int size) {
   if (bytes == nullptr || size <= 0) return;
-  const size_t n = static_cast<size_t>(size) < state.size() ? static_cast<size_t>(size) : state.size();
+  const size_t n =
+      static_cast<size_t>(size) < state.size() ? static_cast<size_t>(size) : state.size();
   std::memcpy(state.data(), bytes, n);
 }
 
@@ -292,11 +293,11 @@ Tessen::Tessen() : m_varrow(std::make_unique<Varrow>(*this)) {
   static const struct {
     int id;
     int cells;
-  } kContainers[] = {{kBag, 120},  {kShortcutBar, 32}, {kWorn, 17}, {kWorkGrid, 16},
-                     {8, 17},      {30, 17},           {19, 8},     {94, 8},
-                     {95, 8},      {67, 17},           {69, 5},     {109, 1},
-                     {1810, 1},    {1513, 8},          {1514, 8},   {1515, 8},
-                     {1516, 8},    {1650, 8},          {1652, 8}};
+  } kContainers[] = {{kBag, 120}, {kShortcutBar, 32}, {kWorn, 17}, {kWorkGrid, 16},
+                     {8, 17},     {30, 17},           {19, 8},     {94, 8},
+                     {95, 8},     {67, 17},           {69, 5},     {109, 1},
+                     {1810, 1},   {1513, 8},          {1514, 8},   {1515, 8},
+                     {1516, 8},   {1650, 8},          {1652, 8}};
   for (const auto& c : kContainers) AddContainer(c.id, c.cells);
   containerCodes[kBag] = 1;
 }
@@ -364,8 +365,7 @@ void Tessen::RefreshItemView(IItem* view, Param) { refreshed.push_back(view); }
 
 int Tessen::FindMaterials(int, int, int*, int*, int, int, int) { return -1; }
 
-int Tessen::FindScrollRefs(void* entries, int* count, int need, int subtype,
-                           int boundPreference) {
+int Tessen::FindScrollRefs(void* entries, int* count, int need, int subtype, int boundPreference) {
   const int capacity = count != nullptr ? *count : 0;
   scrollSearches.push_back({capacity, need, subtype, boundPreference});
   ByteWriter out(entries, 4 * static_cast<size_t>(capacity > 0 ? capacity : 0));
@@ -387,8 +387,7 @@ bool IsCharm(Tessen& t, ItemObject* item, int subtype, int bound, int grade) {
   const ItemTemplateView tpl(t.GetTemplate(item->templateId));
   if (!tpl.Present()) return false;
   const uint8_t itemBound = item->state[15];
-  return tpl.Subtype() == subtype && tpl.Level() == grade &&
-         (bound == 2 || itemBound == bound);
+  return tpl.Subtype() == subtype && tpl.Level() == grade && (bound == 2 || itemBound == bound);
 }
 
 }  // namespace
@@ -419,8 +418,7 @@ int Tessen::CountItems(int templateId) {
 
 void Tessen::DrawCount(void* drawRecord, int count, uint32_t colour, Param) {
   const HookDrawRecord r(drawRecord);
-  countDraws.push_back(
-      {r.valid() ? r.container() : 0, r.valid() ? r.cell() : 0, count, colour});
+  countDraws.push_back({r.valid() ? r.container() : 0, r.valid() ? r.cell() : 0, count, colour});
 }
 
 bool Tessen::IsExpired(IItemObject* item, Param) {

@@ -22,14 +22,23 @@ class TemplateBuilder {
  public:
   static constexpr size_t kSize = 2048;  // the god-bless fields end at byte 1919
   TemplateBuilder(int32_t id, int kind);
-  TemplateBuilder& Name(const std::string& name);  // at 4, NUL-terminated
-  TemplateBuilder& Level(int16_t level);           // 558: card, gem or stone level
-  TemplateBuilder& Class(uint8_t cls);             // 572: 58 = material or tool
-  TemplateBuilder& Subtype(uint16_t subtype);      // 573
-  TemplateBuilder& Repairable(uint8_t repairable); // 774
-  TemplateBuilder& Byte(size_t offset, uint8_t v) { m_block.Put8(offset, v); return *this; }
-  TemplateBuilder& Word(size_t offset, uint16_t v) { m_block.Put16(offset, v); return *this; }
-  TemplateBuilder& Int(size_t offset, uint32_t v) { m_block.Put32(offset, v); return *this; }
+  TemplateBuilder& Name(const std::string& name);   // at 4, NUL-terminated
+  TemplateBuilder& Level(int16_t level);            // 558: card, gem or stone level
+  TemplateBuilder& Class(uint8_t cls);              // 572: 58 = material or tool
+  TemplateBuilder& Subtype(uint16_t subtype);       // 573
+  TemplateBuilder& Repairable(uint8_t repairable);  // 774
+  TemplateBuilder& Byte(size_t offset, uint8_t v) {
+    m_block.Put8(offset, v);
+    return *this;
+  }
+  TemplateBuilder& Word(size_t offset, uint16_t v) {
+    m_block.Put16(offset, v);
+    return *this;
+  }
+  TemplateBuilder& Int(size_t offset, uint32_t v) {
+    m_block.Put32(offset, v);
+    return *this;
+  }
 
   int32_t id;
   int kind;
@@ -43,16 +52,19 @@ class TemplateBuilder {
 // An EquipRecord (up to five socket entries fit in a state).
 class EquipRecordBuilder {
  public:
-  static constexpr size_t kSize = 241;  // what follows byte 16 of a 257-byte state
-  EquipRecordBuilder& Level(int8_t level);              // 9
-  EquipRecordBuilder& Quality(uint8_t quality);         // 10
-  EquipRecordBuilder& Enhancement(int8_t level);        // 56
+  static constexpr size_t kSize = 241;            // what follows byte 16 of a 257-byte state
+  EquipRecordBuilder& Level(int8_t level);        // 9
+  EquipRecordBuilder& Quality(uint8_t quality);   // 10
+  EquipRecordBuilder& Enhancement(int8_t level);  // 56
   // 65: count; 66 + 4i: {u8 attribute; u8 type; u16 value}, at most two.
   EquipRecordBuilder& Bless(uint8_t attribute, uint8_t type, uint16_t value);
-  EquipRecordBuilder& Holes(uint8_t holes);             // 80
+  EquipRecordBuilder& Holes(uint8_t holes);  // 80
   // 81: count; 82 + 28i: s8 hole, s32 gem template id.
   EquipRecordBuilder& Socket(int8_t hole, int32_t gemTemplate);
-  EquipRecordBuilder& Byte(size_t offset, uint8_t v) { m_block.Put8(offset, v); return *this; }
+  EquipRecordBuilder& Byte(size_t offset, uint8_t v) {
+    m_block.Put8(offset, v);
+    return *this;
+  }
   const std::vector<uint8_t>& Bytes() const { return m_block.Bytes(); }
   const ByteBuilder& Block() const { return m_block; }
 
@@ -66,16 +78,19 @@ class EquipRecordBuilder {
 class StateBuilder {
  public:
   static constexpr size_t kSize = 257;
-  StateBuilder& Cell(uint8_t cell);                     // 8
-  StateBuilder& Count(int8_t count);                    // 14
-  StateBuilder& Bound(uint8_t bound);                   // 15
+  StateBuilder& Cell(uint8_t cell);                                 // 8
+  StateBuilder& Count(int8_t count);                                // 14
+  StateBuilder& Bound(uint8_t bound);                               // 15
   StateBuilder& MaterialTimer(uint8_t timed, int32_t secondsLeft);  // 21, 22
   // 22: attribute count; 23 + 4i: the attributes of a card.
   StateBuilder& CardAttributes(const std::vector<uint32_t>& attributes);
-  StateBuilder& EquipTimer(uint8_t timed, int32_t secondsLeft);     // 182, 183
+  StateBuilder& EquipTimer(uint8_t timed, int32_t secondsLeft);  // 182, 183
   // From byte 16 on; only the record's written fields, so the timers stay as set.
   StateBuilder& Equip(const EquipRecordBuilder& record);
-  StateBuilder& Byte(size_t offset, uint8_t v) { m_block.Put8(offset, v); return *this; }
+  StateBuilder& Byte(size_t offset, uint8_t v) {
+    m_block.Put8(offset, v);
+    return *this;
+  }
   const std::vector<uint8_t>& Bytes() const { return m_block.Bytes(); }
 
  private:
@@ -268,10 +283,10 @@ class Tessen final : public HostModule<ITessen> {
 
   std::map<int, TemplateBuilder> templates;
   std::map<int, std::string> attrNames;
-  std::map<int, uint8_t> containerCodes;  // ItemRef codes; the bag is 1, unknown ids 0
+  std::map<int, uint8_t> containerCodes;             // ItemRef codes; the bag is 1, unknown ids 0
   std::vector<std::unique_ptr<ItemObject>> objects;  // every object, owned here
-  std::vector<ItemObject*> created;  // by CreateItem / CreateFromTemplate, in order
-  ItemObject* cursorItem = nullptr;  // Varrow's container -1, cell -1
+  std::vector<ItemObject*> created;                  // by CreateItem / CreateFromTemplate, in order
+  ItemObject* cursorItem = nullptr;                  // Varrow's container -1, cell -1
   int64_t gold = 0;
   int64_t money = 0;
   int64_t secondMoney = 0;

@@ -98,8 +98,8 @@ void Quorel::SetHookCursor(const char* name) {
 
 void Quorel::ShowMessageBox(const char* text, const char* caption, int style, Param value,
                             int boxId, Param, Param, Param, const char* title) {
-  messageBoxes.push_back({text ? text : "", caption ? caption : "", style, value, boxId,
-                          title ? title : ""});
+  messageBoxes.push_back(
+      {text ? text : "", caption ? caption : "", style, value, boxId, title ? title : ""});
 }
 
 std::string Quorel::RunLua(const std::string& chunk) {
@@ -149,8 +149,7 @@ int Quorel::Fire(int kind, int filter, void* record, IWidget* widget) {
   const size_t count = hooks.size();
   for (size_t i = 0; i < count && i < hooks.size(); ++i) {
     const HookEntry h = hooks[i];
-    if (h.kind != kind || (h.filter != 0 && h.filter != filter) || h.callback == nullptr)
-      continue;
+    if (h.kind != kind || (h.filter != 0 && h.filter != filter) || h.callback == nullptr) continue;
     const int result = h.callback(record, widget);
     if (result != 0) return result;
   }
@@ -195,11 +194,11 @@ CellState Quorel::PlayCellState(int container, int cell, CellState before) {
   return after;
 }
 
-#define GEARLOOM_PLAY_CELL(Name, kind)                  \
-  int Quorel::Name(int container, int cell) {           \
-    uint8_t record[HookCellRecord::kStateSize] = {};    \
-    PutCell(record, container, cell);                   \
-    return Fire(kind, container, record);               \
+#define GEARLOOM_PLAY_CELL(Name, kind)               \
+  int Quorel::Name(int container, int cell) {        \
+    uint8_t record[HookCellRecord::kStateSize] = {}; \
+    PutCell(record, container, cell);                \
+    return Fire(kind, container, record);            \
   }
 GEARLOOM_PLAY_CELL(PlayCellClick, kHookCellClick)
 GEARLOOM_PLAY_CELL(PlayCell14, kHookCell14)
@@ -208,8 +207,7 @@ GEARLOOM_PLAY_CELL(PlayMouseEnter, kHookCellMouseEnter)
 GEARLOOM_PLAY_CELL(PlayMouseLeave, kHookCellMouseLeave)
 #undef GEARLOOM_PLAY_CELL
 
-int Quorel::PlayDrop(int sourceContainer, int sourceCell, int targetContainer,
-                     int targetCell) {
+int Quorel::PlayDrop(int sourceContainer, int sourceCell, int targetContainer, int targetCell) {
   uint8_t record[HookDropRecord::kSize] = {};
   Put32(record, 0, sourceContainer);
   Put32(record, 4, sourceCell);

@@ -46,8 +46,7 @@ class ReplyBuilder : public ByteBuilder {
 
 // Offers the reply to every subscribed listener as ServiceReply {2700, 22} (or the given pair)
 // with p2 pointing to its bytes; the result is the highest a listener returned.
-int DeliverReply(ModuleManager& manager, const ReplyBuilder& reply,
-                 EventPair pair = ServiceReply);
+int DeliverReply(ModuleManager& manager, const ReplyBuilder& reply, EventPair pair = ServiceReply);
 
 }  // namespace standin
 }  // namespace gearloom

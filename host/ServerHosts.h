@@ -21,7 +21,7 @@ struct BufferSend {
   int size = 0;
   Param a = 0;
   Param b = 0;
-  int lockOp = -1;  // the lock operation when "Wardel" sent it, else -1
+  int lockOp = -1;             // the lock operation when "Wardel" sent it, else -1
   std::vector<uint8_t> bytes;  // the buffer's first bytes at the moment of sending
 };
 
@@ -55,8 +55,7 @@ class Wardel final : public HostModule<IWardel> {
   // forbids every operation.
   enum class Answer { kAllow, kRefuse };
 
-  Wardel(ModuleManager& manager, RequestBuffer& buffers)
-      : m_manager(manager), m_buffers(buffers) {}
+  Wardel(ModuleManager& manager, RequestBuffer& buffers) : m_manager(manager), m_buffers(buffers) {}
   int SendWithLockCheck(int op, int type, void* buffer, int one, int value, int last) override;
 
   // Answers the permission requests made so far with LockOperationGranted {5400, 4} (p1 the

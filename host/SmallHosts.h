@@ -93,7 +93,7 @@ class Lumeth final : public HostModule<AdjustedHost<ILumeth>> {
   std::vector<EffectCall> calls;
   std::vector<std::unique_ptr<Effect>> effects;  // every one created, owned here
   std::vector<Playing> playing;                  // by handle
-  bool failCreate = false;  // CreateEffect answers null
+  bool failCreate = false;                       // CreateEffect answers null
 };
 
 class EffectHost final : public HostModule<AdjustedHost<CEffectHost>> {
@@ -118,8 +118,8 @@ class StateComponent final : public IStateComponent {
   int EnterState(int state, Param, Param, Param, Param) override;
   int LeaveState(int state) override;
 
-  std::vector<int> refused;  // states CanEnter answers 0 for
-  int current = 0;           // the state last entered, 0 after leaving it
+  std::vector<int> refused;        // states CanEnter answers 0 for
+  int current = 0;                 // the state last entered, 0 after leaving it
   std::vector<std::string> calls;  // "Enter:3", "Leave:3"
 };
 
@@ -243,7 +243,7 @@ class RenderHost final : public HostModule<CRenderHost> {
   };
   std::map<std::string, Shape> shapes;
   bool loadUnknown = true;
-  bool failLoad = false;  // every load answers null
+  bool failLoad = false;           // every load answers null
   std::vector<std::string> loads;  // every path asked for, in order
   std::vector<ImageDraw> draws;
   std::vector<std::unique_ptr<Image>> images;

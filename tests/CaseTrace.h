@@ -33,6 +33,6 @@ class CaseTrace {
 
 #define GEARLOOM_CASE_TRACE_NAME2(line) gearloomCaseTrace##line
 #define GEARLOOM_CASE_TRACE_NAME(line) GEARLOOM_CASE_TRACE_NAME2(line)
-#define CASE_TRACE(message)                                                  \
-  const ::gearloom::testing::CaseTrace GEARLOOM_CASE_TRACE_NAME(__LINE__)( \
-      __FILE__, __LINE__, (message))
+#define CASE_TRACE(message)                                                                   \
+  const ::gearloom::testing::CaseTrace GEARLOOM_CASE_TRACE_NAME(__LINE__)(__FILE__, __LINE__, \
+                                                                          (message))

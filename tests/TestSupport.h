@@ -60,7 +60,7 @@ inline std::string ReadFile(const std::string& path) {
 }
 
 struct ProgramRun {
-  int status = -1;  // the exit code, or -1 when it did not exit normally
+  int status = -1;     // the exit code, or -1 when it did not exit normally
   std::string output;  // standard output and standard error together
 };
 

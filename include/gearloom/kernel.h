@@ -35,7 +35,8 @@ class IModule {
   virtual int GetId() = 0;
   virtual int QueryFlag() = 0;
   virtual int QueryVersion() = 0;
-  virtual int NotifyOwnerEx(int event, int sub, Param p1, Param p2, Param p3, Param p4, Param p5) = 0;
+  virtual int NotifyOwnerEx(int event, int sub, Param p1, Param p2, Param p3, Param p4,
+                            Param p5) = 0;
   virtual int NotifyOwner(int event, int sub, Param p1, Param p2, Param p3, Param p4) = 0;
   virtual int PostEventEx(int event, int sub, Param p1, Param p2, Param p3, Param p4, Param p5) = 0;
   virtual int PostEvent(int event, int sub, Param p1, Param p2, Param p3, Param p4) = 0;
@@ -64,7 +65,9 @@ static_assert(offsetof(ModuleEvent, p1) == 28 && offsetof(ModuleEvent, p2) == 32
 static_assert(offsetof(ModuleEvent, p3) == 36 && offsetof(ModuleEvent, p4) == 40, "layout");
 #endif
 
-inline int MouseX(const ModuleEvent& e) { return static_cast<int>(static_cast<uintptr_t>(e.p2) & 0xFFFF); }
+inline int MouseX(const ModuleEvent& e) {
+  return static_cast<int>(static_cast<uintptr_t>(e.p2) & 0xFFFF);
+}
 inline int MouseY(const ModuleEvent& e) {
   return static_cast<int>((static_cast<uintptr_t>(e.p2) >> 16) & 0xFFFF);
 }

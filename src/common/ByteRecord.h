@@ -45,8 +45,8 @@ class ByteView {
     const ByteView part = Sub(offset, maxBytes);
     if (!part.Present()) return std::string_view();
     const void* nul = std::memchr(part.m_data, 0, part.m_size);
-    const size_t n = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - part.m_data)
-                         : part.m_size;
+    const size_t n =
+        nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - part.m_data) : part.m_size;
     return std::string_view(reinterpret_cast<const char*>(part.m_data), n);
   }
 

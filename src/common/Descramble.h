@@ -47,10 +47,10 @@ constexpr ScrambledText<N> Scramble(const char (&plain)[N]) {
 }  // namespace gearloom
 
 // The scrambled form of a literal, computed by the compiler: only this form is in the binary.
-#define GL_SCRAMBLED(plain)                                                      \
-  ([]() -> const char* {                                                         \
-    static constexpr auto kStored = ::gearloom::Scramble(plain);                 \
-    return kStored.text;                                                         \
+#define GL_SCRAMBLED(plain)                                      \
+  ([]() -> const char* {                                         \
+    static constexpr auto kStored = ::gearloom::Scramble(plain); \
+    return kStored.text;                                         \
   }())
 
 // The plain text of a stored literal, through the cache.

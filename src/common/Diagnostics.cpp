@@ -36,8 +36,8 @@ void ReportAssert(const char* expression, const char* file, int line) {
     LogMessage("%s", text);
     return;
   }
-  TheAssertStream() << "ASSERT Detected:\n  expression is: " << expression << "\n  file = "
-                    << file << "\n  line=" << line << "\n\n";
+  TheAssertStream() << "ASSERT Detected:\n  expression is: " << expression << "\n  file = " << file
+                    << "\n  line=" << line << "\n\n";
 }
 
 bool ApplyLogSizeRule(const char* path) {
@@ -81,9 +81,9 @@ void LogMessage(const char* format, ...) {
 }
 
 const char* const MailHelper::kEntryNames[kEntryCount] = {
-    "MAPILogon",       "MAPISendMail", "MAPISendDocuments", "MAPIFindNext",
-    "MAPIReadMail",    "MAPIResolveName", "MAPIAddress",    "MAPILogoff",
-    "MAPIFreeBuffer",  "MAPIDetails",  "MAPISaveMail"};
+    "MAPILogon",      "MAPISendMail",    "MAPISendDocuments", "MAPIFindNext",
+    "MAPIReadMail",   "MAPIResolveName", "MAPIAddress",       "MAPILogoff",
+    "MAPIFreeBuffer", "MAPIDetails",     "MAPISaveMail"};
 
 MailHelper::MailHelper() { Load(); }
 

@@ -21,9 +21,8 @@ std::array<const char*, 8> AnimationImages() {
 }  // namespace
 
 HeaderConstants::HeaderConstants()
-    : commonA{GL_STORED("State_Normal"), GL_STORED("State_Disable"),
-              GL_STORED("State_Highlight"), GL_STORED("State_Pushed"),
-              GL_STORED("State_Checked")},
+    : commonA{GL_STORED("State_Normal"), GL_STORED("State_Disable"), GL_STORED("State_Highlight"),
+              GL_STORED("State_Pushed"), GL_STORED("State_Checked")},
       commonB{GL_STORED("Align_Left"), GL_STORED("Align_Right"), GL_STORED("Align_Top"),
               GL_STORED("Align_Bottom"), GL_STORED("Align_Center")},
       commonC{GL_STORED("Font01"), GL_STORED("Font02"), GL_STORED("Font03"), GL_STORED("Font04"),
@@ -32,8 +31,14 @@ HeaderConstants::HeaderConstants()
               GL_STORED("Font13"), GL_STORED("Font14"), GL_STORED("Font15"), GL_STORED("Font16"),
               GL_STORED("Font17"), GL_STORED("Font18")},
       commonD{GL_STORED("/F01"), GL_STORED("/F00"), GL_STORED("/T01")},
-      colourMarks{GL_STORED("/C61"), GL_STORED("/C62"), GL_STORED("/C63"), GL_STORED("/C64"),
-                  GL_STORED("/C65"), GL_STORED("/C66"), "/C42", GL_STORED("/C67")},
+      colourMarks{GL_STORED("/C61"),
+                  GL_STORED("/C62"),
+                  GL_STORED("/C63"),
+                  GL_STORED("/C64"),
+                  GL_STORED("/C65"),
+                  GL_STORED("/C66"),
+                  "/C42",
+                  GL_STORED("/C67")},
       commonE{GL_STORED("Res\\UIRes\\Common\\cellbg.gsa"),
               GL_STORED("Res\\UIRes\\Common\\cellhover.gsa"),
               GL_STORED("Res\\UIRes\\Common\\cellselect.gsa"),

@@ -80,29 +80,12 @@ inline const char* CursorPosHost() { return GL_STORED(kCursorPosHostText); }
 
 // Every plain text above; the library itself holds only their stored forms.
 inline constexpr const char* kStoredHostTexts[] = {
-    kRequestBufferHostText,
-    kTipHostText,
-    kActorHostText,
-    kRenderHostText,
-    kEffectHostText,
-    kEntityHostText,
-    kSkillDataHostText,
-    kClockHostText,
-    kLuaTableHostText,
-    kSkillHostText,
-    kCounterHostAText,
-    kCounterHostBText,
-    kTableByNameHostText,
-    kItemFlagHostText,
-    kExchangeGateHostText,
-    kPacketHostText,
-    kItemLockHostText,
-    kFightEntryHostText,
-    kFightValueHostAText,
-    kFightValueHostBText,
-    kViewRectHostText,
-    kIdPairHostText,
-    kCursorPosHostText,
+    kRequestBufferHostText, kTipHostText,        kActorHostText,        kRenderHostText,
+    kEffectHostText,        kEntityHostText,     kSkillDataHostText,    kClockHostText,
+    kLuaTableHostText,      kSkillHostText,      kCounterHostAText,     kCounterHostBText,
+    kTableByNameHostText,   kItemFlagHostText,   kExchangeGateHostText, kPacketHostText,
+    kItemLockHostText,      kFightEntryHostText, kFightValueHostAText,  kFightValueHostBText,
+    kViewRectHostText,      kIdPairHostText,     kCursorPosHostText,
 };
 
 }  // namespace hostname

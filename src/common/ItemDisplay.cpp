@@ -25,8 +25,8 @@ void BagCellLock::Release(IItemContainer* bag) {
 namespace {
 
 // The copy of a bag item already looked up (null: none).
-IItemObject* ShowCopyOf(ITessen* tessen, IItemContainer* grid, int gridCell,
-                        IItemObject* source, int bagCell) {
+IItemObject* ShowCopyOf(ITessen* tessen, IItemContainer* grid, int gridCell, IItemObject* source,
+                        int bagCell) {
   if (source == nullptr) return nullptr;
   IItemObject* copy = tessen->CreateItem(kKindDisplayCopy, source->GetTemplateId());
   if (copy == nullptr) return nullptr;
@@ -37,8 +37,7 @@ IItemObject* ShowCopyOf(ITessen* tessen, IItemContainer* grid, int gridCell,
 }
 
 // The bag item a copy may be made of, or null.
-IItemObject* CopySource(ITessen* tessen, IItemContainer* grid, int sourceContainer,
-                        int bagCell) {
+IItemObject* CopySource(ITessen* tessen, IItemContainer* grid, int sourceContainer, int bagCell) {
   if (tessen == nullptr || grid == nullptr || sourceContainer != kContainerBag) return nullptr;
   return tessen->GetItemAt(kContainerBag, bagCell);
 }

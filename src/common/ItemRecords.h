@@ -27,9 +27,7 @@ enum ItemProp : int {
 };
 
 // A stack whose every unit is locked may not be taken by a dialog.
-inline bool StackFullyLocked(int stackCount, int lockedUnits) {
-  return lockedUnits == stackCount;
-}
+inline bool StackFullyLocked(int stackCount, int lockedUnits) { return lockedUnits == stackCount; }
 
 // Container ids passed to GetContainer.
 enum ContainerId : int {
@@ -176,9 +174,8 @@ inline BlessAttribute EquipRecordView::Bless(int i) const {
 
 inline SocketEntryView EquipRecordView::Socket(int i) const {
   if (i < 0) return SocketEntryView(ByteView());
-  return SocketEntryView(
-      m_view.Sub(kSocketOffset + SocketEntryView::kBytes * static_cast<size_t>(i),
-                 SocketEntryView::kBytes));
+  return SocketEntryView(m_view.Sub(
+      kSocketOffset + SocketEntryView::kBytes * static_cast<size_t>(i), SocketEntryView::kBytes));
 }
 
 // Template subtypes.

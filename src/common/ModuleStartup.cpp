@@ -31,7 +31,8 @@ bool StartModule(IModule& module, IKernel* kernel, const ModuleStartup& s) {
   IModuleManager* manager = kernel != nullptr ? kernel->GetModuleManager() : nullptr;
   for (size_t i = 0; i < s.hostCount; ++i) {
     const HostLookup& h = s.hosts[i];
-    const bool found = h.store(h.slot, manager != nullptr ? manager->FindModule(h.Name()) : nullptr);
+    const bool found =
+        h.store(h.slot, manager != nullptr ? manager->FindModule(h.Name()) : nullptr);
     if (!found && s.check == HostCheck::kHard) {
       ReportAssert("false", s.sourcePath, h.checkLine);
       return false;
@@ -48,8 +49,7 @@ bool StartModule(IModule& module, IKernel* kernel, const ModuleStartup& s) {
     };
     if (s.functionsFirst) registerFunctions();
     for (size_t i = 0; i < s.hookCount; ++i)
-      quorel->RegisterUIHook(s.hooks[i].kind, s.hooks[i].callback, id, s.hooks[i].filter, 0, 0,
-                             0);
+      quorel->RegisterUIHook(s.hooks[i].kind, s.hooks[i].callback, id, s.hooks[i].filter, 0, 0, 0);
     if (!s.functionsFirst) registerFunctions();
   }
 

@@ -16,9 +16,9 @@ namespace gearloom {
 // One host lookup: the name (plain, or stored and descrambled at the lookup), where the
 // converted pointer goes, and the line of the check it belongs to (0: not checked).
 struct HostLookup {
-  const char* plainName;          // null when the name is stored
-  const char* (*storedName)();    // used when plainName is null
-  void* slot;                     // an H** given to Plain/Stored
+  const char* plainName;                      // null when the name is stored
+  const char* (*storedName)();                // used when plainName is null
+  void* slot;                                 // an H** given to Plain/Stored
   bool (*store)(void* slot, IModule* found);  // converts, stores; true when not null
   bool (*isSet)(const void* slot);
   int checkLine;

@@ -1,5 +1,5 @@
-#include "common/HostCalls.h"
 #include "common/OwnedCells.h"
+#include "common/HostCalls.h"
 
 #include "common/HostNames.h"
 #include "common/ItemRecords.h"

@@ -8,10 +8,14 @@ namespace gearloom {
 
 uint8_t ToolContainerCode(int containerId) {
   switch (containerId) {
-    case 3: return 30;
-    case 8: return 33;
-    case 9: return 36;
-    default: return static_cast<uint8_t>(containerId);
+    case 3:
+      return 30;
+    case 8:
+      return 33;
+    case 9:
+      return 36;
+    default:
+      return static_cast<uint8_t>(containerId);
   }
 }
 
@@ -54,8 +58,7 @@ int SendBufferMessage(CRequestBufferHost* buffers, int type) {
   return buffers->SendBuffer(type, kSendBufferBytes, 0, 0);
 }
 
-int SendWithLock(IWardel* wardel, CRequestBufferHost* buffers, int lockOp, int type,
-                 int value) {
+int SendWithLock(IWardel* wardel, CRequestBufferHost* buffers, int lockOp, int type, int value) {
   if (wardel == nullptr || buffers == nullptr) return -1;
   return wardel->SendWithLockCheck(lockOp, type, buffers->GetSendBuffer(), 1, value, -1);
 }
@@ -65,8 +68,7 @@ int AskLockPermission(IWardel* wardel, int lockOp) {
   return wardel->SendWithLockCheck(lockOp, 0, nullptr, 0, 0, -1);
 }
 
-int SendPacketMessage(CPacketHost* packets, CIdPairHost* idPairs, int type,
-                      const uint8_t* buffer) {
+int SendPacketMessage(CPacketHost* packets, CIdPairHost* idPairs, int type, const uint8_t* buffer) {
   if (packets == nullptr) return -1;
   int a = 0;
   int b = 0;

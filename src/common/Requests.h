@@ -157,7 +157,6 @@ int AskLockPermission(IWardel* wardel, int lockOp);
 // Path 4: a message in the caller's own buffer through the packet host:
 // SendPacket (0, type, buffer, 10000, a, b), a and b as GetIdPair writes them (both 0 without
 // the id host). -1, and nothing sent, without the packet host.
-int SendPacketMessage(CPacketHost* packets, CIdPairHost* idPairs, int type,
-                      const uint8_t* buffer);
+int SendPacketMessage(CPacketHost* packets, CIdPairHost* idPairs, int type, const uint8_t* buffer);
 
 }  // namespace gearloom

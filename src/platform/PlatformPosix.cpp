@@ -26,8 +26,13 @@ LocalTime Now() {
   tm t{};
   time_t secs = tv.tv_sec;
   localtime_r(&secs, &t);
-  return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
-          t.tm_min,         t.tm_sec,     static_cast<int>(tv.tv_usec / 1000)};
+  return {t.tm_year + 1900,
+          t.tm_mon + 1,
+          t.tm_mday,
+          t.tm_hour,
+          t.tm_min,
+          t.tm_sec,
+          static_cast<int>(tv.tv_usec / 1000)};
 }
 
 bool DeleteFile(const char* path) { return std::remove(path) == 0; }

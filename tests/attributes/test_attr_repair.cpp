@@ -24,7 +24,7 @@ using standin::TemplateBuilder;
 
 constexpr int kSword = 30010001;  // equipment
 constexpr int kShield = 30010002;
-constexpr int kHerb = 20010001;   // not equipment
+constexpr int kHerb = 20010001;  // not equipment
 
 class AttrRepairTest : public ::testing::Test {
  protected:
@@ -169,8 +169,8 @@ TEST_F(AttrRepairTest, HooksActOnlyInRepairModeAndOnTheirContainers) {
       result = host.quorel.PlayCellClick(c.from, c.fromCell);
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(Shown() != nullptr ? Shown()->GetTemplateId() : 0, c.shownTemplate);
-    EXPECT_EQ(host.oblen.messages, c.message != 0 ? std::vector<int>{c.message}
-                                                  : std::vector<int>{});
+    EXPECT_EQ(host.oblen.messages,
+              c.message != 0 ? std::vector<int>{c.message} : std::vector<int>{});
     grid->ClearCell(0);
   }
 }
@@ -186,8 +186,7 @@ TEST_F(AttrRepairTest, ASecondPutMovesTheLockToTheNewBagCell) {
   EXPECT_EQ(bag->Mark(5), 0);
   EXPECT_EQ(bag->Mark(6), 1);
   EXPECT_EQ(repair().SourceCell(), 6);
-  EXPECT_EQ(bag->markCalls,
-            (std::vector<std::pair<int, int>>{{5, 3}, {5, 0}, {6, 1}}));
+  EXPECT_EQ(bag->markCalls, (std::vector<std::pair<int, int>>{{5, 3}, {5, 0}, {6, 1}}));
 }
 
 TEST_F(AttrRepairTest, CancelReleasesTheLockOnlyInRepairModeWithOneArgument) {
@@ -256,7 +255,7 @@ TEST_F(AttrRepairTest, ThrottleLetsOneRequestThroughEvery3000Ms) {
       {"first after load, clock below 3000", 2999, 6000, false, true},
       {"2999 ms apart", 10000, 12999, true, false},
       {"3000 ms apart", 10000, 13000, true, true},
-      {"across the wrap", 0xFFFFFC00u, 0x000007D0u, true, true},  // 3024 ms
+      {"across the wrap", 0xFFFFFC00u, 0x000007D0u, true, true},             // 3024 ms
       {"across the wrap, too soon", 0xFFFFFC00u, 0x00000100u, true, false},  // 1280 ms
   };
   ShowSword();

@@ -29,7 +29,7 @@ using testing::AssertCapture;
 
 constexpr int kSource = 40000001;  // equipment that may be exchanged for kTarget
 constexpr int kTarget = 40000002;
-constexpr int kOther = 40000003;   // equipment with no exchange row
+constexpr int kOther = 40000003;  // equipment with no exchange row
 constexpr int kHerb = 20000000;
 constexpr int kMatA = 20000001;
 constexpr int kMatB = 20000002;
@@ -43,8 +43,7 @@ constexpr int kList = 19;
 
 std::string AssertText(const char* expression, int line) {
   return std::string("ASSERT Detected:\n  expression is: ") + expression +
-         "\n  file = GameLogic/Gearloom/EquipExchange.cpp\n  line=" + std::to_string(line) +
-         "\n\n";
+         "\n  file = GameLogic/Gearloom/EquipExchange.cpp\n  line=" + std::to_string(line) + "\n\n";
 }
 
 // Table 37 row: source, four targets, default quality, the two quality costs.
@@ -81,7 +80,8 @@ class ExchangeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (int id : {kSource, kTarget, kOther})
-      host.tessen.AddTemplate(TemplateBuilder(id, kKindEquipment).Name("Eq" + std::to_string(id % 10)));
+      host.tessen.AddTemplate(
+          TemplateBuilder(id, kKindEquipment).Name("Eq" + std::to_string(id % 10)));
     host.tessen.AddTemplate(TemplateBuilder(kHerb, kKindConsumable).Name("Herb"));
     const char* names[] = {"A", "B", "C", "D"};
     const int mats[] = {kMatA, kMatB, kMatC, kMatD};
@@ -292,8 +292,13 @@ TEST_F(ExchangeTest, PreviewReplyShowsTheResultAndTheMaterialsStillNeeded) {
   EXPECT_EQ(CountIn(10), 4);
   EXPECT_EQ(TemplateIn(11), 0);
   // One event per pass; × is GBK A1 C1.
-  const std::string a = "'A/C00\xA1\xC1" "2', ''";
-  const std::string both = "'A/C00\xA1\xC1" "2', 'Eq1/C00\xA1\xC1" "1'";
+  const std::string a =
+      "'A/C00\xA1\xC1"
+      "2', ''";
+  const std::string both =
+      "'A/C00\xA1\xC1"
+      "2', 'Eq1/C00\xA1\xC1"
+      "1'";
   EXPECT_EQ(CutOffTexts(), (std::vector<std::string>{a, a, both, both}));
 }
 
@@ -310,7 +315,10 @@ TEST_F(ExchangeTest, TheLineNamesTheMatchingSourceEntrysCount) {
   EXPECT_EQ(TemplateIn(9), kMatD);
   EXPECT_EQ(CountIn(9), 1);
   EXPECT_EQ(TemplateIn(10), kCost1);
-  EXPECT_EQ(CutOffTexts().back(), "'A/C00\xA1\xC1" "2', 'B/C00\xA1\xC1" "7'");
+  EXPECT_EQ(CutOffTexts().back(),
+            "'A/C00\xA1\xC1"
+            "2', 'B/C00\xA1\xC1"
+            "7'");
 }
 
 // The quality byte of the bag equipment, else table 37's default, picks the cost item.
@@ -371,12 +379,10 @@ TEST_F(ExchangeTest, MarkItemChosenTakesOnlyACellOfTheListThatHoldsAnItem) {
     int chosen;
   };
   const Case cases[] = {
-      {"MarkItemChosen(0)", kTarget},
-      {"MarkItemChosen(1.9)", kOther},  // truncated
-      {"MarkItemChosen(5)", 0},         // empty cell
-      {"MarkItemChosen(-1)", 0},        // mended: cells from the script are checked
-      {"MarkItemChosen(1e12)", 0},
-      {"MarkItemChosen('x')", kTarget},  // not a number: read as 0
+      {"MarkItemChosen(0)", kTarget}, {"MarkItemChosen(1.9)", kOther},  // truncated
+      {"MarkItemChosen(5)", 0},                                         // empty cell
+      {"MarkItemChosen(-1)", 0},  // mended: cells from the script are checked
+      {"MarkItemChosen(1e12)", 0},    {"MarkItemChosen('x')", kTarget},  // not a number: read as 0
   };
   for (const Case& c : cases) {
     CASE_TRACE(c.call);
@@ -396,7 +402,7 @@ TEST_F(ExchangeTest, DoEquipUpdateNeedsAChosenTargetAndAPlacedSource) {
   ASSERT_EQ(Lua("DoEquipUpdate()"), "");  // nothing chosen, nothing placed
   ShowTarget(kTarget);
   ASSERT_EQ(host.quorel.PlayCellUse(kContainerBag, 4), 0);
-  ASSERT_EQ(Lua("DoEquipUpdate()"), "");  // placed, nothing chosen
+  ASSERT_EQ(Lua("DoEquipUpdate()"), "");    // placed, nothing chosen
   EXPECT_EQ(requests.requests.size(), 1u);  // the preview
   ASSERT_EQ(Lua("MarkItemChosen(0) DoEquipUpdate()"), "");
   ASSERT_EQ(requests.requests.size(), 2u);

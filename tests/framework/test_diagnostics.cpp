@@ -70,9 +70,9 @@ TEST(LogSizeRule, OnlyALogLargerThanOneMebibyteIsDeleted) {
     bool deleted;
   };
   // Past 2 GiB and 4 GiB the size no longer fits a 32-bit offset; those files are sparse.
-  const Case cases[] = {{-1, false},     {0, false},      {1048575, false},
-                        {1048576, false}, {1048577, true}, {3000000, true},
-                        {(1LL << 31) + 1, true}, {(1LL << 32) + 5, true}};
+  const Case cases[] = {
+      {-1, false},     {0, false},      {1048575, false},        {1048576, false},
+      {1048577, true}, {3000000, true}, {(1LL << 31) + 1, true}, {(1LL << 32) + 5, true}};
   for (const Case& c : cases) {
     CASE_TRACE(c.size);
     if (c.size >= 0) {
@@ -153,8 +153,8 @@ TEST(ProfileString, ReadsSectionAndKeyWithoutCaseFromTheNamedFile) {
     const char* value;
   };
   const Case cases[] = {
-      {"MAIL", "MAPI", "1"},       {"mail", "Mapi", "1"},    {"Other", "MAPI", "2"},
-      {"MAIL", "Empty", ""},       {"MAIL", "Missing", "0"}, {"Nowhere", "MAPI", "0"},
+      {"MAIL", "MAPI", "1"},     {"mail", "Mapi", "1"},    {"Other", "MAPI", "2"},
+      {"MAIL", "Empty", ""},     {"MAIL", "Missing", "0"}, {"Nowhere", "MAPI", "0"},
       {"MAIL2", "key", "later"},
   };
   for (const Case& c : cases) {

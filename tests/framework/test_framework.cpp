@@ -236,9 +236,9 @@ TEST(EventMap, DispatchCallsEveryMatchingRowUntilOneConsumes) {
   const Case cases[] = {
       {10, 1, 0, 0, "AB", 0}, {10, 1, 0, 1, "AB", 1}, {10, 1, 1, 0, "A", 1},
       {10, 1, 2, 0, "A", 2},  {10, 1, 3, 0, "AB", 0},  // 3 does not stop the walk
-      {10, 1, 0, 3, "AB", 3},                           // the last handler's result
-      {10, 2, 0, 0, "C", 0},  {30, 77, 0, 0, "D", 0},   // a row's sub 0 matches any
-      {10, 3, 1, 1, "", 0},   {2, 1, 1, 1, "", 0},      // no row matches
+      {10, 1, 0, 3, "AB", 3},                          // the last handler's result
+      {10, 2, 0, 0, "C", 0},  {30, 77, 0, 0, "D", 0},  // a row's sub 0 matches any
+      {10, 3, 1, 1, "", 0},   {2, 1, 1, 1, "", 0},     // no row matches
   };
   CoreHost host;
   IModule* m = NewTestModule(host);

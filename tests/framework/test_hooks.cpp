@@ -96,9 +96,10 @@ TEST(HookConventions, CursorQueryAnswersOnlyWhileTheModeIsOn) {
   standin::Quorel quorel;
   static standin::Quorel* q;
   q = &quorel;
-  quorel.RegisterUIHook(kHookCursorQuery,
-                        [](void* r, IWidget*) { return AnswerCursorQuery(r, q, g_mode.on, "Carry"); },
-                        100, 0, 0, 0, 0);
+  quorel.RegisterUIHook(
+      kHookCursorQuery,
+      [](void* r, IWidget*) { return AnswerCursorQuery(r, q, g_mode.on, "Carry"); }, 100, 0, 0, 0,
+      0);
   uint8_t supplied = 0;
   g_mode.on = false;
   EXPECT_EQ(quorel.PlayCursorQuery(&supplied), 0);
@@ -115,13 +116,14 @@ TEST(HookConventions, CursorQueryAnswersOnlyWhileTheModeIsOn) {
 TEST(HookConventions, CellStateForAnotherContainerReturnsZeroAndLeavesTheFlags) {
   standin::Quorel quorel;
   // Registered for every container, so the callback itself must tell its own.
-  quorel.RegisterUIHook(kHookCellStateQuery,
-                        [](void* r, IWidget*) {
-                          CellStateAnswer a;
-                          a.flag26 = HookCellRecord(r).cell() == 0;
-                          return AnswerCellState(r, 7, a);
-                        },
-                        100, 0, 0, 0, 0);
+  quorel.RegisterUIHook(
+      kHookCellStateQuery,
+      [](void* r, IWidget*) {
+        CellStateAnswer a;
+        a.flag26 = HookCellRecord(r).cell() == 0;
+        return AnswerCellState(r, 7, a);
+      },
+      100, 0, 0, 0, 0);
   const standin::CellState before{0, 9, 9, 9, 9};
   standin::CellState s = quorel.PlayCellState(8, 0, before);
   EXPECT_EQ(s.result, 0);
@@ -146,13 +148,14 @@ TEST(HookConventions, MessageBoxOfAnotherModuleIsIgnored) {
   EXPECT_EQ(shown.boxId, 23);
   EXPECT_EQ(shown.style, 4);
 
-  quorel.RegisterUIHook(kHookMessageBoxClosed,
-                        [](void* r, IWidget*) {
-                          if (!IsOwnMessageBox(r, 23)) return 0;
-                          g_mode.closedButton = HookMessageBoxRecord(r).button();
-                          return 1;
-                        },
-                        100, 0, 0, 0, 0);
+  quorel.RegisterUIHook(
+      kHookMessageBoxClosed,
+      [](void* r, IWidget*) {
+        if (!IsOwnMessageBox(r, 23)) return 0;
+        g_mode.closedButton = HookMessageBoxRecord(r).button();
+        return 1;
+      },
+      100, 0, 0, 0, 0);
   EXPECT_EQ(quorel.PlayMessageBoxClosed(4, 1, 24), 0);
   EXPECT_EQ(g_mode.closedButton, -1);
   EXPECT_EQ(quorel.PlayMessageBoxClosed(4, 2, 23), 1);
@@ -184,12 +187,27 @@ TEST(WidgetProperty, ConstructorsAndTheSetHelper) {
 TEST(StandinQuorel, HooksApplyByFilterAndTheFirstHandlingOneWins) {
   standin::Quorel quorel;
   static std::vector<std::string> calls;
-  quorel.RegisterUIHook(kHookCellUse, [](void*, IWidget*) { calls.push_back("grid7"); return 0; },
-                        100, 7, 0, 0, 0);
-  quorel.RegisterUIHook(kHookCellUse, [](void*, IWidget*) { calls.push_back("any"); return 1; },
-                        101, 0, 0, 0, 0);
-  quorel.RegisterUIHook(kHookCellUse, [](void*, IWidget*) { calls.push_back("late"); return 1; },
-                        102, 0, 0, 0, 0);
+  quorel.RegisterUIHook(
+      kHookCellUse,
+      [](void*, IWidget*) {
+        calls.push_back("grid7");
+        return 0;
+      },
+      100, 7, 0, 0, 0);
+  quorel.RegisterUIHook(
+      kHookCellUse,
+      [](void*, IWidget*) {
+        calls.push_back("any");
+        return 1;
+      },
+      101, 0, 0, 0, 0);
+  quorel.RegisterUIHook(
+      kHookCellUse,
+      [](void*, IWidget*) {
+        calls.push_back("late");
+        return 1;
+      },
+      102, 0, 0, 0, 0);
   EXPECT_EQ(quorel.PlayCellUse(1, 5), 1);
   EXPECT_EQ(calls, std::vector<std::string>{"any"});
   calls.clear();
@@ -200,22 +218,22 @@ TEST(StandinQuorel, HooksApplyByFilterAndTheFirstHandlingOneWins) {
 TEST(StandinQuorel, DrawAndDropRecordsCarryTheirCells) {
   standin::Quorel quorel;
   static std::vector<int32_t> seen;
-  quorel.RegisterUIHook(kHookCellDraw,
-                        [](void* r, IWidget*) {
-                          HookDrawRecord d(r);
-                          seen = {d.x(), d.y(), d.width(), d.height(), d.container(), d.cell(),
-                                  d.flags()};
-                          return 1;
-                        },
-                        100, 94, 0, 0, 0);
-  quorel.RegisterUIHook(kHookCellDrop,
-                        [](void* r, IWidget*) {
-                          HookDropRecord d(r);
-                          seen = {d.sourceContainer(), d.sourceCell(), d.targetContainer(),
-                                  d.targetCell()};
-                          return 1;
-                        },
-                        100, 0, 0, 0, 0);
+  quorel.RegisterUIHook(
+      kHookCellDraw,
+      [](void* r, IWidget*) {
+        HookDrawRecord d(r);
+        seen = {d.x(), d.y(), d.width(), d.height(), d.container(), d.cell(), d.flags()};
+        return 1;
+      },
+      100, 94, 0, 0, 0);
+  quorel.RegisterUIHook(
+      kHookCellDrop,
+      [](void* r, IWidget*) {
+        HookDropRecord d(r);
+        seen = {d.sourceContainer(), d.sourceCell(), d.targetContainer(), d.targetCell()};
+        return 1;
+      },
+      100, 0, 0, 0, 0);
   EXPECT_EQ(quorel.PlayDraw(94, 3, {10, 20, 36, 36}, 0x10), 1);
   EXPECT_EQ(seen, (std::vector<int32_t>{10, 20, 36, 36, 94, 3, 0x10}));
   EXPECT_EQ(quorel.PlayDraw(95, 3), 0);  // not its grid

@@ -292,7 +292,7 @@ TEST(ModuleStart, HardCheckStopsAtTheFirstMissingHost) {
             "  line=302\n\n");
   EXPECT_FALSE(static_cast<CHardModule*>(m)->started);
   EXPECT_EQ(host.core.manager.lookups, (std::vector<std::string>{"Quorel", "Tessen"}));
-  EXPECT_EQ(Hard().oblen, untouched);  // never looked up, so never stored
+  EXPECT_EQ(Hard().oblen, untouched);       // never looked up, so never stored
   EXPECT_EQ(host.quorel.hooks.size(), 0u);  // "Quorel" was found, yet nothing registered
   EXPECT_TRUE(host.core.logger.lines.empty());
   host.BringDown(m);

@@ -111,11 +111,11 @@ TEST(ItemRecords, CharmGrades) {
     int grade;
   };
   const Case cases[] = {
-      {kSubtypeSocketCharm, 0, 0},   {kSubtypeSocketCharm, 1, 1},   {kSubtypeSocketCharm, 3, 1},
-      {kSubtypeSocketCharm, 4, 2},   {kSubtypeSocketCharm, 6, 2},   {kSubtypeSocketCharm, 7, 3},
-      {kSubtypeSocketCharm, 9, 3},   {kSubtypeSocketCharm, 10, 0},  {kSubtypeComposeCharm, 4, 4},
+      {kSubtypeSocketCharm, 0, 0},    {kSubtypeSocketCharm, 1, 1},  {kSubtypeSocketCharm, 3, 1},
+      {kSubtypeSocketCharm, 4, 2},    {kSubtypeSocketCharm, 6, 2},  {kSubtypeSocketCharm, 7, 3},
+      {kSubtypeSocketCharm, 9, 3},    {kSubtypeSocketCharm, 10, 0}, {kSubtypeComposeCharm, 4, 4},
       {kSubtypeDecomposeCharm, 5, 4}, {kSubtypeRefineCharm, 2, 1},  {kSubtypeRefineCharm, 3, 2},
-      {kSubtypeRefineCharm, 5, 2},   {kSubtypeRefineCharm, 6, 3},   {kSubtypeRefineCharm, 8, 3},
+      {kSubtypeRefineCharm, 5, 2},    {kSubtypeRefineCharm, 6, 3},  {kSubtypeRefineCharm, 8, 3},
       {kSubtypeRefineCharm, 9, 1},
   };
   for (const Case& c : cases) {
@@ -128,7 +128,6 @@ TEST(ItemRecords, AStackWhoseEveryUnitIsLockedIsRefused) {
   EXPECT_FALSE(StackFullyLocked(3, 1));
   EXPECT_FALSE(StackFullyLocked(3, 0));
 }
-
 
 // The display-copy protocol and the charm search, on the stand-in's item host.
 namespace withhost {

@@ -72,9 +72,9 @@ TEST(RequestPayload, WritersStopAtTheLastByte) {
     bool fits;
   };
   const Case cases[] = {
-      {"u8", 137, true},   {"u8", 138, false},  {"u16", 136, true},  {"u16", 137, false},
-      {"u32", 134, true},  {"u32", 135, false}, {"ref", 134, true},  {"ref", 135, false},
-      {"u32", static_cast<size_t>(-2), false},
+      {"u8", 137, true},   {"u8", 138, false},  {"u16", 136, true},
+      {"u16", 137, false}, {"u32", 134, true},  {"u32", 135, false},
+      {"ref", 134, true},  {"ref", 135, false}, {"u32", static_cast<size_t>(-2), false},
   };
   for (const Case& c : cases) {
     CASE_TRACE(::testing::Message() << c.field << " at " << c.offset);
@@ -170,7 +170,6 @@ TEST(OperationProgress, PostsTheCodeThroughPostEventEx) {
   }
   EXPECT_TRUE(host.log.requests.empty());
 }
-
 
 // The paths through the shared buffer and the lock, and replies offered to every module.
 namespace withhost {

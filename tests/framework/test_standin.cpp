@@ -22,12 +22,8 @@ T At(const uint8_t* p, size_t offset) {
 }
 
 TEST(StandinItems, BuildersWriteTheNamedFieldsAtTheirOffsets) {
-  const TemplateBuilder t = TemplateBuilder(20346030, 17)
-                                .Name("Stone")
-                                .Level(9)
-                                .Class(58)
-                                .Subtype(120)
-                                .Repairable(1);
+  const TemplateBuilder t =
+      TemplateBuilder(20346030, 17).Name("Stone").Level(9).Class(58).Subtype(120).Repairable(1);
   const uint8_t* tb = t.Bytes().data();
   EXPECT_EQ(At<int32_t>(tb, 0), 20346030);
   EXPECT_STREQ(reinterpret_cast<const char*>(tb + 4), "Stone");

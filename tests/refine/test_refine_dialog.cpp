@@ -130,21 +130,30 @@ class RefineDialog : public ::testing::Test {
 
 TEST_F(RefineDialog, RegistersEighteenFunctionsThenTenHooksInOrder) {
   Start();
-  const std::vector<std::string> names = {
-      "lua_EquipRefine_Start", "lua_EquipRefine_SetOpen", "lua_EquipRefine_ClearEquip",
-      "lua_EquipRefine_GetMoneyCost", "lua_EquipRefine_IsIdle",
-      "lua_EquipRefine_GetNextRowValue", "lua_EquipRefine_GetEquipInfoByte",
-      "lua_EquipRefine_GetRowValue", "lua_EquipRefine_ReleaseMaterials",
-      "lua_EquipRefine_ResetAnim", "lua_Refine_GetSkillDiscountInfo",
-      "lua_Refine_GetIsFamilyRefine", "lua_Refine_UpdateUIStatus", "lua_AutoRefine_SetParam",
-      "lua_AutoRefine_ClearParam", "lua_AutoRefine_SetSwitch", "lua_AutoRefine_OpenOneCycle",
-      "lua_AutoRefine_CanDo"};
+  const std::vector<std::string> names = {"lua_EquipRefine_Start",
+                                          "lua_EquipRefine_SetOpen",
+                                          "lua_EquipRefine_ClearEquip",
+                                          "lua_EquipRefine_GetMoneyCost",
+                                          "lua_EquipRefine_IsIdle",
+                                          "lua_EquipRefine_GetNextRowValue",
+                                          "lua_EquipRefine_GetEquipInfoByte",
+                                          "lua_EquipRefine_GetRowValue",
+                                          "lua_EquipRefine_ReleaseMaterials",
+                                          "lua_EquipRefine_ResetAnim",
+                                          "lua_Refine_GetSkillDiscountInfo",
+                                          "lua_Refine_GetIsFamilyRefine",
+                                          "lua_Refine_UpdateUIStatus",
+                                          "lua_AutoRefine_SetParam",
+                                          "lua_AutoRefine_ClearParam",
+                                          "lua_AutoRefine_SetSwitch",
+                                          "lua_AutoRefine_OpenOneCycle",
+                                          "lua_AutoRefine_CanDo"};
   ASSERT_EQ(host.quorel.luaFunctions.size(), names.size());
   for (size_t i = 0; i < names.size(); ++i) {
     EXPECT_EQ(host.quorel.luaFunctions[i].name, names[i]);
     EXPECT_EQ(host.quorel.luaFunctions[i].moduleId, module->GetId());
   }
-  const std::vector<std::pair<int, int>> hooks = {{10, 7}, {31, 0}, {17, 7}, {16, 0}, {18, 0},
+  const std::vector<std::pair<int, int>> hooks = {{10, 7}, {31, 0}, {17, 7},  {16, 0},  {18, 0},
                                                   {19, 0}, {15, 0}, {22, 57}, {22, 58}, {33, 0}};
   ASSERT_EQ(host.quorel.hooks.size(), hooks.size());
   for (size_t i = 0; i < hooks.size(); ++i) {
@@ -291,8 +300,9 @@ TEST_F(RefineDialog, DropAndUseRouting) {
       local.tessen.AddItem(kContainerBag, 40, kEquip);
       ASSERT_EQ(local.quorel.PlayDrop(1, 40, 7, 0), 1);
     }
-    const int result = c.way == kDrop ? local.quorel.PlayDrop(c.source, cell, c.target, c.targetCell)
-                                      : local.quorel.PlayCellUse(c.source, cell);
+    const int result = c.way == kDrop
+                           ? local.quorel.PlayDrop(c.source, cell, c.target, c.targetCell)
+                           : local.quorel.PlayCellUse(c.source, cell);
     EXPECT_EQ(result, c.result) << c.name;
     EXPECT_EQ(local.oblen.messages, c.messages) << c.name;
     standin::ItemObject* copy =
@@ -317,7 +327,7 @@ TEST_F(RefineDialog, ClosedDialogTakesNothing) {
 TEST_F(RefineDialog, EquipmentChecks) {
   const struct {
     const char* name;
-    uint8_t refinable;  // template byte 771
+    uint8_t refinable;   // template byte 771
     int16_t equipLevel;  // template s16 at 794
     int playerLevel;
     int refineLevel;
@@ -413,29 +423,32 @@ TEST_F(RefineDialog, Box23ChecksWhatTheCellHoldsWhenItCloses) {
     std::vector<int> messages;
     size_t formatted;
   } cases[] = {
-      {"became busy", [](standin::ItemObject& i, Host&) { i.traits.busy = 1; },
-       {20158}, 0},
-      {"expired", [](standin::ItemObject& i, Host&) { i.traits.expired = true; },
-       {}, 1},
+      {"became busy", [](standin::ItemObject& i, Host&) { i.traits.busy = 1; }, {20158}, 0},
+      {"expired", [](standin::ItemObject& i, Host&) { i.traits.expired = true; }, {}, 1},
       {"reached level 16",
-       [](standin::ItemObject& i, Host&) { i.traits.refineLevel = 16; }, {20019}, 0},
+       [](standin::ItemObject& i, Host&) { i.traits.refineLevel = 16; },
+       {20019},
+       0},
       {"replaced by a potion",
        [](standin::ItemObject&, Host& h) {
          h.tessen.ContainerAt(kContainerBag)->ClearCell(kEquipCell);
          h.tessen.AddItem(kContainerBag, kEquipCell, kPotion);
        },
-       {20014}, 0},
+       {20014},
+       0},
       {"taken away",
        [](standin::ItemObject&, Host& h) {
          h.tessen.ContainerAt(kContainerBag)->ClearCell(kEquipCell);
        },
-       {}, 0},
+       {},
+       0},
       // A closed dialog takes nothing: no copy, no question, no bag cell marked.
       {"dialog closed",
        [](standin::ItemObject&, Host& h) {
          EXPECT_EQ(h.quorel.RunLua("lua_EquipRefine_SetOpen(0)"), "");
        },
-       {}, 0},
+       {},
+       0},
   };
   for (const auto& c : cases) {
     Host local;

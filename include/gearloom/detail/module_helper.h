@@ -37,8 +37,7 @@ class TModuleHelper : public I, public IEventListener, public Extra... {
   int GetId() override { return m_nId; }
   int QueryFlag() override { return 1; }
   int QueryVersion() override { return 256; }
-  int NotifyOwnerEx(int event, int sub, Param p1, Param p2, Param p3, Param p4,
-                    Param p5) override {
+  int NotifyOwnerEx(int event, int sub, Param p1, Param p2, Param p3, Param p4, Param p5) override {
     IModuleManager* owner = this->GetOwner();
     return owner ? owner->PostEventEx(this->GetId(), event, sub, p1, p2, p3, p4, p5) : -1;
   }
@@ -46,8 +45,7 @@ class TModuleHelper : public I, public IEventListener, public Extra... {
     IModuleManager* owner = this->GetOwner();
     return owner ? owner->PostEvent(this->GetId(), event, sub, p1, p2, p3, p4) : -1;
   }
-  int PostEventEx(int event, int sub, Param p1, Param p2, Param p3, Param p4,
-                  Param p5) override {
+  int PostEventEx(int event, int sub, Param p1, Param p2, Param p3, Param p4, Param p5) override {
     IModuleManager* mm = Manager();
     return mm ? mm->PostEventEx(this->GetId(), event, sub, p1, p2, p3, p4, p5) : -1;
   }
@@ -57,11 +55,9 @@ class TModuleHelper : public I, public IEventListener, public Extra... {
   }
   int KernelCallEx(Param v1, Param v2, Param v3, Param v4, Param v5, Param v6, Param v7,
                    Param v8) override {
-    return m_pKernel ? m_pKernel->KernelCallEx(this->GetId(), v1, v2, v3, v4, v5, v6, v7, v8)
-                     : -1;
+    return m_pKernel ? m_pKernel->KernelCallEx(this->GetId(), v1, v2, v3, v4, v5, v6, v7, v8) : -1;
   }
-  int KernelCall(Param v1, Param v2, Param v3, Param v4, Param v5, Param v6,
-                 Param v7) override {
+  int KernelCall(Param v1, Param v2, Param v3, Param v4, Param v5, Param v6, Param v7) override {
     return m_pKernel ? m_pKernel->KernelCall(this->GetId(), v1, v2, v3, v4, v5, v6, v7) : -1;
   }
   int HandleQuery(Param, Param, Param, Param, Param, Param) override { return 0; }

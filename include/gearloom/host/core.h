@@ -25,8 +25,8 @@ class IModuleManager {
   virtual IModule* FindModule(const char* name) = 0;              // the named module or null
   virtual int ReleaseModule(const char* name, int moduleId) = 0;  // disposes of the module
   virtual const char* GetStateName() = 0;                         // the host's current state
-  virtual int PostEventEx(int senderId, int event, int sub, Param p1, Param p2, Param p3,
-                          Param p4, Param p5) = 0;  // delivers on behalf of senderId
+  virtual int PostEventEx(int senderId, int event, int sub, Param p1, Param p2, Param p3, Param p4,
+                          Param p5) = 0;  // delivers on behalf of senderId
   virtual int PostEvent(int senderId, int event, int sub, Param p1, Param p2, Param p3,
                         Param p4) = 0;
 
@@ -37,10 +37,10 @@ class IModuleManager {
 class IKernel {
  public:
   virtual IModuleManager* GetModuleManager() = 0;
-  virtual int KernelCallEx(int senderId, Param v1, Param v2, Param v3, Param v4, Param v5,
-                           Param v6, Param v7, Param v8) = 0;
-  virtual int KernelCall(int senderId, Param v1, Param v2, Param v3, Param v4, Param v5,
-                         Param v6, Param v7) = 0;
+  virtual int KernelCallEx(int senderId, Param v1, Param v2, Param v3, Param v4, Param v5, Param v6,
+                           Param v7, Param v8) = 0;
+  virtual int KernelCall(int senderId, Param v1, Param v2, Param v3, Param v4, Param v5, Param v6,
+                         Param v7) = 0;
   virtual ILogger* GetLogger() = 0;  // null when the host has none
 
  protected:

@@ -120,7 +120,8 @@ class CTipHost : public IModule {
 // An actor's activity-state component (repairing 2, refining 3, ...).
 class IStateComponent {
  public:
-  virtual int CanEnter(int state, Param a, Param b, Param c, Param d) = 0;  // non-zero: may enter now
+  virtual int CanEnter(int state, Param a, Param b, Param c,
+                       Param d) = 0;  // non-zero: may enter now
   virtual int EnterState(int state, Param a, Param b, Param c, Param d) = 0;
   virtual int LeaveState(int state) = 0;
 
@@ -130,7 +131,7 @@ class IStateComponent {
 
 class IActor {
  public:
-  virtual IStateComponent* GetStateComponent() = 0;  // null when the actor has none
+  virtual IStateComponent* GetStateComponent() = 0;         // null when the actor has none
   virtual int GetActorAttr(int attribute, Param zero) = 0;  // attribute 103: the level
 
  protected:
@@ -217,8 +218,7 @@ class CExchangeGateHost : public IModule {
 class CPacketHost : public IModule {
  public:
   // Sends a message of `type` from the caller's buffer, copied during the call.
-  virtual int SendPacket(int zero, int type, const uint8_t* buffer, int size, int a,
-                         int b) = 0;
+  virtual int SendPacket(int zero, int type, const uint8_t* buffer, int size, int a, int b) = 0;
 };
 class CItemLockHost : public IModule {};
 class CFightEntryHost : public IModule {};

@@ -19,14 +19,14 @@ class IItemContainer {
  public:
   virtual int GetContainerId() = 0;  // the id GetContainer was asked for
   virtual int CellCount() = 0;       // cells 0 to CellCount - 1
-  virtual int HasItems() = 0;  // non-zero while the container holds an item
+  virtual int HasItems() = 0;        // non-zero while the container holds an item
   virtual int PutItemCount(int cell, IItemObject* item, int count, int one) = 0;  // with a count
-  virtual int PutItem(int cell, IItemObject* item, int one) = 0;  // takes the item
-  virtual IItemObject* GetItem(int cell) = 0;                     // null for an empty cell
-  virtual int HasItem(int cell) = 0;       // non-zero while the cell holds an item
-  virtual void ClearCell(int cell) = 0;    // the cell is empty afterwards
-  virtual void RemoveItem(int cell) = 0;   // the same, as the bag's own removal
-  virtual void ClearAll() = 0;             // every cell empty
+  virtual int PutItem(int cell, IItemObject* item, int one) = 0;                  // takes the item
+  virtual IItemObject* GetItem(int cell) = 0;  // null for an empty cell
+  virtual int HasItem(int cell) = 0;           // non-zero while the cell holds an item
+  virtual void ClearCell(int cell) = 0;        // the cell is empty afterwards
+  virtual void RemoveItem(int cell) = 0;       // the same, as the bag's own removal
+  virtual void ClearAll() = 0;                 // every cell empty
   // Bag cells holding units of the template, at most `maximum`; the number of units found.
   virtual int FindTemplateUnits(int one, int templateId, int* cells, int maximum) = 0;
   // Locks a bag cell while a copy of its item is shown elsewhere; mark 0 releases it.
@@ -41,15 +41,15 @@ class IItemObject {
  public:
   virtual void Release() = 0;  // for objects the module created; dead afterwards
   virtual int GetTemplateId() = 0;
-  virtual int GetKind() = 0;                     // a display copy answers 0
-  virtual const uint8_t* GetTemplate() = 0;      // the ItemTemplate bytes or null
+  virtual int GetKind() = 0;                                   // a display copy answers 0
+  virtual const uint8_t* GetTemplate() = 0;                    // the ItemTemplate bytes or null
   virtual void LoadState(const uint8_t* state, int size) = 0;  // size 257
-  virtual const uint8_t* GetState() = 0;         // the 257 ItemState bytes or null
-  virtual IItem* GetView() = 0;                  // null when the object has no view
-  virtual void SetProp(int n, int value) = 0;    // numbered properties: 2 count, 4 locked
-  virtual int GetProp(int n) = 0;               // 0 for a property never set
+  virtual const uint8_t* GetState() = 0;                       // the 257 ItemState bytes or null
+  virtual IItem* GetView() = 0;                                // null when the object has no view
+  virtual void SetProp(int n, int value) = 0;  // numbered properties: 2 count, 4 locked
+  virtual int GetProp(int n) = 0;              // 0 for a property never set
   virtual void SetGuid(uint32_t low, uint32_t high) = 0;
-  virtual uint64_t GetGuid() = 0;               // high half first: high << 32 | low
+  virtual uint64_t GetGuid() = 0;  // high half first: high << 32 | low
 
  protected:
   ~IItemObject() = default;
@@ -61,30 +61,30 @@ class IItem {
   virtual void DrawItem(void* drawRecord, Param a, Param b, Param c, Param d, Param e, Param f,
                         Param g) = 0;  // draws the item into the HookDrawRecord's rectangle
   virtual const char* GetTooltip(void* record, Param a, Param b) = 0;  // text or null
-  virtual IItemObject* GetItemObject() = 0;  // the object this view shows
+  virtual IItemObject* GetItemObject() = 0;                            // the object this view shows
   // Fills the two 32-byte texts of a tool item.
   virtual void GetNameTexts(char* first, int firstSize, char* second, int secondSize) = 0;
   // A display copy remembers the cell it copies.
   virtual void SetSource(int container, int cell) = 0;
-  virtual IItem* GetSourceItem() = 0;  // on a display copy's view: the source's view or null
-  virtual int GetQuality() = 0;        // on a real item's view: quality grade 0 to 4
-  virtual int GetItemKind() = 0;  // the template's kind (1, 2, 7, 17)
-  virtual int GetEquipPos() = 0;  // the worn position an equipment goes to
-  virtual int GetContainerCode() = 0;  // on a display copy's view: the source's code
-  virtual int GetCell() = 0;           // on a display copy's view: the source's bag cell
-  virtual int CheckWear(int a, int b) = 0;  // non-zero when the item may be worn
+  virtual IItem* GetSourceItem() = 0;        // on a display copy's view: the source's view or null
+  virtual int GetQuality() = 0;              // on a real item's view: quality grade 0 to 4
+  virtual int GetItemKind() = 0;             // the template's kind (1, 2, 7, 17)
+  virtual int GetEquipPos() = 0;             // the worn position an equipment goes to
+  virtual int GetContainerCode() = 0;        // on a display copy's view: the source's code
+  virtual int GetCell() = 0;                 // on a display copy's view: the source's bag cell
+  virtual int CheckWear(int a, int b) = 0;   // non-zero when the item may be worn
   virtual void MarkOwned(int a, int b) = 0;  // shows the item as part of an owned suit
   virtual bool CanTakeGem() = 0;             // the equipment may be socketed
   virtual bool CheckWearState() = 0;         // the item is in a state to be worn
   virtual int GetGrade() = 0;
-  virtual int GetRefineLevel() = 0;          // 0 for an item never refined
+  virtual int GetRefineLevel() = 0;  // 0 for an item never refined
   virtual int GetCondition() = 0;
   virtual const uint8_t* GetEquipInfo() = 0;    // the item's ItemTemplate bytes or null
   virtual const uint8_t* GetEquipRecord() = 0;  // the EquipRecord bytes or null
-  virtual bool IsLockable() = 0;   // the lock tool may lock it
-  virtual bool CanSplit() = 0;     // the split tool may take it
-  virtual bool HasSplitFee() = 0;  // splitting it costs a fee
-  virtual bool IsRestricted() = 0; // the item tool refuses it
+  virtual bool IsLockable() = 0;                // the lock tool may lock it
+  virtual bool CanSplit() = 0;                  // the split tool may take it
+  virtual bool HasSplitFee() = 0;               // splitting it costs a fee
+  virtual bool IsRestricted() = 0;              // the item tool refuses it
 
  protected:
   ~IItem() = default;
@@ -106,19 +106,19 @@ class ITessen : public IModule {
   // A new object; kind 0 makes a display copy the caller links with SetSource.
   virtual IItemObject* CreateItem(int kind, int templateId) = 0;
   virtual IItemObject* CreateFromTemplate(int templateId) = 0;
-  virtual int GetTemplateKind(int templateId) = 0;  // 1, 2, 7 or 17; 0 when unknown
+  virtual int GetTemplateKind(int templateId) = 0;              // 1, 2, 7 or 17; 0 when unknown
   virtual IItemObject* GetItemAt(int container, int cell) = 0;  // null for an empty cell
   virtual const uint8_t* GetTemplate(int templateId) = 0;       // ItemTemplate bytes or null
   virtual const char* GetAttrName(int attributeId) = 0;
-  virtual IItemContainer* GetContainer(int containerId) = 0;    // null when unknown
+  virtual IItemContainer* GetContainer(int containerId) = 0;  // null when unknown
   virtual const char* GetItemName(int templateId) = 0;
   // *a holds a container id and receives its ItemRef code; *b and *c are the host's.
   virtual int FillItemRefBytes(int* a, int* b, int* c) = 0;
   virtual uint8_t GetContainerCode(int containerId) = 0;  // byte 0 of an ItemRef
   virtual void RefreshItemView(IItem* view, Param zero) = 0;
   // Negative when the bag holds fewer than `need`.
-  virtual int FindMaterials(int itemClass, int subtype, int* cells, int* counts, int need,
-                            int mode, int one) = 0;
+  virtual int FindMaterials(int itemClass, int subtype, int* cells, int* counts, int need, int mode,
+                            int one) = 0;
   // Picks `need` transfer scrolls of `subtype` into 4-byte entries; *count holds the capacity
   // going in and the number written coming out. Non-zero when all were found.
   virtual int FindScrollRefs(void* entries, int* count, int need, int subtype,

@@ -65,7 +65,7 @@ class IWidget {
  public:
   virtual int SetProperty(WidgetProperty& property) = 0;  // applies property.property
   virtual int GetProperty(WidgetProperty& property) = 0;  // fills value/text of property.property
-  virtual void GetWidgetRect(WidgetRect* rect) = 0;      // the widget's screen rectangle
+  virtual void GetWidgetRect(WidgetRect* rect) = 0;       // the widget's screen rectangle
 
  protected:
   ~IWidget() = default;
@@ -93,8 +93,8 @@ class IQuorel : public IModule {
       = 0;
   // The callback is called for that kind (limited to container or widget `filter`, 0 = any)
   // until UnregisterUIHooks(moduleId).
-  virtual void RegisterUIHook(int kind, UIHook callback, int moduleId, int filter, Param a,
-                              Param b, Param c) = 0;
+  virtual void RegisterUIHook(int kind, UIHook callback, int moduleId, int filter, Param a, Param b,
+                              Param c) = 0;
   // Drops every hook registered under moduleId.
   virtual void UnregisterUIHooks(int moduleId) = 0;
   virtual void SetCursor(const char* name) = 0;  // shows that cursor

@@ -91,7 +91,12 @@ const EventMapEntry<CEquipAttrMerge> CEquipAttrMerge::kEventMap[] = {
 
 int CEquipAttrMerge::OnModuleStart(const ModuleEvent&) {
   static const owned::DialogStartup kDialog = {
-      kSourcePath, kGrid, &OnCellTooltip, &OnCellDraw, &OnCellStateQuery, &OnCellUse,
+      kSourcePath,
+      kGrid,
+      &OnCellTooltip,
+      &OnCellDraw,
+      &OnCellStateQuery,
+      &OnCellUse,
       {[] { return "lua_EquipAttrMerge_OpenUI"; }, &lua_EquipAttrMerge_OpenUI},
       {[] { return "lua_EquipAttrMerge_CloseUI"; }, &lua_EquipAttrMerge_CloseUI}};
   owned::StartDialog(*this, GetKernel(), &hosts, kDialog);

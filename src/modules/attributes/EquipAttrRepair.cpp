@@ -33,8 +33,7 @@ bool InRepairMode() {
 // CellDrop: bag equipment dropped on the repair cell is put into the grid.
 int OnCellDrop(void* record, IWidget*) {
   const HookDropRecord drop(record);
-  if (!drop.valid() || !InRepairMode() || g_shared.items == nullptr ||
-      g_shared.messages == nullptr)
+  if (!drop.valid() || !InRepairMode() || g_shared.items == nullptr || g_shared.messages == nullptr)
     return 0;
   IVarrow* system = VarrowOf(g_shared.items);
   if (system == nullptr) return 0;

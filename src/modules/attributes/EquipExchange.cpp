@@ -334,7 +334,8 @@ void CEquipExchange::ShowPreviewReply(const uint8_t* replyState) {
     }
     // The cost goes after the materials so far; a later material may take its cell.
     if (costs) PutMaterial(grid, nextCell, costItem, costCount);
-    if (m_pQuorel != nullptr) m_pQuorel->FireUIEvent(kEventCutOff, kCutOffFormat, lines[0], lines[1]);
+    if (m_pQuorel != nullptr)
+      m_pQuorel->FireUIEvent(kEventCutOff, kCutOffFormat, lines[0], lines[1]);
   }
 }
 

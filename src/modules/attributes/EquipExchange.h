@@ -43,8 +43,8 @@ inline constexpr int kOpPreview = 12;
 inline constexpr int kGateCheck = 4;
 
 inline constexpr int kBag = 1;
-inline constexpr int kTargetList = 19;   // the targets the player picks from
-inline constexpr int kDrawnGrid = 94;    // drawn by the host itself
+inline constexpr int kTargetList = 19;  // the targets the player picks from
+inline constexpr int kDrawnGrid = 94;   // drawn by the host itself
 inline constexpr int kExchangeGrid = 95;
 inline constexpr int kTargetCell = 1;
 inline constexpr int kSourceCell = 2;
@@ -104,8 +104,8 @@ class CEquipExchange final : public TModule<CEquipExchange, IEquipExchange> {
   IOblen* m_pOblen = nullptr;
   ITessen* m_pTessen = nullptr;
   CExchangeGateHost* m_pGate = nullptr;
-  int m_chosen = 0;            // target template id; 0 = none
-  int m_sourceContainer = 0;   // -1 once the source is cleared
+  int m_chosen = 0;           // target template id; 0 = none
+  int m_sourceContainer = 0;  // -1 once the source is cleared
   int m_sourceCell = 0;
 
   HostLookup m_hosts[5];  // into the members above, in lookup order

@@ -131,7 +131,12 @@ const EventMapEntry<CEquipGodBlessCast> CEquipGodBlessCast::kEventMap[] = {
 
 int CEquipGodBlessCast::OnModuleStart(const ModuleEvent&) {
   static const owned::DialogStartup kDialog = {
-      kSourcePath, kGrid, &OnCellTooltip, &OnCellDraw, &OnCellStateQuery, &OnCellUse,
+      kSourcePath,
+      kGrid,
+      &OnCellTooltip,
+      &OnCellDraw,
+      &OnCellStateQuery,
+      &OnCellUse,
       {[] { return "lua_EquipGodBlessCast_OpenUI"; }, &lua_EquipGodBlessCast_OpenUI},
       {[] { return "lua_EquipGodBlessCast_CloseUI"; }, &lua_EquipGodBlessCast_CloseUI}};
   owned::StartDialog(*this, GetKernel(), &hosts, kDialog);

@@ -4,7 +4,8 @@
 
 namespace gearloom {
 
-class CFightingCapabilitySystem final : public TModule<CFightingCapabilitySystem, IFightingCapabilitySystem> {
+class CFightingCapabilitySystem final
+    : public TModule<CFightingCapabilitySystem, IFightingCapabilitySystem> {
  public:
   static const EventMapEntry<CFightingCapabilitySystem> kEventMap[];
 

@@ -10,8 +10,8 @@
 #include "common/Diagnostics.h"
 #include "common/HeaderConstants.h"
 #include "common/HostCalls.h"
-#include "common/ItemDisplay.h"
 #include "common/HostNames.h"
+#include "common/ItemDisplay.h"
 #include "common/LuaArgs.h"
 #include "common/UIHooks.h"
 
@@ -338,8 +338,7 @@ void CEquipRefine::CheckBoundMaterialUse(IItemObject* copy) {
     char second[256];
     FormatText(question, sizeof question, kBoundQuestionFormat, name);
     // GBK: 使用绑定的%s / 不使用绑定的%s
-    FormatText(first, sizeof first, GL_STORED("\xCA\xB9\xD3\xC3\xB0\xF3\xB6\xA8\xB5\xC4%s"),
-               name);
+    FormatText(first, sizeof first, GL_STORED("\xCA\xB9\xD3\xC3\xB0\xF3\xB6\xA8\xB5\xC4%s"), name);
     FormatText(second, sizeof second,
                GL_STORED("\xB2\xBB\xCA\xB9\xD3\xC3\xB0\xF3\xB6\xA8\xB5\xC4%s"), name);
     w.tip->ShowChoiceDialog(question, first, second, kBoundChoiceDialog);
@@ -435,8 +434,7 @@ int CEquipRefine::OnCellDrop(void* record, IWidget*) {
   if (!r.valid()) return 1;
   CEquipRefine* self = m_pSingleton;
   ModuleWide& w = Shared();
-  if (!w.refineDialogOpen || self == nullptr || w.tessen == nullptr || w.oblen == nullptr)
-    return 0;
+  if (!w.refineDialogOpen || self == nullptr || w.tessen == nullptr || w.oblen == nullptr) return 0;
   IItemObject* item = ContainerItem(Varrow(), r.sourceContainer(), r.sourceCell());
   if (item == nullptr || item->GetView() == nullptr) return 0;
   if (r.sourceContainer() == kContainerBag && r.targetContainer() == kContainerWorkGrid &&
@@ -470,8 +468,7 @@ int CEquipRefine::OnCellUse(void* record, IWidget*) {
   const HookCellRecord r(record);
   CEquipRefine* self = m_pSingleton;
   ModuleWide& w = Shared();
-  if (!r.valid() || self == nullptr || !self->IsOpen() || w.tessen == nullptr ||
-      w.oblen == nullptr)
+  if (!r.valid() || self == nullptr || !self->IsOpen() || w.tessen == nullptr || w.oblen == nullptr)
     return 0;
   IItemObject* item = ContainerItem(Varrow(), r.container(), r.cell());
   if (item == nullptr || DialogGrid() == nullptr || r.container() != kContainerBag) return 0;
@@ -724,7 +721,8 @@ int CEquipRefine::lua_Refine_GetEquipInfoByte(lua_State* L) {
   if (m_pSingleton == nullptr) return 0;
   IItemObject* item = PlacedSourceObject();
   int value = 0;
-  if (IsEquipmentWithRecord(item)) value = EquipRecordView(item->GetView()->GetEquipRecord()).Level();
+  if (IsEquipmentWithRecord(item))
+    value = EquipRecordView(item->GetView()->GetEquipRecord()).Level();
   lua_pushnumber(L, value);
   return 1;
 }

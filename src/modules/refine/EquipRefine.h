@@ -65,12 +65,12 @@ inline constexpr int kMsgFromWorn = 20149;
 inline constexpr int kMsgExpired = 53000;
 
 // UI events.
-inline constexpr int kEventOpenDialog = 62;       // "OnOpenEquipRefineDlg"
-inline constexpr int kEventUpdateDialog = 63;     // "OnUpdateEquipRefine"
-inline constexpr int kEventStoneNumber = 213;     // "OnSetRefineStoneNumber"
-inline constexpr int kEventAutoStartNext = 273;   // "OnAutoRefineStartNext"
-inline constexpr int kEventAutoStop = 274;        // "OnAutoRefineStop"
-inline constexpr int kEventAutoUpdateUI = 275;    // "OnAutoRefineUpdateUI"
+inline constexpr int kEventOpenDialog = 62;      // "OnOpenEquipRefineDlg"
+inline constexpr int kEventUpdateDialog = 63;    // "OnUpdateEquipRefine"
+inline constexpr int kEventStoneNumber = 213;    // "OnSetRefineStoneNumber"
+inline constexpr int kEventAutoStartNext = 273;  // "OnAutoRefineStartNext"
+inline constexpr int kEventAutoStop = 274;       // "OnAutoRefineStop"
+inline constexpr int kEventAutoUpdateUI = 275;   // "OnAutoRefineUpdateUI"
 
 // A bag cell marked because its item is shown among the materials; {-1, -1} is free.
 struct MaterialMark {
@@ -182,8 +182,8 @@ class CEquipRefine final : public TModule<CEquipRefine, IEquipRefine> {
   static int lua_Refine_GetEquipInfoByte(lua_State* L);
   static int lua_Refine_GetRowValue(lua_State* L);
   static int lua_Refine_ReleaseMaterials(lua_State* L);
-  static int lua_Refine_ResetAnim(lua_State* L);                // EquipRefineRun.cpp
-  static int lua_Refine_GetSkillDiscountInfo(lua_State* L);     // EquipRefineCost.cpp
+  static int lua_Refine_ResetAnim(lua_State* L);             // EquipRefineRun.cpp
+  static int lua_Refine_GetSkillDiscountInfo(lua_State* L);  // EquipRefineCost.cpp
   static int lua_Refine_GetIsFamilyRefine(lua_State* L);
   static int lua_Refine_UpdateUIStatus(lua_State* L);
   static int lua_AutoRefine_SetParam(lua_State* L);      // EquipRefineRun.cpp
@@ -244,8 +244,7 @@ class CEquipRefine final : public TModule<CEquipRefine, IEquipRefine> {
   void DrawSecondLayer(IWidget* widget, const WidgetRect& r);
   // The draws of states 5 to 7 and of the start and working loops return the counters they
   // advance (bit i: counter i).
-  unsigned DrawLoop(IWidget* widget, const WidgetRect& r, int image, int counter, int dx,
-                    int next);
+  unsigned DrawLoop(IWidget* widget, const WidgetRect& r, int image, int counter, int dx, int next);
   void HoldWorkFrame(IWidget* widget, const WidgetRect& r, int dx);
   void DrawRequestState(IWidget* widget, const WidgetRect& r);
   unsigned DrawResultState(IWidget* widget, const WidgetRect& r);
