@@ -283,7 +283,8 @@ struct ScenarioLua {
     return 1;
   }
   // host.item{ container=1, cell=, template=id or {...}, count=1, bound=,
-  //            equip={ level=, quality=, enhancement=, holes= }, bytes={}, traits={...} }
+  //            equip={ level=, quality=, enhancement=, holes= }, bytes={}, ints={},
+  //            traits={...} }
   static int Item(lua_State* L, Scenario* s) {
     luaL_checktype(L, 1, LUA_TTABLE);
     lua_getfield(L, 1, "template");
@@ -309,6 +310,7 @@ struct ScenarioLua {
     }
     lua_pop(L, 1);
     ForBytes(L, 1, "bytes", [&](size_t o, int v) { state.Byte(o, static_cast<uint8_t>(v)); });
+    ForBytes(L, 1, "ints", [&](size_t o, int v) { state.Int(o, static_cast<uint32_t>(v)); });
     ItemObject& item =
         s->host.tessen.AddItem(container, cell, templateId, state, FieldInt(L, 1, "count", 1));
     lua_getfield(L, 1, "traits");
@@ -445,13 +447,22 @@ struct ScenarioLua {
                    reinterpret_cast<Param>(item), reinterpret_cast<Param>(s->m_hand.data()),
                    t != nullptr ? t[572] : 0, t != nullptr ? (t[573] | t[574] << 8) : 0);
   }
+  // A module that ends the item-in-hand mode (CancelItemUse) is answered with PickCancelled,
+  // as the host does.
   static int UseOn(lua_State* L, Scenario* s) {
     const int c = static_cast<int>(CheckWord(L, 1)), cell = static_cast<int>(CheckWord(L, 2));
     s->m_target = {c, cell};
-    return Deliver(L, s, "use hand on " + CellText(c, cell), ItemUsedOnTarget.event,
-                   ItemUsedOnTarget.sub, reinterpret_cast<Param>(s->m_handItem), 0,
-                   reinterpret_cast<Param>(s->host.tessen.GetItemAt(c, cell)),
-                   reinterpret_cast<Param>(s->m_target.data()));
+    const int cancels = s->host.tessen.itemUseCancels;
+    const int results = Deliver(L, s, "use hand on " + CellText(c, cell), ItemUsedOnTarget.event,
+                                ItemUsedOnTarget.sub, reinterpret_cast<Param>(s->m_handItem), 0,
+                                reinterpret_cast<Param>(s->host.tessen.GetItemAt(c, cell)),
+                                reinterpret_cast<Param>(s->m_target.data()));
+    if (s->host.tessen.itemUseCancels != cancels) {
+      s->m_handItem = nullptr;
+      s->Line("item use cancelled");
+      s->host.core.manager.Deliver(PickCancelled.event, PickCancelled.sub, 0, 0);
+    }
+    return results;
   }
   static int CancelPick(lua_State* L, Scenario* s) {
     s->m_handItem = nullptr;
