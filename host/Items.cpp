@@ -253,6 +253,7 @@ IItemObject* Container::GetItem(int cell) {
 }
 
 void Container::ClearCell(int cell) {
+  clearCalls.push_back(cell);
   if (cell >= 0 && cell < CellCount()) cells[cell] = nullptr;
 }
 

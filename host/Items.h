@@ -236,6 +236,7 @@ class Container final : public IItemContainer {
   std::vector<ItemObject*> cells;
   std::vector<int> marks;
   std::vector<std::pair<int, int>> markCalls;  // every MarkCell (cell, mark)
+  std::vector<int> clearCalls;                 // every ClearCell (cell)
   std::vector<std::pair<int, int>> commands;
 };
 
