@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -130,6 +131,19 @@ class EmbroiderFixture : public ::testing::Test {
     return standin::DeliverReply(host.core.manager, reply);
   }
 
+  // The tool of bag cell `toolCell` picked and applied to the item of bag cell `targetCell`.
+  int ApplyTool(int toolCell, int targetCell) {
+    IItemObject* tool = bag->GetItem(toolCell);
+    const ItemTemplateView tpl(tool->GetTemplate());
+    int32_t from[2] = {kContainerBag, toolCell};
+    Send(ItemPicked, reinterpret_cast<Param>(tool), reinterpret_cast<Param>(from), tpl.Class(),
+         tpl.Subtype());
+    target = {kContainerBag, targetCell};
+    return Send(ItemUsedOnTarget, reinterpret_cast<Param>(tool), 0,
+                reinterpret_cast<Param>(bag->GetItem(targetCell)),
+                reinterpret_cast<Param>(target.data()));
+  }
+
   int GridTemplate(int cell) {
     IItemObject* item = grid->GetItem(cell);
     return item != nullptr ? item->GetTemplateId() : 0;
@@ -154,6 +168,7 @@ class EmbroiderFixture : public ::testing::Test {
   CEquipEmbroider* m = nullptr;
   standin::Container* bag = nullptr;
   standin::Container* grid = nullptr;
+  std::array<int32_t, 2> target{};  // the cell record ItemUsedOnTarget points to
 };
 
 // A payload of 138 bytes: the given leading bytes, the rest zero.

@@ -320,35 +320,20 @@ TEST_F(EmbroiderTest, PickingAToolSetsItsCursorUntilThePickIsCancelled) {
   EXPECT_EQ(supplied, 0);
 }
 
-// The tool of bag cell `toolCell` picked and applied to the item of bag cell `targetCell`.
-class EmbroiderToolTest : public EmbroiderFixture {
- protected:
-  int Apply(int toolCell, int targetCell) {
-    IItemObject* tool = bag->GetItem(toolCell);
-    const ItemTemplateView tpl(tool->GetTemplate());
-    int32_t from[2] = {kContainerBag, toolCell};
-    Send(ItemPicked, reinterpret_cast<Param>(tool), reinterpret_cast<Param>(from), tpl.Class(),
-         tpl.Subtype());
-    target = {kContainerBag, targetCell};
-    return Send(ItemUsedOnTarget, reinterpret_cast<Param>(tool), 0,
-                reinterpret_cast<Param>(bag->GetItem(targetCell)),
-                reinterpret_cast<Param>(target.data()));
-  }
-  std::array<int32_t, 2> target{};
-};
+using EmbroiderToolTest = EmbroiderFixture;
 
 TEST_F(EmbroiderToolTest, TheClearToolOpensModeThreeOnAFashionThatHasNotRunOut) {
   AddTool(1, kClearToolId, 2);
   AddFashion(2, {{0, 2, 18, 30}});
   AddFashion(3, {}, 0, kTimedFashion, 0);
   host.tessen.AddItem(kContainerBag, 4, kCoat);
-  EXPECT_EQ(Apply(1, 4), 0);
-  EXPECT_EQ(Apply(1, 3), 0);
+  EXPECT_EQ(ApplyTool(1, 4), 0);
+  EXPECT_EQ(ApplyTool(1, 3), 0);
   EXPECT_EQ(Messages(), (std::vector<int>{55170, 55169}));
   EXPECT_EQ(m->toolCursor, 0);  // still in hand
   EXPECT_EQ(host.tessen.itemUseCancels, 0);
 
-  EXPECT_EQ(Apply(1, 2), 1);
+  EXPECT_EQ(ApplyTool(1, 2), 1);
   EXPECT_EQ(m->mode, 3);
   EXPECT_EQ(m->toolCursor, 3);
   EXPECT_EQ(host.tessen.itemUseCancels, 1);
@@ -363,14 +348,14 @@ TEST_F(EmbroiderToolTest, TheClearToolOpensModeThreeOnAFashionThatHasNotRunOut) 
   EXPECT_EQ(LuaValue("lua_EquipEmbroider_IsSecondBound()"), "0");
 
   // With the dialog open a tool does nothing and stays in hand.
-  EXPECT_EQ(Apply(1, 2), 0);
+  EXPECT_EQ(ApplyTool(1, 2), 0);
   EXPECT_EQ(m->toolCursor, 0);
 }
 
 TEST_F(EmbroiderToolTest, TheCutToolTakesAnExpiredFashionAndTheRubbingItemShowsItsAttribute) {
   AddTool(1, kCutToolId, 1, 1);
   AddFashion(3, {}, 0, kTimedFashion, 0);
-  EXPECT_EQ(Apply(1, 3), 1);
+  EXPECT_EQ(ApplyTool(1, 3), 1);
   EXPECT_EQ(m->mode, 4);
   EXPECT_EQ(Texts(496), std::vector<std::string>{""});
   EXPECT_EQ(LuaValue("lua_EquipEmbroider_IsSecondBound()"), "1");
@@ -382,12 +367,12 @@ TEST_F(EmbroiderToolTest, TheCutToolTakesAnExpiredFashionAndTheRubbingItemShowsI
   AddFashion(7, {{1, 1, 5, 10}});  // the same attribute, not embroidered
   AddFashion(8, {}, 0, kTimedFashion, 0);
   host.tessen.AddItem(kContainerBag, 9, kCoat);
-  EXPECT_EQ(Apply(5, 6), 0);
-  EXPECT_EQ(Apply(5, 8), 0);
-  EXPECT_EQ(Apply(5, 9), 0);
+  EXPECT_EQ(ApplyTool(5, 6), 0);
+  EXPECT_EQ(ApplyTool(5, 8), 0);
+  EXPECT_EQ(ApplyTool(5, 9), 0);
   EXPECT_EQ(Messages(), (std::vector<int>{55174, 55173, 55172}));
   EXPECT_EQ(m->toolCursor, 2);
-  EXPECT_EQ(Apply(5, 7), 1);
+  EXPECT_EQ(ApplyTool(5, 7), 1);
   EXPECT_EQ(m->mode, 5);
   EXPECT_EQ(Texts(497), std::vector<std::string>{"5,300"});
   EXPECT_EQ(CopySource(4), 5);
@@ -397,7 +382,7 @@ TEST_F(EmbroiderToolTest, TheCutToolTakesAnExpiredFashionAndTheRubbingItemShowsI
 
   // An attribute outside the display table is shown as -1, -1.
   AddRubbing(10, 99, 4);
-  EXPECT_EQ(Apply(10, 7), 1);
+  EXPECT_EQ(ApplyTool(10, 7), 1);
   EXPECT_EQ(Texts(497).back(), "-1,-1");
 }
 

@@ -37,22 +37,11 @@ class EmbroiderRequestTest : public EmbroiderFixture {
     ASSERT_EQ(host.quorel.PlayCellUse(kContainerBag, kFashionCell), 1);
   }
   // The tool of `toolCell` applied to the fashion of 0x21.
-  int Apply(int toolCell) {
-    IItemObject* tool = bag->GetItem(toolCell);
-    const ItemTemplateView tpl(tool->GetTemplate());
-    int32_t from[2] = {kContainerBag, toolCell};
-    Send(ItemPicked, reinterpret_cast<Param>(tool), reinterpret_cast<Param>(from), tpl.Class(),
-         tpl.Subtype());
-    target = {kContainerBag, kFashionCell};
-    return Send(ItemUsedOnTarget, reinterpret_cast<Param>(tool), 0,
-                reinterpret_cast<Param>(bag->GetItem(kFashionCell)),
-                reinterpret_cast<Param>(target.data()));
-  }
+  int Apply(int toolCell) { return ApplyTool(toolCell, kFashionCell); }
   std::vector<uint8_t> SentBuffer(size_t n) const {
     const std::vector<uint8_t>& b = host.requestBuffer.sends.back().bytes;
     return std::vector<uint8_t>(b.begin(), b.begin() + n);
   }
-  std::array<int32_t, 2> target{};
 };
 
 TEST_F(EmbroiderRequestTest, ServiceRequestsNameTheFashionTheHoleAndTheFirstBoundMaterial) {
@@ -479,12 +468,8 @@ TEST(EmbroiderScenario, OpensAHoleEmbroidersReEmbroidersAndClearsAHole) {
       "\nlock check op 40 type 22: 14 01 ff 08 01 01 01 ff 05 01",
       "\nmessage 55165\nui OnUpdateEquipEmBroidClear (495) \"\"\n",
   };
-  size_t at = 0;
-  for (const char* line : lines) {
-    const size_t found = run.output.find(line, at);
-    ASSERT_NE(found, std::string::npos) << line << "\n" << run.output;
-    at = found;
-  }
+  const char* missing = FirstLineOutOfOrder(run.output, lines);
+  EXPECT_EQ(missing, nullptr) << (missing != nullptr ? missing : "") << "\n" << run.output;
 }
 
 }  // namespace

@@ -516,14 +516,12 @@ int CEquipEmbroider::OnServiceReply(const ModuleEvent& e) {
       break;
     case kOpOpenHole:
       ShowMessage(g_shared.oblen, kMsgHoleOpened);
-      RelinkFashionCopy();
-      RefreshHoles();
+      RefreshFashion();
       ui->FireUIEvent(kEventOpenHole, "%d", 1);
       break;
     case kOpEmbroider:
       ShowMessage(g_shared.oblen, kMsgEmbroidered);
-      RelinkFashionCopy();
-      RefreshHoles();
+      RefreshFashion();
       cell4Frame = 0;
       cell5Frame = -1;
       ui->FireUIEvent(kEventEmbroider, "%d", 1);
@@ -532,8 +530,7 @@ int CEquipEmbroider::OnServiceReply(const ModuleEvent& e) {
     case kOpCutHole:
       ShowMessage(g_shared.oblen, op == kOpClearHole ? kMsgHoleCleared : kMsgHoleCut);
       ReleaseSecond();
-      RelinkFashionCopy();
-      RefreshHoles();
+      RefreshFashion();
       FireEmpty(op == kOpClearHole ? kEventClear : kEventCut);
       break;
     case kOpRub:
@@ -541,8 +538,7 @@ int CEquipEmbroider::OnServiceReply(const ModuleEvent& e) {
       ui->FireUIEvent(kEventOpen, "%d,%d", kRubbing, 0);
       break;
     case kOpReEmbroider:
-      RelinkFashionCopy();
-      RefreshHoles();
+      RefreshFashion();
       // The new attribute at data byte 0, its value at data bytes 2 and 3.
       pendingValue = reply.Data().U16(2);
       pendingAttr = reply.Data().S8(0);
@@ -552,8 +548,7 @@ int CEquipEmbroider::OnServiceReply(const ModuleEvent& e) {
       break;
     case kOpKeepResult:
       ShowMessage(g_shared.oblen, kMsgResultKept);
-      RelinkFashionCopy();
-      RefreshHoles();
+      RefreshFashion();
       pendingHole = pendingAttr = pendingValue = -1;
       ui->FireUIEvent(kEventEmbroider, "%d", 1);
       break;
@@ -676,11 +671,8 @@ void CEquipEmbroider::PlaceForSplit(int bagCell) {
     return;
   }
   const bool bound = IsBound(item);
-  ReleaseFashion();
-  ClearGridCell(kCellFashion);
   ClearGridCell(kCellBoundMarker);
-  PutDisplayCopy(kCellFashion, bagCell);
-  LockCell(fashionCell, bagCell);
+  ShowFashion(bagCell);
   PutDisplayItem(kCellBoundMarker, bound ? kShowBound : kShowUnbound, 1);
   const char* text = time == kTimeLeft ? FormatRemainingTime(item) : nullptr;
   g_shared.quorel->FireUIEvent(kEventSplit, "%d,%d,'%s'", GetFashionValue(item), time,
@@ -692,10 +684,7 @@ void CEquipEmbroider::PlaceForOpen(int bagCell) {
   int time = kNoTime;
   if (item == nullptr || !PlaceableFashion(item, kMsgOpenNotFashion, kMsgOpenExpired, &time))
     return;
-  ReleaseFashion();
-  ClearGridCell(kCellFashion);
-  PutDisplayCopy(kCellFashion, bagCell);
-  LockCell(fashionCell, bagCell);
+  ShowFashion(bagCell);
   RefreshHoles();
   g_shared.quorel->FireUIEvent(kEventOpenHole, "%d", 1);
 }
@@ -706,10 +695,7 @@ void CEquipEmbroider::PlaceForEmbroider(int bagCell) {
   if (item == nullptr ||
       !PlaceableFashion(item, kMsgEmbroiderNotFashion, kMsgEmbroiderExpired, &time))
     return;
-  ReleaseFashion();
-  ClearGridCell(kCellFashion);
-  PutDisplayCopy(kCellFashion, bagCell);
-  LockCell(fashionCell, bagCell);
+  ShowFashion(bagCell);
   RefreshHoles();
   ShowMaterialCell(kCellMaterial, kEmbroideryMaterial, kShowEmbroideryMaterial);
   ShowMaterialCell(kCellClearTool, kClearTool, kShowClearTool);
@@ -761,10 +747,7 @@ void CEquipEmbroider::EnterToolMode(int toolMode, int fashionBagCell, int toolBa
     attribute = value = -1;
   mode = toolMode;
   if (g_shared.quorel != nullptr) g_shared.quorel->FireUIEvent(kEventOpen, "%d,%d", mode, 1);
-  ReleaseFashion();
-  ClearGridCell(kCellFashion);
-  PutDisplayCopy(kCellFashion, fashionBagCell);
-  LockCell(fashionCell, fashionBagCell);
+  ShowFashion(fashionBagCell);
   // The lock releases the cell of a tool applied before this one.
   LockCell(secondCell, toolBagCell);
   if (toolMode == kRubbing) PutDisplayCopy(kCellMaterial, toolBagCell);
@@ -820,6 +803,20 @@ void CEquipEmbroider::PutDisplayItem(int gridCell, int32_t templateId, int count
   IItemObject* item = g_shared.tessen->CreateFromTemplate(templateId);
   grid->ClearCell(gridCell);
   if (item != nullptr) grid->PutItem(gridCell, item, count);
+}
+
+// The fashion of a bag cell in grid cell 0, its bag cell locked in place of the one before.
+void CEquipEmbroider::ShowFashion(int bagCell) {
+  ReleaseFashion();
+  ClearGridCell(kCellFashion);
+  PutDisplayCopy(kCellFashion, bagCell);
+  LockCell(fashionCell, bagCell);
+}
+
+// After a reply: the copy linked to the fashion's cell again and its holes shown afresh.
+void CEquipEmbroider::RefreshFashion() {
+  RelinkFashionCopy();
+  RefreshHoles();
 }
 
 void CEquipEmbroider::RelinkFashionCopy() {
@@ -938,9 +935,7 @@ void CEquipEmbroider::WriteOpenHoleCells(const HostIntList& cells, const HostInt
 }
 
 void CEquipEmbroider::RequestOpenHole(int hole) {
-  if (g_shared.tessen == nullptr || g_shared.oblen == nullptr || FashionItem() == nullptr ||
-      !HoleInRange(hole))
-    return;
+  if (!CanRequest(hole) || FashionItem() == nullptr) return;
   Materials found;
   if (!CollectMaterials(kHoleMaterial, &found, false)) return;
   const int need = kOpenHoleCost[hole];
@@ -993,47 +988,54 @@ int CEquipEmbroider::OnBoxClosed(void* record) {
   return 1;
 }
 
-void CEquipEmbroider::RequestEmbroider(int hole) {
-  if (g_shared.tessen == nullptr || g_shared.oblen == nullptr || fashionCell.Cell() < 0 ||
-      !HoleInRange(hole))
-    return;
-  Materials material;
-  if (!CollectMaterials(kEmbroideryMaterial, &material, true)) return;
-  if (material.Total() == 0) {
-    ShowMessage(g_shared.oblen, kMsgNoEmbroideryMaterial);
-    return;
+bool CEquipEmbroider::CanRequest(int hole) const {
+  return g_shared.tessen != nullptr && g_shared.oblen != nullptr && fashionCell.Cell() >= 0 &&
+         HoleInRange(hole);
+}
+
+namespace {
+
+// The bag cell of the item a request names: the first bound one of the kind, else the first
+// unbound one. -1 when there is none, after `missing` is shown for an empty bag.
+int FirstMaterialCell(int kind, int missing) {
+  Materials found;
+  if (!CollectMaterials(kind, &found, true)) return -1;
+  if (found.Total() == 0) {
+    ShowMessage(g_shared.oblen, missing);
+    return -1;
   }
+  return found.FirstCell();
+}
+
+}  // namespace
+
+void CEquipEmbroider::RequestEmbroider(int hole) {
+  if (!CanRequest(hole)) return;
+  const int material = FirstMaterialCell(kEmbroideryMaterial, kMsgNoEmbroideryMaterial);
+  if (material < 0) return;
   // 6..9 ItemRef of the embroidery material
   RequestPayload payload;
   WriteHead(payload, kOpEmbroider, hole);
-  payload.PutRef(6, ItemRef::InBag(material.FirstCell(), 1));
+  payload.PutRef(6, ItemRef::InBag(material, 1));
   SendRequest(*this, kServiceEmbroider, payload);
 }
 
 // Operations 20 and 21: the placed tool, else the first one of the bag, through the lock check.
 void CEquipEmbroider::RequestToolOnHole(int operation, int hole) {
-  if (g_shared.tessen == nullptr || g_shared.oblen == nullptr || g_shared.requests == nullptr ||
-      g_shared.wardel == nullptr || fashionCell.Cell() < 0 || !HoleInRange(hole))
-    return;
+  if (!CanRequest(hole) || g_shared.requests == nullptr || g_shared.wardel == nullptr) return;
   const bool clear = operation == kOpClearHole;
   int toolCell = secondCell.Cell();
-  if (toolCell < 0) {
-    Materials tools;
-    if (!CollectMaterials(clear ? kClearTool : kCutTool, &tools, true)) return;
-    if (tools.Total() == 0) {
-      ShowMessage(g_shared.oblen, clear ? kMsgNoClearTool : kMsgNoCutTool);
-      return;
-    }
-    toolCell = tools.FirstCell();
-  }
+  if (toolCell < 0)
+    toolCell =
+        FirstMaterialCell(clear ? kClearTool : kCutTool, clear ? kMsgNoClearTool : kMsgNoCutTool);
+  if (toolCell < 0) return;
   WriteToBuffer(operation, hole, toolCell);
   SendWithLock(g_shared.wardel, g_shared.requests, clear ? kLockOpClear : kLockOpCut, kMessageType);
 }
 
 void CEquipEmbroider::RequestRub(int hole) {
-  if (g_shared.tessen == nullptr || g_shared.oblen == nullptr || g_shared.requests == nullptr ||
-      g_shared.wardel == nullptr || fashionCell.Cell() < 0 || secondCell.Cell() < 0 ||
-      !HoleInRange(hole))
+  if (!CanRequest(hole) || g_shared.requests == nullptr || g_shared.wardel == nullptr ||
+      secondCell.Cell() < 0)
     return;
   WriteToBuffer(kOpRub, hole, secondCell.Cell());
   SendBufferMessage(g_shared.requests, kMessageType);
@@ -1049,29 +1051,19 @@ void CEquipEmbroider::WriteToBuffer(int operation, int hole, int toolCell) {
 }
 
 void CEquipEmbroider::RequestReEmbroider(int hole) {
-  if (g_shared.tessen == nullptr || g_shared.oblen == nullptr || fashionCell.Cell() < 0 ||
-      !HoleInRange(hole))
-    return;
-  Materials material;
-  if (!CollectMaterials(kEmbroideryMaterial, &material, true)) return;
-  if (material.Total() == 0) {
-    ShowMessage(g_shared.oblen, kMsgNoEmbroideryMaterial);
-    return;
-  }
-  Materials clearTool;
-  if (!CollectMaterials(kClearTool, &clearTool, true)) return;
-  if (clearTool.Total() == 0) {
-    ShowMessage(g_shared.oblen, kMsgNoClearTool);
-    return;
-  }
+  if (!CanRequest(hole)) return;
+  const int material = FirstMaterialCell(kEmbroideryMaterial, kMsgNoEmbroideryMaterial);
+  if (material < 0) return;
+  const int clearTool = FirstMaterialCell(kClearTool, kMsgNoClearTool);
+  if (clearTool < 0) return;
   // The result of an earlier hole is forgotten: it must not show under this one.
   pendingHole = hole;
   pendingAttr = pendingValue = -1;
   // 6..9 ItemRef of the embroidery material | 10..13 ItemRef of the clear tool
   RequestPayload payload;
   WriteHead(payload, kOpReEmbroider, hole);
-  payload.PutRef(6, ItemRef::InBag(material.FirstCell(), 1));
-  payload.PutRef(10, ItemRef::InBag(clearTool.FirstCell(), 1));
+  payload.PutRef(6, ItemRef::InBag(material, 1));
+  payload.PutRef(10, ItemRef::InBag(clearTool, 1));
   SendRequest(*this, kServiceEmbroider, payload);
 }
 

@@ -259,6 +259,8 @@ class CEquipEmbroider final : public TModule<CEquipEmbroider, IEquipEmbroider> {
   void LockCell(BagCellLock& lock, int bagCell);
   void PutDisplayCopy(int gridCell, int bagCell);
   void PutDisplayItem(int gridCell, int32_t templateId, int count);
+  void ShowFashion(int bagCell);
+  void RefreshFashion();
   void RelinkFashionCopy();
   void RefreshHoles();
   void ShowMaterialCell(int gridCell, int kind, int32_t displayItem);
@@ -266,6 +268,8 @@ class CEquipEmbroider final : public TModule<CEquipEmbroider, IEquipEmbroider> {
   void EnterToolMode(int toolMode, int fashionBagCell, int toolBagCell);
   int ApplyTool(IItemObject* tool, IItemObject* target);
   void RequestToolOnHole(int operation, int hole);
+  // What every request on a hole needs: "Tessen", "Oblen", a placed fashion and hole 0..2.
+  bool CanRequest(int hole) const;
   // Clears the request and writes bytes 0 to 5: operation, fashion reference, hole.
   void WriteHead(RequestPayload& out, int operation, int hole) const;
   // Bytes 0 to 9 of the shared send buffer: the head and the tool's reference.
