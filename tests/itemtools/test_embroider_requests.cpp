@@ -9,6 +9,7 @@
 
 #include "CaseTrace.h"
 #include "EmbroiderFixture.h"
+#include "Scenario.h"
 #include "TestSupport.h"
 #include "common/HostNames.h"
 
@@ -440,6 +441,39 @@ TEST_F(EmbroiderRequestTest, AReEmbroiderForgetsTheEarlierResultAndAFailedOneIts
   const size_t sent = requests.requests.size();
   ASSERT_EQ(Lua("lua_EquipEmbroider_ConfirmReEmbroider(1)"), "");
   EXPECT_EQ(requests.requests.size(), sent);
+}
+
+// The runner's part: state ints for an item, and the pick that ends when a module cancels the
+// item use.
+TEST(EmbroiderRunner, StateIntsReachTheItemAndACancelledUseEmptiesTheHand) {
+  standin::Host host;
+  standin::Scenario scenario(host);
+  IModule* module = host.BringUp(&CreateEquipEmbroider, "EquipEmbroider");
+  std::string error;
+  ASSERT_TRUE(scenario.RunString(R"(
+    host.template{ id = 7, kind = 2, bytes = { [36] = 6, [775] = 1 } }
+    host.template{ id = 8, kind = 1, class = 58, subtype = 213 }
+    host.item{ cell = 3, template = 7, ints = { [183] = 3600 } }
+    host.item{ cell = 4, template = 8 }
+    host.npc(105)
+    host.use(1, 3)
+    lua_EquipEmbroider_SetMode(-1)
+    host.pick(1, 4)
+    host.useOn(1, 3)
+    host.useOn(1, 3))",
+                                 "=test", &error))
+      << error;
+  const std::vector<std::string>& all = scenario.transcript.Lines();
+  const std::vector<std::string> tail(all.end() - 11, all.end());
+  // The second use has nothing in hand, so the module takes nothing.
+  EXPECT_EQ(tail,
+            (std::vector<std::string>{"ui OnUpdateEquipEmBroidSplit (492) \"0,2,'1 hours'\"",
+                                      "  -> 1", "pick 1:4", "cursor Set:ArmEmbroidNeedle", "  -> 1",
+                                      "use hand on 1:3", "ui OnOpenEquipEmBroid (490) \"3,1\"",
+                                      "ui OnUpdateEquipEmBroidClear (495) \"\"", "  -> 1",
+                                      "item use cancelled", "use hand on 1:3"}))
+      << ::testing::PrintToString(all);
+  host.BringDown(module);
 }
 
 // The bundled scenario, run by the stand-in host program: its key lines in their order.
