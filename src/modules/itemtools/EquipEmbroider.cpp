@@ -1,5 +1,7 @@
 #include "modules/itemtools/EquipEmbroider.h"
 
+#include <array>
+
 #include "common/Descramble.h"
 #include "common/Diagnostics.h"
 #include "common/HeaderConstants.h"
@@ -42,21 +44,24 @@ const char* SecondsFormat() { return GL_STORED("%d seconds"); }
 constexpr uint8_t kSortFashion = 6;
 constexpr size_t kFashionSecondsLeft = 183;  // s32
 constexpr size_t kHoleCount = 220;           // s8
-constexpr size_t kHoleEntries = 221;         // 6 bytes each
-constexpr size_t kHoleEntryBytes = 6;
-constexpr size_t kRubAttribute = 16;  // s8
-constexpr size_t kRubValue = 17;      // s32
+constexpr size_t kHoleEntries = 221;         // HoleRecord entries
+constexpr size_t kRubAttribute = 16;         // s8
+constexpr size_t kRubValue = 17;             // s32
 
 // AttrDisplayTable: the attributes a hole shows, with their display items.
 constexpr struct {
   int attribute;
   int32_t displayItem;
-} kAttrDisplay[] = {
+} AttrDisplayTable[] = {
     {21, 20721010}, {18, 20721011}, {26, 20721012}, {25, 20721013}, {5, 20721014},
     {6, 20721015},  {14, 20721016}, {62, 20721017}, {63, 20721018},
 };
 
 constexpr int kSubtypes[kMaterialKinds] = {210, 213, 211, 214, 212};
+
+HoleRecord HoleEntry(const ByteView& state, int i) {
+  return HoleRecord(state.Sub(kHoleEntries + HoleRecord::kBytes * i, HoleRecord::kBytes));
+}
 
 bool HoleInRange(int hole) { return static_cast<unsigned>(hole) < static_cast<unsigned>(kHoles); }
 
@@ -81,7 +86,7 @@ bool IsMaterialOf(IItemObject* item, int subtype) {
 int SubtypeOf(int kind) { return kind >= 0 && kind < kMaterialKinds ? kSubtypes[kind] : 0; }
 
 int32_t DisplayItemOf(int attribute) {
-  for (const auto& row : kAttrDisplay)
+  for (const auto& row : AttrDisplayTable)
     if (row.attribute == attribute) return row.displayItem;
   return 0;
 }
@@ -135,12 +140,12 @@ bool ReadHoles(IItemObject* item, HoleInfo (&holes)[kHoles]) {
   for (HoleInfo& h : holes) h = HoleInfo();
   const int n = state.Bytes().S8(kHoleCount);
   for (int i = 0; i < n && i < kHoles; ++i) {
-    const ByteView entry = state.Bytes().Sub(kHoleEntries + kHoleEntryBytes * i, kHoleEntryBytes);
-    const int hole = entry.S8(0);
+    const HoleRecord entry = HoleEntry(state.Bytes(), i);
+    const int hole = entry.Hole();
     if (!HoleInRange(hole)) break;
-    holes[hole].state = entry.S8(1);
-    holes[hole].attribute = entry.S8(2);
-    holes[hole].value = entry.U16(4);
+    holes[hole].state = entry.State();
+    holes[hole].attribute = entry.Attribute();
+    holes[hole].value = entry.Value();
   }
   return true;
 }
@@ -187,10 +192,12 @@ namespace {
 
 CEquipEmbroider* Module() { return CEquipEmbroider::m_pSingleton; }
 
-// The cursor of a tool in hand.
+// The cursors of the clear tool, the cut tool and the rubbing item, in that order.
+const std::array<const char*, 3>& EmbroiderCursorNames() {
+  return TheHeaderConstants().embroideryCursors;
+}
 const char* CursorOf(int tool) {
-  const auto& names = TheHeaderConstants().embroideryCursors;
-  return tool >= 0 && tool < static_cast<int>(names.size()) ? names[tool] : nullptr;
+  return tool >= 0 && tool < 3 ? EmbroiderCursorNames()[tool] : nullptr;
 }
 
 // The two ints an item event's parameter points to: container and cell.
@@ -264,7 +271,7 @@ int lua_EquipEmbroider_ToggleStatus(lua_State* L) {
 int lua_EquipEmbroider_ClearUISlot(lua_State* L) {
   if (!Args(L, 1)) return 0;
   const int cell = LuaIntArg(L, 1);
-  if (CEquipEmbroider* m = Module()) m->ClearGridCell(cell);
+  if (CEquipEmbroider* m = Module()) m->ClearDisplayCell(cell);
   return 0;
 }
 
@@ -315,15 +322,15 @@ int lua_EquipEmbroider_Split(lua_State*) {
 int lua_EquipEmbroider_GetOpenHoleCost(lua_State* L) {
   const int hole = Args(L, 1) ? LuaIntArg(L, 1) : -1;
   if (HoleInRange(hole))
-    lua_pushinteger(L, kOpenHoleCost[hole]);
+    lua_pushinteger(L, OpenHoleCost[hole]);
   else
     lua_pushnil(L);
   return 1;
 }
 
-// The functions that take one hole and hand it to a request.
+// The functions that hand their one integer (a hole, or the choice) to a request.
 template <void (CEquipEmbroider::*Request)(int)>
-int HoleRequest(lua_State* L) {
+int IntRequest(lua_State* L) {
   if (!Args(L, 1)) return 0;
   const int hole = LuaIntArg(L, 1);
   if (CEquipEmbroider* m = Module()) (m->*Request)(hole);
@@ -423,24 +430,24 @@ const ScriptFunction kFunctions[] = {
     {GEARLOOM_STORED_NAME(lua_EquipEmbroider_Split), &lua_EquipEmbroider_Split},
     {GEARLOOM_STORED_NAME(lua_EquipEmbroider_GetOpenHoleCost), &lua_EquipEmbroider_GetOpenHoleCost},
     {GEARLOOM_STORED_NAME(lua_EquipEmbroider_OpenHole),
-     &HoleRequest<&CEquipEmbroider::RequestOpenHole>},
+     &IntRequest<&CEquipEmbroider::RequestOpenHole>},
     {GEARLOOM_STORED_NAME(lua_EquipEmbroider_Embroider),
-     &HoleRequest<&CEquipEmbroider::RequestEmbroider>},
+     &IntRequest<&CEquipEmbroider::RequestEmbroider>},
     {GEARLOOM_STORED_NAME(lua_EquipEmbroider_ReleaseSecond), &lua_EquipEmbroider_ReleaseSecond},
     {GEARLOOM_STORED_NAME(lua_EquipEmbroider_ClearHole),
-     &HoleRequest<&CEquipEmbroider::RequestClearHole>},
+     &IntRequest<&CEquipEmbroider::RequestClearHole>},
     {GEARLOOM_STORED_NAME(lua_EquipEmbroider_CutHole),
-     &HoleRequest<&CEquipEmbroider::RequestCutHole>},
-    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_Rub), &HoleRequest<&CEquipEmbroider::RequestRub>},
+     &IntRequest<&CEquipEmbroider::RequestCutHole>},
+    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_Rub), &IntRequest<&CEquipEmbroider::RequestRub>},
     {GEARLOOM_STORED_NAME(lua_EquipEmbroider_HasFashion), &lua_EquipEmbroider_HasFashion},
     // Read as a number and truncated, which LuaIntArg does for every hole.
     {GEARLOOM_STORED_NAME(lua_EquipEmbroider_ReEmbroider),
-     &HoleRequest<&CEquipEmbroider::RequestReEmbroider>},
+     &IntRequest<&CEquipEmbroider::RequestReEmbroider>},
     {GEARLOOM_STORED_NAME(lua_EquipEmbroider_ResetPending), &lua_EquipEmbroider_ResetPending},
     {GEARLOOM_STORED_NAME(lua_EquipEmbroider_GetPendingResult),
      &lua_EquipEmbroider_GetPendingResult},
     {GEARLOOM_STORED_NAME(lua_EquipEmbroider_ConfirmReEmbroider),
-     &HoleRequest<&CEquipEmbroider::RequestKeepResult>},
+     &IntRequest<&CEquipEmbroider::RequestKeepResult>},
     {GEARLOOM_STORED_NAME(lua_EquipEmbroider_SetAnimFrames), &lua_EquipEmbroider_SetAnimFrames},
     {GEARLOOM_STORED_NAME(lua_EquipEmbroider_IsSecondBound), &lua_EquipEmbroider_IsSecondBound},
     {GEARLOOM_STORED_NAME(lua_EquipEmbroider_IsFashionBound), &lua_EquipEmbroider_IsFashionBound},
@@ -508,8 +515,8 @@ int CEquipEmbroider::OnServiceReply(const ModuleEvent& e) {
     case kOpSplit:
       ShowMessage(g_shared.oblen, kMsgSplitDone);
       if (g_shared.tessen != nullptr) {
-        ClearGridCell(kCellFashion);
-        ClearGridCell(kCellBoundMarker);
+        ClearDisplayCell(kCellFashion);
+        ClearDisplayCell(kCellBoundMarker);
         ReleaseFashion();
         ui->FireUIEvent(kEventSplit, "%d,%d,'%s'", -1, -1, "");
       }
@@ -653,8 +660,8 @@ bool HasEmbroidered(IItemObject* fashion, int attribute) {
   const ByteView state = StateOf(fashion).Bytes();
   const int n = state.S8(kHoleCount);
   for (int i = 0; i < n && i < kHoles; ++i) {
-    const ByteView entry = state.Sub(kHoleEntries + kHoleEntryBytes * i, kHoleEntryBytes);
-    if (entry.S8(1) == kHoleEmbroidered && entry.S8(2) == attribute) return true;
+    const HoleRecord entry = HoleEntry(state, i);
+    if (entry.State() == kHoleEmbroidered && entry.Attribute() == attribute) return true;
   }
   return false;
 }
@@ -671,7 +678,7 @@ void CEquipEmbroider::PlaceForSplit(int bagCell) {
     return;
   }
   const bool bound = IsBound(item);
-  ClearGridCell(kCellBoundMarker);
+  ClearDisplayCell(kCellBoundMarker);
   ShowFashion(bagCell);
   PutDisplayItem(kCellBoundMarker, bound ? kShowBound : kShowUnbound, 1);
   const char* text = time == kTimeLeft ? FormatRemainingTime(item) : nullptr;
@@ -728,10 +735,13 @@ int CEquipEmbroider::ApplyTool(IItemObject* tool, IItemObject* target) {
       const int time = GetTimeState(target);
       if (time == kNoTime) return 0;
       if (time == kExpired) return ShowMessage(g_shared.oblen, kMsgRubExpired), 0;
-      int attribute = -1;
-      if (ReadRubbingAttribute(tool, &attribute, nullptr) && HasEmbroidered(target, attribute))
+      int attribute = -1, value = -1;
+      if (!ReadRubbingAttribute(tool, &attribute, &value)) {
+        attribute = value = -1;
+      } else if (HasEmbroidered(target, attribute)) {
         return ShowMessage(g_shared.oblen, kMsgRubAttributeTaken), 0;
-      EnterToolMode(kRubbing, fashionBagCell, toolBagCell);
+      }
+      EnterToolMode(kRubbing, fashionBagCell, toolBagCell, attribute, value);
       return 1;
     }
     default:
@@ -739,17 +749,13 @@ int CEquipEmbroider::ApplyTool(IItemObject* tool, IItemObject* target) {
   }
 }
 
-void CEquipEmbroider::EnterToolMode(int toolMode, int fashionBagCell, int toolBagCell) {
-  int attribute = -1, value = -1;
-  if (toolMode == kRubbing && g_shared.tessen != nullptr &&
-      !ReadRubbingAttribute(g_shared.tessen->GetItemAt(kContainerBag, toolBagCell), &attribute,
-                            &value))
-    attribute = value = -1;
+void CEquipEmbroider::EnterToolMode(int toolMode, int fashionBagCell, int toolBagCell,
+                                    int attribute, int value) {
   mode = toolMode;
   if (g_shared.quorel != nullptr) g_shared.quorel->FireUIEvent(kEventOpen, "%d,%d", mode, 1);
   ShowFashion(fashionBagCell);
   // The lock releases the cell of a tool applied before this one.
-  LockCell(secondCell, toolBagCell);
+  LockSecondCell(toolBagCell);
   if (toolMode == kRubbing) PutDisplayCopy(kCellMaterial, toolBagCell);
   RefreshHoles();
   if (g_shared.quorel == nullptr) return;
@@ -788,7 +794,7 @@ void CEquipEmbroider::ReleaseSecond() {
   if (g_shared.tessen != nullptr) secondCell.Release(Bag());
 }
 
-void CEquipEmbroider::ClearGridCell(int cell) {
+void CEquipEmbroider::ClearDisplayCell(int cell) {
   IItemContainer* grid = Grid();
   if (grid != nullptr && cell >= 0 && cell < grid->CellCount()) grid->ClearCell(cell);
 }
@@ -808,9 +814,9 @@ void CEquipEmbroider::PutDisplayItem(int gridCell, int32_t templateId, int count
 // The fashion of a bag cell in grid cell 0, its bag cell locked in place of the one before.
 void CEquipEmbroider::ShowFashion(int bagCell) {
   ReleaseFashion();
-  ClearGridCell(kCellFashion);
+  ClearDisplayCell(kCellFashion);
   PutDisplayCopy(kCellFashion, bagCell);
-  LockCell(fashionCell, bagCell);
+  LockFashionCell(bagCell);
 }
 
 // After a reply: the copy linked to the fashion's cell again and its holes shown afresh.
@@ -831,7 +837,7 @@ void CEquipEmbroider::RefreshHoles() {
   if (fashionCell.Cell() < 0 || g_shared.tessen == nullptr || g_shared.quorel == nullptr) return;
   HoleInfo holes[kHoles];
   if (!ReadHoles(FashionItem(), holes)) return;
-  for (int i = 0; i < kHoles; ++i) ClearGridCell(kCellFirstHole + i);
+  for (int i = 0; i < kHoles; ++i) ClearDisplayCell(kCellFirstHole + i);
   for (int i = 0; i < kHoles; ++i) {
     const int32_t shown = DisplayItemOf(holes[i].attribute);
     if (holes[i].state == kHoleEmbroidered && shown != 0)
@@ -938,7 +944,7 @@ void CEquipEmbroider::RequestOpenHole(int hole) {
   if (!CanRequest(hole) || FashionItem() == nullptr) return;
   Materials found;
   if (!CollectMaterials(kHoleMaterial, &found, false)) return;
-  const int need = kOpenHoleCost[hole];
+  const int need = OpenHoleCost[hole];
   WriteHead(keptOpenHoleRequest, kOpOpenHole, hole);
 
   int cellData[kBagCells];

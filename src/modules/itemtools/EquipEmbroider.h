@@ -34,7 +34,7 @@ inline constexpr int kLineHosts = 115;
 inline constexpr int kLineImage = 289;
 
 // EmbroiderMode.
-enum Mode : int {
+enum EmbroiderMode : int {
   kClosed = -1,
   kSplit = 0,      // NPC service 105
   kOpenHole = 1,   // 106
@@ -80,7 +80,7 @@ inline constexpr int kEmbroideryState = 49;  // the player's activity state
 inline constexpr int kConfirmBox = 33;
 inline constexpr int kConfirmBoxStyle = 1;
 inline constexpr int kHoles = 3;
-inline constexpr int kOpenHoleCost[kHoles] = {1, 2, 6};
+inline constexpr int OpenHoleCost[kHoles] = {1, 2, 6};
 
 // UI events.
 inline constexpr int kEventOpen = 490;       // "OnOpenEquipEmBroid"
@@ -137,6 +137,22 @@ int32_t DisplayItemOf(int attribute);
 
 // GetTimeState.
 enum TimeState : int { kNoTime = 0, kExpired = 1, kTimeLeft = 2, kUnlimited = 3 };
+
+// HoleRecord, one hole entry of a fashion's state (6 bytes):
+//   0 s8 hole index (0..2) | 1 s8 hole state (2 = embroidered) | 2 s8 attribute | 3 unread |
+//   4 u16 attribute value
+class HoleRecord {
+ public:
+  static constexpr size_t kBytes = 6;
+  explicit HoleRecord(ByteView view) : m_view(view) {}
+  int8_t Hole() const { return m_view.S8(0); }
+  int8_t State() const { return m_view.S8(1); }
+  int8_t Attribute() const { return m_view.S8(2); }
+  uint16_t Value() const { return m_view.U16(4); }
+
+ private:
+  ByteView m_view;
+};
 
 // The view of one hole; all 0 for a hole without an entry.
 struct HoleInfo {
@@ -219,7 +235,7 @@ class CEquipEmbroider final : public TModule<CEquipEmbroider, IEquipEmbroider> {
   void PlaceForEmbroider(int bagCell);
   void ReleaseFashion();
   void ReleaseSecond();
-  void ClearGridCell(int cell);  // only cells of the grid
+  void ClearDisplayCell(int cell);  // only cells of the grid
   void SetAnimFrames(int cell4, int cell5);
   void ToggleStatus(int on);
   int DrawCell(const HookDrawRecord& record);
@@ -257,6 +273,8 @@ class CEquipEmbroider final : public TModule<CEquipEmbroider, IEquipEmbroider> {
   IItemContainer* Bag() const;
   IItemObject* FashionItem() const;  // the bag item at fashionCell, or null
   void LockCell(BagCellLock& lock, int bagCell);
+  void LockFashionCell(int bagCell) { LockCell(fashionCell, bagCell); }
+  void LockSecondCell(int bagCell) { LockCell(secondCell, bagCell); }
   void PutDisplayCopy(int gridCell, int bagCell);
   void PutDisplayItem(int gridCell, int32_t templateId, int count);
   void ShowFashion(int bagCell);
@@ -264,8 +282,9 @@ class CEquipEmbroider final : public TModule<CEquipEmbroider, IEquipEmbroider> {
   void RelinkFashionCopy();
   void RefreshHoles();
   void ShowMaterialCell(int gridCell, int kind, int32_t displayItem);
-  // The steps EnterClear, EnterCut and EnterRubbing share.
-  void EnterToolMode(int toolMode, int fashionBagCell, int toolBagCell);
+  // EnterClear, EnterCut and EnterRubbing; the rubbing item's attribute and value are shown.
+  void EnterToolMode(int toolMode, int fashionBagCell, int toolBagCell, int attribute = -1,
+                     int value = -1);
   int ApplyTool(IItemObject* tool, IItemObject* target);
   void RequestToolOnHole(int operation, int hole);
   // What every request on a hole needs: "Tessen", "Oblen", a placed fashion and hole 0..2.
