@@ -67,7 +67,10 @@ class EmbroiderFixture : public ::testing::Test {
     bag = host.tessen.ContainerAt(kContainerBag);
     grid = host.tessen.ContainerAt(kContainerWorkGrid);
   }
-  void TearDown() override { platform::SetTickSource(nullptr); }
+  void TearDown() override {
+    host.BringDown(module);
+    platform::SetTickSource(nullptr);
+  }
 
   // A fashion in a bag cell: its holes, bound flag and seconds left (bytes 183..186).
   standin::ItemObject& AddFashion(int cell, const std::vector<Hole>& holes = {}, int bound = 0,

@@ -65,6 +65,7 @@ TEST_F(EmbroiderTest, StartRegistersSevenHooksThenTwentyOneFunctionsAndLoadsTheI
   EXPECT_FALSE(m->IsOpen());
 
   host.BringDown(module);
+  module = nullptr;
   EXPECT_EQ(host.quorel.HookCountOf(id), 0u);
   EXPECT_EQ(host.render.LiveImages(), 0u);
 }

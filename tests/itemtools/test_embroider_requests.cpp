@@ -338,7 +338,9 @@ TEST_F(EmbroiderRequestTest, AFailedReplyShowsTheServersMessageButARubbingShowsN
   }
   EXPECT_EQ(m->fashionCell.Cell(), kFashionCell);
   EXPECT_EQ(Send(ServiceReply, 0, 0), 0);  // no reply record
-  // Without the tip host the module takes no reply at all.
+}
+
+TEST(EmbroiderReplies, WithoutTheTipHostNoReplyIsTaken) {
   standin::Host h;
   h.Leave(hostname::kTipHostText);
   IModule* other = h.BringUp(&CreateEquipEmbroider, "EquipEmbroider");
