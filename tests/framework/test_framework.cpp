@@ -2,6 +2,7 @@
 // event-map walk, the exported symbols and the stand-in host program.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -284,6 +285,17 @@ TEST(EventMap, MousePositionIsTwoHalfWordsOfTheSecondParameter) {
   e.p2 = static_cast<Param>(0xFFFE0064u);
   EXPECT_EQ(MouseX(e), 100);
   EXPECT_EQ(MouseY(e), 0xFFFE);
+}
+
+TEST(EventMap, TheEventRecordHasTheHostsThirtyTwoBitLayout) {
+  if (sizeof(Param) != 4)
+    GTEST_SKIP() << "the host's event record is laid out for 4-byte words; this build has "
+                 << sizeof(Param) << "-byte words";
+  EXPECT_EQ(offsetof(ModuleEvent, event), 20u);
+  EXPECT_EQ(offsetof(ModuleEvent, sub), 24u);
+  EXPECT_EQ(offsetof(ModuleEvent, p1), 28u);
+  EXPECT_EQ(offsetof(ModuleEvent, p4), 40u);
+  EXPECT_EQ(sizeof(ModuleEvent), 44u);
 }
 
 TEST(Exports, TheLibraryExportsTheSeventeenFactoriesByName) {
