@@ -255,6 +255,31 @@ TEST(EventMap, DispatchCallsEveryMatchingRowUntilOneConsumes) {
   m->Release();
 }
 
+// A map whose row names no event: it sees every event, whatever the summary of the others.
+class CAnyEventModule final : public TModule<CAnyEventModule, ITestModule> {
+ public:
+  static const EventMapEntry<CAnyEventModule> kEventMap[];
+  int Any(const ModuleEvent&) { return g_probe.calls += 'X', 0; }
+};
+const EventMapEntry<CAnyEventModule> CAnyEventModule::kEventMap[] = {
+    {10, 1, &CAnyEventModule::Any},
+    {0, 7, &CAnyEventModule::Any},
+    {},
+};
+
+TEST(EventMap, AnEventOutsideTheMapsSummaryIsAnsweredAtOnceAndARowOfEventZeroSeesAll) {
+  const uint64_t mask = EventMaskOf(CTestModule::kEventMap);
+  EXPECT_NE(mask & EventBit(10), 0u);
+  EXPECT_NE(mask & EventBit(30), 0u);
+  EXPECT_EQ(EventMaskOf(CAnyEventModule::kEventMap), ~uint64_t{0});
+  CoreHost host;
+  IModule* m = CreateModule<CAnyEventModule>(&host.kernel, &host.manager, "Any");
+  g_probe.calls.clear();
+  for (int event : {3, 4700, 99999}) SendEvent(m, event, 7);
+  EXPECT_EQ(g_probe.calls, "XXX");
+  m->Release();
+}
+
 TEST(EventMap, SubscribeRegistersEveryRowInOrderUnderTheIdOfThatMoment) {
   CoreHost host;
   IModule* m = NewTestModule(host);
