@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "EventParams.h"
 #include "platform/Platform.h"
 
 namespace gearloom {
@@ -36,17 +37,8 @@ const int kInts[] = {0,   1,    2,  3,  4,     5,     7,          10,
                      16,  17,   19, 22, 24,    30,    100,        255,
                      256, 1000, -1, -2, 32767, 65535, 2147483647, -2147483647 - 1};
 
-// What the host passes in each parameter of an event (1 to 4): a word, a pointer to a record
-// (host memory valid during the call), or an item object. Pairs not listed carry words.
-enum ParamKind { kWord, kRecord, kItem };
-ParamKind KindOf(int event, int sub, int param) {
-  if (event == 2700) return param == 2 ? kRecord : kWord;  // replies, item messages, records
-  if (event == ItemPicked.event && sub == ItemPicked.sub)
-    return param == 1 ? kItem : param == 2 ? kRecord : kWord;
-  if (event == ItemUsedOnTarget.event && sub == ItemUsedOnTarget.sub)
-    return param == 1 || param == 3 ? kItem : param == 4 ? kRecord : kWord;
-  return kWord;
-}
+using standin::EventParamKind;
+using standin::ParamKind;
 
 uint32_t g_tick = 0;
 uint32_t FuzzTick() { return g_tick; }
@@ -342,24 +334,26 @@ void World::Event(FuzzedDataProvider& in) {
   static uint8_t records[4][1024];
   Param p[4];
   for (int i = 0; i < 4; ++i) {
-    const ParamKind kind = KindOf(s.event, s.sub, i + 1);
-    if (kind == kItem) {
+    const ParamKind kind = EventParamKind(s.event, s.sub, i + 1);
+    if (kind == ParamKind::kItem) {
       p[i] = reinterpret_cast<Param>(FuzzedItem(in));
-    } else if (kind == kRecord && in.ConsumeIntegralInRange<int>(0, 7) != 0) {
+    } else if (kind == ParamKind::kRecord && in.ConsumeIntegralInRange<int>(0, 7) != 0) {
       const std::vector<uint8_t> bytes =
           in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<size_t>(0, 64));
       std::fill(records[i], records[i] + sizeof records[i], 0);
       std::copy(bytes.begin(), bytes.end(), records[i]);
       p[i] = reinterpret_cast<Param>(records[i]);
     } else {
-      p[i] = kind == kRecord ? 0 : static_cast<Param>(FuzzedInt(in));  // a record may be null
+      p[i] = kind == ParamKind::kRecord
+                 ? 0
+                 : static_cast<Param>(FuzzedInt(in));  // a record may be null
     }
   }
   const int sub = s.sub == 0 ? FuzzedInt(in) : s.sub;
   if (s.sub == 0) {
     // A row for any sub: the host's parameters follow the pair it actually sends.
     for (int i = 0; i < 4; ++i)
-      if (KindOf(s.event, sub, i + 1) != kWord) p[i] = 0;
+      if (EventParamKind(s.event, sub, i + 1) != ParamKind::kWord) p[i] = 0;
   }
   host.core.manager.Deliver(s.event, sub, p[0], p[1], p[2], p[3]);
 }
