@@ -64,10 +64,17 @@ TEST_F(EmbroiderTest, StartRegistersSevenHooksThenTwentyOneFunctionsAndLoadsTheI
   EXPECT_TRUE(host.core.logger.lines.empty());
   EXPECT_FALSE(m->IsOpen());
 
+  // Stopped with a fashion and a tool placed: both bag cells are given back.
+  AddFashion(2);
+  AddTool(3, kClearToolId, 2);
+  ASSERT_EQ(ApplyTool(3, 2), 1);
+  ASSERT_EQ(bag->Mark(2), 1);
   host.BringDown(module);
   module = nullptr;
   EXPECT_EQ(host.quorel.HookCountOf(id), 0u);
   EXPECT_EQ(host.render.LiveImages(), 0u);
+  EXPECT_EQ(bag->Mark(2), 0);
+  EXPECT_EQ(bag->Mark(3), 0);
 }
 
 TEST(EmbroiderStart, AMissingHostIsReportedOnceAndWardelNotAtAll) {

@@ -486,6 +486,9 @@ int CEquipEmbroider::OnModuleStart(const ModuleEvent&) {
 }
 
 int CEquipEmbroider::OnModuleStop(const ModuleEvent&) {
+  // A stopped dialog keeps no bag item locked.
+  ReleaseFashion();
+  ReleaseSecond();
   StopModule(*this, Startup());
   return 0;
 }
