@@ -42,11 +42,10 @@ const char* SecondsFormat() { return GL_STORED("%d seconds"); }
 
 // ItemTemplate and ItemState fields only this module reads.
 constexpr uint8_t kSortFashion = 6;
-constexpr size_t kFashionSecondsLeft = 183;  // s32
-constexpr size_t kHoleCount = 220;           // s8
-constexpr size_t kHoleEntries = 221;         // HoleRecord entries
-constexpr size_t kRubAttribute = 16;         // s8
-constexpr size_t kRubValue = 17;             // s32
+constexpr size_t kHoleCount = 220;    // s8
+constexpr size_t kHoleEntries = 221;  // HoleRecord entries
+constexpr size_t kRubAttribute = 16;  // s8
+constexpr size_t kRubValue = 17;      // s32
 
 // AttrDisplayTable: the attributes a hole shows, with their display items.
 constexpr struct {
@@ -107,25 +106,24 @@ int GetTimeState(IItemObject* item) {
   const ItemStateView state = StateOf(item);
   if (!tpl.Present() || !state.Present()) return kNoTime;
   if (!tpl.TimeLimited()) return kUnlimited;
-  return state.Bytes().S32(kFashionSecondsLeft) > 0 ? kTimeLeft : kExpired;
+  return state.EquipSecondsLeft() > 0 ? kTimeLeft : kExpired;
 }
 
 const char* FormatRemainingTime(IItemObject* item) {
   static char text[128];
   if (GetTimeState(item) != kTimeLeft) return nullptr;
-  const int s = StateOf(item).Bytes().S32(kFashionSecondsLeft);
-  // Each unit rounds up; exactly one minute still shows as seconds.
-  const char* format = SecondsFormat();
-  int n = s;
-  if (s >= 86400) {
-    format = DaysFormat(), n = s / 86400 + (s % 86400 != 0);
-  } else if (s >= 3600) {
-    format = HoursFormat(), n = s / 3600 + (s % 3600 != 0);
-  } else if (s > 60) {
-    format = MinutesFormat(), n = s / 60 + (s % 60 != 0);
-  }
+  const int s = StateOf(item).EquipSecondsLeft();
+  // Each unit rounds up (without passing the int range); exactly one minute shows as seconds.
+  const auto roundUp = [s](int unit) { return s / unit + (s % unit != 0 ? 1 : 0); };
   text[0] = '\0';
-  FormatText(text, sizeof text, format, n);
+  if (s >= 86400)
+    FormatText(text, sizeof text, DaysFormat(), roundUp(86400));
+  else if (s >= 3600)
+    FormatText(text, sizeof text, HoursFormat(), roundUp(3600));
+  else if (s > 60)
+    FormatText(text, sizeof text, MinutesFormat(), roundUp(60));
+  else
+    FormatText(text, sizeof text, SecondsFormat(), s);
   return text;
 }
 
@@ -332,8 +330,8 @@ int lua_EquipEmbroider_GetOpenHoleCost(lua_State* L) {
 template <void (CEquipEmbroider::*Request)(int)>
 int IntRequest(lua_State* L) {
   if (!Args(L, 1)) return 0;
-  const int hole = LuaIntArg(L, 1);
-  if (CEquipEmbroider* m = Module()) (m->*Request)(hole);
+  const int value = LuaIntArg(L, 1);
+  if (CEquipEmbroider* m = Module()) (m->*Request)(value);
   return 0;
 }
 
