@@ -445,6 +445,34 @@ TEST_F(EmbroiderRequestTest, AReEmbroiderForgetsTheEarlierResultAndAFailedOneIts
   EXPECT_EQ(requests.requests.size(), sent);
 }
 
+// The stand-in's material search: bag order, unbound only in mode 1, units up to the need,
+// appended after what the lists hold and never past their room.
+TEST(EmbroiderStandin, FindMaterialsAppendsWithinTheListsRoom) {
+  standin::Host h;
+  h.tessen.AddTemplate(standin::TemplateBuilder(7, kKindMaterial).Class(58).Subtype(210));
+  h.tessen.AddTemplate(standin::TemplateBuilder(8, kKindMaterial).Class(58).Subtype(211));
+  h.tessen.AddItem(kContainerBag, 2, 8, {}, 9);
+  h.tessen.AddItem(kContainerBag, 4, 7, standin::StateBuilder().Bound(1), 2);
+  h.tessen.AddItem(kContainerBag, 6, 7, {}, 1);
+  h.tessen.AddItem(kContainerBag, 9, 7, {}, 5);
+  int cellData[3] = {99, -7, -7};
+  int countData[3] = {98, -7, -7};
+  HostIntList cells{cellData, 1, 3};
+  HostIntList counts{countData, 1, 3};
+  EXPECT_EQ(h.tessen.FindMaterials(58, 210, &cells, &counts, 4, 1, 1), 0);
+  EXPECT_EQ(std::vector<int>(cellData, cellData + 3), (std::vector<int>{99, 6, 9}));
+  EXPECT_EQ(std::vector<int>(countData, countData + 3), (std::vector<int>{98, 1, 3}));
+  EXPECT_EQ(cells.size, 3);
+  // Full lists take nothing more; the bound stack counts in mode 2.
+  EXPECT_EQ(h.tessen.FindMaterials(58, 210, &cells, &counts, 8, 2, 1), 0);
+  EXPECT_EQ(cells.size, 3);
+  EXPECT_EQ(h.tessen.FindMaterials(58, 210, &cells, &counts, 9, 2, 1), -1);
+  ASSERT_EQ(h.tessen.materialSearches.size(), 3u);
+  EXPECT_EQ(h.tessen.materialSearches[0].cellsGiven, 1);
+  EXPECT_EQ(h.tessen.materialSearches[2].need, 9);
+  EXPECT_EQ(h.tessen.materialSearches[2].mode, 2);
+}
+
 // The runner's part: state ints for an item, and the pick that ends when a module cancels the
 // item use.
 TEST(EmbroiderRunner, StateIntsReachTheItemAndACancelledUseEmptiesTheHand) {
