@@ -510,8 +510,9 @@ struct ScenarioLua {
   // host.widget(number, x, y, w, h): the screen rectangle of that widget.
   static int WidgetRectOf(lua_State* L, Scenario* s) {
     const int number = static_cast<int>(CheckWord(L, 1));
-    const WidgetRect rect{static_cast<int32_t>(CheckWord(L, 2)), static_cast<int32_t>(CheckWord(L, 3)),
-                          static_cast<int32_t>(CheckWord(L, 4)), static_cast<int32_t>(CheckWord(L, 5))};
+    const WidgetRect rect{
+        static_cast<int32_t>(CheckWord(L, 2)), static_cast<int32_t>(CheckWord(L, 3)),
+        static_cast<int32_t>(CheckWord(L, 4)), static_cast<int32_t>(CheckWord(L, 5))};
     const std::string name = NumberedWidget(number);
     if (Widget* widget = s->host.quorel.WidgetAt(name))
       widget->rect = rect;
