@@ -60,11 +60,6 @@ ComposeBench& Bench() {
   return bench;
 }
 
-void Count(benchmark::State& state, long allocations) {
-  state.counters["allocs"] =
-      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
-}
-
 // One draw of a widget in a phase, with the counters mid-way through their images.
 void FrameDraw(benchmark::State& state, int widgetNumber) {
   ComposeBench& b = Bench();
@@ -80,7 +75,7 @@ void FrameDraw(benchmark::State& state, int widgetNumber) {
     allocations += bench::HeapAllocations() - before;
     b.Forget();
   }
-  Count(state, allocations);
+  bench::ReportAllocations(state, allocations);
 }
 
 void BM_ComposeFrameDraw57(benchmark::State& state) { FrameDraw(state, 57); }
@@ -107,7 +102,7 @@ void BM_ComposeCellDraw(benchmark::State& state) {
     allocations += bench::HeapAllocations() - before;
     b.Forget();
   }
-  Count(state, allocations);
+  bench::ReportAllocations(state, allocations);
 }
 BENCHMARK(BM_ComposeCellDraw)->DenseRange(-1, 3)->ArgName("preview");
 

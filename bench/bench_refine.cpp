@@ -76,8 +76,7 @@ void BM_RefineFrameDraw(benchmark::State& state) {
     allocations += bench::HeapAllocations() - before;
     b.Forget();
   }
-  state.counters["allocs"] =
-      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+  bench::ReportAllocations(state, allocations);
 }
 BENCHMARK(BM_RefineFrameDraw)->DenseRange(0, 7)->ArgName("state");
 
@@ -96,8 +95,7 @@ void BM_RefineCellDraw(benchmark::State& state) {
     allocations += bench::HeapAllocations() - before;
     b.Forget();
   }
-  state.counters["allocs"] =
-      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+  bench::ReportAllocations(state, allocations);
 }
 BENCHMARK(BM_RefineCellDraw);
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "HostSupport.h"
 #include "RequestLog.h"
 #include "StandinHost.h"
 #include "common/HeaderConstants.h"
@@ -136,12 +137,7 @@ class ComposeFixture : public ::testing::Test {
   }
 
   std::vector<std::string> EventTexts(int id) const { return host.quorel.TextsOf(id); }
-  std::vector<uint32_t> ProgressCodes() const {
-    std::vector<uint32_t> codes;
-    for (const standin::PostedEvent& e : host.core.manager.posted)
-      if (e.event == 4200 && e.sub == 16) codes.push_back(static_cast<uint32_t>(e.p[0]));
-    return codes;
-  }
+  std::vector<uint32_t> ProgressCodes() const { return ProgressCodesOf(host.core.manager); }
   // The draws of one image, as {frame, x, y}.
   std::vector<std::vector<int>> DrawsOf(int image) const {
     std::vector<std::vector<int>> out;

@@ -482,12 +482,7 @@ TEST(CardComposeScenario, ComposesFourCardsThroughEveryPhase) {
       "\nrequest service 5: 07 ff (+136 zero)\nreply op 7 result 0\nui OnDoCardCompose (246) "
       "\"\"\nnote: composed\n",
   };
-  size_t at = 0;
-  for (const char* line : lines) {
-    const size_t found = run.output.find(line, at);
-    ASSERT_NE(found, std::string::npos) << line << "\n" << run.output;
-    at = found;
-  }
+  EXPECT_TRUE(testing::HasLinesInOrder(run.output, lines));
 }
 
 }  // namespace

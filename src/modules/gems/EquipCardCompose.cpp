@@ -95,6 +95,17 @@ CEquipCardCompose* OpenModule() {
 
 IVarrow* Varrow() { return VarrowOf(Shared().tessen); }
 
+// The work grid, or null; unlike GetWorkGrid, never logged.
+IItemContainer* Grid() {
+  IVarrow* varrow = Varrow();
+  return varrow != nullptr ? varrow->GetContainer(kContainerWorkGrid, 0) : nullptr;
+}
+
+IItemObject* GridItem(int cell) {
+  IVarrow* varrow = Varrow();
+  return varrow != nullptr ? varrow->GetCellItem(kContainerWorkGrid, 0, cell) : nullptr;
+}
+
 int TemplateLevel(IItemObject* item) { return ItemTemplateView(item->GetTemplate()).Level(); }
 
 // Checks b to e of a card taken from the bag: the refusal message, or 0 when it may be placed.
@@ -275,9 +286,8 @@ int CEquipCardCompose::OnComposeCardUse(void* record, IWidget*) {
   const HookCellRecord r(record);
   CEquipCardCompose* self = OpenModule();
   if (!r.valid() || self == nullptr) return 0;
-  IVarrow* varrow = Varrow();
-  IItemObject* item = ContainerItem(varrow, r.container(), r.cell());
-  IItemContainer* grid = varrow != nullptr ? varrow->GetContainer(kContainerWorkGrid, 0) : nullptr;
+  IItemObject* item = ContainerItem(Varrow(), r.container(), r.cell());
+  IItemContainer* grid = Grid();
   if (item == nullptr || !ItemTakeable(item) || r.container() != kContainerBag || grid == nullptr)
     return 0;
   int cell = 0;
@@ -295,8 +305,7 @@ int CEquipCardCompose::OnComposeCardUse(void* record, IWidget*) {
 // The cards, the charm and the preview
 
 bool CEquipCardCompose::AllCardsSameLevel() {
-  IVarrow* varrow = Varrow();
-  IItemContainer* grid = varrow != nullptr ? varrow->GetContainer(kContainerWorkGrid, 0) : nullptr;
+  IItemContainer* grid = Grid();
   if (grid == nullptr) return false;
   int level = 0;
   for (int c = 0; c < kCardCells; ++c) {
@@ -318,8 +327,7 @@ int CEquipCardCompose::GetComposeCardLevel() {
 }
 
 int CEquipCardCompose::CountBoundCards() {
-  IVarrow* varrow = Varrow();
-  IItemContainer* grid = varrow != nullptr ? varrow->GetContainer(kContainerWorkGrid, 0) : nullptr;
+  IItemContainer* grid = Grid();
   if (grid == nullptr) return 0;
   int bound = 0;
   for (int c = 0; c < kCardCells; ++c) {
@@ -351,8 +359,7 @@ int CEquipCardCompose::CountComposeCharms() {
 
 int CEquipCardCompose::UpdatePreviewType() {
   previewType = kPreviewNone;
-  IVarrow* varrow = Varrow();
-  IItemContainer* grid = varrow != nullptr ? varrow->GetContainer(kContainerWorkGrid, 0) : nullptr;
+  IItemContainer* grid = Grid();
   if (grid == nullptr) return previewType;
   IItemObject* cards[kCardCells];
   const uint8_t* states[kCardCells];
@@ -446,9 +453,7 @@ int CEquipCardCompose::OnComposeCellDraw(void* record, IWidget*) {
   const HookDrawRecord r(record);
   CEquipCardCompose* self = OpenModule();
   if (!r.valid() || self == nullptr || r.container() != kContainerWorkGrid) return 0;
-  IVarrow* varrow = Varrow();
-  IItemObject* item =
-      varrow != nullptr ? varrow->GetCellItem(kContainerWorkGrid, 0, r.cell()) : nullptr;
+  IItemObject* item = GridItem(r.cell());
   if (item != nullptr) {
     // The outro hides the cards it is about to take away.
     IItem* view = item->GetView();
@@ -463,9 +468,9 @@ int CEquipCardCompose::OnComposeCellDraw(void* record, IWidget*) {
 void CEquipCardCompose::DrawResultCell(void* record) {
   if (phase == 6 && success) {
     // The composed card shows where the preview was.
-    IVarrow* varrow = Varrow();
-    IItem* first = varrow != nullptr ? varrow->GetCellView(kContainerWorkGrid, 0, 0) : nullptr;
-    if (first != nullptr) first->DrawItem(record, 0, 0, 0, 0, 0, 0, 0);
+    IItemObject* first = GridItem(0);
+    IItem* view = first != nullptr ? first->GetView() : nullptr;
+    if (view != nullptr) view->DrawItem(record, 0, 0, 0, 0, 0, 0, 0);
     return;
   }
   IImage* image = nullptr;
@@ -493,9 +498,7 @@ int CEquipCardCompose::OnComposeCellTooltip(void* record, IWidget*) {
   const HookCellRecord r(record);
   CEquipCardCompose* self = OpenModule();
   if (!r.valid() || self == nullptr || r.container() != kContainerWorkGrid) return 0;
-  IVarrow* varrow = Varrow();
-  IItemObject* item =
-      varrow != nullptr ? varrow->GetCellItem(kContainerWorkGrid, 0, r.cell()) : nullptr;
+  IItemObject* item = GridItem(r.cell());
   if (item != nullptr) {
     if (IItem* view = item->GetView())
       AnswerTooltip(record, view->GetTooltip(nullptr, 0, 0), kItemTooltipChars);

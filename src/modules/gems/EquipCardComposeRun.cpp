@@ -62,14 +62,6 @@ void DrawCentred(IImage* image, const WidgetRect& r, int frame, int dx) {
 
 CEquipCardCompose* Module() { return CEquipCardCompose::m_pSingleton; }
 
-// Event 246 carries no values: its format is the empty text.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-zero-length"
-void FireComposed() {
-  if (IQuorel* ui = Shared().quorel) ui->FireUIEvent(kEventComposed, "");
-}
-#pragma GCC diagnostic pop
-
 }  // namespace
 
 // ---- Frame counting ----
@@ -280,7 +272,7 @@ int CEquipCardCompose::OnServiceReply(const ModuleEvent& e) {
   const int result = reply.Result();
   if (reply.Operation() == kConfirmOperation) {
     if (result == 0)
-      FireComposed();
+      FireWithoutValues(Shared().quorel, kEventComposed);
     else
       ShowMessage(Shared().oblen, result);
     return 1;
