@@ -75,6 +75,8 @@ class ComposeFixture : public ::testing::Test {
     second = &host.quorel.AddWidget("second", {10, 20, 40, 30});
   }
 
+  void TearDown() override { host.BringDown(module); }
+
   void AddCardTemplate(int id, int level, int32_t previewBase, uint8_t cls = 0,
                        uint16_t cardKind = 0) {
     host.tessen.AddTemplate(standin::TemplateBuilder(id, 7)

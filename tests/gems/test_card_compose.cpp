@@ -76,11 +76,12 @@ TEST(CardComposeStartup, MissingHostsAreReportedByTheirChecks) {
     CASE_TRACE(c.missing[0]);
     standin::Host host;
     for (const std::string& name : c.missing) host.Leave(name);
-    host.BringUp(&CreateEquipCardCompose, "EquipCardCompose");
+    IModule* module = host.BringUp(&CreateEquipCardCompose, "EquipCardCompose");
     std::vector<std::string> expected;
     for (int line : c.lines) expected.push_back(CheckLine(line));
     EXPECT_EQ(LogTexts(host), expected);
     EXPECT_EQ(host.quorel.luaFunctions.size(), 8u);
+    host.BringDown(module);
   }
 }
 
@@ -88,24 +89,27 @@ TEST(CardComposeStartup, ImagesNeedTheRenderHostButNotQuorel) {
   {
     standin::Host host;
     host.Leave(hostname::kQuorel);
-    host.BringUp(&CreateEquipCardCompose, "EquipCardCompose");
+    IModule* module = host.BringUp(&CreateEquipCardCompose, "EquipCardCompose");
     EXPECT_EQ(LogTexts(host), std::vector<std::string>{CheckLine(427)});
     EXPECT_TRUE(host.quorel.hooks.empty());
     EXPECT_TRUE(host.quorel.luaFunctions.empty());
     EXPECT_EQ(host.render.loads.size(), 10u);
+    host.BringDown(module);
   }
   {
     standin::Host host;
     host.Leave(hostname::kRenderHostText);
-    host.BringUp(&CreateEquipCardCompose, "EquipCardCompose");
+    IModule* module = host.BringUp(&CreateEquipCardCompose, "EquipCardCompose");
     EXPECT_TRUE(host.render.loads.empty());
+    host.BringDown(module);
   }
   {
     // Each animation image that does not load has its line; the two preview images none.
     standin::Host host;
     host.render.failLoad = true;
-    host.BringUp(&CreateEquipCardCompose, "EquipCardCompose");
+    IModule* module = host.BringUp(&CreateEquipCardCompose, "EquipCardCompose");
     EXPECT_EQ(LogTexts(host), std::vector<std::string>(8, CheckLine(467)));
+    host.BringDown(module);
   }
 }
 

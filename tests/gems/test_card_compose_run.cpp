@@ -419,7 +419,7 @@ std::string Info(standin::Host& host) {
 TEST(CardComposeInfo, NilInModeZeroElseTheFamilySkillsValues) {
   standin::Host host;
   SetUpInfoHosts(host);
-  host.BringUp(&CreateEquipCardCompose, "EquipCardCompose");
+  IModule* module = host.BringUp(&CreateEquipCardCompose, "EquipCardCompose");
   CEquipCardCompose* m = CSingleton<CEquipCardCompose>::m_pSingleton;
   EXPECT_EQ(Info(host), "nil");
   m->OpenPanel(1);
@@ -428,6 +428,7 @@ TEST(CardComposeInfo, NilInModeZeroElseTheFamilySkillsValues) {
             "composeLevel=3 ");
   host.skillData.records.clear();
   EXPECT_EQ(Info(host), "composePoints=45 composeValue=120 composeLevel=3 ");
+  host.BringDown(module);
 }
 
 TEST(CardComposeInfo, MissingHostsLeaveTheirKeysOut) {
