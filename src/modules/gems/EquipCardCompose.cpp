@@ -319,9 +319,7 @@ bool CEquipCardCompose::AllCardsSameLevel() {
 
 int CEquipCardCompose::GetComposeCardLevel() {
   if (!AllCardsSameLevel()) return -1;
-  IItem* view = Varrow()->GetCellView(kContainerWorkGrid, 0, 0);
-  IItem* source = view != nullptr ? view->GetSourceItem() : nullptr;
-  IItemObject* card = source != nullptr ? source->GetItemObject() : nullptr;
+  IItemObject* card = SourceObjectOf(GridItem(0));
   if (card == nullptr || card->GetKind() != kKindCard || card->GetTemplate() == nullptr) return -1;
   return TemplateLevel(card);
 }
