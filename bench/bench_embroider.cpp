@@ -4,16 +4,14 @@
 
 #include <cstring>
 
-#include "Allocations.h"
+#include "CountingImage.h"
+#include "HeapCount.h"
 #include "StandinHost.h"
 #include "gearloom/exports.h"
 #include "modules/itemtools/EquipEmbroider.h"
 #include "platform/Platform.h"
 
 namespace gearloom {
-
-using bench::g_allocations;
-
 namespace {
 
 constexpr int kFashion = 60010001;
@@ -22,19 +20,6 @@ constexpr int kClearTool = 20722001;
 
 uint32_t g_tick = 0;
 uint32_t Tick() { return g_tick; }
-
-// An image that only counts its draws (the stand-in's records its draws with their paths).
-class CountingImage final : public IImage {
- public:
-  int GetWidth() override { return 40; }
-  int GetHeight() override { return 40; }
-  int FrameCount() override { return 1000; }
-  void DrawImage(int, int, uint32_t, Param) override { ++draws; }
-  void DrawFrame(int, int, int) override { ++draws; }
-  void Release() override {}
-  void DrawFrameEx(int, int, int, int, int) override { ++draws; }
-  long draws = 0;
-};
 
 // A user interface whose hook cursor is only counted (the stand-in's keeps a text per call).
 class CountingQuorel final : public standin::Quorel {
@@ -69,7 +54,7 @@ class EmbroiderBench {
   }
 
   standin::Host host;
-  CountingImage image;
+  bench::CountingImage image;
   CountingQuorel quorel;
   CEquipEmbroider* m = nullptr;
 };
@@ -92,14 +77,13 @@ void BM_EmbroiderCellDraws(benchmark::State& state) {
     b.m->cell4Frame = 3;
     b.m->cell5Frame = 5;
     g_tick += 11;
-    const long before = g_allocations.load(std::memory_order_relaxed);
+    const long before = bench::HeapAllocations();
     benchmark::DoNotOptimize(b.m->DrawCell(HookDrawRecord(records[0])));
     benchmark::DoNotOptimize(b.m->DrawCell(HookDrawRecord(records[1])));
-    allocations += g_allocations.load(std::memory_order_relaxed) - before;
+    allocations += bench::HeapAllocations() - before;
     b.Forget();
   }
-  state.counters["allocs"] =
-      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+  bench::ReportAllocations(state, allocations);
 }
 BENCHMARK(BM_EmbroiderCellDraws);
 
@@ -109,12 +93,11 @@ void BM_EmbroiderCursorQuery(benchmark::State& state) {
   long allocations = 0;
   for (auto _ : state) {
     uint8_t supplied = 0;
-    const long before = g_allocations.load(std::memory_order_relaxed);
+    const long before = bench::HeapAllocations();
     benchmark::DoNotOptimize(b.host.quorel.PlayCursorQuery(&supplied));
-    allocations += g_allocations.load(std::memory_order_relaxed) - before;
+    allocations += bench::HeapAllocations() - before;
   }
-  state.counters["allocs"] =
-      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+  bench::ReportAllocations(state, allocations);
 }
 BENCHMARK(BM_EmbroiderCursorQuery);
 

@@ -9,6 +9,7 @@
 
 #include "CaseTrace.h"
 #include "EmbroiderFixture.h"
+#include "HostSupport.h"
 #include "Scenario.h"
 #include "TestSupport.h"
 #include "common/HostNames.h"
@@ -532,8 +533,7 @@ TEST(EmbroiderScenario, OpensAHoleEmbroidersReEmbroidersAndClearsAHole) {
       "\nlock check op 40 type 22: 14 01 ff 08 01 01 01 ff 05 01",
       "\nmessage 55165\nui OnUpdateEquipEmBroidClear (495) \"\"\n",
   };
-  const char* missing = FirstLineOutOfOrder(run.output, lines);
-  EXPECT_EQ(missing, nullptr) << (missing != nullptr ? missing : "") << "\n" << run.output;
+  EXPECT_TRUE(HasLinesInOrder(run.output, lines));
 }
 
 }  // namespace

@@ -732,8 +732,7 @@ TEST(RefineScenario, RefinesOnceThenCyclesUntilTheMoneyBudgetIsSpent) {
       "message 54157\n",
       "\nnote: the cycle ran 3 times\n",
   };
-  const char* missing = testing::FirstLineOutOfOrder(run.output, lines);
-  EXPECT_EQ(missing, nullptr) << (missing != nullptr ? missing : "") << "\n" << run.output;
+  EXPECT_TRUE(testing::HasLinesInOrder(run.output, lines));
 }
 
 }  // namespace
