@@ -301,6 +301,7 @@ class Tessen final : public HostModule<ITessen> {
   std::vector<CountDraw> countDraws;
   std::vector<IItem*> refreshed;
   bool failCreate = false;  // CreateItem and CreateFromTemplate answer null
+  int copyUnits = 0;        // the stack count (property 2) CreateItem gives a display copy
   // FindScrollRefs writes these 4-byte entries (as many as the capacity allows), reports how
   // many, and answers scrollsFound; every search is recorded.
   std::vector<uint32_t> scrollEntries;
