@@ -308,6 +308,43 @@ constexpr int kMaxDepth = 40;  // host actions inside handlers inside host actio
 
 const char kPreludeName[] = "=host";
 const char kPrelude[] = R"lua(
+-- Precompiled chunks are not loaded: Lua 5.1 runs their bytecode unchecked.
+do
+  local loadstring, load, type, error = loadstring, load, type, error
+  local BINARY = "^\27"
+  function _G.loadstring(text, name)
+    if type(text) == "string" and text:find(BINARY) then
+      return nil, "precompiled chunks are not loaded"
+    end
+    return loadstring(text, name)
+  end
+  function _G.load(reader, name)
+    local first = true
+    return load(function()
+      local piece = reader()
+      if first and type(piece) == "string" and piece ~= "" then
+        first = false
+        if piece:find(BINARY) then error("precompiled chunks are not loaded") end
+      end
+      return piece
+    end, name)
+  end
+  local function source(path)
+    local file = type(path) == "string" and io.open(path, "rb")
+    if not file then return nil, "cannot open " .. tostring(path) end
+    local text = file:read("*a")
+    file:close()
+    if text:find(BINARY) then return nil, "precompiled chunks are not loaded" end
+    return loadstring((text:gsub("^#[^\n]*", "")), "@" .. path)
+  end
+  _G.loadfile = source
+  function _G.dofile(path)
+    local chunk, message = source(path)
+    if not chunk then error(message, 2) end
+    return chunk()
+  end
+end
+
 -- The default server: every request succeeds, answered with its own operation code.
 function host.server(service, request)
   return { result = 0, op = request:byte(1) }
@@ -935,10 +972,14 @@ Scenario::Scenario(Host& h) : host(h), L(h.quorel.L()), uiEventName(UIEventNameO
   };
   host.quorel.onUIEvent = [this](const UIEvent& e) { OnUIEvent(e.id, e.text.c_str()); };
   host.requestBuffer.onSend = [this](const BufferSend& b) { OnBufferSend(b); };
+  m_previousAlloc = lua_getallocf(L, &m_previousAllocData);
+  m_memory = static_cast<size_t>(lua_gc(L, LUA_GCCOUNT, 0)) * 1024 + lua_gc(L, LUA_GCCOUNTB, 0);
+  lua_setallocf(L, &Scenario::Allocate, this);
   Install();
 }
 
 Scenario::~Scenario() {
+  lua_setallocf(L, m_previousAlloc, m_previousAllocData);
   lua_sethook(L, nullptr, 0, 0);
   host.core.manager.onPost = m_previousOnPost;
   host.core.logger.onLine = nullptr;
@@ -968,6 +1009,20 @@ std::string ScenarioWhere(lua_State* L, const std::string& fallback) {
 }
 
 }  // namespace
+
+// A block past the bound is refused: Lua raises its memory error in the script that asked.
+void* Scenario::Allocate(void* self, void* block, size_t oldSize, size_t newSize) {
+  auto* s = static_cast<Scenario*>(self);
+  if (block == nullptr) oldSize = 0;
+  if (newSize > oldSize &&
+      newSize - oldSize > kMaxScriptMemory - std::min(s->m_memory, kMaxScriptMemory)) {
+    if (s->m_memoryWhere.empty()) s->m_memoryWhere = ScenarioWhere(s->L, s->m_lastWhere);
+    return nullptr;
+  }
+  void* result = s->m_previousAlloc(s->m_previousAllocData, block, oldSize, newSize);
+  if (result != nullptr || newSize == 0) s->m_memory = s->m_memory - oldSize + newSize;
+  return result;
+}
 
 void Scenario::Complain(const std::string& message) {
   if (m_actionError.empty()) m_actionError = ScenarioWhere(L, m_lastWhere) + message;
@@ -1054,6 +1109,13 @@ void Scenario::Install() {
 
 bool Scenario::Finish(int status, std::string* error) {
   if (status == 0) status = lua_pcall(L, 0, 0, 0);
+  if (status == LUA_ERRMEM) {  // Lua's message has no line
+    lua_pop(L, 1);
+    *error = m_memoryWhere + "the scenario's script memory passed " +
+             std::to_string(kMaxScriptMemory >> 20) + " MB";
+    m_memoryWhere.clear();
+    return false;
+  }
   if (status != 0) {
     *error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "error without a message";
     lua_pop(L, 1);
@@ -1079,6 +1141,15 @@ bool Scenario::RunString(const std::string& chunk, const std::string& chunkName,
 
 bool Scenario::RunFile(const std::string& path, std::string* error) {
   Line("== scenario " + path);
+  // Lua 5.1 runs precompiled chunks unchecked; a scenario is source text.
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    const int first = std::fgetc(f);
+    std::fclose(f);
+    if (first == LUA_SIGNATURE[0]) {
+      *error = path + ":1: a precompiled chunk, not a scenario's source";
+      return false;
+    }
+  }
   return Finish(luaL_loadfile(L, path.c_str()), error);  // chunk "@path": errors name the file
 }
 

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <deque>
 #include <functional>
+#include <lua.hpp>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,7 @@ class Scenario {
   // The bound on what a scenario may do: Lua instructions plus host actions, replies, handler
   // and server calls. Past it every further step fails, so an endless loop stops.
   static constexpr long long kDefaultMaxSteps = 10000000;
+  static constexpr size_t kMaxScriptMemory = size_t{256} << 20;
   long long maxSteps = kDefaultMaxSteps;
   // Counts steps; false once the bound is passed.
   bool Step(long long steps = 1);
@@ -108,7 +111,13 @@ class Scenario {
   // "file:line:" of the scenario's last host action, for errors found after the chunk ended.
   std::string m_lastWhere;
   long long m_steps = 0;
-  size_t m_bagMarks = 0;  // the bag's MarkCell calls shown so far
+  // The script state's memory, bounded: the allocator the state had, and what it holds now.
+  static void* Allocate(void* self, void* block, size_t oldSize, size_t newSize);
+  lua_Alloc m_previousAlloc = nullptr;
+  void* m_previousAllocData = nullptr;
+  size_t m_memory = 0;
+  std::string m_memoryWhere;  // where the bound was passed
+  size_t m_bagMarks = 0;      // the bag's MarkCell calls shown so far
 
   friend struct ScenarioLua;
 };

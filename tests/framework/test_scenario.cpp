@@ -539,6 +539,11 @@ TEST(HostProgram, AMalformedScenarioStopsAtItsLine) {
        "function tradeNPC_EquipExchangeCutOff() n = n + 1; if n == 4 then n = 0; host.use(1, 4) "
        "end end\nhost.use(1, 4)\n",
        "--max-steps 20000 ", "7: the scenario ran past its bound of 20000 steps (--max-steps)"},
+      {"endless memory", "local s = 'x'\nwhile true do s = s .. s end\n", "",
+       "2: the scenario's script memory passed 256 MB"},
+      {"a precompiled chunk",
+       "local f = loadstring(string.dump(function() end))\nassert(f, 'refused')\n", "",
+       "2: refused"},
   };
   testing::ScratchDir dir;
   ASSERT_TRUE(dir.ok());
