@@ -12,6 +12,7 @@
 #include <iconv.h>
 #endif
 
+#include "EventParams.h"
 #include "common/ItemRecords.h"
 #include "common/UIEventNames.h"
 #include "gearloom/modules/IEquipRefine.h"
@@ -264,18 +265,12 @@ class ArgList {
   std::string m_why;
 };
 
-// Events whose parameters are addresses (replies, item records, request payloads): a script's
-// numbers never become one. host.reply, host.pick and host.useOn make them.
-struct AddressEvent {
-  int event, sub;  // sub 0: every sub of the event
-  const char* name;
-};
-const AddressEvent kAddressEvents[] = {
-    {2700, 0, "a server message (host.reply sends replies)"},
-    {ItemPicked.event, ItemPicked.sub, "ItemPicked (host.pick)"},
-    {ItemUsedOnTarget.event, ItemUsedOnTarget.sub, "ItemUsedOnTarget (host.useOn)"},
-    {ServiceRequest.event, ServiceRequest.sub, "ServiceRequest (the modules send requests)"},
-};
+// What makes the addresses an event's parameters carry, for host.event's refusal: a script's
+// numbers never become one.
+const char* AddressMaker(int event) {
+  return event == ItemPicked.event ? "host.pick and host.useOn make them"
+                                   : "host.reply sends replies";
+}
 
 // The fields a set-up table may have, with the Lua types each takes (a second type, or
 // LUA_TNONE).
@@ -427,10 +422,10 @@ struct ScenarioLua {
     const int sub = static_cast<int>(CheckWord(L, 2));
     const Param p1 = CheckWord(L, 3), p2 = CheckWord(L, 4), p3 = CheckWord(L, 5),
                 p4 = CheckWord(L, 6);
-    for (const AddressEvent& a : kAddressEvents)
-      if (a.event == event && (a.sub == 0 || a.sub == sub))
-        return luaL_error(L, "host.event: {%d, %d} is %s: its parameters are addresses", event, sub,
-                          a.name);
+    for (int p = 1; p <= 4; ++p)
+      if (EventParamKind(event, sub, p) != ParamKind::kWord)
+        return luaL_error(L, "host.event: p%d of {%d, %d} is an address (%s)", p, event, sub,
+                          AddressMaker(event));
     return Deliver(L, s,
                    "event {" + std::to_string(event) + ", " + std::to_string(sub) + "} " +
                        Word(p1) + " " + Word(p2) + " " + Word(p3) + " " + Word(p4),

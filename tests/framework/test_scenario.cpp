@@ -290,8 +290,7 @@ TEST_F(ScenarioTest, ErrorsNameTheScenarioFileAndLine) {
        "function OnUpdateValue() error({}) end\n\nhost.event(6000, 2)\n",
        "3: OnUpdateValue raised an error that is not a text"},
       {"an event whose parameters are addresses", "\nhost.event(2700, 22, 0, 4096)\n",
-       "2: host.event: {2700, 22} is a server message (host.reply sends replies): its parameters "
-       "are addresses"},
+       "2: host.event: p2 of {2700, 22} is an address (host.reply sends replies)"},
       {"a set-up field of the wrong type", "host.item{ cell = 1, equip = { quality = 'x' } }\n",
        "1: host.item equip: field 'quality' is a string, not a number"},
       {"an unknown set-up field", "host.template{ id = 5, nmae = 'x' }\n",
@@ -499,10 +498,9 @@ TEST(HostProgram, AMalformedScenarioStopsAtItsLine) {
   };
   const Case cases[] = {
       {"a reply's address from a number", "host.event(2700, 22, 0, 4096)\n", "",
-       "1: host.event: {2700, 22} is a server message (host.reply sends replies): its parameters "
-       "are addresses"},
+       "1: host.event: p2 of {2700, 22} is an address (host.reply sends replies)"},
       {"an item's address from a number", "host.note('x')\nhost.event(3300, 17, 4096, 8)\n", "",
-       "2: host.event: {3300, 17} is ItemPicked (host.pick): its parameters are addresses"},
+       "2: host.event: p1 of {3300, 17} is an address (host.pick and host.useOn make them)"},
       {"a handler looked up under strict globals",
        "setmetatable(_G, { __index = function(_, k) error('undeclared ' .. k, 2) end })\n"
        "host.npc(83)\nhost.note(missing)\n",
