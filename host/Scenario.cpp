@@ -1169,7 +1169,9 @@ void Scenario::OnUIEvent(int id, const char* eventText) {
     transcript.Add("  error: not an argument list: " + why);
     return;
   }
-  const int depth = m_depth;  // an error in the handler skips the ends of its actions
+  // The modules' code is under way: the handler's actions are not the scenario's own, so no
+  // reply arrives in the middle of it. An error in the handler skips the ends of its actions.
+  const int depth = m_depth++;
   const int status = lua_pcall(L, count, 0, 0);
   m_depth = depth;
   if (status != 0) {
@@ -1227,7 +1229,7 @@ void Scenario::CallServer(int service, const uint8_t* bytes, size_t size, const 
     lua_pushstring(L, path);
   else
     lua_pushnil(L);
-  const int depth = m_depth;
+  const int depth = m_depth++;  // as for a handler
   const int status = lua_pcall(L, 3, 1, 0);
   m_depth = depth;
   if (status != 0) {
