@@ -241,7 +241,8 @@ TEST_F(ScenarioTest, TheOtherModulesHostsAreSetFromTheScenario) {
     host.note(id .. " " .. units)
     host.cell(7, 0)
     host.reply{ op = 2 }
-    host.reply{ op = 3 })"));
+    host.reply{ op = 3 }
+    host.note("two\nlines\tand a tab"))"));
   EXPECT_FALSE(host.exchangeGate.open);
   EXPECT_TRUE(host.tessen.scrollsFound);
   EXPECT_EQ(host.tessen.scrollEntries, (std::vector<uint32_t>{0x11223344, 7}));
@@ -254,13 +255,13 @@ TEST_F(ScenarioTest, TheOtherModulesHostsAreSetFromTheScenario) {
   host.tessen.ContainerAt(kBag)->MarkCell(4, 5);
   host.tessen.ContainerAt(kBag)->MarkCell(4, 0);
   scenario->Collect();
-  EXPECT_EQ(
-      LinesFrom("gate"),
-      (std::vector<std::string>{
-          "gate closed", "scrolls found, 2 entries", "item 900 in 1:4", "units 1:4 = 5 (2 locked)",
-          "units of new display copies = 1", "cell 1:4: 900 \"Blade\" x5", "note: 900 5",
-          "cell 7:0: empty", "reply op 2 result 0", "message 7", "reply op 3 result 0",
-          "  (no module took it)", "bag cell 4 locked (5)", "bag cell 4 unlocked"}));
+  EXPECT_EQ(LinesFrom("gate"),
+            (std::vector<std::string>{
+                "gate closed", "scrolls found, 2 entries", "item 900 in 1:4",
+                "units 1:4 = 5 (2 locked)", "units of new display copies = 1",
+                "cell 1:4: 900 \"Blade\" x5", "note: 900 5", "cell 7:0: empty",
+                "reply op 2 result 0", "message 7", "reply op 3 result 0", "  (no module took it)",
+                "note: two\\nlines\\tand a tab", "bag cell 4 locked (5)", "bag cell 4 unlocked"}));
 }
 
 // The library's platform tick is the stand-in's clock: host.clock moves both.
