@@ -70,6 +70,7 @@ class Scenario {
   // The bound on what a scenario may do: Lua instructions plus host actions, replies, handler
   // and server calls. Past it every further step fails, so an endless loop stops.
   static constexpr long long kDefaultMaxSteps = 10000000;
+  // The script state's memory is bounded too: a scenario that asks for more fails.
   static constexpr size_t kMaxScriptMemory = size_t{256} << 20;
   long long maxSteps = kDefaultMaxSteps;
   // Counts steps; false once the bound is passed.
