@@ -366,7 +366,10 @@ struct ScenarioLua {
     // A handler that takes an action that calls the handler again never ends.
     if (s->m_depth >= kMaxDepth)
       return luaL_error(L, "host actions nested more than %d deep", kMaxDepth);
-    if (s->m_depth == 0) {  // where the scenario is, for errors found once its chunk ended
+    // The scenario's own action, not one a handler or the server takes in the middle of the
+    // modules' code (m_depth counts those; an error raised here leaves it as it was).
+    const bool own = s->m_depth == 0;
+    if (own) {  // where the scenario is, for errors found once its chunk ended
       luaL_where(L, 1);
       s->m_lastWhere = lua_tostring(L, -1);
       lua_pop(L, 1);
@@ -381,14 +384,11 @@ struct ScenarioLua {
         return lua_error(L);
       }
     }
-    ++s->m_depth;
     const int results = Impl(L, s);
-    // Replies arrive once the modules' code is done: after the scenario's own action, not
-    // after one a handler takes in the middle of it.
-    if (s->m_depth == 1) s->Flush();
-    // Draws are summed up once per action of the scenario itself, not per action a handler
-    // takes in the middle of it.
-    s->Collect(--s->m_depth == 0);
+    // Replies arrive once the modules' code is done, and draws are summed up once: after the
+    // scenario's own action.
+    if (own) s->Flush();
+    s->Collect(own);
     if (s->pendingError.empty() && !s->Step(0)) s->Complain(s->StepError());
     if (!s->m_actionError.empty()) {  // the runner's own complaint, with its line
       lua_pushstring(L, s->m_actionError.c_str());
@@ -710,7 +710,7 @@ struct ScenarioLua {
     s->Line("draw widget " + std::to_string(number) + " x" + std::to_string(frames));
     for (int i = 0; i < frames && s->Step(); ++i) {
       s->host.quorel.PlayWidgetFrameDraw(number, widget);
-      if (s->m_depth == 1) s->Flush();
+      if (s->m_depth == 0) s->Flush();
     }
     return 0;
   }
@@ -1170,7 +1170,7 @@ void Scenario::OnUIEvent(int id, const char* eventText) {
     return;
   }
   // The modules' code is under way: the handler's actions are not the scenario's own, so no
-  // reply arrives in the middle of it. An error in the handler skips the ends of its actions.
+  // reply arrives in the middle of it.
   const int depth = m_depth++;
   const int status = lua_pcall(L, count, 0, 0);
   m_depth = depth;

@@ -105,7 +105,7 @@ class Scenario {
   RequestLog m_requests;
   std::deque<ReplyBuilder> m_replies;
   bool m_flushing = false;
-  int m_depth = 0;  // host actions under way: a handler may take one inside another
+  int m_depth = 0;  // handler and server calls under way, one inside another
   std::function<void(const PostedEvent&)> m_previousOnPost;
   // A complaint of the runner's own, raised at the scenario's line when the action returns.
   std::string m_actionError;

@@ -126,6 +126,19 @@ TEST_F(ScenarioTest, TheDefaultServerAnswersEachRequestWithItsOwnOperation) {
   EXPECT_EQ(g_seen.result, 0);
 }
 
+// An error the scenario catches itself leaves the runner as it was: replies still arrive after
+// the next action.
+TEST_F(ScenarioTest, ACaughtErrorLeavesTheRunnerAsItWas) {
+  ASSERT_TRUE(Run(R"(
+    for i = 1, 50 do assert(not pcall(host.item, { cell = "x" })) end
+    host.event(6000, 1, 42)
+    host.note("after"))"));
+  EXPECT_EQ(
+      LinesFrom("event"),
+      (std::vector<std::string>{"event {6000, 1} 42 0 0 0", "request service 5: 01 2a (+136 zero)",
+                                "  -> 1", "reply op 1 result 0", "note: after"}));
+}
+
 TEST_F(ScenarioTest, AScenarioCanReplaceTheServerOrAnswerNothing) {
   ASSERT_TRUE(Run(R"(
     function host.server(service, request)
