@@ -13,6 +13,7 @@
 
 #include "common/UIEventNames.h"
 #include "gearloom/modules/IEquipRefine.h"
+#include "gearloom/modules/IEquipSuitSystem.h"
 
 namespace gearloom {
 namespace standin {
@@ -137,10 +138,41 @@ bool OpenPanelOf(IModule* module, Param arg) {
   return false;
 }
 
+// A module's own operation that other host code calls, by name; false when the module has
+// no such operation.
+bool CallOperationOf(IModule* module, const std::string& op, Param a, Param b, int* result) {
+  auto* suit = dynamic_cast<IEquipSuitSystem*>(module);
+  if (suit == nullptr) return false;
+  const int x = static_cast<int>(a), y = static_cast<int>(b);
+  *result = 0;
+  if (op == "BindShortcut")
+    suit->BindShortcut(x, y);
+  else if (op == "SetPreviewVariant")
+    suit->SetPreviewVariant(x);
+  else if (op == "SuitOfShortcut")
+    *result = suit->SuitOfShortcut(x);
+  else if (op == "ActivateShortcut")
+    *result = suit->ActivateShortcut(x);
+  else if (op == "SendPendingPut")
+    *result = suit->SendPendingPut();
+  else if (op == "IsBagPutEnabled")
+    *result = suit->IsBagPutEnabled();
+  else if (op == "GetLockState")
+    *result = suit->GetLockState();
+  else
+    return false;
+  return true;
+}
+
 const char kPrelude[] = R"lua(
 -- The default server: every request succeeds, answered with its own operation code.
 function host.server(service, request)
   return { result = 0, op = request:byte(1) }
+end
+-- The default packet server: a RenameSuit (36) is confirmed with server message 36.
+function host.packetServer(type, message)
+  if message:byte(1) == 36 then return "\0\0\8\36\0\0\0" end
+  return nil
 end
 )lua";
 
@@ -324,6 +356,22 @@ struct ScenarioLua {
       tr.equipPos = FieldInt(L, t, "equipPos", tr.equipPos);
       tr.lockable = FieldInt(L, t, "lockable", tr.lockable) != 0;
       tr.tooltip = FieldString(L, t, "tooltip");
+      tr.mayWear = FieldInt(L, t, "mayWear", tr.mayWear);
+      tr.wearState = FieldInt(L, t, "wearState", tr.wearState) != 0;
+    }
+    lua_pop(L, 1);
+    // guid: a number below 2^53, or { low, high }.
+    lua_getfield(L, 1, "guid");
+    if (lua_istable(L, -1)) {
+      lua_rawgeti(L, -1, 1);
+      lua_rawgeti(L, -2, 2);
+      item.SetGuid(static_cast<uint32_t>(FieldWord(L, -2)),
+                   static_cast<uint32_t>(FieldWord(L, -1)));
+      lua_pop(L, 2);
+    } else if (lua_isnumber(L, -1)) {
+      const lua_Number g = lua_tonumber(L, -1);
+      const uint64_t guid = g >= 0 && g < 9007199254740992.0 ? static_cast<uint64_t>(g) : 0;
+      item.SetGuid(static_cast<uint32_t>(guid), static_cast<uint32_t>(guid >> 32));
     }
     lua_pop(L, 1);
     s->Line("item " + std::to_string(templateId) + " in " + std::to_string(container) + ":" +
@@ -384,6 +432,32 @@ struct ScenarioLua {
     if (!OpenPanelOf(module, arg)) s->m_actionError = std::string("host.open: no panel ") + name;
     return 0;
   }
+  // host.call(moduleName, operation, a, b): one of the module's own operations, as other host
+  // code calls it; its result.
+  static int Call(lua_State* L, Scenario* s) {
+    const char* name = luaL_checkstring(L, 1);
+    const std::string op = luaL_checkstring(L, 2);
+    const Param a = CheckWord(L, 3), b = CheckWord(L, 4);
+    IModule* module = s->host.core.manager.FindModule(name);
+    s->Line(std::string("call ") + name + " " + op + " " + Word(a) + " " + Word(b));
+    int result = 0;
+    if (!CallOperationOf(module, op, a, b, &result))
+      s->m_actionError = std::string("host.call: no operation ") + op + " of " + name;
+    return Played(L, s, result);
+  }
+  // host.serverMessage(bytes): an item message {2700, 8} from the server; it arrives after
+  // the action.
+  static int ServerMessage(lua_State* L, Scenario* s) {
+    size_t n = 0;
+    const char* b = luaL_checklstring(L, 1, &n);
+    s->m_messages.emplace_back(b, b + n);
+    return 0;
+  }
+  // host.itemLock(answer): what the item-lock test answers from now on (0: free).
+  static int ItemLock(lua_State* L, Scenario* s) {
+    s->host.itemLocks.answer = static_cast<uint8_t>(CheckWord(L, 1));
+    return 0;
+  }
   // host.currency{ gold=, money=, second= }
   static int Currency(lua_State* L, Scenario* s) {
     luaL_checktype(L, 1, LUA_TTABLE);
@@ -398,6 +472,9 @@ struct ScenarioLua {
     luaL_checktype(L, 1, LUA_TTABLE);
     if (HasField(L, 1, "level")) s->host.actors.player.attributes[103] = FieldInt(L, 1, "level", 0);
     s->host.hollin.npcId = FieldInt(L, 1, "npc", s->host.hollin.npcId);
+    Actor& player = s->host.actors.player;
+    player.appearanceA = FieldInt(L, 1, "appearanceA", player.appearanceA);
+    player.appearanceB = FieldInt(L, 1, "appearanceB", player.appearanceB);
     return 0;
   }
   static std::string CellText(int container, int cell) {
@@ -466,6 +543,7 @@ struct ScenarioLua {
     const char* path = luaL_optstring(L, 3, "");
     Widget* widget = s->host.quorel.WidgetAt(path);
     if (widget == nullptr) widget = &s->host.quorel.AddWidget(path);
+    widget->rect = RectOf(L, 4, widget->rect);
     s->Line("draw widget " + std::to_string(number) + " x" + std::to_string(frames));
     for (int i = 0; i < frames; ++i) {
       s->host.quorel.PlayWidgetFrameDraw(number, widget);
@@ -475,8 +553,9 @@ struct ScenarioLua {
   }
   static int DrawCell(lua_State* L, Scenario* s) {
     const int c = static_cast<int>(CheckWord(L, 1)), cell = static_cast<int>(CheckWord(L, 2));
+    const WidgetRect rect = RectOf(L, 3, {0, 0, 32, 32});
     s->Line("draw cell " + CellText(c, cell));
-    return Played(L, s, s->host.quorel.PlayDraw(c, cell));
+    return Played(L, s, s->host.quorel.PlayDraw(c, cell, rect));
   }
   static int Clock(lua_State* L, Scenario* s) {
     const Param ms = CheckWord(L, 1);
@@ -495,6 +574,17 @@ struct ScenarioLua {
     return Played(L, s, s->host.quorel.PlayMessageBoxClosed(style, button, boxId));
   }
 
+  // A 32-bit word at a stack index: 0 outside 0 .. 2^32 - 1.
+  static uint32_t FieldWord(lua_State* L, int index) {
+    const lua_Number n = lua_tonumber(L, index);
+    return n >= 0 && n <= 4294967295.0 ? static_cast<uint32_t>(n) : 0;
+  }
+  // A rectangle { x=, y=, w=, h= } at a stack index; `fallback` when there is none.
+  static WidgetRect RectOf(lua_State* L, int index, WidgetRect fallback) {
+    if (!lua_istable(L, index)) return fallback;
+    return {FieldInt(L, index, "x", 0), FieldInt(L, index, "y", 0), FieldInt(L, index, "w", 0),
+            FieldInt(L, index, "h", 0)};
+  }
   // Table fields: numbers are clamped into the int range before they are converted.
   static int ClampInt(lua_Number n) {
     if (!(n == n)) return 0;
@@ -591,6 +681,7 @@ Scenario::Scenario(Host& h) : host(h), L(h.quorel.L()), uiEventName(UIEventNameO
     Line("log [" + line.channel + "] " + line.text);
   };
   host.quorel.onUIEvent = [this](const UIEvent& e) { OnUIEvent(e.id, e.text.c_str()); };
+  host.packets.onSend = [this](const PacketSend& p) { OnPacket(p); };
   Install();
 }
 
@@ -598,6 +689,7 @@ Scenario::~Scenario() {
   host.core.manager.onPost = m_previousOnPost;
   host.core.logger.onLine = nullptr;
   host.quorel.onUIEvent = nullptr;
+  host.packets.onSend = nullptr;
 }
 
 void Scenario::Install() {
@@ -632,6 +724,9 @@ void Scenario::Install() {
       {"lock", ScenarioLua::Action<ScenarioLua::Lock>},
       {"table", ScenarioLua::Action<ScenarioLua::Table>},
       {"tableByName", ScenarioLua::Action<ScenarioLua::TableByName>},
+      {"call", ScenarioLua::Action<ScenarioLua::Call>},
+      {"serverMessage", ScenarioLua::Action<ScenarioLua::ServerMessage>},
+      {"itemLock", ScenarioLua::Action<ScenarioLua::ItemLock>},
       {nullptr, nullptr},
   };
   lua_newtable(L);
@@ -732,6 +827,36 @@ void Scenario::OnRequest(const RecordedRequest& request) {
   lua_pop(L, 1);
 }
 
+void Scenario::OnPacket(const PacketSend& packet) {
+  Collect(false);  // the packet's own line
+  lua_getglobal(L, "host");
+  lua_getfield(L, -1, "packetServer");
+  lua_remove(L, -2);
+  if (!lua_isfunction(L, -1)) {
+    lua_pop(L, 1);
+    return;
+  }
+  lua_pushinteger(L, packet.type);
+  lua_pushlstring(L, reinterpret_cast<const char*>(packet.bytes.data()), packet.bytes.size());
+  const int depth = m_depth;
+  const int status = lua_pcall(L, 2, 1, 0);
+  m_depth = depth;
+  if (status != 0) {
+    if (pendingError.empty())
+      pendingError = lua_tostring(L, -1) ? lua_tostring(L, -1) : "packet server";
+    lua_pop(L, 1);
+    return;
+  }
+  size_t n = 0;
+  if (lua_type(L, -1) == LUA_TSTRING) {
+    const char* b = lua_tolstring(L, -1, &n);
+    m_messages.emplace_back(b, b + n);
+  } else if (!lua_isnil(L, -1) && m_actionError.empty()) {
+    m_actionError = "host.packetServer: the answer is not message bytes or nil";
+  }
+  lua_pop(L, 1);
+}
+
 void Scenario::Flush() {
   if (m_flushing) return;  // a reply handler's own requests are answered by this loop
   m_flushing = true;
@@ -749,7 +874,23 @@ void Scenario::Flush() {
     Line(line);
     if (DeliverReply(host.core.manager, reply) == 0) transcript.Add("  (no module took it)");
   }
+  while (!m_messages.empty()) {
+    const std::vector<uint8_t> message = std::move(m_messages.front());
+    m_messages.pop_front();
+    // A long message shows its head and its length.
+    constexpr size_t kShown = 16;
+    Line("server message: " + (message.size() > kShown
+                                   ? HexBytes(message.data(), kShown) + " ... (" +
+                                         std::to_string(message.size()) + " bytes)"
+                                   : HexBytes(message.data(), message.size())));
+    // Read past its end as zeros, as a host buffer would be.
+    std::vector<uint8_t> padded(message);
+    padded.resize(std::max<size_t>(message.size(), 16), 0);
+    host.core.manager.Deliver(ItemMessage.event, ItemMessage.sub, 0,
+                              reinterpret_cast<Param>(padded.data()));
+  }
   m_flushing = false;
+  if (!m_replies.empty()) Flush();  // what the messages' handlers asked for
 }
 
 void Scenario::Line(const std::string& line) {
@@ -777,6 +918,62 @@ void SummariseDraws(const std::vector<ImageDraw>& draws, size_t from, Transcript
 }
 
 }  // namespace
+
+// The model calls since the last call: dressing calls as they come, each draw (with the
+// moves and flags around it) at the end of an action, consecutive like draws as one line.
+void Scenario::CollectModels(bool withDraws) {
+  const std::vector<ModelCall>& calls = host.actors.modelCalls;
+  size_t& i = m_seen.models;
+  auto isDraw = [](const ModelCall& c) {
+    return c.kind == ModelCall::kPosition || c.kind == ModelCall::kAngle ||
+           c.kind == ModelCall::kFlag || c.kind == ModelCall::kDraw;
+  };
+  std::string pending;  // the line of the draws being counted
+  int pendingCount = 0;
+  auto flush = [&] {
+    if (pendingCount > 0)
+      transcript.Add(pending + (pendingCount > 1 ? " x" + std::to_string(pendingCount) : ""));
+    pendingCount = 0;
+  };
+  int x = 0, y = 0;
+  while (i < calls.size()) {
+    const ModelCall& c = calls[i];
+    const std::string model = "model " + std::to_string(c.actor) + " ";
+    if (isDraw(c)) {
+      if (!withDraws) break;
+      if (c.kind == ModelCall::kPosition) {
+        x = c.a;
+        y = c.b;
+      }
+      if (c.kind == ModelCall::kDraw) {
+        const std::string line = "draw " + model + "at " + std::to_string(x) + "," +
+                                 std::to_string(y) + " angle " +
+                                 std::to_string(static_cast<int>(c.angle));
+        if (pendingCount > 0 && line != pending) flush();
+        pending = line;
+        ++pendingCount;
+      }
+      ++i;
+      continue;
+    }
+    flush();
+    if (c.kind == ModelCall::kBody) {
+      transcript.Add(model + "body " + std::to_string(c.a) + " " + std::to_string(c.b));
+    } else if (c.kind == ModelCall::kClearPart) {
+      size_t j = i;
+      while (j + 1 < calls.size() && calls[j + 1].kind == ModelCall::kClearPart &&
+             calls[j + 1].actor == c.actor)
+        ++j;
+      transcript.Add(model + "clear parts " + std::to_string(c.a) + ".." +
+                     std::to_string(calls[j].a));
+      i = j;
+    } else {
+      transcript.Add(model + "attach " + std::to_string(c.a) + " refine " + std::to_string(c.d));
+    }
+    ++i;
+  }
+  flush();
+}
 
 void Scenario::Collect(bool withDraws) {
   Seen& n = m_seen;
@@ -823,12 +1020,36 @@ void Scenario::Collect(bool withDraws) {
             (b.lockOp != -1 ? " (lock op " + std::to_string(b.lockOp) + ")" : std::string()) +
             ": " + HexBytes(b.bytes.data(), b.bytes.size()));
   }
+  // The figure is dressed before the suit messages that follow from the same action.
+  for (; n.uiEffects < host.effects.uiCalls.size(); ++n.uiEffects)
+    out.Add("ui effect " + Quoted(host.effects.uiCalls[n.uiEffects].name));
+  for (; n.itemLocks < host.itemLocks.checks.size(); ++n.itemLocks)
+    out.Add("item lock check 1:" + std::to_string(host.itemLocks.checks[n.itemLocks]) + " -> " +
+            std::to_string(host.itemLocks.answer));
+  CollectModels(withDraws);
   for (; n.packets < host.packets.sends.size(); ++n.packets) {
     const PacketSend& p = host.packets.sends[n.packets];
     out.Add("packet type " + std::to_string(p.type) + ": " +
             HexBytes(p.bytes.data(), p.bytes.size()));
   }
   if (!withDraws) return;  // draws are summed up at the end of an action
+  for (; n.texts < host.render.texts.size(); ++n.texts) {
+    const TextDraw& t = host.render.texts[n.texts];
+    out.Add("draw text " + Quoted(t.text) + " at " + std::to_string(t.x) + "," +
+            std::to_string(t.y));
+  }
+  const std::vector<std::pair<int, int>>& sprites = host.entities.platform.draws;
+  for (; n.sprites < sprites.size(); ++n.sprites)
+    out.Add("draw sprite at " + std::to_string(sprites[n.sprites].first) + "," +
+            std::to_string(sprites[n.sprites].second));
+  n.uiEffectDraws.resize(host.effects.uiEffects.size(), 0);
+  for (size_t i = 0; i < host.effects.uiEffects.size(); ++i) {
+    const Effect& e = *host.effects.uiEffects[i];
+    for (; n.uiEffectDraws[i] < e.draws.size(); ++n.uiEffectDraws[i])
+      out.Add("draw effect " + Quoted(e.name) + " at " +
+              std::to_string(e.draws[n.uiEffectDraws[i]].first) + "," +
+              std::to_string(e.draws[n.uiEffectDraws[i]].second));
+  }
   SummariseDraws(host.render.draws, n.imageDraws, out);
   n.imageDraws = host.render.draws.size();
   if (n.itemDraws < host.tessen.itemDraws.size())

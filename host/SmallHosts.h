@@ -176,7 +176,7 @@ class ActorHost final : public HostModule<AdjustedHost<CActorHost>> {
   // Actors made by CreateActor, by id; a test may drop one as the host does.
   std::map<int, std::unique_ptr<Actor>> actors;
   int nextActorId = 1;
-  bool failCreate = false;        // CreateActor answers null
+  bool failCreate = false;          // CreateActor answers null
   bool createWithoutModel = false;  // new actors have no render object
   struct CreateCall {
     int id, kind, type, a, b, zero;
@@ -276,8 +276,8 @@ class Image final : public IImage {
 class RenderHost final : public HostModule<CRenderHost> {
  public:
   IImage* OpenImage(const char* path, Param, Param, Param) override;
-  void DrawText(int x, int y, int w, int h, const char* text, int size, int zero,
-                uint32_t colour, int align) override;
+  void DrawText(int x, int y, int w, int h, const char* text, int size, int zero, uint32_t colour,
+                int align) override;
 
   // The image a path loads as; paths not given load as 64 x 64 with one frame unless
   // loadUnknown is off.

@@ -137,7 +137,7 @@ class IStateComponent {
 // The model an actor is drawn with. Appearance values a and b are the actor's looks.
 class IRenderObject {
  public:
-  virtual void SetModelBody(int a, int b) = 0;     // the bare body of those looks
+  virtual void SetModelBody(int a, int b) = 0;       // the bare body of those looks
   virtual void ClearModelPart(int part, int b) = 0;  // part 0..16 shows nothing worn
   // Shows an equipment (its ItemTemplate bytes, host memory) at its refine level.
   virtual void AttachModelEquipment(const uint8_t* itemTemplate, int b, int a, int refine) = 0;
