@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Allocations.h"
+#include "BenchSupport.h"
 #include "StandinHost.h"
 #include "common/ItemRecords.h"
 #include "gearloom/exports.h"
@@ -14,19 +14,6 @@
 
 namespace gearloom {
 namespace {
-
-// An icon that only counts its draws (the stand-in's images record a path with every draw).
-class CountingImage final : public IImage {
- public:
-  int GetWidth() override { return 30; }
-  int GetHeight() override { return 20; }
-  int FrameCount() override { return 1; }
-  void DrawImage(int, int, uint32_t, Param) override { ++draws; }
-  void DrawFrame(int, int, int) override { ++draws; }
-  void Release() override {}
-  void DrawFrameEx(int, int, int, int, int) override { ++draws; }
-  long draws = 0;
-};
 
 // Suit 1 "Court" with a helm in the bag, selected, bound to shortcut slot 9.
 class SuitBench {
@@ -72,7 +59,7 @@ class SuitBench {
   }
 
   standin::Host host;
-  CountingImage icon;
+  bench::CountingImage icon{30, 20, 1};
   CEquipSuitSystem* m = nullptr;
   standin::Widget* widget = nullptr;
   UIHook cellDraw = nullptr, avatarDraw = nullptr, tooltip = nullptr;

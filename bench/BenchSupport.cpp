@@ -1,4 +1,4 @@
-#include "Allocations.h"
+#include "BenchSupport.h"
 
 #include <atomic>
 #include <cstdlib>
