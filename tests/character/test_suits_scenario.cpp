@@ -2,9 +2,15 @@
 // into the preview, the dressed figure, the suit messages' bytes and the shortcut.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "Scenario.h"
+#include "StandinHost.h"
 #include "TestSupport.h"
+#include "gearloom/exports.h"
+#include "modules/character/EquipSuitSystem.h"
 
 namespace gearloom {
 namespace {
@@ -51,6 +57,45 @@ TEST(SuitScenario, TheBundledScenarioSavesRenamesAndPutsOnASuit) {
     EXPECT_NE(saveLine.find(entry), std::string::npos) << entry << "\n" << saveLine;
   // The use hook leaves the slot's own use to the host.
   EXPECT_EQ(out.find("use 2:9\n  -> "), std::string::npos);
+}
+
+// The runner's suit side on its own: a packet server a scenario replaces, server messages, a
+// module's own operations and their errors.
+TEST(SuitScenario, TheRunnerPlaysThePacketServerAndTheModulesOwnOperations) {
+  standin::Host host;
+  standin::Scenario scenario(host);
+  host.BringUp(CreateEquipSuit, "EquipSuit");
+  std::string error;
+  ASSERT_TRUE(scenario.RunString(R"(
+    function host.packetServer(type, message)
+      host.note("packet " .. type .. " command " .. message:byte(1) .. " of " .. #message)
+      return nil
+    end
+    lua_EquipSuit_Rename("A")
+    host.serve()
+    host.serverMessage("\0\0\8\36\0\0\0")
+    host.note("after")
+    assert(host.call("EquipSuit", "SuitOfShortcut", 3) == -1)
+    host.call("EquipSuit", "BindShortcut", 3, 4)
+    assert(host.call("EquipSuit", "SuitOfShortcut", 3) == 4))",
+                                 "=test", &error))
+      << error;
+  const std::vector<std::string>& lines = scenario.transcript.Lines();
+  const auto has = [&](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  EXPECT_TRUE(has("note: packet 8 command 34 of 10000"));
+  EXPECT_TRUE(has("note: packet 8 command 36 of 10000"));
+  EXPECT_TRUE(has("server message: 00 00 08 24 (+3 zero)"));
+  EXPECT_TRUE(has("call EquipSuit BindShortcut 3 4"));
+  EXPECT_STREQ(CEquipSuitSystem::m_pSingleton->suits[0].name, "A");
+
+  EXPECT_FALSE(scenario.RunString("host.call('EquipSuit', 'Fly', 1)", "=test", &error));
+  EXPECT_EQ(error, "test:1: host.call: no operation Fly of EquipSuit");
+  EXPECT_FALSE(scenario.RunString(
+      "function host.packetServer() return 5 end\nlua_EquipSuit_Save()\nhost.serve()", "=test",
+      &error));
+  EXPECT_EQ(error, "test:3: host.packetServer: the answer is not message bytes or nil");
 }
 
 }  // namespace

@@ -667,6 +667,7 @@ void CEquipSuitSystem::PutBagItemIntoSuit(int bagCell, int sourceContainer, int 
   if (view->GetEquipPos() != position) return;
 
   IItemContainer* preview = Preview();
+  if (preview == nullptr) return;
   IItemObject* copy = m_hosts.items->CreateItem(kKindEquipment, item->GetTemplateId());
   if (copy == nullptr) return;
   const ItemStateView live(item->GetState());
@@ -674,10 +675,8 @@ void CEquipSuitSystem::PutBagItemIntoSuit(int bagCell, int sourceContainer, int 
   BuildState(state, position, item->GetTemplateId(), live.Present() ? live.Bytes().U8(15) : 0);
   SetGuidOf(copy, item->GetGuid());
   copy->LoadState(state, ItemStateView::kBytes);
-  if (preview != nullptr) {
-    preview->ClearCell(position);
-    preview->PutItem(position, copy, 1);
-  }
+  preview->ClearCell(position);
+  preview->PutItem(position, copy, 1);
   RefreshPreviewModel();
 }
 
