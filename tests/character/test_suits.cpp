@@ -392,6 +392,23 @@ TEST_F(SuitsTest, TheActorEventsForgetThePreviewFigure) {
   EXPECT_EQ(host.actors.creates.size(), 2u);  // a new figure after the first was forgotten
 }
 
+TEST_F(SuitsTest, ASecondStartResetsThePreviewStateButKeepsTheSuits) {
+  Send(SuitList({{1, "Court", {ItemBytes(0, kHelm, 1)}}}));
+  suit().BindShortcut(4, 1);
+  suit().bagPutEnabled = 1;
+  suit().lockState = 3;
+  ASSERT_NE(suit().previewActorId, 0);
+  host.quorel.UnregisterUIHooks(module->GetId());
+  EXPECT_EQ(standin::SendEvent(module, ModuleStart.event, ModuleStart.sub), 0);
+  EXPECT_EQ(suit().previewActorId, 0);
+  EXPECT_EQ(suit().previewModel, nullptr);
+  EXPECT_EQ(suit().IsBagPutEnabled(), 0);
+  EXPECT_EQ(suit().GetLockState(), 0);
+  EXPECT_STREQ(suit().suits[1].name, "Court");
+  EXPECT_EQ(suit().SuitOfShortcut(4), 1);
+  EXPECT_EQ(host.quorel.HookCountOf(module->GetId()), 8u);
+}
+
 }  // namespace
 }  // namespace suittest
 }  // namespace gearloom
