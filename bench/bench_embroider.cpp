@@ -9,7 +9,6 @@
 #include "StandinHost.h"
 #include "gearloom/exports.h"
 #include "modules/itemtools/EquipEmbroider.h"
-#include "platform/Platform.h"
 
 namespace gearloom {
 namespace {
@@ -17,9 +16,6 @@ namespace {
 constexpr int kFashion = 60010001;
 constexpr int kThread = 20720001;
 constexpr int kClearTool = 20722001;
-
-uint32_t g_tick = 0;
-uint32_t Tick() { return g_tick; }
 
 // A user interface whose hook cursor is only counted (the stand-in's keeps a text per call).
 class CountingQuorel final : public standin::Quorel {
@@ -32,7 +28,6 @@ class CountingQuorel final : public standin::Quorel {
 class EmbroiderBench {
  public:
   EmbroiderBench() {
-    platform::SetTickSource(&Tick);
     host.tessen.AddTemplate(standin::TemplateBuilder(kFashion, 2).Byte(36, 6));
     host.tessen.AddTemplate(standin::TemplateBuilder(kThread, 17).Class(58).Subtype(211));
     host.tessen.AddTemplate(standin::TemplateBuilder(kClearTool, 1).Class(58).Subtype(213));
@@ -76,7 +71,7 @@ void BM_EmbroiderCellDraws(benchmark::State& state) {
   for (auto _ : state) {
     b.m->cell4Frame = 3;
     b.m->cell5Frame = 5;
-    g_tick += 11;
+    b.host.clock.now += 11;  // also the library's platform tick
     const long before = bench::HeapAllocations();
     benchmark::DoNotOptimize(b.m->DrawCell(HookDrawRecord(records[0])));
     benchmark::DoNotOptimize(b.m->DrawCell(HookDrawRecord(records[1])));

@@ -15,7 +15,8 @@ host.item{ cell = 3, template = 20718001, bound = 1 }
 host.item{ cell = 4, template = 20720001, count = 3 }
 host.item{ cell = 5, template = 20722001, count = 2 }
 
--- The server offers attribute 62 with value 300 for every re-embroider.
+-- The server grants every request; it offers attribute 62 with value 300 for every
+-- re-embroider.
 function host.server(service, request)
   if request:byte(1) == 23 then
     return { result = 0, op = 23, data = string.char(62, 0, 0x2c, 0x01) }
@@ -53,5 +54,4 @@ lua_EquipEmbroider_ToggleStatus(0)
 host.pick(1, 5)
 host.useOn(1, 8)
 lua_EquipEmbroider_ClearHole(1)
-host.reply{ result = 0, op = 20 }
 host.note("done")

@@ -1,5 +1,5 @@
 // The embroidery dialog on the stand-in host: a fashion template, the five kinds of tools and
-// materials, the animation image (8 frames) and a tick the test moves.
+// materials, the animation image (8 frames); the stand-in's clock is the tick the test moves.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,13 +14,9 @@
 #include "common/ItemRecords.h"
 #include "gearloom/exports.h"
 #include "modules/itemtools/EquipEmbroider.h"
-#include "platform/Platform.h"
 
 namespace gearloom {
 namespace testing {
-
-inline uint32_t g_embroiderTick = 0;
-inline uint32_t EmbroiderTick() { return g_embroiderTick; }
 
 // One hole entry of a fashion's state.
 struct Hole {
@@ -44,8 +40,7 @@ class EmbroiderFixture : public ::testing::Test {
   static constexpr char kImagePath[] = "Res\\UIRes\\ExEquipDlg\\embroidanim.gsa";
 
   void SetUp() override {
-    g_embroiderTick = 1000;
-    platform::SetTickSource(&EmbroiderTick);
+    host.clock.now = 1000;  // also the library's platform tick
     using standin::TemplateBuilder;
     host.tessen.AddTemplate(TemplateBuilder(kFashion, kKindEquipment).Byte(36, 6).Byte(1924, 7));
     host.tessen.AddTemplate(
@@ -67,10 +62,7 @@ class EmbroiderFixture : public ::testing::Test {
     bag = host.tessen.ContainerAt(kContainerBag);
     grid = host.tessen.ContainerAt(kContainerWorkGrid);
   }
-  void TearDown() override {
-    host.BringDown(module);
-    platform::SetTickSource(nullptr);
-  }
+  void TearDown() override { host.BringDown(module); }
 
   // A fashion in a bag cell: its holes, bound flag and seconds left (bytes 183..186).
   standin::ItemObject& AddFashion(int cell, const std::vector<Hole>& holes = {}, int bound = 0,

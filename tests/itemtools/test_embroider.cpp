@@ -448,24 +448,24 @@ TEST_F(EmbroiderDrawTest, CountsAreWhiteOrRedAndTheFrameIsAnchoredAtTheCellsHalf
 TEST_F(EmbroiderDrawTest, BothFramesStepOncePerTwentyMillisecondsAndStopAfterTheLast) {
   ASSERT_EQ(Lua("lua_EquipEmbroider_SetAnimFrames(5, 0)"), "");
   // The first draw of the process only sets the clock's start.
-  g_embroiderTick = 0xFFFFFFF0u;
+  host.clock.now = 0xFFFFFFF0u;
   Draw(4);
   Draw(5);
   EXPECT_EQ(Frames(), (std::vector<int>{5, 0}));
-  g_embroiderTick += 19;
+  host.clock.now += 19;
   Draw(4);
   EXPECT_EQ(m->cell4Frame, 5);
-  g_embroiderTick += 1;  // 20 ms, across the clock's wrap
+  host.clock.now += 1;  // 20 ms, across the clock's wrap
   Draw(4);
   EXPECT_EQ(m->cell4Frame, 6);
   EXPECT_EQ(m->cell5Frame, 1);
   Draw(5);  // the step time moved: no second step
   EXPECT_EQ(Frames(), (std::vector<int>{5, 5, 1}));
-  g_embroiderTick += 20;
+  host.clock.now += 20;
   Draw(4);
   EXPECT_EQ(m->cell4Frame, 7);
   EXPECT_EQ(Frames(), std::vector<int>{6});
-  g_embroiderTick += 20;
+  host.clock.now += 20;
   Draw(4);  // frame 7, the image's last, then a step to 8
   Draw(5);  // 8 is past the strip: no frame over cell 4 any more
   EXPECT_EQ(Frames(), (std::vector<int>{7, 3}));

@@ -383,7 +383,7 @@ TEST_F(EmbroiderRequestTest, EveryNegativeAnimationFrameMeansNoAnimation) {
   for (int i = 0; i < 3; ++i) {
     host.quorel.PlayDraw(kContainerWorkGrid, 4);
     host.quorel.PlayDraw(kContainerWorkGrid, 5);
-    g_embroiderTick += 25;
+    host.clock.now += 25;
   }
   EXPECT_TRUE(host.render.draws.empty());
   EXPECT_EQ(m->cell4Frame, -1);
@@ -495,14 +495,16 @@ TEST(EmbroiderRunner, StateIntsReachTheItemAndACancelledUseEmptiesTheHand) {
                                  "=test", &error))
       << error;
   const std::vector<std::string>& all = scenario.transcript.Lines();
-  const std::vector<std::string> tail(all.end() - 11, all.end());
+  const std::vector<std::string> tail(all.end() - 15, all.end());
   // The second use has nothing in hand, so the module takes nothing.
-  EXPECT_EQ(tail,
-            (std::vector<std::string>{"ui OnUpdateEquipEmBroidSplit (492) \"0,2,'1 hours'\"",
-                                      "  -> 1", "pick 1:4", "cursor Set:ArmEmbroidNeedle", "  -> 1",
-                                      "use hand on 1:3", "ui OnOpenEquipEmBroid (490) \"3,1\"",
-                                      "ui OnUpdateEquipEmBroidClear (495) \"\"", "  -> 1",
-                                      "item use cancelled", "use hand on 1:3"}))
+  EXPECT_EQ(
+      tail,
+      (std::vector<std::string>{
+          "bag cell 3 locked (1)", "ui OnUpdateEquipEmBroidSplit (492) \"0,2,'1 hours'\"", "  -> 1",
+          "pick 1:4", "cursor Set:ArmEmbroidNeedle", "  -> 1", "use hand on 1:3",
+          "ui OnOpenEquipEmBroid (490) \"3,1\"", "bag cell 3 unlocked", "bag cell 3 locked (1)",
+          "bag cell 4 locked (1)", "ui OnUpdateEquipEmBroidClear (495) \"\"", "  -> 1",
+          "item use cancelled", "use hand on 1:3"}))
       << ::testing::PrintToString(all);
   host.BringDown(module);
 }
@@ -531,7 +533,9 @@ TEST(EmbroiderScenario, OpensAHoleEmbroidersReEmbroidersAndClearsAHole) {
       "\nui OnOpenEquipEmBroid (490) \"3,1\"\n",
       "\nitem use cancelled\n",
       "\nlock check op 40 type 22: 14 01 ff 08 01 01 01 ff 05 01",
-      "\nmessage 55165\nui OnUpdateEquipEmBroidClear (495) \"\"\n",
+      "\nmessage 55165\nbag cell 5 unlocked\nui OnUpdateEquipEmBroidClear (495) \"\"\n",
+      // The dialog's last lock goes when the modules stop.
+      "\nnote: done\nbag cell 8 unlocked\n",
   };
   EXPECT_TRUE(HasLinesInOrder(run.output, lines));
 }
