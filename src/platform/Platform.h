@@ -16,7 +16,7 @@ uint32_t SystemTickCount();  // the system's own clock, which TickCount reads
 // Tests move the clock: while a source is set TickCount returns what it gives; null restores.
 void SetTickSource(uint32_t (*source)());
 LocalTime Now();                       // local calendar time
-long long FileSize(const char* path);  // -1 when the file cannot be opened
+long long FileSize(const char* path);  // -1 unless a regular file that can be opened
 bool DeleteFile(const char* path);
 int32_t AtomicExchange(volatile int32_t* word, int32_t value);
 void YieldCpu();  // a zero-length sleep

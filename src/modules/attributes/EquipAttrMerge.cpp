@@ -202,7 +202,7 @@ int CEquipAttrMerge::OnChoiceSelected(const ModuleEvent& e) {
 // Hooks.
 
 int CEquipAttrMerge::OnCellTooltip(void* record, IWidget*) {
-  CEquipAttrMerge* m = m_pSingleton;
+  CEquipAttrMerge* m = Active();
   if (m == nullptr) return 0;
   const HookCellRecord r(record);
   if (!r.valid()) return 1;
@@ -212,7 +212,7 @@ int CEquipAttrMerge::OnCellTooltip(void* record, IWidget*) {
 }
 
 int CEquipAttrMerge::OnCellDraw(void* record, IWidget*) {
-  CEquipAttrMerge* m = m_pSingleton;
+  CEquipAttrMerge* m = Active();
   if (m == nullptr) return 0;
   const HookDrawRecord r(record);
   if (!r.valid()) return 1;
@@ -232,7 +232,7 @@ int CEquipAttrMerge::OnCellStateQuery(void* record, IWidget*) {
 }
 
 int CEquipAttrMerge::OnCellUse(void* record, IWidget*) {
-  CEquipAttrMerge* m = m_pSingleton;
+  CEquipAttrMerge* m = Active();
   const HookCellRecord r(record);
   if (!r.valid() || m == nullptr || !m->open) return 0;
   if (r.container() == kGrid) {
@@ -254,7 +254,7 @@ int CEquipAttrMerge::OnCellUse(void* record, IWidget*) {
 // Script functions.
 
 int CEquipAttrMerge::lua_EquipAttrMerge_OpenUI(lua_State*) {
-  if (CEquipAttrMerge* m = m_pSingleton) {
+  if (CEquipAttrMerge* m = Active()) {
     m->open = 1;
     m->Refresh();
   }
@@ -262,7 +262,7 @@ int CEquipAttrMerge::lua_EquipAttrMerge_OpenUI(lua_State*) {
 }
 
 int CEquipAttrMerge::lua_EquipAttrMerge_CloseUI(lua_State*) {
-  if (CEquipAttrMerge* m = m_pSingleton) {
+  if (CEquipAttrMerge* m = Active()) {
     m->open = 0;
     m->ClearCells();
   }

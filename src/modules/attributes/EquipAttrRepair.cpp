@@ -23,7 +23,7 @@ namespace {
 
 bool IsEquipment(IItemObject* item) { return item != nullptr && item->GetKind() == kKindEquipment; }
 
-CEquipAttrRepair* Module() { return CEquipAttrRepair::m_pSingleton; }
+CEquipAttrRepair* Module() { return CEquipAttrRepair::Active(); }
 
 bool InRepairMode() {
   CEquipAttrRepair* m = Module();

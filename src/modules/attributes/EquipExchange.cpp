@@ -26,7 +26,7 @@ namespace {
 constexpr const char kMaterialLine[] = "%s/C00\xA1\xC1%d";
 constexpr const char kCutOffFormat[] = "'%s', '%s'";
 
-CEquipExchange* Module() { return CEquipExchange::m_pSingleton; }
+CEquipExchange* Module() { return CEquipExchange::Active(); }
 
 // CellUse: using a bag item offers it as the source; using the source cell takes it back.
 // The host always goes on with its own handling.

@@ -222,7 +222,7 @@ int CEquipGodBlessCast::OnChoiceConfirmed(const ModuleEvent& e) {
 // Hooks.
 
 int CEquipGodBlessCast::OnCellTooltip(void* record, IWidget*) {
-  CEquipGodBlessCast* m = m_pSingleton;
+  CEquipGodBlessCast* m = Active();
   if (m == nullptr) return 0;
   const HookCellRecord r(record);
   if (!r.valid()) return 1;
@@ -232,7 +232,7 @@ int CEquipGodBlessCast::OnCellTooltip(void* record, IWidget*) {
 }
 
 int CEquipGodBlessCast::OnCellDraw(void* record, IWidget*) {
-  CEquipGodBlessCast* m = m_pSingleton;
+  CEquipGodBlessCast* m = Active();
   if (m == nullptr) return 0;
   const HookDrawRecord r(record);
   if (!r.valid()) return 1;
@@ -242,7 +242,7 @@ int CEquipGodBlessCast::OnCellDraw(void* record, IWidget*) {
 }
 
 int CEquipGodBlessCast::OnCellStateQuery(void* record, IWidget*) {
-  if (m_pSingleton == nullptr) return 0;
+  if (Active() == nullptr) return 0;
   if (record == nullptr) return 1;
   CellStateAnswer answer;
   answer.flag26 = 1;
@@ -250,7 +250,7 @@ int CEquipGodBlessCast::OnCellStateQuery(void* record, IWidget*) {
 }
 
 int CEquipGodBlessCast::OnCellUse(void* record, IWidget*) {
-  CEquipGodBlessCast* m = m_pSingleton;
+  CEquipGodBlessCast* m = Active();
   const HookCellRecord r(record);
   if (!r.valid() || m == nullptr || !m->uiOpen) return 0;
   if (r.container() == kGrid) {
@@ -267,12 +267,12 @@ int CEquipGodBlessCast::OnCellUse(void* record, IWidget*) {
 // Script functions.
 
 int CEquipGodBlessCast::lua_EquipGodBlessCast_OpenUI(lua_State*) {
-  if (CEquipGodBlessCast* m = m_pSingleton) m->uiOpen = 1;
+  if (CEquipGodBlessCast* m = Active()) m->uiOpen = 1;
   return 0;
 }
 
 int CEquipGodBlessCast::lua_EquipGodBlessCast_CloseUI(lua_State*) {
-  if (CEquipGodBlessCast* m = m_pSingleton) {
+  if (CEquipGodBlessCast* m = Active()) {
     m->uiOpen = 0;
     m->CharmChoice = kChoiceNone;
     m->DropCastItem();

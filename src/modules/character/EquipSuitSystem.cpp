@@ -1,5 +1,7 @@
 #include "modules/character/EquipSuitSystem.h"
 
+#include "common/ModuleStartup.h"
+
 namespace gearloom {
 
 const EventMapEntry<CEquipSuitSystem> CEquipSuitSystem::kEventMap[] = {
@@ -8,8 +10,14 @@ const EventMapEntry<CEquipSuitSystem> CEquipSuitSystem::kEventMap[] = {
     {},
 };
 
-int CEquipSuitSystem::OnModuleStart(const ModuleEvent&) { return 0; }
+int CEquipSuitSystem::OnModuleStart(const ModuleEvent&) {
+  StartModule(*this, GetKernel());
+  return 0;
+}
 
-int CEquipSuitSystem::OnModuleStop(const ModuleEvent&) { return 0; }
+int CEquipSuitSystem::OnModuleStop(const ModuleEvent&) {
+  StopModule(*this);
+  return 0;
+}
 
 }  // namespace gearloom

@@ -1,5 +1,7 @@
 #include "modules/gems/EquipCardCompose.h"
 
+#include "common/ModuleStartup.h"
+
 namespace gearloom {
 
 const EventMapEntry<CEquipCardCompose> CEquipCardCompose::kEventMap[] = {
@@ -8,8 +10,14 @@ const EventMapEntry<CEquipCardCompose> CEquipCardCompose::kEventMap[] = {
     {},
 };
 
-int CEquipCardCompose::OnModuleStart(const ModuleEvent&) { return 0; }
+int CEquipCardCompose::OnModuleStart(const ModuleEvent&) {
+  StartModule(*this, GetKernel());
+  return 0;
+}
 
-int CEquipCardCompose::OnModuleStop(const ModuleEvent&) { return 0; }
+int CEquipCardCompose::OnModuleStop(const ModuleEvent&) {
+  StopModule(*this);
+  return 0;
+}
 
 }  // namespace gearloom

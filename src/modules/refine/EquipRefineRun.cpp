@@ -204,7 +204,7 @@ void CEquipRefine::FireStartNext() {
 }
 
 int CEquipRefine::OnWidgetFrameDraw(void* record, IWidget* widget) {
-  CEquipRefine* self = m_pSingleton;
+  CEquipRefine* self = Active();
   if (self == nullptr || record == nullptr) return 0;
   self->DrawRun(HookWidgetRecord(record).widget(), widget);
   return 0;
@@ -641,13 +641,13 @@ void CEquipRefine::SetAutoSwitch(bool on) {
 // ---- Script functions ----
 
 int CEquipRefine::lua_Refine_Start(lua_State*) {
-  CEquipRefine* self = m_pSingleton;
+  CEquipRefine* self = Active();
   if (self != nullptr) self->AskRefinePermission();
   return 0;
 }
 
 int CEquipRefine::lua_Refine_ResetAnim(lua_State*) {
-  CEquipRefine* self = m_pSingleton;
+  CEquipRefine* self = Active();
   if (self != nullptr) self->RefineAnimState = 0;
   return 0;
 }
@@ -655,13 +655,13 @@ int CEquipRefine::lua_Refine_ResetAnim(lua_State*) {
 int CEquipRefine::lua_AutoRefine_SetParam(lua_State* L) {
   const int type = LuaIntArg(L, 1);
   const int value = LuaIntArg(L, 2);
-  CEquipRefine* self = m_pSingleton;
+  CEquipRefine* self = Active();
   if (self != nullptr) self->SetAutoParam(type, value);
   return 0;
 }
 
 int CEquipRefine::lua_AutoRefine_ClearParam(lua_State*) {
-  CEquipRefine* self = m_pSingleton;
+  CEquipRefine* self = Active();
   if (self == nullptr) return 0;
   for (int i = 0; i < 3; ++i) self->budgets[i] = self->usedTotals[i] = 0;
   self->autoBuy = 0;
@@ -671,13 +671,13 @@ int CEquipRefine::lua_AutoRefine_ClearParam(lua_State*) {
 
 int CEquipRefine::lua_AutoRefine_SetSwitch(lua_State* L) {
   const bool on = lua_tonumber(L, 1) == 1;
-  CEquipRefine* self = m_pSingleton;
+  CEquipRefine* self = Active();
   if (self != nullptr) self->SetAutoSwitch(on);
   return 0;
 }
 
 int CEquipRefine::lua_AutoRefine_OpenOneCycle(lua_State*) {
-  CEquipRefine* self = m_pSingleton;
+  CEquipRefine* self = Active();
   if (self == nullptr) return 0;
   if (self->AutoRefineCanDo()) {
     self->AskRefinePermission();
@@ -688,7 +688,7 @@ int CEquipRefine::lua_AutoRefine_OpenOneCycle(lua_State*) {
 }
 
 int CEquipRefine::lua_AutoRefine_CanDo(lua_State* L) {
-  CEquipRefine* self = m_pSingleton;
+  CEquipRefine* self = Active();
   lua_pushnumber(L, self != nullptr && self->AutoRefineCanDo() ? 1 : 0);
   return 1;
 }
