@@ -7,6 +7,7 @@
 #include "common/HostCalls.h"
 #include "common/ItemDisplay.h"
 #include "common/ItemRecords.h"
+#include "common/ScriptText.h"
 #include "common/UIHooks.h"
 
 namespace gearloom {
@@ -381,8 +382,9 @@ void CEquipAttrMerge::UpdateNeedText() {
   char text[260] = "";
   const int need = Need();
   if (need > 0 && hosts.tessen != nullptr) {
-    const char* name = hosts.tessen->GetItemName(kScrollTemplate);
-    FormatText(text, sizeof text, kNeedFormat, name != nullptr ? name : "", need);
+    // The text goes between quotes; the escaped name leaves room for the count.
+    const QuotedText<sizeof text - 24> name(hosts.tessen->GetItemName(kScrollTemplate));
+    FormatText(text, sizeof text, kNeedFormat, name.c_str(), need);
   }
   hosts.quorel->FireUIEvent(kEventNeed, "'%s'", text);
 }

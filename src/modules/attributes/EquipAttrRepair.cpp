@@ -171,10 +171,7 @@ int CEquipAttrRepair::OnServiceReply(const ModuleEvent& e) {
     return 1;
   }
   ShowMessage(g_shared.messages, kMsgRepaired);
-  if (IItemContainer* grid = system->GetContainer(kWorkGrid, 0)) {
-    grid->ClearCell(kRepairCell);
-    ReleaseSource();
-  }
+  ClearRepairCell();  // the shared grid's cell 0 may show another dialog's item
   return 1;
 }
 

@@ -7,6 +7,7 @@
 #include "common/HeaderConstants.h"
 #include "common/HostCalls.h"
 #include "common/ItemRecords.h"
+#include "common/ScriptText.h"
 #include "common/UIHooks.h"
 #include "platform/Platform.h"
 
@@ -46,8 +47,8 @@ constexpr char kCharmNoneText[] =
     "\xD4\xEC\xB2\xC4\xC1\xCF";
 
 // One attribute line after the prefix: name padded to 12 bytes, "＋", value padded to 5, the
-// range; the "\n" is the two characters.
-constexpr char kAttrLineFormat[] = "%s%-12s\xA3\xAB%-5s(%d-%d)\\n";
+// range and a line break, which the escape for the scripts turns into the two characters "\n".
+constexpr char kAttrLineFormat[] = "%s%-12s\xA3\xAB%-5s(%d-%d)\n";
 
 const char* OneStringFormat() { return GL_STORED("'%s'"); }
 const char* TwoStringFormat() { return GL_STORED("'%s', '%s'"); }
@@ -85,6 +86,8 @@ void BuildAttributeText(char (&text)[kAttrTextBytes], int count, ByteView entrie
   text[0] = '\0';
   IConfigTable* table = cadrix != nullptr ? cadrix->GetTable(kRangeTable) : nullptr;
   if (!entries.Present() || !tpl.Present() || table == nullptr || tessen == nullptr) return;
+  // The lines are built plain, each cut on a character boundary, then escaped as a whole.
+  char plain[kAttrTextBytes] = "";
   // The record and the reply have room for two entries only.
   if (count > kMaxAttributes) count = kMaxAttributes;
   size_t length = 0;
@@ -95,7 +98,11 @@ void BuildAttributeText(char (&text)[kAttrTextBytes], int count, ByteView entrie
     const int value = entries.U16(at + 2);
     char valueText[260];
     FormatText(valueText, sizeof valueText, "%d%c", value, type == 2 ? '%' : ' ');
-    const char* name = tessen->GetAttrName(attributeId);
+    char name[kAttrTextBytes];
+    const char* rawName = tessen->GetAttrName(attributeId);
+    const size_t nameBytes = GbkCut(rawName, sizeof name - 1);
+    if (nameBytes > 0) std::memcpy(name, rawName, nameBytes);
+    name[nameBytes] = '\0';
     // The second key's row is read when the first has no entry or a range of 0.
     for (int k = 0; k < 2; ++k) {
       const int32_t key = tpl.RangeKey(k);
@@ -104,12 +111,16 @@ void BuildAttributeText(char (&text)[kAttrTextBytes], int count, ByteView entrie
       if (!row.Present() || !FindBase(row, attributeId, &base)) continue;
       const int low = base * 60 / 100;
       const int high = base * 160 / 100;
-      FormatText(text + length, kAttrTextBytes - length, kAttrLineFormat, LinePrefix(),
-                 name != nullptr ? name : "", valueText, low, high);
-      length += std::strlen(text + length);
+      char line[kAttrTextBytes + 320];
+      FormatText(line, sizeof line, kAttrLineFormat, LinePrefix(), name, valueText, low, high);
+      const size_t take = GbkCut(line, kAttrTextBytes - 1 - length);
+      std::memcpy(plain + length, line, take);
+      length += take;
+      plain[length] = '\0';
       if (high != 0) break;
     }
   }
+  EscapeLuaQuoted(plain, text, kAttrTextBytes);
 }
 
 }  // namespace godbless
@@ -339,10 +350,11 @@ void CEquipGodBlessCast::ShowCharmText() {
   if (charm == 0) {
     FormatText(text, sizeof text, "%s", kCharmNoneText);
   } else {
-    const char* name = hosts.tessen->GetItemName(charm);
+    // The text goes between quotes; the escaped name leaves room for the fixed part.
+    const QuotedText<sizeof text - 64> name(hosts.tessen->GetItemName(charm));
     FormatText(text, sizeof text,
                CharmChoice == kChoiceBoundFirst ? kCharmBoundFormat : kCharmUnboundFormat,
-               name != nullptr ? name : "");
+               name.c_str());
   }
   hosts.quorel->FireUIEvent(kEventCharm, "'%s'", text);
 }

@@ -78,7 +78,7 @@ struct RolledAttributes {
 int32_t CharmTemplate(int charmKind, int choice);
 
 // The attribute text: one line per attribute found in the rows of the template's two table-73
-// keys; at most two attributes, at most 1023 characters.
+// keys; at most two attributes, escaped for the quotes of a UI event, at most 1023 bytes.
 inline constexpr size_t kAttrTextBytes = 1024;
 void BuildAttributeText(char (&text)[kAttrTextBytes], int count, ByteView entries,
                         BlessTemplateView tpl, ICadrix* cadrix, ITessen* tessen);

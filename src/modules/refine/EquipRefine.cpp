@@ -140,7 +140,16 @@ const EventMapEntry<CEquipRefine> CEquipRefine::kEventMap[] = {
 };
 
 CEquipRefine::CEquipRefine() = default;
-CEquipRefine::~CEquipRefine() = default;
+
+// The dialog's values live beside the singleton: a module made later must not find this
+// one's dialog open, its bag cells marked or its hover running.
+CEquipRefine::~CEquipRefine() {
+  ReleaseMaterialMarks();
+  ModuleWide& w = Shared();
+  w.refineDialogOpen = 0;
+  w.hoverCell = -1;
+  w.drawTick = 0;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Start-up and shut-down
@@ -221,6 +230,7 @@ void CEquipRefine::OpenPanel(uint8_t familyFlag) {
   }
   familyRefine = familyFlag;
   w.refineDialogOpen = 1;
+  ReleaseMaterialMarks();  // the grid that showed them is emptied
   if (IItemContainer* grid = DialogGrid()) grid->ClearAll();
   if (w.quorel != nullptr) {
     RefineAnimState = 0;
@@ -395,9 +405,9 @@ int CEquipRefine::OnCellTooltip(void* record, IWidget*) {
   ITessen* tessen = Shared().tessen;
   IItemObject* item = tessen != nullptr ? tessen->GetItemAt(kContainerWorkGrid, r.cell()) : nullptr;
   if (item != nullptr) {
-    if (IItem* view = item->GetView()) r.SetText(view->GetTooltip(nullptr, 0, 0));
+    if (IItem* view = item->GetView()) SetTooltipText(r, view->GetTooltip(nullptr, 0, 0));
   } else if (r.cell() == 0) {
-    r.SetText(TheHeaderConstants().refineImagesAndText[HeaderConstants::kRefineTooltip]);
+    SetTooltipText(r, TheHeaderConstants().refineImagesAndText[HeaderConstants::kRefineTooltip]);
   }
   return 1;
 }
@@ -608,6 +618,9 @@ void CEquipRefine::MarkMaterials(const MaterialList& list) {
 }
 
 void CEquipRefine::ReleaseMaterialMarks() {
+  if (std::none_of(std::begin(materialMarks), std::end(materialMarks),
+                   [](const MaterialMark& m) { return m.cell >= 0; }))
+    return;
   ITessen* tessen = Shared().tessen;
   IItemContainer* bag = tessen != nullptr ? tessen->GetContainer(kContainerBag) : nullptr;
   if (bag == nullptr) return;
@@ -681,6 +694,8 @@ int CEquipRefine::lua_Refine_SetOpen(lua_State* L) {
   const bool open = lua_tonumber(L, 1) != 0;
   Shared().refineDialogOpen = open ? 1 : 0;
   self->ClearEquipment();
+  self->ReleaseMaterialMarks();  // also when cell 0 was empty, so nothing refreshed them away
+  if (!open) self->SwitchAutoOff();
   IStateComponent* states = open ? nullptr : LocalPlayerStates(Shared().actors);
   if (states != nullptr) states->LeaveState(kRefiningState);
   return 0;

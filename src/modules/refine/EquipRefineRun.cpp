@@ -27,7 +27,9 @@ int GroupMaterialUnits(const refine::MaterialMark* units, int count, int limit, 
   const int taken = std::min(count, std::max(limit, 0));
   for (int i = 0; i < taken; ++i) {
     int g = 0;
-    while (g < groups && (out[g].container != units[i].container || out[g].cell != units[i].cell))
+    // An entry counts at most 255 units: a cell that supplies more takes further entries.
+    while (g < groups && (out[g].container != units[i].container || out[g].cell != units[i].cell ||
+                          out[g].units == kMaxEntryUnits))
       ++g;
     if (g == groups) {
       if (groups == room) return -1;
@@ -280,12 +282,9 @@ void CEquipRefine::HoldWorkFrame(IWidget* widget, const WidgetRect& r, int dx) {
 
 void CEquipRefine::DrawRequestState(IWidget* widget, const WidgetRect& r) {
   bool stopReported = false;
-  const bool sent = SendRefineRequest(stoneFlag, &stopReported);
+  const bool sent = SendRefineRequest(stoneFlag, &stopReported);  // waits in state 4 once sent
   HoldWorkFrame(widget, r, -2);
-  if (sent)
-    RefineAnimState = 4;
-  else
-    EndEmptyRun(stopReported);
+  if (!sent) EndEmptyRun(stopReported);
 }
 
 void CEquipRefine::EndEmptyRun(bool stopReported) {
@@ -460,6 +459,8 @@ bool CEquipRefine::SendRefineRequest(uint8_t withStone, bool* stopReported) {
     payload.PutRef(kReqEntries + 4 * k,
                    ItemRef::Make(w.tessen->GetContainerCode(groups[k].container), groups[k].cell,
                                  groups[k].units));
+  // The host may deliver the reply inside the post: the run must be waiting for it by then.
+  RefineAnimState = 4;
   SendRequest(*this, kRefineService, payload);
   return true;
 }
@@ -505,13 +506,8 @@ int CEquipRefine::OnServiceReply(const ModuleEvent& e) {
 }
 
 void CEquipRefine::PutBackEquipment(IItemObject* bagItem, int cell) {
-  IItemContainer* grid = DialogGrid();
-  ITessen* t = Shared().tessen;
-  if (grid == nullptr || t == nullptr || bagItem == nullptr) return;
-  IItemObject* copy = t->CreateItem(kKindDisplayCopy, bagItem->GetTemplateId());
-  grid->ClearCell(0);
-  grid->PutItem(0, copy, 1);
-  if (copy != nullptr && copy->GetView() != nullptr) copy->GetView()->SetSource(refine::kBag, cell);
+  // Without a copy from the host the grid is left as it is.
+  if (bagItem != nullptr) ShowDisplayCopy(Shared().tessen, DialogGrid(), 0, refine::kBag, cell);
 }
 
 int CEquipRefine::AddRefineStone(MaterialGroup* groups, int n) {
@@ -618,6 +614,14 @@ void CEquipRefine::SetAutoParam(int type, int value) {
     default:
       break;  // 4 and the rest: nothing
   }
+}
+
+void CEquipRefine::SwitchAutoOff() {
+  if (autoSwitch != 1) return;
+  autoSwitch = 0;
+  stopPending = 0;
+  ReportAutoStop();
+  FireNoValues(refine::kEventAutoStop);
 }
 
 void CEquipRefine::SetAutoSwitch(bool on) {
