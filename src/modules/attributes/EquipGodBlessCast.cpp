@@ -187,7 +187,7 @@ int CEquipGodBlessCast::OnServiceReply(const ModuleEvent& e) {
     return 1;
   }
   if (reply.Operation() == kOpCast) {
-    if (hosts.lumeth != nullptr) PlayCastEffect(reply.Data());
+    TakeRoll(reply.Data());
     return 1;
   }
   if (IItem* equipment = owned::SourceEquipView(cast.item)) ShowCurrentAttributes(equipment);
@@ -426,12 +426,18 @@ void CEquipGodBlessCast::SendCast() {
     ShowMessage(hosts.oblen, message);
     return;
   }
+  castSentFor = CurrentEquipment();
   SendRequest(*this, kService, payload);
 }
 
 void CEquipGodBlessCast::SendActOnRoll() {
-  // Only for the equipment the roll was made on.
+  // Only for the equipment the roll was made on; a roll of another one is dropped.
   if (!cast.filled() || !rolled.held) return;
+  if (!(rolledFor == CurrentEquipment())) {
+    rolled = RolledAttributes();
+    displayPending = 0;
+    return;
+  }
   // Layout: 0 u8 27 | 1 ItemRef equipment | 5 u8 2
   RequestPayload payload(kOpActOnRoll);
   owned::PutCopyRef(payload, 1, cast.item);
@@ -439,12 +445,26 @@ void CEquipGodBlessCast::SendActOnRoll() {
   SendRequest(*this, kService, payload);
 }
 
-void CEquipGodBlessCast::PlayCastEffect(ByteView rolledBytes) {
+CastEquipment CEquipGodBlessCast::CurrentEquipment() const {
+  if (!cast.filled()) return CastEquipment();
+  return {cast.sourceCell, cast.item->GetTemplateId()};
+}
+
+void CEquipGodBlessCast::TakeRoll(ByteView rolledBytes) {
+  const CastEquipment sentFor = castSentFor;
+  castSentFor = CastEquipment();
+  // A reply for equipment no longer in the cell (swapped while the cast was in flight).
+  if (!cast.filled() || !(sentFor == CurrentEquipment())) return;
+  rolled.held = true;
+  rolledFor = sentFor;
+  for (size_t i = 0; i < RolledAttributes::kBytes; ++i) rolled.bytes[i] = rolledBytes.U8(i);
+  if (hosts.lumeth != nullptr) PlayCastEffect();
+}
+
+void CEquipGodBlessCast::PlayCastEffect() {
   if (!effect.Play(hosts.lumeth)) return;
   effectStart = platform::TickCount();
   displayPending = 1;
-  rolled.held = true;
-  for (size_t i = 0; i < RolledAttributes::kBytes; ++i) rolled.bytes[i] = rolledBytes.U8(i);
 }
 
 void CEquipGodBlessCast::EffectStep(const HookDrawRecord& cell) {
