@@ -366,6 +366,16 @@ TEST_F(GodBless, TheAttributeTextStopsAt1023Characters) {
   const std::string first = Line(std::string(700, 'N'), "5 ", "60-160");
   const std::string expected = (first + Line(std::string(700, 'M'), "6 ", "0-1")).substr(0, 1023);
   EXPECT_EQ(std::string(text), expected);
+
+  // A double-byte character at the limit is left out whole: the text ends before it.
+  std::string gbk;
+  for (int i = 0; i < 300; ++i) gbk += "\xC1\xA6";
+  host.tessen.attrNames[7] = std::string(701, 'N');
+  host.tessen.attrNames[8] = gbk;
+  godbless::BuildAttributeText(text, 2, ByteView(entries, 8),
+                               godbless::BlessTemplateView(tpl.data()), &host.cadrix, &host.tessen);
+  const std::string full = Line(std::string(701, 'N'), "5 ", "60-160") + Line(gbk, "6 ", "0-1");
+  EXPECT_EQ(std::string(text), full.substr(0, 1022));
 }
 
 TEST_F(GodBless, TheRollIsShownOnceAtTheFirstDrawAfterASecondAcrossTheClockWrap) {
