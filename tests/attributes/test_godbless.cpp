@@ -161,8 +161,7 @@ TEST_F(GodBless, BoundEquipmentTakesBoundCharmsFirstWithoutAsking) {
 }
 
 TEST_F(GodBless, TheCharmNameIsEscapedForTheQuotes) {
-  host.tessen.AddTemplate(
-      TemplateBuilder(kBoundName, kKindConsumable).Name("B'c\\").Subtype(197));
+  host.tessen.AddTemplate(TemplateBuilder(kBoundName, kKindConsumable).Name("B'c\\").Subtype(197));
   Equip(3, kEquip, true);
   UseInBag(3);
   EXPECT_EQ(Texts(445)[0], BoundCharmText("B\\'c\\\\"));
@@ -322,7 +321,8 @@ TEST_F(GodBless, AttributeTexts) {
        Line("\xC1\xA6\xC1\xBF", "2 ", "150-400") + Line("Str", "9%", "60-160")},
       // A name with quotes and a backslash stays inside the text's quotes.
       {{{13, 1, 3}},
-       "/C66O\\'k\\\\\\\"x      \xA3\xAB" "3    (0-1)\\n"},
+       "/C66O\\'k\\\\\\\"x      \xA3\xAB"
+       "3    (0-1)\\n"},
   };
   int cell = 10;
   for (const Case& c : cases) {

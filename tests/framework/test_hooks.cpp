@@ -75,8 +75,12 @@ TEST(HookConventions, TooltipIsCutAtItsLimitAndTerminated) {
     size_t gbkAt = SIZE_MAX;  // where a double-byte character (B0 A1) starts in the text
   };
   const Case kCases[] = {
-      {5000, 4095, 4095}, {4095, 4095, 4095}, {5000, 9999, 4095},  // never past the buffer
-      {200, 128, 128},    {1500, 1024, 1024}, {3, 128, 3},
+      {5000, 4095, 4095},
+      {4095, 4095, 4095},
+      {5000, 9999, 4095},  // never past the buffer
+      {200, 128, 128},
+      {1500, 1024, 1024},
+      {3, 128, 3},
       // A character the cut would split is left out whole.
       {200, 128, 127, 127},
       {5000, 4095, 4094, 4094},

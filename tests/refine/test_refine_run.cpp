@@ -20,7 +20,8 @@ std::vector<refine::MaterialMark> BagUnits(std::initializer_list<int> cells) {
 }
 // `count` units of one bag cell.
 std::vector<refine::MaterialMark> CellUnits(int cell, int count) {
-  return std::vector<refine::MaterialMark>(static_cast<size_t>(count), refine::MaterialMark{1, cell});
+  return std::vector<refine::MaterialMark>(static_cast<size_t>(count),
+                                           refine::MaterialMark{1, cell});
 }
 
 TEST(RefineRun, GroupsUnitsByCellInFirstOrder) {
@@ -40,8 +41,10 @@ TEST(RefineRun, GroupsUnitsByCellInFirstOrder) {
       // An entry's count is one byte: a cell supplying more takes further entries.
       {CellUnits(12, 255), 255, {{12, 255}}, 1},
       {CellUnits(12, 300), 300, {{12, 255}, {12, 45}}, 2},
-      {CellUnits(12, 6 * 255), 6 * 255, {{12, 255}, {12, 255}, {12, 255}, {12, 255}, {12, 255},
-                                         {12, 255}}, 6},
+      {CellUnits(12, 6 * 255),
+       6 * 255,
+       {{12, 255}, {12, 255}, {12, 255}, {12, 255}, {12, 255}, {12, 255}},
+       6},
       {CellUnits(12, 6 * 255 + 1), 6 * 255 + 1, {}, -1},
   };
   for (const Case& c : cases) {
