@@ -48,12 +48,18 @@ volatile int32_t* DescrambleLockWord() { return &g_lock; }
 
 const char* Descramble(const char* s) {
   if (s == nullptr) return nullptr;
+  const char* text = DescrambleOrNull(s);
+  return text != nullptr ? text : g_empty;
+}
+
+const char* DescrambleOrNull(const char* s) {
+  if (s == nullptr) return nullptr;
   Cache& cache = TheCache();
 
   int tries = 0;
   while (platform::AtomicExchange(&g_lock, 1) == 1) {
     platform::YieldCpu();
-    if (++tries >= 1000) return g_empty;
+    if (++tries >= 1000) return nullptr;
   }
 
   // Released on every way out, an allocation failure of the cache among them.
@@ -72,18 +78,18 @@ const char* Descramble(const char* s) {
   }
   g_output[i] = '\0';
   // A NUL decoded inside the text ends it, as the C string it is used as. Without memory
-  // for the entry the text is not kept: the caller gets the empty text, as on a timeout.
+  // for the entry the text is not kept: null, as on a timeout.
   try {
     cache.entries.push_back(Entry{std::string(text), std::string(g_output)});
   } catch (const std::bad_alloc&) {
-    return g_empty;
+    return nullptr;
   }
   const Entry& e = cache.entries.back();
   try {
     cache.index.emplace(std::string_view(e.scrambled), e.plain.c_str());
   } catch (const std::bad_alloc&) {
     cache.entries.pop_back();  // an entry nobody can find would only be added again
-    return g_empty;
+    return nullptr;
   }
   return e.plain.c_str();
 }

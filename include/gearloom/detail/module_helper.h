@@ -140,12 +140,16 @@ class TModule : public TModuleHelper<I, Extra...>, public CSingleton<C> {
     return UnsubscribeMap(C::kEventMap, source, this->GetId());
   }
   int OnEvent(ModuleEvent* event) override {
-    if (event == nullptr) return 0;
+    if (event == nullptr || (m_eventMask & EventBit(event->event)) == 0) return 0;
     // A second ModuleStart does nothing; a module that is not started does nothing else.
     const bool start = event->event == ModuleStart.event && event->sub == ModuleStart.sub;
     if (start == this->IsStarted()) return 0;
     return DispatchMap(C::kEventMap, static_cast<C*>(this), *event);
   }
+
+ private:
+  // The events the map names, summarised once when the module is made.
+  const uint64_t m_eventMask = EventMaskOf(C::kEventMap);
 };
 
 // The factory every export uses: construct, Init, SetName. The exports have C linkage, so
