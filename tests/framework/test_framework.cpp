@@ -147,7 +147,9 @@ TEST(ModuleLifecycle, AFactoryOutOfMemoryGivesNullAndNeverThrows) {
         m = c.factory(&host.kernel, &host.manager, name);
         failed = testing::FailingAllocations::Failed();
       }
-      if (m != nullptr) EXPECT_EQ(failed, 0) << after;  // a module is only given whole
+      if (m != nullptr) {
+        EXPECT_EQ(failed, 0) << after;  // a module is only given whole
+      }
     }
     ASSERT_NE(m, nullptr);
     EXPECT_STREQ(m->GetName(), name);
@@ -185,11 +187,11 @@ TEST(ModuleLifecycle, ASecondStartDoesNothingAndAStoppedModuleDoesNothing) {
     const size_t messages = host.oblen.messages.size();
     for (const standin::LuaRegistration& f : host.quorel.luaFunctions)
       EXPECT_EQ(host.quorel.RunLua("pcall(" + f.name + ", 1, 1, 1)"), "") << f.name;
-    for (const standin::Subscription& row : host.core.manager.subscriptions)
-      if (row.moduleId == m->GetId() &&
-          !(row.event == ModuleStop.event && row.sub == ModuleStop.sub))
-        if (!(row.event == ModuleStart.event && row.sub == ModuleStart.sub))
-          EXPECT_EQ(SendEvent(m, row.event, row.sub, 1, 0, 0, 0), 0) << row.event << "/" << row.sub;
+    for (const standin::Subscription& row : host.core.manager.subscriptions) {
+      const int pair = row.event * 10000 + row.sub;
+      if (row.moduleId != m->GetId() || pair == 20001 || pair == 20004) continue;  // start, stop
+      EXPECT_EQ(SendEvent(m, row.event, row.sub, 1, 0, 0, 0), 0) << row.event << "/" << row.sub;
+    }
     EXPECT_EQ(host.core.manager.posted.size(), posted);
     EXPECT_EQ(host.quorel.events.size(), events);
     EXPECT_EQ(host.wardel.checks.size(), checks);
