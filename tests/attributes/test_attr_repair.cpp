@@ -320,6 +320,13 @@ TEST_F(AttrRepairTest, AReplyLeavesACellTheDialogDoesNotShow) {
   EXPECT_EQ(Shown(), other);
 }
 
+TEST_F(AttrRepairTest, ReleasingTheModuleUnlocksTheBagCell) {
+  ShowSword();
+  ASSERT_EQ(bag->Mark(5), 3);
+  host.BringDown(module);
+  EXPECT_EQ(bag->Mark(5), 0);
+}
+
 TEST_F(AttrRepairTest, StopDropsTheHooks) {
   host.BringDown(module);
   EXPECT_EQ(host.quorel.HookCount(kHookCellUse, 0), 0u);

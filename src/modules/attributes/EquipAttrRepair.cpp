@@ -144,6 +144,11 @@ const EventMapEntry<CEquipAttrRepair> CEquipAttrRepair::kEventMap[] = {
     {},
 };
 
+// A bag cell locked for the repair cell would stay locked after the module is gone.
+CEquipAttrRepair::~CEquipAttrRepair() {
+  if (m_lock.Cell() != -1) ReleaseSource();
+}
+
 int CEquipAttrRepair::OnModuleStart(const ModuleEvent&) {
   StartModule(*this, GetKernel(), Startup());
   return 0;
