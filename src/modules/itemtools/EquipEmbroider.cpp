@@ -188,7 +188,8 @@ using namespace embroider;
 
 namespace {
 
-CEquipEmbroider* Module() { return CEquipEmbroider::m_pSingleton; }
+// The module while it is started, else null.
+CEquipEmbroider* Module() { return CEquipEmbroider::Active(); }
 
 // The cursors of the clear tool, the cut tool and the rubbing item, in that order.
 const std::array<const char*, 3>& EmbroiderCursorNames() {
