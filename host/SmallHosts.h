@@ -161,7 +161,13 @@ class Skill final : public ISkill {
 class SkillHost final : public HostModule<CSkillHost> {
  public:
   ISkill* GetSkill(int skillId, int, int) override;
+  int GetRows(int category, CategoryRow* rows, int* count) override;
   std::map<int, Skill> skills;  // the player's, by skill id
+  // The keys of each category's rows; GetRows writes as many as the category's array holds
+  // and sets *count to countAnswer.
+  std::map<int, std::vector<int32_t>> categoryKeys;
+  int countAnswer = -1;
+  std::vector<int> rowCalls;  // the category of every GetRows, in order
 };
 
 class CounterHostA final : public HostModule<CCounterHostA> {
@@ -228,9 +234,20 @@ class Image final : public IImage {
   int releases = 0;
 };
 
+// One DrawText call.
+struct TextDraw {
+  int x, y, w, h;
+  std::string text;
+  int fontSize;
+  uint32_t colour;
+  int alignment;
+};
+
 class RenderHost final : public HostModule<CRenderHost> {
  public:
   IImage* OpenImage(const char* path, Param, Param, Param) override;
+  void DrawText(int x, int y, int w, int h, const char* text, int fontSize, int,
+                uint32_t colour, int alignment) override;
 
   // The image a path loads as; paths not given load as 64 x 64 with one frame unless
   // loadUnknown is off.
@@ -246,6 +263,7 @@ class RenderHost final : public HostModule<CRenderHost> {
   bool failLoad = false;           // every load answers null
   std::vector<std::string> loads;  // every path asked for, in order
   std::vector<ImageDraw> draws;
+  std::vector<TextDraw> texts;  // every DrawText, in order
   std::vector<std::unique_ptr<Image>> images;
 };
 
