@@ -85,7 +85,7 @@ const char* CharacterTip(int i) {
   }
 }
 const char* EquipmentTip() {
-  return GL_STORED("Worn equipment: quality, grade, level, enhancement and socketed gems.");
+  return GL_STORED("Worn equipment: 100% of quality, grade, level, enhancement and gems.");
 }
 const char* CategoryTip(int i) {
   switch (i) {
@@ -146,9 +146,11 @@ void CFightingCapabilitySystem::AppendRow(int parentId, int rowId, int rowLevel,
   row.parentId = parentId;
   row.rowId = rowId;
   row.level = rowLevel;
-  // Cut to 15 bytes, never inside a double-byte character.
-  char text[kMaxName + 1] = {};
-  std::memcpy(text, name, nameBytes < kMaxName ? nameBytes : kMaxName);
+  // Cut to 15 bytes, never inside a double-byte character: the byte after the cut tells
+  // whether the last one kept begins a character.
+  char text[kMaxName + 2] = {};
+  if (name != nullptr && nameBytes > 0)
+    std::memcpy(text, name, nameBytes < kMaxName + 1 ? nameBytes : kMaxName + 1);
   std::memcpy(row.name, text, GbkCut(text, kMaxName));
   row.value = value;
   row.index = index;
