@@ -471,12 +471,21 @@ TEST(CapabilityScenario, TheBreakdownIsWalkedDrawnAndHovered) {
   ASSERT_EQ(run.status, 0) << run.output;
   const char* const lines[] = {
       "\nevent {5200, 2} 0 0 0 0\n",
+      "\nrow -1 at 0,0 243x33 children [1, 100, 200, 300, 400] path [-1]\n",
+      "\ndraw cell 1031:1\n",
+      "\ntext 107,9 \"157\"\n",
+      "\ntext 107,9 \"381\"\n",
       "\nrow 300 at 28,0 212x33 children [310, 320] path [300, -1]\n",
+      "\ntext 107,9 \"2362\"\n",
+      "\ntext 35,0 \"Ember Hound\"\ntext 148,0 \"1340\"\n",
       "\nrow 321 at 0,0 243x33 children [] path [321, 320, 300, -1]\n",
       "\nrow 420 at 0,0 212x77 children [421] path [420, 400, -1]\n",
-      "\ndraw cell 1031:10000\n",
-      "\ntooltip 1031:110 \"Worn equipment: 100% of quality, grade, level, enhancement and gems.\"\n",
-      "\nnote: score ",
+      "\ntext 35,0 \"Tomas\"\ntext 148,0 \"52\"\n",
+      "\ndraw cell 1031:10000\ndraw res/uires/fightcapability/Digits.gsa x4 frames 3..9\n",
+      "\ndraw cell 1230:0\ndraw res/uires/fightcapability/Digits.gsa x4 frames 3..9\n",
+      "\ntooltip 1031:110 \"Worn equipment: 100% of quality, grade, level, enhancement and gems.\"\n"
+      "tooltip 1031:110 \"Worn equipment: 100% of quality, grade, level, enhancement and gems.\"\n",
+      "\nnote: score 3379\n",
   };
   size_t at = 0;
   for (const char* line : lines) {
