@@ -33,9 +33,9 @@ class FightEntry final : public IFightEntry {
   FightEntry& Bonus(uint8_t count, uint8_t b0, uint8_t b1, uint8_t b2);
 
   int id = 0;
-  int partCount = 0;      // what GetParts answers; it fills at most six
-  int partLevelSum = 0;   // what SumPartLevels answers
-  int stats[4] = {};      // GetEntryStat 1 to 4
+  int partCount = 0;     // what GetParts answers; it fills at most six
+  int partLevelSum = 0;  // what SumPartLevels answers
+  int stats[4] = {};     // GetEntryStat 1 to 4
   int power = 0;
   int attr121 = 0;
   int attr122 = 0;

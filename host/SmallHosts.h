@@ -246,8 +246,8 @@ struct TextDraw {
 class RenderHost final : public HostModule<CRenderHost> {
  public:
   IImage* OpenImage(const char* path, Param, Param, Param) override;
-  void DrawText(int x, int y, int w, int h, const char* text, int fontSize, int,
-                uint32_t colour, int alignment) override;
+  void DrawText(int x, int y, int w, int h, const char* text, int fontSize, int, uint32_t colour,
+                int alignment) override;
 
   // The image a path loads as; paths not given load as 64 x 64 with one frame unless
   // loadUnknown is off.

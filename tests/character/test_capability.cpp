@@ -24,11 +24,11 @@ TEST_F(CapabilityTest, StartFindsItsHostsRegistersFunctionsThenHooksAndLoadsImag
   namespace n = hostname;
   const std::vector<std::string> lookups(host.core.manager.lookups.end() - 10,
                                          host.core.manager.lookups.end());
-  EXPECT_EQ(lookups, (std::vector<std::string>{n::kQuorel, n::kRenderHostText, n::kTessen,
-                                               n::kSkillHostText, n::kFightEntryHostText,
-                                               n::kActorHostText, n::kCursorPosHostText,
-                                               n::kFightValueHostAText, n::kFightValueHostBText,
-                                               n::kTableByNameHostText}));
+  EXPECT_EQ(lookups,
+            (std::vector<std::string>{n::kQuorel, n::kRenderHostText, n::kTessen, n::kSkillHostText,
+                                      n::kFightEntryHostText, n::kActorHostText,
+                                      n::kCursorPosHostText, n::kFightValueHostAText,
+                                      n::kFightValueHostBText, n::kTableByNameHostText}));
   ASSERT_EQ(host.quorel.luaFunctions.size(), 2u);
   EXPECT_EQ(host.quorel.luaFunctions[0].name, "lua_FightingCapability_Refresh");
   EXPECT_EQ(host.quorel.luaFunctions[1].name, "lua_FightingCapability_GetTotal");
@@ -73,11 +73,11 @@ TEST_F(CapabilityTest, WithoutAnyHostEveryPartIsZeroAndNothingIsRegistered) {
 
 TEST_F(CapabilityTest, EachTriggerRecomputesTheScoreAndLetsOtherListenersSeeTheEvent) {
   Start();
-  const EventPair kTriggers[] = {
-      {2600, 1132}, {4100, 7},  {3300, 13}, {3300, 3300}, {3300, 14}, {5200, 2},
-      {5200, 3},    {5200, 5},  {5200, 6},  {5200, 28},   {5200, 8},  {5200, 9},
-      {5200, 10},   {5200, 13}, {5200, 14}, {5200, 15},   {5200, 18}, {5200, 24},
-      {5200, 19},   {5600, 2},  {5100, 4},  {5100, 5}};
+  const EventPair kTriggers[] = {{2600, 1132}, {4100, 7},  {3300, 13}, {3300, 3300}, {3300, 14},
+                                 {5200, 2},    {5200, 3},  {5200, 5},  {5200, 6},    {5200, 28},
+                                 {5200, 8},    {5200, 9},  {5200, 10}, {5200, 13},   {5200, 14},
+                                 {5200, 15},   {5200, 18}, {5200, 24}, {5200, 19},   {5600, 2},
+                                 {5100, 4},    {5100, 5}};
   int value = 0;
   for (const EventPair& pair : kTriggers) {
     CASE_TRACE(std::to_string(pair.event) + ", " + std::to_string(pair.sub));
@@ -155,8 +155,8 @@ TEST_F(CapabilityItemTest, AnItemCountsItsOwnValuesAndEveryGemAsItsStateAllows) 
   int templateId = 6000;
   for (const Case& c : kCases) {
     CASE_TRACE(c.name);
-    host.tessen.AddTemplate(
-        standin::TemplateBuilder(++templateId, kKindEquipment).Int(50, static_cast<uint32_t>(c.templateInt50)));
+    host.tessen.AddTemplate(standin::TemplateBuilder(++templateId, kKindEquipment)
+                                .Int(50, static_cast<uint32_t>(c.templateInt50)));
     standin::StateBuilder state;
     state.Equip(Record(2)).EquipTimer(static_cast<uint8_t>(c.timed), c.secondsLeft);
     standin::ItemObject& item = host.tessen.AddItem(kContainerBag, 0, templateId, state);
@@ -221,7 +221,7 @@ TEST_F(CapabilityTest, CategoriesValueTheirRowsDirectlyOrThroughTables) {
 TEST(CapabilityRules, TheModulusIs1000ForThe349388And389SeriesAnd100Otherwise) {
   struct Case {
     int id, expected;
-  } const kCases[] = {{34900345, 345}, {38800077, 77}, {38912345, 345}, {12300001, 1},
+  } const kCases[] = {{34900345, 345}, {38800077, 77}, {38912345, 345},  {12300001, 1},
                       {12300345, 45},  {0, 0},         {-34900345, -45}, {-12300001, -1},
                       {99999, 99},     {INT_MIN, -48}};
   for (const Case& c : kCases) {
@@ -428,8 +428,8 @@ TEST_F(CapabilityTest, TheScriptsRefreshWithOneAndReadTheScoreAsUnsigned) {
   struct Case {
     const char* argument;
     bool refreshes;
-  } const kCases[] = {{"2", false}, {"0", false}, {"'x'", false}, {"0/0", false},
-                      {"1.9", true}, {"1", true}};
+  } const kCases[] = {{"2", false},   {"0", false},  {"'x'", false},
+                      {"0/0", false}, {"1.9", true}, {"1", true}};
   int value = 10;
   for (const Case& c : kCases) {
     CASE_TRACE(c.argument);

@@ -86,14 +86,14 @@ TEST_F(CapabilityPanelTest, RowsAreThePartsThenEachEntryFoundThenEachMember) {
   AddMember(2, 9002, 0, 4, 0, {}, "Tomas");
   host.fightValuesB.value = 5;
   m->RebuildBreakdownRows();
-  EXPECT_EQ(RowTexts(*m), (std::vector<std::string>{
-                              "-1 1 1 '' 5 0", "1 10 2 '' 0 0", "-1 100 1 '' 0 0",
-                              "100 110 2 '' 0 0", "-1 200 1 '' 0 0", "200 210 2 '' 0 0",
-                              "-1 300 1 '' 60 0", "300 310 1 'Ember Hound' 10 0",
-                              "310 311 2 '' 0 0", "300 320 1 'A name far long' 20 2",
-                              "320 321 2 '' 0 2", "300 330 1 '' 30 3", "330 331 2 '' 0 3",
-                              "-1 400 1 '' 7 0", "400 410 1 'Rin' 3 0", "410 411 2 '' 0 0",
-                              "400 420 1 'Tomas' 4 2", "420 421 2 '' 0 2"}));
+  EXPECT_EQ(
+      RowTexts(*m),
+      (std::vector<std::string>{
+          "-1 1 1 '' 5 0", "1 10 2 '' 0 0", "-1 100 1 '' 0 0", "100 110 2 '' 0 0",
+          "-1 200 1 '' 0 0", "200 210 2 '' 0 0", "-1 300 1 '' 60 0", "300 310 1 'Ember Hound' 10 0",
+          "310 311 2 '' 0 0", "300 320 1 'A name far long' 20 2", "320 321 2 '' 0 2",
+          "300 330 1 '' 30 3", "330 331 2 '' 0 3", "-1 400 1 '' 7 0", "400 410 1 'Rin' 3 0",
+          "410 411 2 '' 0 0", "400 420 1 'Tomas' 4 2", "420 421 2 '' 0 2"}));
   EXPECT_EQ(m->entryRowCount, 3);
 }
 
@@ -263,9 +263,9 @@ TEST_F(CapabilityPanelTest, DetailRowsDrawTheirNumbersAtTheirPlaces) {
   const std::vector<std::string> equipment = DrawCell(kListWidget, 110, {0, 0, 243, 138});
   ASSERT_EQ(equipment.size(), 15u);
   EXPECT_EQ(equipment[0], "EquipmentDetail.gsa 47,0 0");
-  EXPECT_EQ(equipment[1], "80,44 30x12 '1'");    // position 0: slot 4
-  EXPECT_EQ(equipment[3], "80,4 30x12 '3'");     // position 2: slot 0
-  EXPECT_EQ(equipment[7], "197,124 30x12 '7'");  // position 6: slot 13
+  EXPECT_EQ(equipment[1], "80,44 30x12 '1'");     // position 0: slot 4
+  EXPECT_EQ(equipment[3], "80,4 30x12 '3'");      // position 2: slot 0
+  EXPECT_EQ(equipment[7], "197,124 30x12 '7'");   // position 6: slot 13
   EXPECT_EQ(equipment[12], "80,124 30x12 '60'");  // position 11: 12 + 15 + 16 + 17, slot 12
 
   host.skills.rowCalls.clear();
@@ -303,10 +303,10 @@ TEST_F(CapabilityPanelTest, EntryAndMemberRowsDrawTheirNamesValuesAndDetails) {
   EXPECT_EQ(DrawCell(kListWidget, 410, {0, 0, 212, 77}),
             (std::vector<std::string>{"MarkerClosed.gsa 5,6 1", "35,0 212x77 'Rin'",
                                       "148,0 212x77 '93'"}));
-  EXPECT_EQ(DrawCell(kListWidget, 411, {0, 0, 212, 77}),
-            (std::vector<std::string>{"MemberDetail.gsa 30,0 0", "100,4 30x12 '4'",
-                                      "100,24 30x12 '12'", "100,44 30x12 '77'",
-                                      "100,64 30x12 '0'"}));
+  EXPECT_EQ(
+      DrawCell(kListWidget, 411, {0, 0, 212, 77}),
+      (std::vector<std::string>{"MemberDetail.gsa 30,0 0", "100,4 30x12 '4'", "100,24 30x12 '12'",
+                                "100,44 30x12 '77'", "100,64 30x12 '0'"}));
 }
 
 // The tooltip hook over the list: the list widget at (100, 50) puts each row's origin at its
@@ -316,8 +316,7 @@ class CapabilityTooltipTest : public CapabilityPanelTest {
  protected:
   void SetUp() override {
     CapabilityPanelTest::SetUp();
-    for (int row : {10, 110, 210, 311, 351, 361, 411, 100})
-      SetRowOrigin(row, 230, 130);
+    for (int row : {10, 110, 210, 311, 351, 361, 411, 100}) SetRowOrigin(row, 230, 130);
     host.cursorPos.x = 640;
     host.cursorPos.y = 480;
   }
@@ -336,7 +335,8 @@ class CapabilityTooltipTest : public CapabilityPanelTest {
 
 TEST_F(CapabilityTooltipTest, EachDetailRowAnswersByWhereTheCursorStands) {
   const std::string level = "Level: the character's level counts in full.";
-  const std::string equipment = "Worn equipment: 100% of quality, grade, level, enhancement and gems.";
+  const std::string equipment =
+      "Worn equipment: 100% of quality, grade, level, enhancement and gems.";
   struct Case {
     int row, dx, dy;
     std::string text;
@@ -382,7 +382,8 @@ TEST_F(CapabilityTooltipTest, EachDetailRowAnswersByWhereTheCursorStands) {
 
 TEST_F(CapabilityTooltipTest, TheTextsAreShownAsTheyAreAndTheCursorIsWrittenBack) {
   // The equipment text holds a percent sign: copied, never used as a format.
-  EXPECT_EQ(Tip(110, 50, 0), "Worn equipment: 100% of quality, grade, level, enhancement and gems.");
+  EXPECT_EQ(Tip(110, 50, 0),
+            "Worn equipment: 100% of quality, grade, level, enhancement and gems.");
   std::vector<uint8_t> record(HookCellRecord::kTooltipSize, 0xAB);
   const HookCellRecord r(record.data());
   detail::StoreLittleEndian(record.data(), kListWidget, 4);
@@ -451,8 +452,11 @@ TEST_F(CapabilityPanelTest, EveryListCellButTheScoreIsACell) {
   const standin::CellState before{0, 7, 0, 7, 7};
   struct Case {
     int widget, cell, result;
-  } const kCases[] = {{kListWidget, 310, 1}, {kListWidget, 0, 1}, {kListWidget, kScoreCell, 0},
-                      {kDigitsWidget, 1, 0}, {7, 1, 0}};
+  } const kCases[] = {{kListWidget, 310, 1},
+                      {kListWidget, 0, 1},
+                      {kListWidget, kScoreCell, 0},
+                      {kDigitsWidget, 1, 0},
+                      {7, 1, 0}};
   for (const Case& c : kCases) {
     CASE_TRACE(std::to_string(c.widget) + ":" + std::to_string(c.cell));
     const standin::CellState after = host.quorel.PlayCellState(c.widget, c.cell, before);
@@ -483,7 +487,8 @@ TEST(CapabilityScenario, TheBreakdownIsWalkedDrawnAndHovered) {
       "\ntext 35,0 \"Tomas\"\ntext 148,0 \"52\"\n",
       "\ndraw cell 1031:10000\ndraw res/uires/fightcapability/Digits.gsa x4 frames 3..9\n",
       "\ndraw cell 1230:0\ndraw res/uires/fightcapability/Digits.gsa x4 frames 3..9\n",
-      "\ntooltip 1031:110 \"Worn equipment: 100% of quality, grade, level, enhancement and gems.\"\n"
+      "\ntooltip 1031:110 \"Worn equipment: 100% of quality, grade, level, enhancement and "
+      "gems.\"\n"
       "tooltip 1031:110 \"Worn equipment: 100% of quality, grade, level, enhancement and gems.\"\n",
       "\nnote: score 3379\n",
   };

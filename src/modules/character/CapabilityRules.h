@@ -40,23 +40,30 @@ struct RowLayout {
 // The rectangle of a breakdown row (y is always 0).
 inline RowLayout LayoutOf(int rowId) {
   switch (rowId) {
-    case 1: return {0, 243, 57};
-    case 100: return {0, 243, 138};
-    case 200: return {0, 243, 40};
+    case 1:
+      return {0, 243, 57};
+    case 100:
+      return {0, 243, 138};
+    case 200:
+      return {0, 243, 40};
     case 300:
-    case 400: return {28, 212, 33};
+    case 400:
+      return {28, 212, 33};
     case 310:
     case 320:
     case 330:
     case 340:
     case 350:
-    case 360: return {0, 212, 66};
+    case 360:
+      return {0, 212, 66};
     case 410:
     case 420:
     case 430:
     case 440:
-    case 450: return {0, 212, 77};
-    default: return {0, 243, 33};
+    case 450:
+      return {0, 212, 77};
+    default:
+      return {0, 243, 33};
   }
 }
 

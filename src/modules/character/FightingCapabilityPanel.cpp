@@ -78,10 +78,14 @@ void DrawDigits(const int* digitList, int n, int x, int y, int w) {
 // A stored tooltip text; the texts are shown as they are, never used as formats.
 const char* CharacterTip(int i) {
   switch (i) {
-    case 1: return GL_STORED("Level: the character's level counts in full.");
-    case 2: return GL_STORED("Training: one point for every 20 training points.");
-    case 3: return GL_STORED("Titles: the title bonus counts in full.");
-    default: return nullptr;
+    case 1:
+      return GL_STORED("Level: the character's level counts in full.");
+    case 2:
+      return GL_STORED("Training: one point for every 20 training points.");
+    case 3:
+      return GL_STORED("Titles: the title bonus counts in full.");
+    default:
+      return nullptr;
   }
 }
 const char* EquipmentTip() {
@@ -89,28 +93,42 @@ const char* EquipmentTip() {
 }
 const char* CategoryTip(int i) {
   switch (i) {
-    case 1: return GL_STORED("Skills: one point per skill and one per skill level.");
-    case 2: return GL_STORED("Talents: each talent by its table value.");
-    case 3: return GL_STORED("Marks: each mark by its table value.");
-    case 4: return GL_STORED("Passive skills: their levels count in full.");
-    default: return nullptr;
+    case 1:
+      return GL_STORED("Skills: one point per skill and one per skill level.");
+    case 2:
+      return GL_STORED("Talents: each talent by its table value.");
+    case 3:
+      return GL_STORED("Marks: each mark by its table value.");
+    case 4:
+      return GL_STORED("Passive skills: their levels count in full.");
+    default:
+      return nullptr;
   }
 }
 const char* EntryTip(int i) {
   switch (i) {
-    case 1: return GL_STORED("Power: the companion's own power.");
-    case 2: return GL_STORED("Growth: attributes, ranks, record and bonus.");
-    case 3: return GL_STORED("Parts: the number of parts and their levels.");
-    default: return nullptr;
+    case 1:
+      return GL_STORED("Power: the companion's own power.");
+    case 2:
+      return GL_STORED("Growth: attributes, ranks, record and bonus.");
+    case 3:
+      return GL_STORED("Parts: the number of parts and their levels.");
+    default:
+      return nullptr;
   }
 }
 const char* MemberTip(int i) {
   switch (i) {
-    case 1: return GL_STORED("Grade: the member's grade.");
-    case 2: return GL_STORED("Level: the member's level.");
-    case 3: return GL_STORED("Rank: the member's rank within its series.");
-    case 4: return GL_STORED("Sockets: the grades of the member's socketed stones.");
-    default: return nullptr;
+    case 1:
+      return GL_STORED("Grade: the member's grade.");
+    case 2:
+      return GL_STORED("Level: the member's level.");
+    case 3:
+      return GL_STORED("Rank: the member's rank within its series.");
+    case 4:
+      return GL_STORED("Sockets: the grades of the member's socketed stones.");
+    default:
+      return nullptr;
   }
 }
 
@@ -168,7 +186,8 @@ void CFightingCapabilitySystem::RebuildBreakdownRows() {
   AppendRow(-1, 300, 1, "", 0, EntriesPart(), 0);
 
   IVarrow* varrow = VarrowOf(g_shared.items);
-  if (IItemContainer* entries = varrow != nullptr ? varrow->GetContainer(kEntryContainer, 0) : nullptr) {
+  if (IItemContainer* entries =
+          varrow != nullptr ? varrow->GetContainer(kEntryContainer, 0) : nullptr) {
     const int n = entries->CellCount();
     entryRowCount = 0;
     // Nine entry rows at most: a tenth would take the group heading's id. Every entry still
@@ -279,12 +298,23 @@ void CFightingCapabilitySystem::DrawRow(const BreakdownRow& row, int x, int y, i
   const int id = row.rowId;
   int heading = -1;
   switch (id) {
-    case 1: heading = kCharacterHeadImage; break;
-    case 100: heading = kEquipmentHeadImage; break;
-    case 200: heading = kCategoryHeadImage; break;
-    case 300: heading = kEntriesHeadImage; break;
-    case 400: heading = kGroupHeadImage; break;
-    default: break;
+    case 1:
+      heading = kCharacterHeadImage;
+      break;
+    case 100:
+      heading = kEquipmentHeadImage;
+      break;
+    case 200:
+      heading = kCategoryHeadImage;
+      break;
+    case 300:
+      heading = kEntriesHeadImage;
+      break;
+    case 400:
+      heading = kGroupHeadImage;
+      break;
+    default:
+      break;
   }
   if (heading != -1) {
     DrawFrame(heading, Add(x, 30), Add(y, 6), 0);
@@ -292,11 +322,14 @@ void CFightingCapabilitySystem::DrawRow(const BreakdownRow& row, int x, int y, i
       render->DrawText(Add(x, 107), Add(y, 9), 120, 12, text, kFontSize, 0, kNumberColour,
                        kAlignCentre);
   } else if (id == 10 || id == 110 || id == 210) {
-    const int image = id == 10 ? kCharacterDetailImage
+    const int image = id == 10    ? kCharacterDetailImage
                       : id == 110 ? kEquipmentDetailImage
                                   : kCategoryDetailImage;
     DrawFrame(image, Add(x, 47), y, 0);
-    DrawDetailRow(0, id == 10 ? kCharacterDetail : id == 110 ? kEquipmentDetail : kCategoryDetail,
+    DrawDetailRow(0,
+                  id == 10    ? kCharacterDetail
+                  : id == 110 ? kEquipmentDetail
+                              : kCategoryDetail,
                   x, y);
   } else if (IsEntryRow(id) || IsMemberRow(id)) {
     // Entry rows show their texts only while their row image is loaded.
@@ -361,7 +394,8 @@ void CFightingCapabilitySystem::DrawDetailRow(int index, int kind, int x, int y)
       DrawNumber(Add(x, 100), Add(y, 64), d.socketValue);
       return;
     }
-    default: return;
+    default:
+      return;
   }
 }
 
@@ -410,7 +444,8 @@ int CFightingCapabilitySystem::Tooltip(void* record) {
         const int line = dy >= 5 && dy <= 25 ? 1 : dy >= 28 && dy <= 48 ? 2 : 0;
         const int cell = column != 0 && line != 0 ? (line - 1) * 2 + column : 0;
         if (cell != 0)
-          text = ThroughCache(categoryTipCache, cell == g_shared.categoryTipCell, CategoryTip(cell));
+          text =
+              ThroughCache(categoryTipCache, cell == g_shared.categoryTipCell, CategoryTip(cell));
         g_shared.categoryTipCell = cell;
       } else if (entryDetailRow) {
         const int column = dx > 30 && dx < 96 ? 1 : dx > 100 && dx < 170 ? 2 : 0;

@@ -67,7 +67,9 @@ const uint8_t* TableRowByKey(int table, int32_t key, int width) {
 }
 
 // The s32 at offset of a table row (the row is at least that long).
-int32_t RowValue(const uint8_t* row, size_t offset) { return ByteView(row, offset + 4).S32(offset); }
+int32_t RowValue(const uint8_t* row, size_t offset) {
+  return ByteView(row, offset + 4).S32(offset);
+}
 
 IItemContainer* ContainerOf(int id) {
   IVarrow* varrow = VarrowOf(g_shared.items);
@@ -175,9 +177,9 @@ const HostLookup kHosts[] = {
     HostLookup::Stored(&hostname::FightValueHostB, &g_shared.valuesB),
 };
 const HookRegistration kHooks[] = {
-    {kHookListRowPath, &OnRowPath, 0},   {kHookListRowLayout, &OnRowLayout, 0},
+    {kHookListRowPath, &OnRowPath, 0},     {kHookListRowLayout, &OnRowLayout, 0},
     {kHookCellDraw, &OnDraw, kListWidget}, {kHookCellDraw, &OnDraw, kDigitsWidget},
-    {kHookCellTooltip, &OnTooltip, 0},   {kHookCellStateQuery, &OnCellState, 0},
+    {kHookCellTooltip, &OnTooltip, 0},     {kHookCellStateQuery, &OnCellState, 0},
 };
 const ScriptFunction kFunctions[] = {
     {&RefreshName, &ScriptRefresh},
@@ -220,18 +222,30 @@ const char* DigitsWidgetPath() { return GL_STORED("CharacterDlg.FightCapability.
 
 const char* TableName(int table) {
   switch (table) {
-    case kGrade1Table: return GL_STORED("FightCapability.Grade1");
-    case kGrade2Table: return GL_STORED("FightCapability.Grade2");
-    case kByte9Table: return GL_STORED("FightCapability.EquipLevel");
-    case kGemValueTable: return GL_STORED("FightCapability.Gem");
-    case kCategory2Table: return GL_STORED("FightCapability.Category2");
-    case kRangeTable: return GL_STORED("FightCapability.Range");
-    case kAttr122Table: return GL_STORED("FightCapability.Attr122");
-    case kSubCountTable: return GL_STORED("FightCapability.SubCount");
-    case kAttr121Table: return GL_STORED("FightCapability.Attr121");
-    case kCategory3Table: return GL_STORED("FightCapability.Category3");
-    case kGroupSocketTable: return GL_STORED("FightCapability.GroupSocket");
-    default: return nullptr;
+    case kGrade1Table:
+      return GL_STORED("FightCapability.Grade1");
+    case kGrade2Table:
+      return GL_STORED("FightCapability.Grade2");
+    case kByte9Table:
+      return GL_STORED("FightCapability.EquipLevel");
+    case kGemValueTable:
+      return GL_STORED("FightCapability.Gem");
+    case kCategory2Table:
+      return GL_STORED("FightCapability.Category2");
+    case kRangeTable:
+      return GL_STORED("FightCapability.Range");
+    case kAttr122Table:
+      return GL_STORED("FightCapability.Attr122");
+    case kSubCountTable:
+      return GL_STORED("FightCapability.SubCount");
+    case kAttr121Table:
+      return GL_STORED("FightCapability.Attr121");
+    case kCategory3Table:
+      return GL_STORED("FightCapability.Category3");
+    case kGroupSocketTable:
+      return GL_STORED("FightCapability.GroupSocket");
+    default:
+      return nullptr;
   }
 }
 
@@ -272,8 +286,8 @@ int CFightingCapabilitySystem::OnModuleStart(const ModuleEvent&) {
   g_shared.tableHost = HostCast<CTableByNameHost>(
       manager != nullptr ? manager->FindModule(hostname::TableByNameHost()) : nullptr);
   for (int t = 0; t < kTableCount; ++t)
-    g_shared.tables[t] = g_shared.tableHost != nullptr ? g_shared.tableHost->GetTable(TableName(t))
-                                                       : nullptr;
+    g_shared.tables[t] =
+        g_shared.tableHost != nullptr ? g_shared.tableHost->GetTable(TableName(t)) : nullptr;
   return 0;
 }
 
@@ -322,7 +336,8 @@ void CFightingCapabilitySystem::SplitDigits() {
 
 int CFightingCapabilitySystem::CharacterPart() {
   level = 0;
-  if (IActor* player = LocalPlayerOf(g_shared.actors)) level = player->GetActorAttr(kLevelAttribute, 0);
+  if (IActor* player = LocalPlayerOf(g_shared.actors))
+    level = player->GetActorAttr(kLevelAttribute, 0);
   valueA = g_shared.valuesA != nullptr ? g_shared.valuesA->GetFightValueA() / 20 : 0;
   valueB = g_shared.valuesB != nullptr ? g_shared.valuesB->GetFightValueB() : 0;
   return Add(Add(level, valueA), valueB);
@@ -387,12 +402,23 @@ int CFightingCapabilitySystem::CategoryValue(int category) {
   CategoryRow* rowsOf = nullptr;
   int capacity = 0;
   switch (category) {
-    case 0: rowsOf = categoryRows0, capacity = 18; break;
-    case 1: rowsOf = categoryRows1, capacity = 8; break;
-    case 2: rowsOf = categoryRows2, capacity = 19; break;
-    case 3: rowsOf = categoryRows3, capacity = 9; break;
-    case 6: rowsOf = categoryRows6, capacity = 40; break;
-    default: return 0;
+    case 0:
+      rowsOf = categoryRows0, capacity = 18;
+      break;
+    case 1:
+      rowsOf = categoryRows1, capacity = 8;
+      break;
+    case 2:
+      rowsOf = categoryRows2, capacity = 19;
+      break;
+    case 3:
+      rowsOf = categoryRows3, capacity = 9;
+      break;
+    case 6:
+      rowsOf = categoryRows6, capacity = 40;
+      break;
+    default:
+      return 0;
   }
   if (g_shared.skills == nullptr) return 0;
   std::memset(rowsOf, 0, sizeof(CategoryRow) * static_cast<size_t>(capacity));
@@ -417,8 +443,8 @@ int CFightingCapabilitySystem::CategoryValue(int category) {
     case 3:
       for (int i = 0; i < rowsRead; ++i) {
         const bool two = category == 2;
-        const uint8_t* row = TableRowByKey(two ? kCategory2Table : kCategory3Table,
-                                           rowsOf[i].key, two ? 2 : 1);
+        const uint8_t* row =
+            TableRowByKey(two ? kCategory2Table : kCategory3Table, rowsOf[i].key, two ? 2 : 1);
         if (row == nullptr) continue;
         rowsOf[i].value = RowValue(row, two ? 2 : 1);
         result = Add(result, rowsOf[i].value);

@@ -27,8 +27,8 @@ inline constexpr int kEntryContainer = 8;
 inline constexpr int kGroupContainer = 30;
 inline constexpr int kPositions = 17;  // worn equipment positions
 inline constexpr int kGroupMembers = 5;
-inline constexpr int kEntryDetails = 5;     // entries whose ingredients are kept
-inline constexpr int kMaxEntryRows = 9;     // row ids 310 to 390; 400 is the group heading
+inline constexpr int kEntryDetails = 5;      // entries whose ingredients are kept
+inline constexpr int kMaxEntryRows = 9;      // row ids 310 to 390; 400 is the group heading
 inline constexpr int kDetailPositions = 14;  // positions with a slot in row 110
 
 inline constexpr int kListWidget = 1031;
@@ -130,7 +130,8 @@ class CFightingCapabilitySystem final
  public:
   static const EventMapEntry<CFightingCapabilitySystem> kEventMap[];
   // 7 part rows, 2 per entry row, the group heading and 2 per member.
-  static constexpr int kMaxRows = 7 + 2 * capability::kMaxEntryRows + 1 + 2 * capability::kGroupMembers;
+  static constexpr int kMaxRows =
+      7 + 2 * capability::kMaxEntryRows + 1 + 2 * capability::kGroupMembers;
   static constexpr size_t kTipBytes = 4096;
   static constexpr int kMaxPathIds = 63;
 
