@@ -17,20 +17,8 @@ namespace {
 
 using namespace capability;
 
-// Hosts that only count: the stand-in's own record every call with its texts, and those
-// records would be counted as the module's allocations.
-class CountingImage final : public IImage {
- public:
-  int GetWidth() override { return 15; }
-  int GetHeight() override { return 22; }
-  int FrameCount() override { return 10; }
-  void DrawImage(int, int, uint32_t, Param) override { ++draws; }
-  void DrawFrame(int, int, int) override { ++draws; }
-  void Release() override {}
-  void DrawFrameEx(int, int, int, int, int) override { ++draws; }
-  long draws = 0;
-};
-
+// A render host that only counts: the stand-in's own records every text, and those records
+// would be counted as the module's allocations.
 class CountingRender final : public standin::HostModule<CRenderHost> {
  public:
   IImage* OpenImage(const char*, Param, Param, Param) override { return nullptr; }
@@ -117,7 +105,7 @@ struct CapabilityScene {
   standin::Host host;
   WidgetQuorel quorel;
   CountingRender render;
-  CountingImage images[capability::kImageCount];
+  bench::CountingImage images[capability::kImageCount];
   IModule* module = nullptr;
   CFightingCapabilitySystem* m = nullptr;
   standin::Widget* list = nullptr;

@@ -15,19 +15,7 @@ namespace {
 constexpr int kEquipTemplate = 5001;
 constexpr int kEquipCell = 40;
 
-// An image that only counts its draws: the stand-in's own images record every draw with its
-// path, and those records would be counted as the module's allocations.
-class CountingImage final : public IImage {
- public:
-  int GetWidth() override { return 80; }
-  int GetHeight() override { return 40; }
-  int FrameCount() override { return 12; }
-  void DrawImage(int, int, uint32_t, Param) override { ++draws; }
-  void DrawFrame(int, int, int) override { ++draws; }
-  void Release() override {}
-  void DrawFrameEx(int, int, int, int, int) override { ++draws; }
-  long draws = 0;
-};
+using bench::CountingImage;
 
 // A dialog with an equipment of level 10 and five material units, mid-way through a run.
 class RefineBench {

@@ -492,12 +492,7 @@ TEST(CapabilityScenario, TheBreakdownIsWalkedDrawnAndHovered) {
       "tooltip 1031:110 \"Worn equipment: 100% of quality, grade, level, enhancement and gems.\"\n",
       "\nnote: score 3379\n",
   };
-  size_t at = 0;
-  for (const char* line : lines) {
-    const size_t found = run.output.find(line, at);
-    ASSERT_NE(found, std::string::npos) << line << "\n" << run.output;
-    at = found;
-  }
+  EXPECT_EQ(testing::FirstLineOutOfOrder(run.output, lines), "") << run.output;
 }
 
 }  // namespace
