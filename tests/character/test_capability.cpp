@@ -36,7 +36,13 @@ TEST_F(CapabilityTest, StartFindsItsHostsRegistersFunctionsThenHooksAndLoadsImag
   for (const standin::HookEntry& h : host.quorel.hooks) hooks.emplace_back(h.kind, h.filter);
   EXPECT_EQ(hooks, (std::vector<std::pair<int, int>>{
                        {27, 0}, {26, 0}, {17, 1031}, {17, 1230}, {31, 0}, {10, 0}}));
-  EXPECT_EQ(host.render.loads.size(), 14u);
+  std::vector<std::string> images;
+  for (const char* name :
+       {"Digits", "MarkerOpen", "MarkerClosed", "CharacterHead", "EquipmentHead",
+        "EquipmentDetail", "CategoryHead", "CategoryDetail", "EntriesHead", "EntryRow",
+        "EntryDetail", "CharacterDetail", "GroupHead", "MemberDetail"})
+    images.push_back(std::string("res/uires/fightcapability/") + name + ".gsa");
+  EXPECT_EQ(host.render.loads, images);
   std::vector<std::string> tables;
   for (int t = 0; t < kTableCount; ++t) tables.emplace_back(TableName(t));
   EXPECT_EQ(host.tablesByName.lookups, tables);
