@@ -21,7 +21,10 @@ class FightEntry final : public IFightEntry {
   int GetParts(IFightPart** parts) override;
   int GetEntryId() override { return id; }
   int SumPartLevels(IFightPart** parts) override;
-  int GetEntryStat(int k) override { return k >= 1 && k <= 4 ? stats[k - 1] : 0; }
+  int GetEntryStat(int k) override {
+    statCalls.push_back(k);
+    return k >= 1 && k <= 4 ? stats[k - 1] : 0;
+  }
   const uint8_t* GetEntryRecord() override { return hasRecord ? record.data() : nullptr; }
   int GetEntryPower() override { return power; }
   int GetEntryAttr(int attribute) override;
@@ -43,8 +46,8 @@ class FightEntry final : public IFightEntry {
   bool hasInfo = false;
   std::vector<uint8_t> record = std::vector<uint8_t>(kRecordSize, 0);
   std::vector<uint8_t> info = std::vector<uint8_t>(kInfoSize, 0);
-  bool partsMatched = true;  // SumPartLevels was given the array GetParts filled
-  std::vector<int> statCalls;
+  bool partsMatched = true;    // SumPartLevels was given the array GetParts filled
+  std::vector<int> statCalls;  // every GetEntryStat, in order
 
  private:
   IFightPart** m_lastParts = nullptr;

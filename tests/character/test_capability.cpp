@@ -272,6 +272,7 @@ TEST_F(CapabilityEntryTest, AnEntrysValueSumsItsEightIngredients) {
   EXPECT_EQ(second, 206);
   EXPECT_EQ(third, 1000);
   EXPECT_TRUE(e.partsMatched);
+  EXPECT_EQ(e.statCalls, (std::vector<int>{1, 4, 3, 2}));
   const EntryDetail& d = m->entryDetail[0];
   EXPECT_EQ(d.power, 1000);
   EXPECT_EQ(d.attr122Value, 11);
