@@ -158,7 +158,7 @@ class Quorel : public HostModule<IQuorel> {
   int PlayListRowLayout(IWidget* widget, int rowId, RowLayout* out);
   int PlayListRowPath(IWidget* widget, int rowId, std::vector<int32_t>* out);
 
-  std::vector<HookEntry> hooks;
+  std::vector<HookEntry> hooks;  // every registration, in order (read only: Register adds)
   std::vector<UIEvent> events;
   std::vector<LuaRegistration> luaFunctions;
   std::vector<MessageBox> messageBoxes;
@@ -172,8 +172,15 @@ class Quorel : public HostModule<IQuorel> {
   std::function<void(const UIEvent&)> onUIEvent;
 
  private:
+  // The registrations again by kind, in order, so a hook call walks only its own kind's.
+  static constexpr int kIndexedKinds = 64;
+  std::vector<HookEntry>* KindList(int kind);
+  void Reindex();
+
   lua_State* m_L;
   std::map<std::string, std::unique_ptr<Widget>> m_widgets;
+  std::vector<HookEntry> m_byKind[kIndexedKinds];
+  std::vector<HookEntry> m_otherKinds;  // kinds outside the index, walked whole
 };
 
 }  // namespace standin
