@@ -6,7 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "AllocationCounter.h"
+#include "CountingImage.h"
+#include "HeapCount.h"
 #include "StandinHost.h"
 #include "common/ItemRecords.h"
 #include "gearloom/exports.h"
@@ -117,11 +118,6 @@ CapabilityScene& Scene() {
   return scene;
 }
 
-void Report(benchmark::State& state, long allocations) {
-  state.counters["allocs"] =
-      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
-}
-
 // One draw of a cell of a widget: 1031 with a row id or the score cell 10000, or 1230.
 void BM_CapabilityCellDraw(benchmark::State& state) {
   CapabilityScene& s = Scene();
@@ -135,12 +131,12 @@ void BM_CapabilityCellDraw(benchmark::State& state) {
   record[36] = 0x10;
   long allocations = 0;
   for (auto _ : state) {
-    const long before = bench::AllocationCount();
+    const long before = bench::HeapAllocations();
     benchmark::DoNotOptimize(s.host.quorel.Fire(kHookCellDraw, widget, record));
-    allocations += bench::AllocationCount() - before;
+    allocations += bench::HeapAllocations() - before;
     s.Forget();
   }
-  Report(state, allocations);
+  bench::ReportAllocations(state, allocations);
 }
 BENCHMARK(BM_CapabilityCellDraw)
     ->ArgNames({"widget", "cell"})
@@ -164,11 +160,11 @@ void BM_CapabilityListRow(benchmark::State& state) {
   detail::StoreLittleEndian(record, kind == kHookListRowLayout ? 300 : 321, 4);
   long allocations = 0;
   for (auto _ : state) {
-    const long before = bench::AllocationCount();
+    const long before = bench::HeapAllocations();
     benchmark::DoNotOptimize(s.host.quorel.Fire(kind, kListWidget, record, s.list));
-    allocations += bench::AllocationCount() - before;
+    allocations += bench::HeapAllocations() - before;
   }
-  Report(state, allocations);
+  bench::ReportAllocations(state, allocations);
 }
 BENCHMARK(BM_CapabilityListRow)->ArgName("kind")->Arg(kHookListRowLayout)->Arg(kHookListRowPath);
 
@@ -186,11 +182,11 @@ void BM_CapabilityTooltip(benchmark::State& state) {
     column = cached ? 0 : 1 - column;
     detail::StoreLittleEndian(record.data() + 16, static_cast<uint32_t>(180 + 110 * column), 4);
     detail::StoreLittleEndian(record.data() + 20, 85, 4);
-    const long before = bench::AllocationCount();
+    const long before = bench::HeapAllocations();
     benchmark::DoNotOptimize(s.host.quorel.Fire(kHookCellTooltip, kListWidget, record.data()));
-    allocations += bench::AllocationCount() - before;
+    allocations += bench::HeapAllocations() - before;
   }
-  Report(state, allocations);
+  bench::ReportAllocations(state, allocations);
 }
 BENCHMARK(BM_CapabilityTooltip)->ArgName("cached")->Arg(1)->Arg(0);
 

@@ -149,6 +149,7 @@ const uint8_t* ItemObject::GetState() {
 }
 
 int ItemObject::GetProp(int n) {
+  if (n == 4 && kind != 0 && tessen.copiesLockUnits) return tessen.LinkedCopies(*this);
   auto it = props.find(n);
   return it != props.end() ? it->second : 0;
 }
@@ -427,6 +428,14 @@ bool Tessen::IsExpired(IItemObject* item, Param) {
 
 int Tessen::IsBusy(IItemObject* item) {
   return item != nullptr ? static_cast<ItemObject*>(item)->traits.busy : 0;
+}
+
+int Tessen::LinkedCopies(const ItemObject& item) {
+  int n = 0;
+  for (const auto& c : m_containers)
+    for (ItemObject* copy : c.second->cells)
+      if (copy != nullptr && copy->kind == 0 && copy->Source() == &item) ++n;
+  return n;
 }
 
 void Tessen::AddTemplate(const TemplateBuilder& t) {

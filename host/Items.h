@@ -301,6 +301,10 @@ class Tessen final : public HostModule<ITessen> {
   std::vector<CountDraw> countDraws;
   std::vector<IItem*> refreshed;
   bool failCreate = false;  // CreateItem and CreateFromTemplate answer null
+  // Property 4 of an item counts the display copies in the containers linked to it, as the
+  // client's copies lock a unit each (off: property 4 is what was set).
+  bool copiesLockUnits = false;
+  int LinkedCopies(const ItemObject& item);
   // FindScrollRefs writes these 4-byte entries (as many as the capacity allows), reports how
   // many, and answers scrollsFound; every search is recorded.
   std::vector<uint32_t> scrollEntries;

@@ -11,7 +11,9 @@
 #include <iconv.h>
 #endif
 
+#include "common/SkillData.h"
 #include "common/UIEventNames.h"
+#include "gearloom/modules/IEquipCardCompose.h"
 #include "gearloom/modules/IEquipRefine.h"
 
 namespace gearloom {
@@ -132,6 +134,10 @@ std::string UIEventNameOf(int id) {
 bool OpenPanelOf(IModule* module, Param arg) {
   if (auto* refine = dynamic_cast<IEquipRefine*>(module)) {
     refine->OpenPanel(static_cast<uint8_t>(arg));
+    return true;
+  }
+  if (auto* compose = dynamic_cast<IEquipCardCompose*>(module)) {
+    compose->OpenPanel(static_cast<uint8_t>(arg));
     return true;
   }
   return false;
@@ -459,20 +465,100 @@ struct ScenarioLua {
     s->m_handItem = nullptr;
     return Deliver(L, s, "cancel pick", PickCancelled.event, PickCancelled.sub, 0, 0);
   }
-  // host.draw(widgetNumber, frames, path): the widget's per-frame draw hook, frame by frame;
-  // replies the server queued arrive between frames.
+  // host.draw(widgetNumber or {numbers...}, frames, path): the widgets' per-frame draw hook,
+  // frame by frame, the listed widgets in their order each frame; replies the server queued
+  // arrive between frames. Without a path each number draws the widget host.widget gave it.
   static int Draw(lua_State* L, Scenario* s) {
-    const int number = static_cast<int>(CheckWord(L, 1));
+    constexpr int kMaxWidgets = 16;
+    int numbers[kMaxWidgets];
+    int count = 0;
+    if (lua_istable(L, 1)) {
+      const int listed = static_cast<int>(lua_objlen(L, 1));
+      if (listed < 1 || listed > kMaxWidgets) return luaL_argerror(L, 1, "1 to 16 widget numbers");
+      for (int i = 1; i <= listed; ++i) {
+        lua_rawgeti(L, 1, i);
+        const bool number = lua_isnumber(L, -1) != 0;
+        const lua_Number v = lua_tonumber(L, -1);
+        lua_pop(L, 1);
+        if (!number || !(v >= -2147483648.0 && v <= 2147483647.0))
+          return luaL_argerror(L, 1, "a list of widget numbers");
+        numbers[count++] = static_cast<int>(v);
+      }
+    } else {
+      numbers[count++] = static_cast<int>(CheckWord(L, 1));
+    }
     const lua_Number n = luaL_optnumber(L, 2, 1);
     const int frames = n < 0 ? 0 : n > 100000 ? 100000 : static_cast<int>(n);
+    const bool hasPath = !lua_isnoneornil(L, 3);
     const char* path = luaL_optstring(L, 3, "");
-    Widget* widget = s->host.quorel.WidgetAt(path);
-    if (widget == nullptr) widget = &s->host.quorel.AddWidget(path);
-    s->Line("draw widget " + std::to_string(number) + " x" + std::to_string(frames));
+    Widget* widgets[kMaxWidgets];
+    std::string list;
+    for (int k = 0; k < count; ++k) {
+      Widget* widget = hasPath ? nullptr : s->host.quorel.WidgetAt(NumberedWidget(numbers[k]));
+      if (widget == nullptr) widget = s->host.quorel.WidgetAt(path);
+      if (widget == nullptr) widget = &s->host.quorel.AddWidget(path);
+      widgets[k] = widget;
+      list += (k == 0 ? "" : ", ") + std::to_string(numbers[k]);
+    }
+    s->Line((count == 1 ? "draw widget " : "draw widgets ") + list + " x" + std::to_string(frames));
     for (int i = 0; i < frames; ++i) {
-      s->host.quorel.PlayWidgetFrameDraw(number, widget);
+      for (int k = 0; k < count; ++k) s->host.quorel.PlayWidgetFrameDraw(numbers[k], widgets[k]);
       s->Flush();
     }
+    return 0;
+  }
+  // The widget host.draw uses for a number when no path is given.
+  static std::string NumberedWidget(int number) { return "widget " + std::to_string(number); }
+  // host.widget(number, x, y, w, h): the screen rectangle of that widget; host.widget{...}
+  // describes a widget by its path (AddWidget).
+  static int WidgetRectOf(lua_State* L, Scenario* s) {
+    if (lua_istable(L, 1)) return AddWidget(L, s);
+    const int number = static_cast<int>(CheckWord(L, 1));
+    const WidgetRect rect{
+        static_cast<int32_t>(CheckWord(L, 2)), static_cast<int32_t>(CheckWord(L, 3)),
+        static_cast<int32_t>(CheckWord(L, 4)), static_cast<int32_t>(CheckWord(L, 5))};
+    const std::string name = NumberedWidget(number);
+    if (Widget* widget = s->host.quorel.WidgetAt(name))
+      widget->rect = rect;
+    else
+      s->host.quorel.AddWidget(name, rect);
+    return 0;
+  }
+  // host.image(path, width, height, frames): the shape the image at path loads with; images
+  // loaded from it already (at start-up) take it too.
+  static int Image(lua_State* L, Scenario* s) {
+    const char* path = luaL_checkstring(L, 1);
+    const int width = static_cast<int>(CheckWord(L, 2)), height = static_cast<int>(CheckWord(L, 3));
+    const int frames = static_cast<int>(CheckWord(L, 4));
+    s->host.render.AddImage(path, width, height, frames);
+    for (const std::unique_ptr<standin::Image>& image : s->host.render.images) {
+      if (image->path != path) continue;
+      image->width = width;
+      image->height = height;
+      image->frames = frames;
+    }
+    return 0;
+  }
+  // host.counters{ skill = 38947, value =, level =, points = }: the family skill's value and
+  // level, and the player's own points.
+  static int Counters(lua_State* L, Scenario* s) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    const int skill = FieldInt(L, 1, "skill", 38947);
+    CounterHostA& a = s->host.counterA;
+    if (HasField(L, 1, "value")) a.values[skill] = FieldInt(L, 1, "value", 0);
+    if (HasField(L, 1, "level")) a.levels[skill] = FieldInt(L, 1, "level", 0);
+    if (HasField(L, 1, "points")) s->host.counterB.points = FieldInt(L, 1, "points", 0);
+    return 0;
+  }
+  // host.skillRecord(id, row): the skill data record of that id (skill id * 1000 + level), a
+  // row as host.table takes it, padded to a whole record.
+  static int SkillRecord(lua_State* L, Scenario* s) {
+    const int id = static_cast<int>(CheckWord(L, 1));
+    if (!lua_istable(L, 2) && lua_type(L, 2) != LUA_TSTRING)
+      return luaL_argerror(L, 2, "a row table or its bytes");
+    std::vector<uint8_t> bytes = RowOf(L, 2).Bytes();
+    if (bytes.size() < SkillDataRecord::kSize) bytes.resize(SkillDataRecord::kSize, 0);
+    s->host.skillData.records[id] = std::move(bytes);
     return 0;
   }
   // host.drawCell(c, cell[, {x=, y=, w=, h=}[, flags]]): the cell's draw hook over its
@@ -488,7 +574,7 @@ struct ScenarioLua {
     return Played(L, s, s->host.quorel.PlayDraw(c, cell, rect, flags));
   }
   // host.widget{ path=, id=, x=, y=, w=, h=, properties={ {id=, index=, value=}, ... } }: a
-  // widget of the user interface with its number, rectangle and property values.
+  // widget of the user interface by its path, with its number, rectangle and property values.
   static int AddWidget(lua_State* L, Scenario* s) {
     luaL_checktype(L, 1, LUA_TTABLE);
     const std::string path = FieldString(L, 1, "path");
@@ -573,22 +659,6 @@ struct ScenarioLua {
     luaL_checktype(L, 1, LUA_TTABLE);
     s->host.fightValuesA.value = FieldInt(L, 1, "a", s->host.fightValuesA.value);
     s->host.fightValuesB.value = FieldInt(L, 1, "b", s->host.fightValuesB.value);
-    return 0;
-  }
-  // host.image{ path=, w=, h=, frames= }: the shape an image loads with, also given to the
-  // images already loaded from that path (the modules load theirs at start-up).
-  static int ImageShape(lua_State* L, Scenario* s) {
-    luaL_checktype(L, 1, LUA_TTABLE);
-    const std::string path = FieldString(L, 1, "path");
-    const RenderHost::Shape shape{FieldInt(L, 1, "w", 64), FieldInt(L, 1, "h", 64),
-                                  FieldInt(L, 1, "frames", 1)};
-    s->host.render.AddImage(path, shape.width, shape.height, shape.frames);
-    for (const auto& image : s->host.render.images) {
-      if (image->path != path) continue;
-      image->width = shape.width;
-      image->height = shape.height;
-      image->frames = shape.frames;
-    }
     return 0;
   }
   // host.cursorPos(x, y): where the cursor host puts the cursor.
@@ -729,6 +799,8 @@ Scenario::Scenario(Host& h) : host(h), L(h.quorel.L()), uiEventName(UIEventNameO
   // The modules start before the scenario gives its table rows.
   host.cadrix.everyTable = true;
   host.tablesByName.everyTable = true;
+  // As in the client, a display copy locks a unit of the bag item it shows.
+  host.tessen.copiesLockUnits = true;
   ModuleManager& manager = host.core.manager;
   m_previousOnPost = manager.onPost;
   manager.onPost = [this](const PostedEvent& e) {
@@ -782,12 +854,14 @@ void Scenario::Install() {
       {"lock", ScenarioLua::Action<ScenarioLua::Lock>},
       {"table", ScenarioLua::Action<ScenarioLua::Table>},
       {"tableByName", ScenarioLua::Action<ScenarioLua::TableByName>},
-      {"widget", ScenarioLua::Action<ScenarioLua::AddWidget>},
+      {"widget", ScenarioLua::Action<ScenarioLua::WidgetRectOf>},
+      {"image", ScenarioLua::Action<ScenarioLua::Image>},
+      {"counters", ScenarioLua::Action<ScenarioLua::Counters>},
+      {"skillRecord", ScenarioLua::Action<ScenarioLua::SkillRecord>},
       {"fightEntry", ScenarioLua::Action<ScenarioLua::FightEntryOf>},
       {"skillRows", ScenarioLua::Action<ScenarioLua::SkillRows>},
       {"fightValues", ScenarioLua::Action<ScenarioLua::FightValues>},
       {"cursorPos", ScenarioLua::Action<ScenarioLua::CursorPos>},
-      {"image", ScenarioLua::Action<ScenarioLua::ImageShape>},
       {"listRow", ScenarioLua::Action<ScenarioLua::ListRow>},
       {nullptr, nullptr},
   };

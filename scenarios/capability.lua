@@ -79,7 +79,7 @@ host.widget{ path = LIST, id = 1031, x = 100, y = 50, w = 243, h = 400,
 host.widget{ path = "CharacterDlg.FightCapability.Digits", id = 1230,
              properties = { { id = 304, value = 3379 } } }
 host.cursorPos(640, 480)
-host.image{ path = "res/uires/fightcapability/Digits.gsa", w = 15, h = 22, frames = 10 }
+host.image("res/uires/fightcapability/Digits.gsa", 15, 22, 10)
 
 -- A change to the worn equipment: the score is computed and the list rebuilt.
 host.event(5200, 2)

@@ -2,7 +2,6 @@
 // built program and loading the built library, the same on Linux and Windows.
 #pragma once
 
-#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -68,18 +67,6 @@ struct ProgramRun {
 // Runs a program with its arguments, one command line with no shell syntax, and collects
 // what it printed.
 ProgramRun RunProgram(const std::string& commandLine);
-
-// The first of the lines that does not stand in output after the ones before it, or "" when
-// they all stand there in their order.
-template <size_t N>
-std::string FirstLineOutOfOrder(const std::string& output, const char* const (&lines)[N]) {
-  size_t at = 0;
-  for (const char* line : lines) {
-    at = output.find(line, at);
-    if (at == std::string::npos) return line;
-  }
-  return std::string();
-}
 
 // Beside the platform layer's loading calls: whether the library at path is loaded in this
 // process already, and letting go of a library the platform layer loaded.

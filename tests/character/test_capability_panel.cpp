@@ -11,6 +11,7 @@
 
 #include "CapabilityFixture.h"
 #include "CaseTrace.h"
+#include "HostSupport.h"
 #include "TestSupport.h"
 #include "common/HostNames.h"
 
@@ -492,7 +493,7 @@ TEST(CapabilityScenario, TheBreakdownIsWalkedDrawnAndHovered) {
       "tooltip 1031:110 \"Worn equipment: 100% of quality, grade, level, enhancement and gems.\"\n",
       "\nnote: score 3379\n",
   };
-  EXPECT_EQ(testing::FirstLineOutOfOrder(run.output, lines), "") << run.output;
+  EXPECT_TRUE(testing::HasLinesInOrder(run.output, lines));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "CaseTrace.h"
 #include "TestSupport.h"
 #include "common/Descramble.h"
+#include "gearloom/exports.h"
 
 namespace gearloom {
 namespace {
@@ -193,6 +194,11 @@ TEST(Descramble, TheBuiltLibraryHoldsNoPlainFormOfItsStoredTexts) {
     // stored one by others) may stand in the binary for that reason.
     std::string text;
     if (!Unescape(literal, &text) || text.size() < 4 || plainLiterals.count(literal)) continue;
+    // So may a module's name, which the export table holds inside its factory's name.
+    bool inExportName = false;
+    for (const char* exportName : kGearloomFactoryNames)
+      inExportName = inExportName || std::string(exportName).find(text) != std::string::npos;
+    if (inExportName) continue;
     EXPECT_EQ(binary.find(text), std::string::npos) << "in the clear: " << text;
     // The stored form of the same text, as the compiler wrote it.
     std::string scrambled;

@@ -276,6 +276,45 @@ TEST_F(ScenarioTest, TheClientsSideReachesTheHooksAndTheTranscriptShowsTheHostsR
                                 "  -> 1", "clock +25 = 25"}));
 }
 
+// A frame hook that notes the widget number and the rectangle it was drawn in.
+int RectHook(void* record, IWidget* widget) {
+  WidgetRect r{};
+  if (widget != nullptr) widget->GetWidgetRect(&r);
+  g_hooks.push_back(std::to_string(HookWidgetRecord(record).widget()) + "@" + std::to_string(r.x) +
+                    "," + std::to_string(r.y) + "," + std::to_string(r.w) + "," +
+                    std::to_string(r.h));
+  return 0;
+}
+
+TEST_F(ScenarioTest, WidgetListsImagesCountersAndSkillRecords) {
+  g_hooks.clear();
+  host.quorel.RegisterUIHook(kHookWidgetFrameDraw, RectHook, 7, 0, 0, 0, 0);
+  IImage* early = host.render.OpenImage("early.gsa", 0, 0, 0);  // loaded before the scenario
+  ASSERT_TRUE(Run(R"(
+    host.widget(57, 1, 2, 30, 40)
+    host.draw({ 57, 58 }, 2)
+    host.image("early.gsa", 12, 8, 5)
+    host.image("late.gsa", 3, 4, 6)
+    host.counters{ value = 120, level = 3, points = 45 }
+    host.counters{ skill = 7, level = 2 }
+    host.skillRecord(38947003, { ints = { [154] = 300 } }))"));
+  EXPECT_EQ(g_hooks,
+            (std::vector<std::string>{"57@1,2,30,40", "58@0,0,0,0", "57@1,2,30,40", "58@0,0,0,0"}));
+  EXPECT_EQ(LinesFrom("draw"), std::vector<std::string>{"draw widgets 57, 58 x2"});
+  EXPECT_EQ(early->FrameCount(), 5);
+  EXPECT_EQ(early->GetWidth(), 12);
+  EXPECT_EQ(host.render.OpenImage("late.gsa", 0, 0, 0)->FrameCount(), 6);
+  EXPECT_EQ(host.counterA.GetValueOf(38947), 120);
+  EXPECT_EQ(host.counterA.GetLevelOf(38947), 3);
+  EXPECT_EQ(host.counterA.GetLevelOf(7), 2);
+  EXPECT_EQ(host.counterB.points, 45);
+  ASSERT_EQ(host.skillData.records[38947003].size(), 850u);  // a whole record
+  EXPECT_EQ(host.skillData.records[38947003][155], 1);       // 300 = 0x12c
+  std::string error;
+  EXPECT_FALSE(scenario->RunString("host.draw({ 57, 'x' })", "=t", &error));
+  EXPECT_NE(error.find("a list of widget numbers"), std::string::npos) << error;
+}
+
 TEST(HostProgram, RunsTheBundledScenarioAndReportsAFailingOne) {
   const std::string program = GEARLOOM_HOST_PROGRAM;
   const testing::ProgramRun run =

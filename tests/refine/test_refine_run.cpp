@@ -732,7 +732,7 @@ TEST(RefineScenario, RefinesOnceThenCyclesUntilTheMoneyBudgetIsSpent) {
       "message 54157\n",
       "\nnote: the cycle ran 3 times\n",
   };
-  EXPECT_EQ(testing::FirstLineOutOfOrder(run.output, lines), "") << run.output;
+  EXPECT_TRUE(testing::HasLinesInOrder(run.output, lines));
 }
 
 }  // namespace
