@@ -48,7 +48,7 @@ class Host {
   ActorHost actors;
   RenderHost render;
   EffectHost effects;
-  PlainAdjustedHost<CEntityHost> entities;
+  EntityHost entities;
   SkillDataHost skillData;
   Clock clock;
   LuaTableHost luaTable;
@@ -58,11 +58,11 @@ class Host {
   PlainHost<CItemFlagHost> itemFlags;
   ExchangeGateHost exchangeGate;
   PacketHost packets;
-  PlainHost<CItemLockHost> itemLocks;
+  ItemLockHost itemLocks;
   FightEntryHost fightEntries;
   FightValueHostA fightValuesA;
   FightValueHostB fightValuesB;
-  PlainAdjustedHost<CViewRectHost> viewRect;
+  ViewRectHost viewRect;
   IdPairHost idPairs;
   CursorPosHost cursorPos;
   // Every ServiceRequest with its payload bytes; the other request paths; the tables.

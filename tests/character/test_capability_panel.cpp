@@ -240,8 +240,8 @@ TEST_F(CapabilityPanelTest, HeadingsDrawTheirImageValueAndMarker) {
                                       "117,29 120x12 '0'"}));
   ASSERT_EQ(host.render.texts.size(), 1u);
   EXPECT_EQ(host.render.texts[0].colour, 0xff000000u);
-  EXPECT_EQ(host.render.texts[0].alignment, 6);
-  EXPECT_EQ(host.render.texts[0].fontSize, 12);
+  EXPECT_EQ(host.render.texts[0].align, 6);
+  EXPECT_EQ(host.render.texts[0].size, 12);
   // Without the open marker the closed one stands in; a row not in the list draws nothing.
   g_shared.images[kMarkerImageA] = nullptr;
   EXPECT_EQ(DrawCell(kListWidget, 400, {10, 20, 243, 66}, 0x10)[1], "MarkerClosed.gsa 15,26 1");
@@ -289,7 +289,7 @@ TEST_F(CapabilityPanelTest, EntryAndMemberRowsDrawTheirNamesValuesAndDetails) {
             (std::vector<std::string>{"MarkerClosed.gsa 5,6 1", "35,0 212x66 'Ember'",
                                       "148,0 212x66 '500'"}));
   EXPECT_EQ(host.render.texts[0].colour, 0xff874e15u);
-  EXPECT_EQ(host.render.texts[0].alignment, 4);
+  EXPECT_EQ(host.render.texts[0].align, 4);
   EXPECT_EQ(DrawCell(kListWidget, 311, {0, 0, 212, 66}),
             (std::vector<std::string>{"EntryDetail.gsa 30,0 0", "95,3 30x12 '500'",
                                       "95,24 30x12 '15'", "95,45 30x12 '13'"}));
@@ -478,14 +478,14 @@ TEST(CapabilityScenario, TheBreakdownIsWalkedDrawnAndHovered) {
       "\nevent {5200, 2} 0 0 0 0\n",
       "\nrow -1 at 0,0 243x33 children [1, 100, 200, 300, 400] path [-1]\n",
       "\ndraw cell 1031:1\n",
-      "\ntext 107,9 \"157\"\n",
-      "\ntext 107,9 \"381\"\n",
+      "\ndraw text \"157\" at 107,9\n",
+      "\ndraw text \"381\" at 107,9\n",
       "\nrow 300 at 28,0 212x33 children [310, 320] path [300, -1]\n",
-      "\ntext 107,9 \"2362\"\n",
-      "\ntext 35,0 \"Ember Hound\"\ntext 148,0 \"1340\"\n",
+      "\ndraw text \"2362\" at 107,9\n",
+      "\ndraw text \"Ember Hound\" at 35,0\ndraw text \"1340\" at 148,0\n",
       "\nrow 321 at 0,0 243x33 children [] path [321, 320, 300, -1]\n",
       "\nrow 420 at 0,0 212x77 children [421] path [420, 400, -1]\n",
-      "\ntext 35,0 \"Tomas\"\ntext 148,0 \"52\"\n",
+      "\ndraw text \"Tomas\" at 35,0\ndraw text \"52\" at 148,0\n",
       "\ndraw cell 1031:10000\ndraw res/uires/fightcapability/Digits.gsa x4 frames 3..9\n",
       "\ndraw cell 1230:0\ndraw res/uires/fightcapability/Digits.gsa x4 frames 3..9\n",
       "\ntooltip 1031:110 \"Worn equipment: 100% of quality, grade, level, enhancement and "
