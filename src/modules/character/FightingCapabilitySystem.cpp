@@ -48,7 +48,8 @@ constexpr size_t kEntryBonus = 61;
 constexpr size_t kEntryInfoBytes = 64;
 constexpr int kBonusWeight[3] = {0, 2, 4};
 
-CFightingCapabilitySystem* Module() { return CFightingCapabilitySystem::m_pSingleton; }
+// The module while it is started: hooks and script functions do nothing before or after.
+CFightingCapabilitySystem* Module() { return CFightingCapabilitySystem::Active(); }
 
 IConfigTable* TableOf(int table) { return g_shared.tables[table]; }
 
