@@ -1,6 +1,7 @@
 #include "modules/character/FightingCapabilitySystem.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "common/ByteRecord.h"
 #include "common/HostCalls.h"
@@ -547,9 +548,11 @@ int CFightingCapabilitySystem::EntryValue(int index, int* first, int* second, in
 
   const ByteView info(entry->GetEntryInfo(), kEntryInfoBytes);
   if (!info.Present()) return result;
-  const int bonusCount = info.U8(kEntryBonusCount) < 3 ? info.U8(kEntryBonusCount) : 3;
+  // At most the three bonus bytes there are, whatever the count says.
+  const int bonusCount = info.U8(kEntryBonusCount);
   int bonus = 0;
-  for (int k = 0; k < bonusCount; ++k) bonus += info.U8(kEntryBonus + k) * kBonusWeight[k];
+  for (size_t k = 0; k < std::size(kBonusWeight) && static_cast<int>(k) < bonusCount; ++k)
+    bonus += info.U8(kEntryBonus + k) * kBonusWeight[k];
   d.bonusValue = bonus;
   return Add(result, bonus);
 }
