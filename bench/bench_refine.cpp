@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "Allocations.h"
 #include "StandinHost.h"
 #include "gearloom/exports.h"
 #include "modules/refine/EquipRefine.h"
@@ -28,6 +29,8 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+long gearloom::bench::HeapAllocations() { return g_allocations.load(std::memory_order_relaxed); }
 
 namespace gearloom {
 namespace {

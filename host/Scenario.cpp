@@ -311,6 +311,7 @@ struct ScenarioLua {
     ForBytes(L, 1, "bytes", [&](size_t o, int v) { state.Byte(o, static_cast<uint8_t>(v)); });
     ItemObject& item =
         s->host.tessen.AddItem(container, cell, templateId, state, FieldInt(L, 1, "count", 1));
+    ForBytes(L, 1, "props", [&](size_t n, int v) { item.SetProp(static_cast<int>(n), v); });
     lua_getfield(L, 1, "traits");
     if (lua_istable(L, -1)) {
       const int t = lua_gettop(L);
@@ -495,6 +496,48 @@ struct ScenarioLua {
     return Played(L, s, s->host.quorel.PlayMessageBoxClosed(style, button, boxId));
   }
 
+  // host.mouse(x, y): MouseMoved with the 16-bit coordinates in p2's halves.
+  static int Mouse(lua_State* L, Scenario* s) {
+    const Param x = CheckWord(L, 1) & 0xFFFF, y = CheckWord(L, 2) & 0xFFFF;
+    const Param p2 =
+        static_cast<Param>(static_cast<uintptr_t>(x) | static_cast<uintptr_t>(y) << 16);
+    return Deliver(L, s, "mouse " + Word(x) + "," + Word(y), MouseMoved.event, MouseMoved.sub, 0,
+                   p2);
+  }
+  // host.cursor(): the host asks which cursor to show; the result and the record's flag.
+  static int Cursor(lua_State* L, Scenario* s) {
+    uint8_t supplied = 0;
+    s->Line("cursor query");
+    const int result = s->host.quorel.PlayCursorQuery(&supplied);
+    if (result != 0)
+      s->Line("  -> " + std::to_string(result) + " flag " + std::to_string(supplied));
+    lua_pushinteger(L, result);
+    lua_pushinteger(L, supplied);
+    return 2;
+  }
+  // host.enter(c, cell): the mouse enters a cell.
+  static int Enter(lua_State* L, Scenario* s) {
+    const int c = static_cast<int>(CheckWord(L, 1)), cell = static_cast<int>(CheckWord(L, 2));
+    s->Line("enter " + CellText(c, cell));
+    return Played(L, s, s->host.quorel.PlayMouseEnter(c, cell));
+  }
+  // host.hook14(c, cell): the cell hook of kind 14.
+  static int Hook14(lua_State* L, Scenario* s) {
+    const int c = static_cast<int>(CheckWord(L, 1)), cell = static_cast<int>(CheckWord(L, 2));
+    s->Line("hook 14 " + CellText(c, cell));
+    return Played(L, s, s->host.quorel.PlayCell14(c, cell));
+  }
+  // host.fillBuffer(byte): every byte of the shared send buffer set, so a message shows what
+  // it leaves alone.
+  static int FillBuffer(lua_State* L, Scenario* s) {
+    const Param value = CheckWord(L, 1);
+    s->host.requestBuffer.Fill(static_cast<uint8_t>(value));
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned>(value & 0xFF));
+    s->Line(std::string("send buffer filled with ") + hex);
+    return 0;
+  }
+
   // Table fields: numbers are clamped into the int range before they are converted.
   static int ClampInt(lua_Number n) {
     if (!(n == n)) return 0;
@@ -632,6 +675,11 @@ void Scenario::Install() {
       {"lock", ScenarioLua::Action<ScenarioLua::Lock>},
       {"table", ScenarioLua::Action<ScenarioLua::Table>},
       {"tableByName", ScenarioLua::Action<ScenarioLua::TableByName>},
+      {"mouse", ScenarioLua::Action<ScenarioLua::Mouse>},
+      {"cursor", ScenarioLua::Action<ScenarioLua::Cursor>},
+      {"enter", ScenarioLua::Action<ScenarioLua::Enter>},
+      {"hook14", ScenarioLua::Action<ScenarioLua::Hook14>},
+      {"fillBuffer", ScenarioLua::Action<ScenarioLua::FillBuffer>},
       {nullptr, nullptr},
   };
   lua_newtable(L);
