@@ -10,6 +10,9 @@ class CEquipCardCompose final : public TModule<CEquipCardCompose, IEquipCardComp
 
   int OnModuleStart(const ModuleEvent& e);
   int OnModuleStop(const ModuleEvent& e);
+
+  void OpenPanel(uint8_t) override {}
+  bool IsOpen() override { return false; }
 };
 
 }  // namespace gearloom
