@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Allocations.h"
+#include "QuietQuorel.h"
 #include "StandinHost.h"
 #include "common/ItemRecords.h"
 #include "gearloom/exports.h"
@@ -17,24 +18,6 @@ namespace {
 
 constexpr int kLockItem = 20580125;
 constexpr int kArmour = 30020001;
-
-// A user interface that only counts cursor calls: the stand-in's own records every call as a
-// text, which would be counted as the module's allocations.
-class QuietQuorel final : public standin::HostModule<IQuorel> {
- public:
-  IWidget* FindWidget(const char*) override { return nullptr; }
-  void FireUIEvent(int, const char*, ...) override {}
-  void RegisterUIHook(int, UIHook, int, int, Param, Param, Param) override {}
-  void UnregisterUIHooks(int) override {}
-  void SetCursor(const char*) override { ++cursors; }
-  void RestoreCursor() override { ++cursors; }
-  void RegisterLuaFunction(const char*, lua_CFunction, int) override {}
-  ILuaTable* GetLuaTable() override { return nullptr; }
-  void SetHookCursor(const char*) override { ++cursors; }
-  void ShowMessageBox(const char*, const char*, int, Param, int, Param, Param, Param,
-                      const char*) override {}
-  long cursors = 0;
-};
 
 // The module started on the stand-in, the lock item picked from bag cell 4 and an armour in
 // cell 9 to hover over.
@@ -54,7 +37,7 @@ class LockBench {
   }
 
   standin::Host host;
-  QuietQuorel quiet;
+  bench::QuietQuorel quiet;
   IModule* module = nullptr;
   UIHook hooks[40] = {};
 };

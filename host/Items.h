@@ -160,6 +160,7 @@ struct ItemTraits {
   bool restricted = false;
   std::string tooltip;
   std::string nameTexts[2];
+  bool nameTextsFill = false;  // GetNameTexts fills the whole buffer, with no terminator
 };
 
 struct ItemDraw {

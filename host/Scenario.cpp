@@ -12,6 +12,7 @@
 #endif
 
 #include "common/UIEventNames.h"
+#include "gearloom/modules/IEquipOther.h"
 #include "gearloom/modules/IEquipRefine.h"
 
 namespace gearloom {
@@ -325,6 +326,18 @@ struct ScenarioLua {
       tr.equipPos = FieldInt(L, t, "equipPos", tr.equipPos);
       tr.lockable = FieldInt(L, t, "lockable", tr.lockable) != 0;
       tr.tooltip = FieldString(L, t, "tooltip");
+      tr.canSplit = FieldInt(L, t, "canSplit", tr.canSplit) != 0;
+      tr.splitFee = FieldInt(L, t, "splitFee", tr.splitFee) != 0;
+      tr.restricted = FieldInt(L, t, "restricted", tr.restricted) != 0;
+      lua_getfield(L, t, "names");  // { first, second }: a tool's two name texts
+      if (lua_istable(L, -1)) {
+        for (int i = 0; i < 2; ++i) {
+          lua_rawgeti(L, -1, i + 1);
+          if (lua_isstring(L, -1)) tr.nameTexts[i] = lua_tostring(L, -1);
+          lua_pop(L, 1);
+        }
+      }
+      lua_pop(L, 1);
     }
     lua_pop(L, 1);
     s->Line("item " + std::to_string(templateId) + " in " + std::to_string(container) + ":" +
@@ -399,6 +412,8 @@ struct ScenarioLua {
     luaL_checktype(L, 1, LUA_TTABLE);
     if (HasField(L, 1, "level")) s->host.actors.player.attributes[103] = FieldInt(L, 1, "level", 0);
     s->host.hollin.npcId = FieldInt(L, 1, "npc", s->host.hollin.npcId);
+    s->host.actors.player.id = FieldInt(L, 1, "id", s->host.actors.player.id);
+    s->host.actors.blocked = FieldInt(L, 1, "blocked", s->host.actors.blocked) != 0;
     return 0;
   }
   static std::string CellText(int container, int cell) {
@@ -492,6 +507,7 @@ struct ScenarioLua {
     int style = 0;
     for (const MessageBox& b : s->host.quorel.messageBoxes)
       if (b.boxId == boxId) style = b.style;
+    if (!lua_isnoneornil(L, 3)) style = static_cast<int>(CheckWord(L, 3));  // a box of the host
     s->Line("box " + std::to_string(boxId) + " button " + std::to_string(button));
     return Played(L, s, s->host.quorel.PlayMessageBoxClosed(style, button, boxId));
   }
@@ -536,6 +552,79 @@ struct ScenarioLua {
     std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned>(value & 0xFF));
     s->Line(std::string("send buffer filled with ") + hex);
     return 0;
+  }
+
+  // The item tool module, as other host code reaches it.
+  static IEquipOther* ItemTools(Scenario* s) {
+    return dynamic_cast<IEquipOther*>(s->host.core.manager.FindModule("EquipOther"));
+  }
+  // host.mode(on): the split-tool mode switched through the module's own operation.
+  static int Mode(lua_State* L, Scenario* s) {
+    const bool on = lua_toboolean(L, 1) != 0 || (lua_isnumber(L, 1) && lua_tonumber(L, 1) != 0);
+    IEquipOther* tools = ItemTools(s);
+    s->Line(std::string("mode ") + (on ? "on" : "off"));
+    const bool changed = tools != nullptr && tools->SetMode(on);
+    if (tools == nullptr) s->m_actionError = "host.mode: no item tool module";
+    return Played(L, s, changed ? 1 : 0);
+  }
+  // host.checkItem(c, cell)
+  static int CheckItem(lua_State* L, Scenario* s) {
+    const int c = static_cast<int>(CheckWord(L, 1)), cell = static_cast<int>(CheckWord(L, 2));
+    IEquipOther* tools = ItemTools(s);
+    s->Line("check item " + CellText(c, cell));
+    if (tools == nullptr) s->m_actionError = "host.checkItem: no item tool module";
+    return Played(L, s, tools != nullptr && tools->CheckItem(0, c, cell) ? 1 : 0);
+  }
+  // host.menu(item, flag, kind): a menu with room for five entries, filled and printed.
+  static int Menu(lua_State* L, Scenario* s) {
+    const int item = static_cast<int>(CheckWord(L, 1));
+    const bool flag = lua_toboolean(L, 2) != 0;
+    const int kind = static_cast<int>(CheckWord(L, 3));
+    constexpr size_t kEntry = 23108;
+    std::vector<uint8_t> menu(4 + 5 * kEntry, 0);
+    s->Line("menu of item " + std::to_string(item) + (flag ? " (flag)" : "") + " kind " +
+            std::to_string(kind));
+    if (IEquipOther* tools = ItemTools(s))
+      tools->AddMenuEntries(menu.data(), menu.size(), item, flag, kind);
+    int32_t count = 0;
+    std::memcpy(&count, menu.data(), 4);
+    for (int32_t i = 0; i < count && i < 5; ++i) {
+      const uint8_t* e = menu.data() + 4 + kEntry * static_cast<size_t>(i);
+      int32_t command = 0, text = 0;
+      std::memcpy(&command, e + 4, 4);
+      std::memcpy(&text, e + 23080, 4);
+      s->Line("  entry " + std::to_string(command) + " " +
+              Quoted(std::string(reinterpret_cast<const char*>(e + 8),
+                                 strnlen(reinterpret_cast<const char*>(e + 8), 1024))) +
+              " text " + std::to_string(text));
+    }
+    lua_pushinteger(L, count);
+    return 1;
+  }
+  // host.stage(stage, value): the hook of kind 35.
+  static int Stage(lua_State* L, Scenario* s) {
+    const int stage = static_cast<int>(CheckWord(L, 1)), value = static_cast<int>(CheckWord(L, 2));
+    s->Line("stage " + std::to_string(stage) + " value " + std::to_string(value));
+    return Played(L, s, s->host.quorel.PlayStage(stage, value));
+  }
+  // host.cancelMode(): the host asks whether a mode ends; the result and the flag.
+  static int CancelMode(lua_State* L, Scenario* s) {
+    int32_t flag = 0;
+    s->Line("cancel mode");
+    const int result = s->host.quorel.PlayCancelModeQuery(&flag);
+    if (result != 0) s->Line("  -> " + std::to_string(result) + " flag " + std::to_string(flag));
+    lua_pushinteger(L, result);
+    lua_pushinteger(L, flag);
+    return 2;
+  }
+  // host.actorUsed(actorId, itemTemplateId): an actor used an item.
+  static int ActorUsed(lua_State* L, Scenario* s) {
+    const Param actor = CheckWord(L, 1), item = CheckWord(L, 2);
+    std::array<uint8_t, 16> record{};
+    detail::StoreLittleEndian(record.data() + 4, static_cast<uint32_t>(actor), 4);
+    detail::StoreLittleEndian(record.data() + 12, static_cast<uint32_t>(item), 4);
+    return Deliver(L, s, "actor " + Word(actor) + " used " + Word(item), 2600, 1153,
+                   reinterpret_cast<Param>(record.data()), 0);
   }
 
   // Table fields: numbers are clamped into the int range before they are converted.
@@ -622,6 +711,7 @@ struct ScenarioLua {
 Scenario::Scenario(Host& h) : host(h), L(h.quorel.L()), uiEventName(UIEventNameOf) {
   // The modules start before the scenario gives its table rows.
   host.cadrix.everyTable = true;
+  host.tablesByName.everyName = true;
   ModuleManager& manager = host.core.manager;
   m_previousOnPost = manager.onPost;
   manager.onPost = [this](const PostedEvent& e) {
@@ -680,6 +770,12 @@ void Scenario::Install() {
       {"enter", ScenarioLua::Action<ScenarioLua::Enter>},
       {"hook14", ScenarioLua::Action<ScenarioLua::Hook14>},
       {"fillBuffer", ScenarioLua::Action<ScenarioLua::FillBuffer>},
+      {"mode", ScenarioLua::Action<ScenarioLua::Mode>},
+      {"checkItem", ScenarioLua::Action<ScenarioLua::CheckItem>},
+      {"menu", ScenarioLua::Action<ScenarioLua::Menu>},
+      {"stage", ScenarioLua::Action<ScenarioLua::Stage>},
+      {"cancelMode", ScenarioLua::Action<ScenarioLua::CancelMode>},
+      {"actorUsed", ScenarioLua::Action<ScenarioLua::ActorUsed>},
       {nullptr, nullptr},
   };
   lua_newtable(L);
@@ -876,6 +972,15 @@ void Scenario::Collect(bool withDraws) {
     out.Add("packet type " + std::to_string(p.type) + ": " +
             HexBytes(p.bytes.data(), p.bytes.size()));
   }
+  const std::vector<std::string>& uses = host.skillData.useCalls;
+  for (; n.useCalls < uses.size(); ++n.useCalls) out.Add("skill data " + uses[n.useCalls]);
+  if (const Container* bag = host.tessen.ContainerAt(kBag)) {
+    for (; n.bagCommands < bag->commands.size(); ++n.bagCommands)
+      out.Add("bag command " + std::to_string(bag->commands[n.bagCommands].first) + ", " +
+              std::to_string(bag->commands[n.bagCommands].second));
+  }
+  for (; n.itemUseCancels < host.tessen.itemUseCancels; ++n.itemUseCancels)
+    out.Add("item use cancelled");
   if (!withDraws) return;  // draws are summed up at the end of an action
   SummariseDraws(host.render.draws, n.imageDraws, out);
   n.imageDraws = host.render.draws.size();

@@ -75,6 +75,8 @@ class Scenario {
     size_t messages = 0, formatted = 0, infoLines = 0, parvetChoices = 0, tips = 0, tipChoices = 0,
            boxes = 0, cursors = 0, lumeth = 0, effects = 0, states = 0, imageDraws = 0,
            itemDraws = 0, countDraws = 0, lockChecks = 0, bufferSends = 0, packets = 0;
+    size_t useCalls = 0, bagCommands = 0;
+    int itemUseCancels = 0;
   };
   Seen m_seen;
   // The item in the hand and the cells an item event points to (valid while delivered).

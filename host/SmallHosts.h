@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -127,23 +128,34 @@ class Actor final : public IActor {
  public:
   IStateComponent* GetStateComponent() override { return hasStates ? &states : nullptr; }
   int GetActorAttr(int attribute, Param) override;
+  int GetActorId() override { return id; }
 
   StateComponent states;
   bool hasStates = true;
   std::map<int, int> attributes;  // 103: the level
+  int id = 0;
 };
 
 class ActorHost final : public HostModule<AdjustedHost<CActorHost>> {
  public:
   IActor* GetLocalPlayer() override { return hasPlayer ? &player : nullptr; }
+  bool IsActionBlocked() override { return blocked; }
   Actor player;
   bool hasPlayer = true;
+  bool blocked = false;
 };
 
 class SkillDataHost final : public HostModule<AdjustedHost<CSkillDataHost>> {
  public:
   const uint8_t* GetSkillRecord(int recordId) override;
+  void SetUseItemId(int v) override { useCalls.push_back("SetUseItemId " + std::to_string(v)); }
+  void SetUseContainer(int v) override {
+    useCalls.push_back("SetUseContainer " + std::to_string(v));
+  }
+  void SetUseCell(int v) override { useCalls.push_back("SetUseCell " + std::to_string(v)); }
+  void SetUseExtra(int v) override { useCalls.push_back("SetUseExtra " + std::to_string(v)); }
   std::map<int, std::vector<uint8_t>> records;  // by skill id * 1000 + level
+  std::vector<std::string> useCalls;            // the SetUse* calls, in order
 };
 
 class LuaTableHost final : public FieldRecorder<HostModule<CLuaTableHost>> {};
@@ -247,6 +259,13 @@ class RenderHost final : public HostModule<CRenderHost> {
   std::vector<std::string> loads;  // every path asked for, in order
   std::vector<ImageDraw> draws;
   std::vector<std::unique_ptr<Image>> images;
+};
+
+// The menu flags of items: HasItemFlag answers true for the pairs given.
+class ItemFlagHost final : public HostModule<CItemFlagHost> {
+ public:
+  bool HasItemFlag(int itemId, int kind) override { return flags.count({itemId, kind}) != 0; }
+  std::set<std::pair<int, int>> flags;  // {item id, menu kind}
 };
 
 // Hosts registered under their names that answer nothing of their own yet.

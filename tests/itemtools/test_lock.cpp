@@ -517,12 +517,9 @@ TEST(LockScenario, LocksTheMailOnceThroughTheLockCheck) {
       "\nlock check op 13 type 8: 02 01 04 ff 00 cd 34 12 05 01 ff 09 01 cd cd",
       "\nnote: locked with 4660\nnote: locked again: nothing sent\n",
   };
-  size_t at = 0;
-  for (const char* line : lines) {
-    const size_t found = run.output.find(line, at);
-    ASSERT_NE(found, std::string::npos) << line << "\n" << run.output;
-    at = found;
-  }
+  std::string missing;
+  ASSERT_NE(testing::FindInOrder(run.output, lines, &missing), std::string::npos) << missing << "\n"
+                                                                                  << run.output;
   EXPECT_EQ(run.output.find("lock check", run.output.find("locked with 4660")), std::string::npos);
 }
 

@@ -133,6 +133,7 @@ class IActor {
  public:
   virtual IStateComponent* GetStateComponent() = 0;         // null when the actor has none
   virtual int GetActorAttr(int attribute, Param zero) = 0;  // attribute 103: the level
+  virtual int GetActorId() = 0;                             // the actor's id in the world
 
  protected:
   ~IActor() = default;
@@ -142,6 +143,7 @@ class IActor {
 class CActorHost {
  public:
   virtual IActor* GetLocalPlayer() = 0;  // the local player, or null
+  virtual bool IsActionBlocked() = 0;    // true while the player may not use an item
 
  protected:
   ~CActorHost() = default;
@@ -167,6 +169,11 @@ class CSkillDataHost {
  public:
   // The skill data record of id skill id * 1000 + level (SkillDataRecord bytes), or null.
   virtual const uint8_t* GetSkillRecord(int recordId) = 0;
+  // The item the next UseItemRequest {2600, 1501} uses and where it lies; extra is -1.
+  virtual void SetUseItemId(int templateId) = 0;
+  virtual void SetUseContainer(int container) = 0;
+  virtual void SetUseCell(int cell) = 0;
+  virtual void SetUseExtra(int extra) = 0;
 
  protected:
   ~CSkillDataHost() = default;
@@ -210,7 +217,11 @@ class CCounterHostB : public IModule {
  public:
   virtual int GetOwnPoints() = 0;  // the player's third-resource points
 };
-class CItemFlagHost : public IModule {};
+class CItemFlagHost : public IModule {
+ public:
+  // True when the item id carries the menu flag of that menu kind.
+  virtual bool HasItemFlag(int itemId, int kind) = 0;
+};
 class CExchangeGateHost : public IModule {
  public:
   virtual bool CheckGate(int check) = 0;  // check 4: the exchange may take and give back its source
