@@ -460,7 +460,7 @@ void CEquipOther::ShowSplitConfirm(int container, int cell) {
   const uint8_t* tpl = item->GetTemplate();
   const std::string_view name = tpl != nullptr ? ItemTemplateView(tpl).Name() : std::string_view();
   char nameText[ItemTemplateView::kNameBytes + 1] = {};
-  std::memcpy(nameText, name.data(), name.size());
+  if (!name.empty()) std::memcpy(nameText, name.data(), name.size());
   char text[kConfirmBytes] = {};
   std::snprintf(text, sizeof text, ConfirmFormat(), QualityWord(quality), nameText);
   const QuotedText<4 * kConfirmBytes> quoted(text);
