@@ -560,7 +560,7 @@ struct ScenarioLua {
   }
   // host.mode(on): the split-tool mode switched through the module's own operation.
   static int Mode(lua_State* L, Scenario* s) {
-    const bool on = lua_toboolean(L, 1) != 0 || (lua_isnumber(L, 1) && lua_tonumber(L, 1) != 0);
+    const bool on = lua_isnumber(L, 1) ? lua_tonumber(L, 1) != 0 : lua_toboolean(L, 1) != 0;
     IEquipOther* tools = ItemTools(s);
     s->Line(std::string("mode ") + (on ? "on" : "off"));
     const bool changed = tools != nullptr && tools->SetMode(on);
