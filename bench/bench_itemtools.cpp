@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "Allocations.h"
+#include "HeapCount.h"
 #include "QuietQuorel.h"
 #include "StandinHost.h"
 #include "common/ItemRecords.h"
@@ -56,11 +56,6 @@ ItemToolsBench& Bench() {
   return bench;
 }
 
-void Report(benchmark::State& state, long allocations) {
-  state.counters["allocs"] =
-      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
-}
-
 void BM_ItemToolsCursorQuery(benchmark::State& state) {
   ItemToolsBench& b = Bench();
   b.Enter(state.range(0) == 1);
@@ -71,7 +66,7 @@ void BM_ItemToolsCursorQuery(benchmark::State& state) {
     benchmark::DoNotOptimize(b.cursorHook(record, nullptr));
     allocations += bench::HeapAllocations() - before;
   }
-  Report(state, allocations);
+  bench::ReportAllocations(state, allocations);
 }
 BENCHMARK(BM_ItemToolsCursorQuery)->Arg(1)->Arg(0)->ArgName("splitMode");
 
@@ -89,7 +84,7 @@ void BM_ItemToolsMouseMoved(benchmark::State& state) {
     benchmark::DoNotOptimize(listener->OnEvent(&e));
     allocations += bench::HeapAllocations() - before;
   }
-  Report(state, allocations);
+  bench::ReportAllocations(state, allocations);
 }
 BENCHMARK(BM_ItemToolsMouseMoved)->Arg(1)->Arg(0)->ArgName("splitMode");
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Allocations.h"
+#include "HeapCount.h"
 #include "QuietQuorel.h"
 #include "StandinHost.h"
 #include "common/ItemRecords.h"
@@ -47,11 +47,6 @@ LockBench& Bench() {
   return bench;
 }
 
-void Report(benchmark::State& state, long allocations) {
-  state.counters["allocs"] =
-      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
-}
-
 void BM_LockCursorQuery(benchmark::State& state) {
   LockBench& b = Bench();
   uint8_t record[HookCursorRecord::kSize] = {};
@@ -61,7 +56,7 @@ void BM_LockCursorQuery(benchmark::State& state) {
     benchmark::DoNotOptimize(b.hooks[kHookCursorQuery](record, nullptr));
     allocations += bench::HeapAllocations() - before;
   }
-  Report(state, allocations);
+  bench::ReportAllocations(state, allocations);
 }
 BENCHMARK(BM_LockCursorQuery);
 
@@ -81,7 +76,7 @@ void BM_LockMouseMovedArmed(benchmark::State& state) {
     benchmark::DoNotOptimize(listener->OnEvent(&e));
     allocations += bench::HeapAllocations() - before;
   }
-  Report(state, allocations);
+  bench::ReportAllocations(state, allocations);
 }
 BENCHMARK(BM_LockMouseMovedArmed);
 
@@ -99,7 +94,7 @@ void BM_LockCellHookOverItem(benchmark::State& state) {
     benchmark::DoNotOptimize(hook(record, nullptr));
     allocations += bench::HeapAllocations() - before;
   }
-  Report(state, allocations);
+  bench::ReportAllocations(state, allocations);
 }
 BENCHMARK(BM_LockCellHookOverItem)->Arg(kHookCell14)->Arg(kHookCellMouseEnter)->ArgName("kind");
 

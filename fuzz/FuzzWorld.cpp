@@ -7,7 +7,6 @@
 #include <string>
 
 #include "EventParams.h"
-#include "platform/Platform.h"
 
 namespace gearloom {
 namespace fuzz {
@@ -40,14 +39,9 @@ const int kInts[] = {0,   1,    2,  3,  4,     5,     7,          10,
 using standin::EventParamKind;
 using standin::ParamKind;
 
-uint32_t g_tick = 0;
-uint32_t FuzzTick() { return g_tick; }
-
 }  // namespace
 
 World::World() {
-  platform::SetTickSource(&FuzzTick);
-  g_tick = 0;
   standin::Tessen& t = host.tessen;
   t.AddTemplate(standin::TemplateBuilder(kEquip, 2).Name("Sword").Level(30).Repairable(1));
   t.AddTemplate(standin::TemplateBuilder(kFashion, 2).Name("Cloak").Class(3).Subtype(1));
@@ -99,7 +93,6 @@ World::~World() {
   for (const auto& o : host.tessen.objects) Expect(o->releases <= 1, "an item released twice");
   for (const auto& i : host.render.images) Expect(i->releases <= 1, "an image released twice");
   for (const auto& e : host.lumeth.effects) Expect(e->releases <= 1, "an effect released twice");
-  platform::SetTickSource(nullptr);
 }
 
 void World::Run(FuzzedDataProvider& in, const std::vector<ActionKind>& kinds, int limit) {
@@ -365,8 +358,7 @@ void World::Npc(FuzzedDataProvider& in) {
 
 void World::Clock(FuzzedDataProvider& in) {
   const uint32_t ms = in.ConsumeIntegralInRange<uint32_t>(0, 5000);
-  host.clock.Advance(ms);
-  g_tick += ms;
+  host.clock.Advance(ms);  // the platform tick follows it
 }
 
 }  // namespace fuzz

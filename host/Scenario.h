@@ -4,12 +4,15 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <deque>
 #include <functional>
+#include <lua.hpp>
 #include <string>
 #include <vector>
 
 #include "RequestLog.h"
+#include "ServerHosts.h"
 #include "StandinHost.h"
 
 namespace gearloom {
@@ -64,9 +67,28 @@ class Scenario {
   // back in the scenario.
   std::string pendingError;
 
+  // The bound on what a scenario may do: Lua instructions plus host actions, replies, handler
+  // and server calls. Past it every further step fails, so an endless loop stops.
+  static constexpr long long kDefaultMaxSteps = 10000000;
+  // The script state's memory is bounded too: a scenario that asks for more fails.
+  static constexpr size_t kMaxScriptMemory = size_t{256} << 20;
+  long long maxSteps = kDefaultMaxSteps;
+  // Counts steps; false once the bound is passed.
+  bool Step(long long steps = 1);
+  std::string StepError() const;
+
  private:
   void OnPosted(const PostedEvent& e);
   void OnRequest(const RecordedRequest& request);
+  void OnBufferSend(const BufferSend& send);
+  // Hands a request to host.server and queues its answer; `path` names the request path for
+  // the server's third argument (nil for service requests).
+  void CallServer(int service, const uint8_t* bytes, size_t size, const char* path);
+  // A complaint of the runner's own, with the line of the Lua code running; the first one
+  // is raised when the action returns.
+  void Complain(const std::string& message);
+  // How much the stand-in has recorded so far, to tell whether a reply was acted on.
+  size_t Activity();
   void Install();
   bool Finish(int loadStatus, std::string* error);  // runs the loaded chunk, then the replies
 
@@ -85,10 +107,20 @@ class Scenario {
   RequestLog m_requests;
   std::deque<ReplyBuilder> m_replies;
   bool m_flushing = false;
-  int m_depth = 0;  // host actions under way: a handler may take one inside another
+  int m_depth = 0;  // handler and server calls under way, one inside another
   std::function<void(const PostedEvent&)> m_previousOnPost;
   // A complaint of the runner's own, raised at the scenario's line when the action returns.
   std::string m_actionError;
+  // "file:line:" of the scenario's last host action, for errors found after the chunk ended.
+  std::string m_lastWhere;
+  long long m_steps = 0;
+  // The script state's memory, bounded: the allocator the state had, and what it holds now.
+  static void* Allocate(void* self, void* block, size_t oldSize, size_t newSize);
+  lua_Alloc m_previousAlloc = nullptr;
+  void* m_previousAllocData = nullptr;
+  size_t m_memory = 0;
+  std::string m_memoryWhere;  // where the bound was passed
+  size_t m_bagMarks = 0;      // the bag's MarkCell calls shown so far
 
   friend struct ScenarioLua;
 };

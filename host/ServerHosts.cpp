@@ -22,6 +22,7 @@ void RequestBuffer::Record(int type, int size, Param a, Param b, int lockOp) {
   s.lockOp = lockOp;
   s.bytes = FirstBytes(buffer.data());
   sends.push_back(std::move(s));
+  if (onSend) onSend(sends.back());
 }
 
 int RequestBuffer::SendBuffer(int type, int size, Param a, Param b) {

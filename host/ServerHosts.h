@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "CoreHost.h"
@@ -37,6 +38,9 @@ class RequestBuffer final : public HostModule<CRequestBufferHost> {
 
   std::vector<uint8_t> buffer = std::vector<uint8_t>(kSendBufferBytes, 0);
   std::vector<BufferSend> sends;
+  // Called for every message after it is recorded, "Wardel"'s sends included (a scripted
+  // server answers here).
+  std::function<void(const BufferSend&)> onSend;
 };
 
 struct LockCheck {

@@ -16,6 +16,16 @@ std::string FormatBounded(const char* format, va_list args) {
   return text;
 }
 
+namespace {
+Clock* g_currentClock = nullptr;
+}  // namespace
+
+Clock::Clock() { g_currentClock = this; }
+Clock::~Clock() {
+  if (g_currentClock == this) g_currentClock = nullptr;
+}
+Clock* Clock::Current() { return g_currentClock; }
+
 void Oblen::ShowSystemMessage(int id, Param) { messages.push_back(id); }
 
 void Oblen::ShowFormattedMessage(int kind, int id, const char* format, ...) {
@@ -144,3 +154,16 @@ size_t RenderHost::LiveImages() const {
 
 }  // namespace standin
 }  // namespace gearloom
+
+// The library's platform tick reads the stand-in's clock (found through the program's own
+// symbols: a weak reference on Linux, the program's export table on Windows).
+#if defined(_WIN32)
+extern "C" __declspec(dllexport) int GearloomHostTick(uint32_t* now) {
+#else
+extern "C" __attribute__((visibility("default"))) int GearloomHostTick(uint32_t* now) {
+#endif
+  const gearloom::standin::Clock* clock = gearloom::standin::Clock::Current();
+  if (clock == nullptr || now == nullptr) return 0;
+  *now = clock->now;
+  return 1;
+}

@@ -205,11 +205,19 @@ class ExchangeGateHost final : public HostModule<CExchangeGateHost> {
   std::vector<int> checks;
 };
 
+// The clock host's time, which is also the library's platform tick (GearloomHostTick, defined
+// by the stand-in) while this clock is the newest one alive: one clock for both.
 class Clock final : public HostModule<AdjustedHost<CClockHost>> {
  public:
+  Clock();
+  ~Clock();
+  Clock(const Clock&) = delete;
+  Clock& operator=(const Clock&) = delete;
   uint32_t GetTime() override { return now; }
   void Advance(uint32_t ms) { now += ms; }  // wraps at 2^32 as the host's does
   uint32_t now = 0;
+
+  static Clock* Current();  // the clock the tick follows, or null
 };
 
 class RenderHost;

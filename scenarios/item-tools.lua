@@ -14,12 +14,18 @@ host.item{ cell = 40, template = 20470001 }
 host.template{ id = 20480001, kind = 1, name = "Rubbing Brush", subtype = 48 }
 host.item{ cell = 41, template = 20480001, traits = { names = { "Brush", "Ink " } } }
 
+-- The server answers no tool message: the item tools wait for none.
+function host.server(service, request, path)
+  if path == "buffer" then return nil end
+  return { result = 0, op = request:byte(1) }
+end
+
 -- The window's scripts.
 function OnOpenWareDlg(text)
   host.note("split mode on")
 end
-function OnOpenEquipSplitDlg(text)
-  host.note("split question " .. text)
+function OnOpenEquipSplitDlg(one, question)
+  host.note("split question: " .. question)
   lua_EquipOther_ConfirmSplit()
 end
 function OnOpenEquipRefineDlg(text)

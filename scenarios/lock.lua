@@ -8,6 +8,12 @@ host.item{ cell = 4, template = 20580125, count = 2, props = { [4] = 1 } }
 host.item{ cell = 9, template = { id = 30020001, kind = 2, name = "Ironbark Mail" } }
 host.item{ cell = 10, template = { id = 20346030, kind = 17, name = "Refine Stone" } }
 
+-- The server answers no lock message: the lock tool waits for none.
+function host.server(service, request, path)
+  if path == "buffer" then return nil end
+  return { result = 0, op = request:byte(1) }
+end
+
 -- The dialog's script: shown with 1, it locks with the number the player typed.
 function OnShowEquipLockDlg(text)
   host.note("lock dialog " .. text)

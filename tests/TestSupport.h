@@ -68,22 +68,6 @@ struct ProgramRun {
 // what it printed.
 ProgramRun RunProgram(const std::string& commandLine);
 
-// The position after the last of `lines` when each is found in `text` at or after the one
-// before it; npos, and *missing the first one not found, otherwise.
-template <size_t N>
-size_t FindInOrder(const std::string& text, const char* const (&lines)[N], std::string* missing) {
-  size_t at = 0;
-  for (const char* line : lines) {
-    const size_t found = text.find(line, at);
-    if (found == std::string::npos) {
-      *missing = line;
-      return std::string::npos;
-    }
-    at = found;
-  }
-  return at;
-}
-
 // Beside the platform layer's loading calls: whether the library at path is loaded in this
 // process already, and letting go of a library the platform layer loaded.
 bool IsLibraryLoaded(const char* path);

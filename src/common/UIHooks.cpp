@@ -2,6 +2,13 @@
 
 namespace gearloom {
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-zero-length"
+void FireWithoutValues(IQuorel* quorel, int id) {
+  if (quorel != nullptr) quorel->FireUIEvent(id, "");
+}
+#pragma GCC diagnostic pop
+
 int AnswerCursorQuery(void* record, IQuorel* quorel, bool modeOn, const char* cursor) {
   HookCursorRecord r(record);
   if (!r.valid() || !modeOn || quorel == nullptr) return 0;

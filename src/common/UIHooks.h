@@ -15,6 +15,10 @@ namespace gearloom {
 // with the plain "%d").
 inline const char* OneIntFormat() { return GL_STORED("%d"); }
 
+// Fires a UI event that carries no values: its format is the empty text. Nothing without
+// "Quorel".
+void FireWithoutValues(IQuorel* quorel, int id);
+
 // CursorQuery: while the module's mode is on, sets the record's flag to 1, calls
 // SetHookCursor (cursor) and returns 1; otherwise 0 and the flag stays as it is.
 int AnswerCursorQuery(void* record, IQuorel* quorel, bool modeOn, const char* cursor);

@@ -7,13 +7,10 @@
 namespace gearloom {
 namespace platform {
 
-namespace {
-uint32_t (*g_tickSource)() = nullptr;
-}  // namespace
-
-uint32_t TickCount() { return g_tickSource != nullptr ? g_tickSource() : SystemTickCount(); }
-
-void SetTickSource(uint32_t (*source)()) { g_tickSource = source; }
+uint32_t TickCount() {
+  uint32_t now = 0;
+  return HostTick(&now) ? now : SystemTickCount();
+}
 
 long long FileSize(const char* path) {
   FILE* f = std::fopen(path, "rb");

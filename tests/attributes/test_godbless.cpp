@@ -12,7 +12,6 @@
 #include "RequestLog.h"
 #include "StandinHost.h"
 #include "modules/attributes/EquipGodBlessCast.h"
-#include "platform/Platform.h"
 
 namespace gearloom {
 namespace {
@@ -30,9 +29,6 @@ constexpr int kPotion = 7001;
 constexpr int kCharm = 20497010;         // a kind-197 charm in the bag
 constexpr int kBoundName = 20497011;     // named by the text for choice 1
 constexpr int kKeyA = 880, kKeyB = 881;  // table-73 rows of kEquip
-
-uint32_t g_now = 0;
-uint32_t Now() { return g_now; }
 
 // 优先使用材料：%s×1 / 当前使用材料：%s×1 / 当前使用材料：未选择铸造材料
 std::string BoundCharmText(const std::string& name) {
@@ -71,8 +67,6 @@ ByteBuilder RangeRow(int32_t key, std::vector<std::pair<uint8_t, uint16_t>> entr
 class GodBless : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_now = 0;
-    platform::SetTickSource(&Now);
     requests.Attach(host.core.manager);
     host.tessen.AddContainer(kContainerBag, kBagCells);
     host.tessen.SetContainerCode(kContainerBag, 1);
@@ -96,10 +90,7 @@ class GodBless : public ::testing::Test {
     module = host.BringUp(&CreateEquipGodBlessCast, "EquipGodBlessCast");
     Open();
   }
-  void TearDown() override {
-    host.BringDown(module);
-    platform::SetTickSource(nullptr);
-  }
+  void TearDown() override { host.BringDown(module); }
 
   CEquipGodBlessCast& cast() { return *CEquipGodBlessCast::m_pSingleton; }
   void Open() { ASSERT_EQ(host.quorel.RunLua("lua_EquipGodBlessCast_OpenUI()"), ""); }
@@ -337,7 +328,7 @@ TEST_F(GodBless, AtMostTwoAttributesAreRead) {
 
   Event(DialogButtonClicked, godbless::kCastButton);
   Reply(godbless::kOpCast, 0, {200, 7, 1, 5, 0, 8, 1, 6, 0});
-  g_now = 1001;
+  host.clock.now = 1001;
   Draw();
   EXPECT_EQ(Texts(443).back(), "'" + two + "'");
 }
@@ -356,23 +347,23 @@ TEST_F(GodBless, TheAttributeTextStopsAt1023Characters) {
 }
 
 TEST_F(GodBless, TheRollIsShownOnceAtTheFirstDrawAfterASecondAcrossTheClockWrap) {
-  g_now = 0xFFFFFF00u;
+  host.clock.now = 0xFFFFFF00u;
   CastWith(kRoll);
   ASSERT_EQ(host.lumeth.playing.size(), 1u);
   EXPECT_EQ(host.lumeth.calls[0].name, "KV60_31103.eff");
   host.quorel.events.clear();
-  g_now = 0xFFFFFF00u + 1000;  // wrapped; exactly a second
+  host.clock.now = 0xFFFFFF00u + 1000;  // wrapped; exactly a second
   EXPECT_EQ(Draw(), 1);
   EXPECT_TRUE(host.quorel.events.empty());
   EXPECT_EQ(host.lumeth.playing[0].x, 120);
   EXPECT_EQ(host.lumeth.playing[0].y, 65);
-  g_now += 1;
+  host.clock.now += 1;
   Draw();
   EXPECT_EQ(EventIds(), (std::vector<int>{441, 443, 444, 442}));
   EXPECT_EQ(Texts(441)[0], "1");
   EXPECT_EQ(Texts(443)[0], "'" + Line("Str", "5 ", "60-160") + Line("Dex", "9%", "0-1") + "'");
   EXPECT_EQ(Texts(444)[0], "2");
-  g_now += 5000;
+  host.clock.now += 5000;
   Draw();
   EXPECT_EQ(host.quorel.events.size(), 4u);  // once
 }
@@ -430,7 +421,7 @@ TEST_F(GodBless, ClearingOrClosingDropsTheRollAndItsPendingDisplay) {
     Equip(8, kEquip, true);
     UseInBag(8);
     host.quorel.events.clear();
-    g_now += 2000;
+    host.clock.now += 2000;
     Draw();
     EXPECT_TRUE(host.quorel.events.empty());
     // ... and operation 27 is not sent for it.

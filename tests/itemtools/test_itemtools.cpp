@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CaseTrace.h"
+#include "HostSupport.h"
 #include "ItemToolsFixture.h"
 #include "TestSupport.h"
 #include "common/HostNames.h"
@@ -659,7 +660,8 @@ TEST(ItemToolsScenario, SplitMenuPanelScissorsAndRubbing) {
   const char* const lines[] = {
       "\nui OnOpenWareDlg (78) \"1\"\n",
       "\nclick 1:5\ncursor Restore\n"
-      "ui OnOpenEquipSplitDlg (70) \"1,'Split the rare-grade Ironbark Mail?'\"\n",
+      "ui OnOpenEquipSplitDlg (70) \"1,'Split the rare-grade Ironbark Mail?'\"\n"
+      "note: split question: Split the rare-grade Ironbark Mail?\n",
       "\nskill data SetUseItemId 37100501\nskill data SetUseContainer 1\n"
       "skill data SetUseCell 5\nskill data SetUseExtra -1\nposted {2600, 1501} by ",
       "\nnote: split mode left\n",
@@ -677,9 +679,7 @@ TEST(ItemToolsScenario, SplitMenuPanelScissorsAndRubbing) {
       "\ncheck item 1:5\nmessage 20150 kind 1 \"30020001\"\n  -> 1\n",
       "\nnote: done\n",
   };
-  std::string missing;
-  ASSERT_NE(testing::FindInOrder(run.output, lines, &missing), std::string::npos) << missing << "\n"
-                                                                                  << run.output;
+  EXPECT_TRUE(testing::HasLinesInOrder(run.output, lines));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CaseTrace.h"
+#include "HostSupport.h"
 #include "ServerHosts.h"
 #include "StandinHost.h"
 #include "TestSupport.h"
@@ -517,9 +518,7 @@ TEST(LockScenario, LocksTheMailOnceThroughTheLockCheck) {
       "\nlock check op 13 type 8: 02 01 04 ff 00 cd 34 12 05 01 ff 09 01 cd cd",
       "\nnote: locked with 4660\nnote: locked again: nothing sent\n",
   };
-  std::string missing;
-  ASSERT_NE(testing::FindInOrder(run.output, lines, &missing), std::string::npos) << missing << "\n"
-                                                                                  << run.output;
+  EXPECT_TRUE(testing::HasLinesInOrder(run.output, lines));
   EXPECT_EQ(run.output.find("lock check", run.output.find("locked with 4660")), std::string::npos);
 }
 

@@ -732,12 +732,7 @@ TEST(RefineScenario, RefinesOnceThenCyclesUntilTheMoneyBudgetIsSpent) {
       "message 54157\n",
       "\nnote: the cycle ran 3 times\n",
   };
-  size_t at = 0;
-  for (const char* line : lines) {
-    const size_t found = run.output.find(line, at);
-    ASSERT_NE(found, std::string::npos) << line << "\n" << run.output;
-    at = found;
-  }
+  EXPECT_TRUE(testing::HasLinesInOrder(run.output, lines));
 }
 
 }  // namespace

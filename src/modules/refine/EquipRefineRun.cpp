@@ -14,6 +14,7 @@
 #include "common/LuaArgs.h"
 #include "common/ModuleStartup.h"
 #include "common/Requests.h"
+#include "common/UIHooks.h"
 #include "gearloom/host/hosts.h"
 #include "gearloom/host/items.h"
 #include "gearloom/host/render.h"
@@ -113,13 +114,8 @@ void DrawCentred(IImage* image, const WidgetRect& r, int frame, int dx, int dy) 
   image->DrawFrameEx(x, y, frame, 0, -1);
 }
 
-// Events 273 and 274 carry no values: their format is the empty text.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-zero-length"
-void FireNoValues(int id) {
-  if (IQuorel* ui = Shared().quorel) ui->FireUIEvent(id, "");
-}
-#pragma GCC diagnostic pop
+// Events 273 and 274 carry no values.
+void FireNoValues(int id) { FireWithoutValues(Shared().quorel, id); }
 
 // A total that stops at the int32 limits instead of overflowing: a wrapped money total would
 // turn negative and pass the budget test again.
