@@ -206,11 +206,16 @@ void World::ScriptCall(FuzzedDataProvider& in) {
   lua_settop(L, 0);
 }
 
+// The longest item message: a suit list of 127 records of 255 bytes after its 8-byte head.
+constexpr size_t kLongestItemMessage = 8 + 255 * 127;
+
 void World::Reply(FuzzedDataProvider& in) {
-  // The host gives no length: the library reads at most 260 bytes of a reply.
+  // The host gives no length: the library reads at most 260 bytes of a reply, and of an item
+  // message as many records as its count byte gives.
   static const EventPair kPairs[] = {ServiceReply, ItemMessage, RecordUpdate, {2700, 121}};
   const EventPair pair = in.PickValueInArray(kPairs);
-  std::vector<uint8_t> bytes(260, 0);
+  const bool item = pair.event == ItemMessage.event && pair.sub == ItemMessage.sub;
+  std::vector<uint8_t> bytes(item ? kLongestItemMessage : 260, 0);
   const std::vector<uint8_t> data =
       in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<size_t>(0, 260));
   std::copy(data.begin(), data.end(), bytes.begin());
@@ -324,7 +329,7 @@ void World::Event(FuzzedDataProvider& in) {
       (s.event == ModuleStop.event && s.sub == ModuleStop.sub))
     return;  // the life cycle has its own tests
   // Records for parameters that are pointers; big enough for any record the host passes.
-  static uint8_t records[4][1024];
+  static uint8_t records[4][kLongestItemMessage];
   Param p[4];
   for (int i = 0; i < 4; ++i) {
     const ParamKind kind = EventParamKind(s.event, s.sub, i + 1);

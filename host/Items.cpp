@@ -162,7 +162,9 @@ void ItemView::DrawItem(void* drawRecord, Param, Param, Param, Param, Param, Par
       {m_object.container, m_object.cell, r.valid() ? r.x() : 0, r.valid() ? r.y() : 0});
 }
 
-const char* ItemView::GetTooltip(void*, Param, Param) { return m_object.traits.tooltip.c_str(); }
+const char* ItemView::GetTooltip(void*, Param, Param) {
+  return m_object.traits.nullTooltip ? nullptr : m_object.traits.tooltip.c_str();
+}
 
 IItemObject* ItemView::GetItemObject() { return &m_object; }
 

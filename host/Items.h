@@ -159,6 +159,7 @@ struct ItemTraits {
   bool splitFee = false;
   bool restricted = false;
   std::string tooltip;
+  bool nullTooltip = false;  // GetTooltip answers null
   std::string nameTexts[2];
   bool nameTextsFill = false;  // GetNameTexts fills the whole buffer, with no terminator
 };

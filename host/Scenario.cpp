@@ -19,6 +19,7 @@
 #include "gearloom/modules/IEquipCardCompose.h"
 #include "gearloom/modules/IEquipOther.h"
 #include "gearloom/modules/IEquipRefine.h"
+#include "gearloom/modules/IEquipSuitSystem.h"
 
 namespace gearloom {
 namespace standin {
@@ -289,20 +290,31 @@ constexpr int N = LUA_TNUMBER, S = LUA_TSTRING, T = LUA_TTABLE, B = LUA_TBOOLEAN
 const FieldSpec kTemplateFields[] = {{"id", N, X},    {"kind", N, X},       {"name", S, N},
                                      {"level", N, X}, {"class", N, X},      {"subtype", N, X},
                                      {"bytes", T, X}, {"repairable", N, B}, {}};
-const FieldSpec kItemFields[] = {
-    {"container", N, X}, {"cell", N, X},  {"template", N, T}, {"count", N, X}, {"bound", N, B},
-    {"equip", T, X},     {"bytes", T, X}, {"traits", T, X},   {"props", T, X}, {}};
+const FieldSpec kItemFields[] = {{"container", N, X},
+                                 {"cell", N, X},
+                                 {"template", N, T},
+                                 {"count", N, X},
+                                 {"bound", N, B},
+                                 {"equip", T, X},
+                                 {"bytes", T, X},
+                                 {"traits", T, X},
+                                 {"guid", N, T},
+                                 {"props", T, X},
+                                 {}};
 const FieldSpec kEquipFields[] = {
     {"level", N, X}, {"quality", N, X}, {"enhancement", N, X}, {"holes", N, X}, {}};
-const FieldSpec kTraitFields[] = {{"expired", N, B},     {"busy", N, B},
-                                  {"quality", N, X},     {"grade", N, X},
-                                  {"refineLevel", N, X}, {"condition", N, X},
-                                  {"equipPos", N, X},    {"lockable", N, B},
-                                  {"tooltip", S, X},     {"canSplit", N, B},
-                                  {"splitFee", N, B},    {"restricted", N, B},
-                                  {"names", T, X},       {}};
-const FieldSpec kPlayerFields[] = {
-    {"level", N, X}, {"npc", N, X}, {"id", N, X}, {"blocked", N, B}, {}};
+const FieldSpec kTraitFields[] = {
+    {"expired", N, B},     {"busy", N, B},       {"quality", N, X},   {"grade", N, X},
+    {"refineLevel", N, X}, {"condition", N, X},  {"equipPos", N, X},  {"lockable", N, B},
+    {"tooltip", S, X},     {"mayWear", N, B},    {"wearState", N, B}, {"canSplit", N, B},
+    {"splitFee", N, B},    {"restricted", N, B}, {"names", T, X},     {}};
+const FieldSpec kPlayerFields[] = {{"level", N, X},
+                                   {"npc", N, X},
+                                   {"appearanceA", N, X},
+                                   {"appearanceB", N, X},
+                                   {"id", N, X},
+                                   {"blocked", N, B},
+                                   {}};
 const FieldSpec kCurrencyFields[] = {{"gold", N, X}, {"money", N, X}, {"second", N, X}, {}};
 const FieldSpec kReplyFields[] = {{"result", N, X}, {"op", N, X}, {"data", S, X}, {}};
 const FieldSpec kRowFields[] = {{"size", N, X},  {"key", N, X},  {"bytes", T, X},
@@ -312,6 +324,32 @@ const FieldSpec kScrollFields[] = {{"found", N, B}, {"entries", T, X}, {}};
 constexpr int kMaxDepth = 40;  // host actions inside handlers inside host actions ...
 
 const char kPreludeName[] = "=host";
+// A module's own operation that other host code calls, by name; false when the module has
+// no such operation.
+bool CallOperationOf(IModule* module, const std::string& op, Param a, Param b, int* result) {
+  auto* suit = dynamic_cast<IEquipSuitSystem*>(module);
+  if (suit == nullptr) return false;
+  const int x = static_cast<int>(a), y = static_cast<int>(b);
+  *result = 0;
+  if (op == "BindShortcut")
+    suit->BindShortcut(x, y);
+  else if (op == "SetPreviewVariant")
+    suit->SetPreviewVariant(x);
+  else if (op == "SuitOfShortcut")
+    *result = suit->SuitOfShortcut(x);
+  else if (op == "ActivateShortcut")
+    *result = suit->ActivateShortcut(x);
+  else if (op == "SendPendingPut")
+    *result = suit->SendPendingPut();
+  else if (op == "IsBagPutEnabled")
+    *result = suit->IsBagPutEnabled();
+  else if (op == "GetLockState")
+    *result = suit->GetLockState();
+  else
+    return false;
+  return true;
+}
+
 const char kPrelude[] = R"lua(
 -- Precompiled chunks are not loaded: Lua 5.1 runs their bytecode unchecked.
 do
@@ -353,6 +391,11 @@ end
 -- The default server: every request succeeds, answered with its own operation code.
 function host.server(service, request)
   return { result = 0, op = request:byte(1) }
+end
+-- The default packet server: a RenameSuit (36) is confirmed with server message 36.
+function host.packetServer(type, message)
+  if message:byte(1) == 36 then return "\0\0\8\36\0\0\0" end
+  return nil
 end
 )lua";
 
@@ -579,6 +622,22 @@ struct ScenarioLua {
         }
       }
       lua_pop(L, 1);
+      tr.mayWear = FieldInt(L, t, "mayWear", tr.mayWear);
+      tr.wearState = FieldInt(L, t, "wearState", tr.wearState) != 0;
+    }
+    lua_pop(L, 1);
+    // guid: a number below 2^53, or { low, high }.
+    lua_getfield(L, 1, "guid");
+    if (lua_istable(L, -1)) {
+      lua_rawgeti(L, -1, 1);
+      lua_rawgeti(L, -2, 2);
+      item.SetGuid(static_cast<uint32_t>(FieldWord(L, -2)),
+                   static_cast<uint32_t>(FieldWord(L, -1)));
+      lua_pop(L, 2);
+    } else if (lua_isnumber(L, -1)) {
+      const lua_Number g = lua_tonumber(L, -1);
+      const uint64_t guid = g >= 0 && g < 9007199254740992.0 ? static_cast<uint64_t>(g) : 0;
+      item.SetGuid(static_cast<uint32_t>(guid), static_cast<uint32_t>(guid >> 32));
     }
     lua_pop(L, 1);
     s->Line("item " + std::to_string(templateId) + " in " + std::to_string(container) + ":" +
@@ -648,6 +707,32 @@ struct ScenarioLua {
     if (!OpenPanelOf(module, arg)) s->Complain(std::string("host.open: no panel ") + name);
     return 0;
   }
+  // host.call(moduleName, operation, a, b): one of the module's own operations, as other host
+  // code calls it; its result.
+  static int Call(lua_State* L, Scenario* s) {
+    const char* name = luaL_checkstring(L, 1);
+    const std::string op = luaL_checkstring(L, 2);
+    const Param a = CheckWord(L, 3), b = CheckWord(L, 4);
+    IModule* module = s->host.core.manager.FindModule(name);
+    s->Line(std::string("call ") + name + " " + op + " " + Word(a) + " " + Word(b));
+    int result = 0;
+    if (!CallOperationOf(module, op, a, b, &result))
+      s->Complain(std::string("host.call: no operation ") + op + " of " + name);
+    return Played(L, s, result);
+  }
+  // host.serverMessage(bytes): an item message {2700, 8} from the server; it arrives after
+  // the action.
+  static int ServerMessage(lua_State* L, Scenario* s) {
+    size_t n = 0;
+    const char* b = luaL_checklstring(L, 1, &n);
+    s->m_messages.emplace_back(b, b + n);
+    return 0;
+  }
+  // host.itemLock(answer): what the item-lock test answers from now on (0: free).
+  static int ItemLock(lua_State* L, Scenario* s) {
+    s->host.itemLocks.answer = static_cast<uint8_t>(CheckWord(L, 1));
+    return 0;
+  }
   // host.currency{ gold=, money=, second= }
   static int Currency(lua_State* L, Scenario* s) {
     CheckTable(L, 1, "host.currency", kCurrencyFields);
@@ -664,6 +749,9 @@ struct ScenarioLua {
     s->host.hollin.npcId = FieldInt(L, 1, "npc", s->host.hollin.npcId);
     s->host.actors.player.id = FieldInt(L, 1, "id", s->host.actors.player.id);
     s->host.actors.blocked = FieldInt(L, 1, "blocked", s->host.actors.blocked) != 0;
+    Actor& player = s->host.actors.player;
+    player.appearanceA = FieldInt(L, 1, "appearanceA", player.appearanceA);
+    player.appearanceB = FieldInt(L, 1, "appearanceB", player.appearanceB);
     return 0;
   }
   static std::string CellText(int container, int cell) {
@@ -755,6 +843,7 @@ struct ScenarioLua {
       Widget* widget = hasPath ? nullptr : s->host.quorel.WidgetAt(NumberedWidget(numbers[k]));
       if (widget == nullptr) widget = s->host.quorel.WidgetAt(path);
       if (widget == nullptr) widget = &s->host.quorel.AddWidget(path);
+      widget->rect = RectOf(L, 4, widget->rect);
       widgets[k] = widget;
       list += (k == 0 ? "" : ", ") + std::to_string(numbers[k]);
     }
@@ -819,8 +908,9 @@ struct ScenarioLua {
   }
   static int DrawCell(lua_State* L, Scenario* s) {
     const int c = static_cast<int>(CheckWord(L, 1)), cell = static_cast<int>(CheckWord(L, 2));
+    const WidgetRect rect = RectOf(L, 3, {0, 0, 32, 32});
     s->Line("draw cell " + CellText(c, cell));
-    return Played(L, s, s->host.quorel.PlayDraw(c, cell));
+    return Played(L, s, s->host.quorel.PlayDraw(c, cell, rect));
   }
   static int Clock(lua_State* L, Scenario* s) {
     const Param ms = CheckWord(L, 1);
@@ -1066,7 +1156,7 @@ struct ScenarioLua {
     if (std::strcmp(field, "template") == 0)
       return CheckFields(L, t, "host.item template", kTemplateFields);
     if (std::strcmp(field, "entries") == 0) return;  // read as a list
-    if (std::strcmp(field, "names") == 0) {  // { first, second }: two texts
+    if (std::strcmp(field, "names") == 0) {          // { first, second }: two texts
       for (int i = 1; i <= 2; ++i) {
         lua_rawgeti(L, t, i);
         if (!lua_isnil(L, -1) && lua_type(L, -1) != LUA_TSTRING)
@@ -1088,6 +1178,17 @@ struct ScenarioLua {
     CheckFields(L, arg, what, spec);
   }
 
+  // A 32-bit word at a stack index: 0 outside 0 .. 2^32 - 1.
+  static uint32_t FieldWord(lua_State* L, int index) {
+    const lua_Number n = lua_tonumber(L, index);
+    return n >= 0 && n <= 4294967295.0 ? static_cast<uint32_t>(n) : 0;
+  }
+  // A rectangle { x=, y=, w=, h= } at a stack index; `fallback` when there is none.
+  static WidgetRect RectOf(lua_State* L, int index, WidgetRect fallback) {
+    if (!lua_istable(L, index)) return fallback;
+    return {FieldInt(L, index, "x", 0), FieldInt(L, index, "y", 0), FieldInt(L, index, "w", 0),
+            FieldInt(L, index, "h", 0)};
+  }
   // Table fields: numbers are clamped into the int range before they are converted.
   static int ClampInt(lua_Number n) {
     if (!(n == n)) return 0;
@@ -1201,6 +1302,7 @@ Scenario::Scenario(Host& h) : host(h), L(h.quorel.L()), uiEventName(UIEventNameO
   m_previousAlloc = lua_getallocf(L, &m_previousAllocData);
   m_memory = static_cast<size_t>(lua_gc(L, LUA_GCCOUNT, 0)) * 1024 + lua_gc(L, LUA_GCCOUNTB, 0);
   lua_setallocf(L, &Scenario::Allocate, this);
+  host.packets.onSend = [this](const PacketSend& p) { OnPacket(p); };
   Install();
 }
 
@@ -1211,6 +1313,7 @@ Scenario::~Scenario() {
   host.core.logger.onLine = nullptr;
   host.quorel.onUIEvent = nullptr;
   host.requestBuffer.onSend = nullptr;
+  host.packets.onSend = nullptr;
 }
 
 namespace {
@@ -1320,6 +1423,9 @@ void Scenario::Install() {
       {"attrNames", ScenarioLua::Action<ScenarioLua::AttrNames>},
       {"units", ScenarioLua::Action<ScenarioLua::Units>},
       {"cell", ScenarioLua::Action<ScenarioLua::Cell>},
+      {"call", ScenarioLua::Action<ScenarioLua::Call>},
+      {"serverMessage", ScenarioLua::Action<ScenarioLua::ServerMessage>},
+      {"itemLock", ScenarioLua::Action<ScenarioLua::ItemLock>},
       {"mouse", ScenarioLua::Action<ScenarioLua::Mouse>},
       {"cursor", ScenarioLua::Action<ScenarioLua::Cursor>},
       {"enter", ScenarioLua::Action<ScenarioLua::Enter>},
@@ -1502,7 +1608,37 @@ size_t Scenario::Activity() {
          host.oblen.formatted.size() + host.core.manager.posted.size() +
          host.tessen.created.size() + host.lumeth.calls.size() + host.effects.calls.size() +
          host.requestBuffer.sends.size() + host.wardel.checks.size() +
-         (bag != nullptr ? bag->markCalls.size() : 0);
+         (bag != nullptr ? bag->markCalls.size() : 0) + host.packets.sends.size();
+}
+
+void Scenario::OnPacket(const PacketSend& packet) {
+  Collect(false);  // the packet's own line
+  lua_getglobal(L, "host");
+  lua_getfield(L, -1, "packetServer");
+  lua_remove(L, -2);
+  if (!lua_isfunction(L, -1)) {
+    lua_pop(L, 1);
+    return;
+  }
+  lua_pushinteger(L, packet.type);
+  lua_pushlstring(L, reinterpret_cast<const char*>(packet.bytes.data()), packet.bytes.size());
+  const int depth = m_depth;
+  const int status = lua_pcall(L, 2, 1, 0);
+  m_depth = depth;
+  if (status != 0) {
+    if (pendingError.empty())
+      pendingError = lua_tostring(L, -1) ? lua_tostring(L, -1) : "packet server";
+    lua_pop(L, 1);
+    return;
+  }
+  size_t n = 0;
+  if (lua_type(L, -1) == LUA_TSTRING) {
+    const char* b = lua_tolstring(L, -1, &n);
+    m_messages.emplace_back(b, b + n);
+  } else if (!lua_isnil(L, -1)) {
+    Complain("host.packetServer: the answer is not message bytes or nil");
+  }
+  lua_pop(L, 1);
 }
 
 void Scenario::Flush() {
@@ -1531,7 +1667,23 @@ void Scenario::Flush() {
     Collect(false);
     if (!taken && Activity() == before) transcript.Add("  (no module took it)");
   }
+  while (!m_messages.empty()) {
+    const std::vector<uint8_t> message = std::move(m_messages.front());
+    m_messages.pop_front();
+    // A long message shows its head and its length.
+    constexpr size_t kShown = 16;
+    Line("server message: " + (message.size() > kShown
+                                   ? HexBytes(message.data(), kShown) + " ... (" +
+                                         std::to_string(message.size()) + " bytes)"
+                                   : HexBytes(message.data(), message.size())));
+    // Read past its end as zeros, as a host buffer would be.
+    std::vector<uint8_t> padded(message);
+    padded.resize(std::max<size_t>(message.size(), 16), 0);
+    host.core.manager.Deliver(ItemMessage.event, ItemMessage.sub, 0,
+                              reinterpret_cast<Param>(padded.data()));
+  }
   m_flushing = false;
+  if (!m_replies.empty()) Flush();  // what the messages' handlers asked for
 }
 
 void Scenario::Line(const std::string& line) {
@@ -1559,6 +1711,62 @@ void SummariseDraws(const std::vector<ImageDraw>& draws, size_t from, Transcript
 }
 
 }  // namespace
+
+// The model calls since the last call: dressing calls as they come, each draw (with the
+// moves and flags around it) at the end of an action, consecutive like draws as one line.
+void Scenario::CollectModels(bool withDraws) {
+  const std::vector<ModelCall>& calls = host.actors.modelCalls;
+  size_t& i = m_seen.models;
+  auto isDraw = [](const ModelCall& c) {
+    return c.kind == ModelCall::kPosition || c.kind == ModelCall::kAngle ||
+           c.kind == ModelCall::kFlag || c.kind == ModelCall::kDraw;
+  };
+  std::string pending;  // the line of the draws being counted
+  int pendingCount = 0;
+  auto flush = [&] {
+    if (pendingCount > 0)
+      transcript.Add(pending + (pendingCount > 1 ? " x" + std::to_string(pendingCount) : ""));
+    pendingCount = 0;
+  };
+  int x = 0, y = 0;
+  while (i < calls.size()) {
+    const ModelCall& c = calls[i];
+    const std::string model = "model " + std::to_string(c.actor) + " ";
+    if (isDraw(c)) {
+      if (!withDraws) break;
+      if (c.kind == ModelCall::kPosition) {
+        x = c.a;
+        y = c.b;
+      }
+      if (c.kind == ModelCall::kDraw) {
+        const std::string line = "draw " + model + "at " + std::to_string(x) + "," +
+                                 std::to_string(y) + " angle " +
+                                 std::to_string(static_cast<int>(c.angle));
+        if (pendingCount > 0 && line != pending) flush();
+        pending = line;
+        ++pendingCount;
+      }
+      ++i;
+      continue;
+    }
+    flush();
+    if (c.kind == ModelCall::kBody) {
+      transcript.Add(model + "body " + std::to_string(c.a) + " " + std::to_string(c.b));
+    } else if (c.kind == ModelCall::kClearPart) {
+      size_t j = i;
+      while (j + 1 < calls.size() && calls[j + 1].kind == ModelCall::kClearPart &&
+             calls[j + 1].actor == c.actor)
+        ++j;
+      transcript.Add(model + "clear parts " + std::to_string(c.a) + ".." +
+                     std::to_string(calls[j].a));
+      i = j;
+    } else {
+      transcript.Add(model + "attach " + std::to_string(c.a) + " refine " + std::to_string(c.d));
+    }
+    ++i;
+  }
+  flush();
+}
 
 void Scenario::Collect(bool withDraws) {
   Seen& n = m_seen;
@@ -1613,6 +1821,13 @@ void Scenario::Collect(bool withDraws) {
             (b.lockOp != -1 ? " (lock op " + std::to_string(b.lockOp) + ")" : std::string()) +
             ": " + HexBytes(b.bytes.data(), b.bytes.size()));
   }
+  // The figure is dressed before the suit messages that follow from the same action.
+  for (; n.uiEffects < host.effects.uiCalls.size(); ++n.uiEffects)
+    out.Add("ui effect " + Quoted(host.effects.uiCalls[n.uiEffects].name));
+  for (; n.itemLocks < host.itemLocks.checks.size(); ++n.itemLocks)
+    out.Add("item lock check 1:" + std::to_string(host.itemLocks.checks[n.itemLocks]) + " -> " +
+            std::to_string(host.itemLocks.answer));
+  CollectModels(withDraws);
   for (; n.packets < host.packets.sends.size(); ++n.packets) {
     const PacketSend& p = host.packets.sends[n.packets];
     out.Add("packet type " + std::to_string(p.type) + ": " +
@@ -1628,6 +1843,23 @@ void Scenario::Collect(bool withDraws) {
   for (; n.itemUseCancels < host.tessen.itemUseCancels; ++n.itemUseCancels)
     out.Add("item use cancelled");
   if (!withDraws) return;  // draws are summed up at the end of an action
+  for (; n.texts < host.render.texts.size(); ++n.texts) {
+    const TextDraw& t = host.render.texts[n.texts];
+    out.Add("draw text " + Quoted(t.text) + " at " + std::to_string(t.x) + "," +
+            std::to_string(t.y));
+  }
+  const std::vector<std::pair<int, int>>& sprites = host.entities.platform.draws;
+  for (; n.sprites < sprites.size(); ++n.sprites)
+    out.Add("draw sprite at " + std::to_string(sprites[n.sprites].first) + "," +
+            std::to_string(sprites[n.sprites].second));
+  n.uiEffectDraws.resize(host.effects.uiEffects.size(), 0);
+  for (size_t i = 0; i < host.effects.uiEffects.size(); ++i) {
+    const Effect& e = *host.effects.uiEffects[i];
+    for (; n.uiEffectDraws[i] < e.draws.size(); ++n.uiEffectDraws[i])
+      out.Add("draw effect " + Quoted(e.name) + " at " +
+              std::to_string(e.draws[n.uiEffectDraws[i]].first) + "," +
+              std::to_string(e.draws[n.uiEffectDraws[i]].second));
+  }
   SummariseDraws(host.render.draws, n.imageDraws, out);
   n.imageDraws = host.render.draws.size();
   if (n.itemDraws < host.tessen.itemDraws.size())

@@ -89,6 +89,9 @@ class Scenario {
   void Complain(const std::string& message);
   // How much the stand-in has recorded so far, to tell whether a reply was acted on.
   size_t Activity();
+  // A suit message went out: the packet server may answer with a server message.
+  void OnPacket(const PacketSend& packet);
+  void CollectModels(bool withDraws);
   void Install();
   bool Finish(int loadStatus, std::string* error);  // runs the loaded chunk, then the replies
 
@@ -97,6 +100,8 @@ class Scenario {
     size_t messages = 0, formatted = 0, infoLines = 0, parvetChoices = 0, tips = 0, tipChoices = 0,
            boxes = 0, cursors = 0, lumeth = 0, effects = 0, states = 0, imageDraws = 0,
            itemDraws = 0, countDraws = 0, lockChecks = 0, bufferSends = 0, packets = 0;
+    size_t uiEffects = 0, models = 0, texts = 0, sprites = 0, itemLocks = 0;
+    std::vector<size_t> uiEffectDraws;  // by effect
     size_t useCalls = 0, bagCommands = 0;
     int itemUseCancels = 0;
   };
@@ -106,6 +111,7 @@ class Scenario {
   std::array<int32_t, 2> m_hand{}, m_target{};
   RequestLog m_requests;
   std::deque<ReplyBuilder> m_replies;
+  std::deque<std::vector<uint8_t>> m_messages;  // server messages {2700, 8} still to arrive
   bool m_flushing = false;
   int m_depth = 0;  // handler and server calls under way, one inside another
   std::function<void(const PostedEvent&)> m_previousOnPost;

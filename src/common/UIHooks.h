@@ -18,6 +18,8 @@ inline const char* OneIntFormat() { return GL_STORED("%d"); }
 // Fires a UI event that carries no values: its format is the empty text. Nothing without
 // "Quorel".
 void FireWithoutValues(IQuorel* quorel, int id);
+// The stored one-string format: a text put whole into a name, a tooltip or a level text.
+inline const char* OneStringFormat() { return GL_STORED("%s"); }
 
 // CursorQuery: while the module's mode is on, sets the record's flag to 1, calls
 // SetHookCursor (cursor) and returns 1; otherwise 0 and the flag stays as it is.
