@@ -23,7 +23,7 @@ using namespace lock;
 
 namespace {
 
-CEquipLock* Module() { return CEquipLock::m_pSingleton; }
+CEquipLock* Module() { return CEquipLock::Active(); }
 
 bool Armed() {
   CEquipLock* m = Module();

@@ -73,7 +73,7 @@ const struct {
   int textIndex;
 } kMenuKinds[] = {{5, 0}, {50, 7}, {51, 8}, {14, 3}, {11, 4}};
 
-CEquipOther* Module() { return CEquipOther::m_pSingleton; }
+CEquipOther* Module() { return CEquipOther::Active(); }
 
 IItemContainer* Bag() {
   IVarrow* varrow = VarrowOf(g_shared.items);
@@ -269,22 +269,22 @@ const ScriptFunction kFunctions[] = {
     {[] { return GL_STORED("lua_EquipOther_HoldCursor"); }, &ScriptHoldCursor},
 };
 // Looked up after the hooks, for the menu table.
-const HostLookup kMenuHosts[] = {
-    HostLookup::Stored(&hostname::TableByNameHost, &g_shared.tablesByName),
-};
+const HostLookup kMenuHost = HostLookup::Stored(&hostname::TableByNameHost, &g_shared.tablesByName);
+
+// Between the lookups and the registrations: the split tool's row of the item text table.
+void ReadSplitToolRecord(IModule&) {
+  if (g_shared.tables == nullptr) return;
+  const int32_t key = kSplitTool;
+  g_shared.splitToolRecord = g_shared.tables->GetRecord(kItemTextTable, &key, 4);
+}
 
 const ModuleStartup& Startup() {
   static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kSoft)
                                            .Hosts(kHosts)
                                            .Quorel(&g_shared.ui)
+                                           .AfterLookups(&ReadSplitToolRecord)
                                            .Hooks(kHooks)
                                            .Functions(kFunctions);
-  return startup;
-}
-
-const ModuleStartup& MenuStartup() {
-  static const ModuleStartup startup =
-      ModuleStartup(kSourcePath, HostCheck::kNone).Hosts(kMenuHosts);
   return startup;
 }
 
@@ -306,13 +306,11 @@ const EventMapEntry<CEquipOther> CEquipOther::kEventMap[] = {
 };
 
 int CEquipOther::OnModuleStart(const ModuleEvent&) {
-  StartModule(*this, GetKernel(), Startup());
+  if (!StartModule(*this, GetKernel(), Startup())) return 0;
   g_shared.gameState = GameStateName();
-  if (g_shared.tables != nullptr) {
-    const int32_t key = kSplitTool;
-    g_shared.splitToolRecord = g_shared.tables->GetRecord(kItemTextTable, &key, 4);
-  }
-  StartModule(*this, GetKernel(), MenuStartup());
+  IModuleManager* manager = GetKernel() != nullptr ? GetKernel()->GetModuleManager() : nullptr;
+  kMenuHost.store(kMenuHost.slot,
+                  manager != nullptr ? manager->FindModule(kMenuHost.Name()) : nullptr);
   if (g_shared.tablesByName != nullptr)
     menuTable = g_shared.tablesByName->GetTable(MenuTableName());
   delete skill;
