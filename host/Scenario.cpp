@@ -290,17 +290,10 @@ constexpr int N = LUA_TNUMBER, S = LUA_TSTRING, T = LUA_TTABLE, B = LUA_TBOOLEAN
 const FieldSpec kTemplateFields[] = {{"id", N, X},    {"kind", N, X},       {"name", S, N},
                                      {"level", N, X}, {"class", N, X},      {"subtype", N, X},
                                      {"bytes", T, X}, {"repairable", N, B}, {}};
-const FieldSpec kItemFields[] = {{"container", N, X},
-                                 {"cell", N, X},
-                                 {"template", N, T},
-                                 {"count", N, X},
-                                 {"bound", N, B},
-                                 {"equip", T, X},
-                                 {"bytes", T, X},
-                                 {"traits", T, X},
-                                 {"guid", N, T},
-                                 {"props", T, X},
-                                 {}};
+const FieldSpec kItemFields[] = {{"container", N, X}, {"cell", N, X},   {"template", N, T},
+                                 {"count", N, X},     {"bound", N, B},  {"equip", T, X},
+                                 {"bytes", T, X},     {"traits", T, X}, {"guid", N, T},
+                                 {"ints", T, X},      {"props", T, X},  {}};
 const FieldSpec kEquipFields[] = {
     {"level", N, X}, {"quality", N, X}, {"enhancement", N, X}, {"holes", N, X}, {}};
 const FieldSpec kTraitFields[] = {
@@ -575,7 +568,8 @@ struct ScenarioLua {
     return 1;
   }
   // host.item{ container=1, cell=, template=id or {...}, count=1, bound=,
-  //            equip={ level=, quality=, enhancement=, holes= }, bytes={}, traits={...} }
+  //            equip={ level=, quality=, enhancement=, holes= }, bytes={}, ints={},
+  //            traits={...} }
   static int Item(lua_State* L, Scenario* s) {
     CheckTable(L, 1, "host.item", kItemFields);
     RawField(L, 1, "template");
@@ -601,6 +595,7 @@ struct ScenarioLua {
     }
     lua_pop(L, 1);
     ForBytes(L, 1, "bytes", [&](size_t o, int v) { state.Byte(o, static_cast<uint8_t>(v)); });
+    ForBytes(L, 1, "ints", [&](size_t o, int v) { state.Int(o, static_cast<uint32_t>(v)); });
     ItemObject& item =
         s->host.tessen.AddItem(container, cell, templateId, state, FieldInt(L, 1, "count", 1));
     ForBytes(L, 1, "props", [&](size_t n, int v) { item.SetProp(static_cast<int>(n), v); });
@@ -808,13 +803,22 @@ struct ScenarioLua {
                    reinterpret_cast<Param>(item), reinterpret_cast<Param>(s->m_hand.data()),
                    t != nullptr ? t[572] : 0, t != nullptr ? (t[573] | t[574] << 8) : 0);
   }
+  // A module that ends the item-in-hand mode (CancelItemUse) is answered with PickCancelled,
+  // as the host does.
   static int UseOn(lua_State* L, Scenario* s) {
     const int c = static_cast<int>(CheckWord(L, 1)), cell = static_cast<int>(CheckWord(L, 2));
     s->m_target = {c, cell};
-    return Deliver(L, s, "use hand on " + CellText(c, cell), ItemUsedOnTarget.event,
-                   ItemUsedOnTarget.sub, reinterpret_cast<Param>(s->m_handItem), 0,
-                   reinterpret_cast<Param>(s->host.tessen.GetItemAt(c, cell)),
-                   reinterpret_cast<Param>(s->m_target.data()));
+    const int cancels = s->host.tessen.itemUseCancels;
+    const int results = Deliver(L, s, "use hand on " + CellText(c, cell), ItemUsedOnTarget.event,
+                                ItemUsedOnTarget.sub, reinterpret_cast<Param>(s->m_handItem), 0,
+                                reinterpret_cast<Param>(s->host.tessen.GetItemAt(c, cell)),
+                                reinterpret_cast<Param>(s->m_target.data()));
+    if (s->host.tessen.itemUseCancels != cancels) {
+      s->m_handItem = nullptr;
+      s->Line("item use cancelled");
+      s->host.core.manager.Deliver(PickCancelled.event, PickCancelled.sub, 0, 0);
+    }
+    return results;
   }
   static int CancelPick(lua_State* L, Scenario* s) {
     s->m_handItem = nullptr;
@@ -1984,8 +1988,6 @@ void Scenario::Collect(bool withDraws) {
       out.Add("bag command " + std::to_string(bag->commands[n.bagCommands].first) + ", " +
               std::to_string(bag->commands[n.bagCommands].second));
   }
-  for (; n.itemUseCancels < host.tessen.itemUseCancels; ++n.itemUseCancels)
-    out.Add("item use cancelled");
   if (!withDraws) return;  // draws are summed up at the end of an action
   for (; n.texts < host.render.texts.size(); ++n.texts) {
     const TextDraw& t = host.render.texts[n.texts];

@@ -103,7 +103,6 @@ class Scenario {
     size_t uiEffects = 0, models = 0, texts = 0, sprites = 0, itemLocks = 0;
     std::vector<size_t> uiEffectDraws;  // by effect
     size_t useCalls = 0, bagCommands = 0;
-    int itemUseCancels = 0;
   };
   Seen m_seen;
   // The item in the hand and the cells an item event points to (valid while delivered).

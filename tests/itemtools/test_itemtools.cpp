@@ -207,13 +207,13 @@ TEST_F(ItemToolsTest, ConfirmationTextNamesTheQualityAndTheItem) {
     int quality;
     const char* text;
   } kCases[] = {
-      {0, "1,'Split the plain-grade Ironbark Mail?'"},
-      {1, "1,'Split the plain-grade Ironbark Mail?'"},
-      {2, "1,'Split the fine-grade Ironbark Mail?'"},
-      {3, "1,'Split the rare-grade Ironbark Mail?'"},
-      {4, "1,'Split the flawless-grade Ironbark Mail?'"},
-      {5, "1,'Split the plain-grade Ironbark Mail?'"},
-      {-1, "1,'Split the plain-grade Ironbark Mail?'"},
+      {0, "1, \"Split the plain-grade Ironbark Mail?\""},
+      {1, "1, \"Split the plain-grade Ironbark Mail?\""},
+      {2, "1, \"Split the fine-grade Ironbark Mail?\""},
+      {3, "1, \"Split the rare-grade Ironbark Mail?\""},
+      {4, "1, \"Split the flawless-grade Ironbark Mail?\""},
+      {5, "1, \"Split the plain-grade Ironbark Mail?\""},
+      {-1, "1, \"Split the plain-grade Ironbark Mail?\""},
   };
   for (const auto& c : kCases) {
     CASE_TRACE(c.quality);
@@ -229,19 +229,19 @@ TEST_F(ItemToolsTest, ConfirmationTextIsCutAndEscapedAndAMissingTemplateHasNoNam
   host.tessen.AddItem(kContainerBag, 7, kMail + 1);
   tools().ShowSplitConfirm(kContainerBag, 7);
   ASSERT_EQ(host.quorel.TextsOf(70).size(), 1u);
-  // "1,'" + at most 511 characters + "'"
-  EXPECT_EQ(host.quorel.TextsOf(70)[0].size(), 3u + 511u + 1u);
+  // '1, "' + at most 511 characters + '"'
+  EXPECT_EQ(host.quorel.TextsOf(70)[0].size(), 4u + 511u + 1u);
   host.tessen.AddTemplate(TemplateBuilder(kMail + 2, kKindEquipment).Name("O'Neil \\ Mail"));
   host.tessen.AddItem(kContainerBag, 8, kMail + 2);
   host.quorel.events.clear();
   tools().ShowSplitConfirm(kContainerBag, 8);
   EXPECT_EQ(host.quorel.TextsOf(70),
-            std::vector<std::string>{"1,'Split the plain-grade O\\'Neil \\\\ Mail?'"});
+            std::vector<std::string>{"1, \"Split the plain-grade O\\'Neil \\\\ Mail?\""});
   // An item whose template is gone.
   host.tessen.AddItem(kContainerBag, 9, kMail + 3);
   host.quorel.events.clear();
   tools().ShowSplitConfirm(kContainerBag, 9);
-  EXPECT_EQ(host.quorel.TextsOf(70), std::vector<std::string>{"1,'Split the plain-grade ?'"});
+  EXPECT_EQ(host.quorel.TextsOf(70), std::vector<std::string>{"1, \"Split the plain-grade ?\""});
 }
 
 TEST_F(ItemToolsTest, ConfirmSplitHandsOverTheTargetOfThisModeOnly) {
@@ -660,7 +660,7 @@ TEST(ItemToolsScenario, SplitMenuPanelScissorsAndRubbing) {
   const char* const lines[] = {
       "\nui OnOpenWareDlg (78) \"1\"\n",
       "\nclick 1:5\ncursor Restore\n"
-      "ui OnOpenEquipSplitDlg (70) \"1,'Split the rare-grade Ironbark Mail?'\"\n"
+      "ui OnOpenEquipSplitDlg (70) \"1, \"Split the rare-grade Ironbark Mail?\"\"\n"
       "note: split question: Split the rare-grade Ironbark Mail?\n",
       "\nskill data SetUseItemId 37100501\nskill data SetUseContainer 1\n"
       "skill data SetUseCell 5\nskill data SetUseExtra -1\nposted {2600, 1501} by ",

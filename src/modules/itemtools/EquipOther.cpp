@@ -40,7 +40,7 @@ const char* LeavingCursor() { return GL_STORED("Normal"); }
 const char* GameStateName() { return GL_STORED("GameRunning"); }
 const char* MenuTableName() { return GL_STORED("ItemMenu"); }
 const char* ConfirmFormat() { return GL_STORED("Split the %s %s?"); }
-const char* SplitDialogFormat() { return GL_STORED("%d,'%s'"); }
+const char* SplitDialogFormat() { return GL_STORED("%d, \"%s\""); }
 
 // Words 0 and 1 are the same text.
 const char* QualityWord(int quality) {
