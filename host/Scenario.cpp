@@ -579,6 +579,7 @@ struct ScenarioLua {
 Scenario::Scenario(Host& h) : host(h), L(h.quorel.L()), uiEventName(UIEventNameOf) {
   // The modules start before the scenario gives its table rows.
   host.cadrix.everyTable = true;
+  host.tablesByName.everyTable = true;
   ModuleManager& manager = host.core.manager;
   m_previousOnPost = manager.onPost;
   manager.onPost = [this](const PostedEvent& e) {

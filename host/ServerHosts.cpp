@@ -22,6 +22,12 @@ void RequestBuffer::Record(int type, int size, Param a, Param b, int lockOp) {
   s.lockOp = lockOp;
   s.bytes = FirstBytes(buffer.data());
   sends.push_back(std::move(s));
+  if (onSend) onSend(sends.back());
+}
+
+void RequestBuffer::RequestAutoSwitch(int zero, int on, int mode) {
+  switches.push_back({zero, on, mode});
+  if (onSwitch) onSwitch(switches.back());
 }
 
 int RequestBuffer::SendBuffer(int type, int size, Param a, Param b) {

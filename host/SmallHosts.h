@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ActorEffects.h"
 #include "HostModule.h"
 #include "Quorel.h"
 #include "gearloom/host/hosts.h"
@@ -21,10 +22,24 @@ namespace standin {
 // Formats a printf-style text into a bounded buffer (4096 bytes, cut there).
 std::string FormatBounded(const char* format, va_list args);
 
+class ModuleManager;
+
 class Oblen final : public HostModule<IOblen> {
  public:
   void ShowSystemMessage(int id, Param zero) override;
   void ShowFormattedMessage(int kind, int id, const char* format, ...) override;
+  void ShowFloatingNumber(int kind, int zero, int amount, int* position, IActor* actor,
+                          int zero2) override;
+  // A host module posts under its own id (0), as any module does.
+  int PostEventEx(int event, int sub, Param p1, Param p2, Param p3, Param p4, Param p5) override;
+
+  struct FloatingNumber {
+    int kind, zero, amount, x, y;
+    IActor* actor;
+    int zero2;
+  };
+  std::vector<FloatingNumber> floatingNumbers;
+  ModuleManager* manager = nullptr;  // where PostEventEx goes
 
   struct Formatted {
     int kind;
@@ -100,6 +115,8 @@ class EffectHost final : public HostModule<AdjustedHost<CEffectHost>> {
  public:
   IEffect* CreateEffect(const char* name, int a, int b, double c, int d, int e) override;
   std::vector<EffectCall> calls;
+  std::vector<std::unique_ptr<Effect>> effects;  // every one created, owned here
+  bool failCreate = false;                       // CreateEffect answers null
 };
 
 class TipHost final : public HostModule<CTipHost> {
@@ -127,17 +144,29 @@ class Actor final : public IActor {
  public:
   IStateComponent* GetStateComponent() override { return hasStates ? &states : nullptr; }
   int GetActorAttr(int attribute, Param) override;
+  IRenderObject* GetRenderObject() override { return hasModel ? &model : nullptr; }
+  void GetPosition(int32_t* xy) override {
+    xy[0] = position[0];
+    xy[1] = position[1];
+  }
 
   StateComponent states;
   bool hasStates = true;
   std::map<int, int> attributes;  // 103: the level
+  RenderObject model;
+  bool hasModel = true;
+  int32_t position[2] = {400, 300};
 };
 
 class ActorHost final : public HostModule<AdjustedHost<CActorHost>> {
  public:
+  ActorHost() { pet.model.actorId = 2; }
   IActor* GetLocalPlayer() override { return hasPlayer ? &player : nullptr; }
+  IActor* GetPet() override { return hasPet ? &pet : nullptr; }
   Actor player;
   bool hasPlayer = true;
+  Actor pet;  // its model's actor id is 2, the player's 1
+  bool hasPet = true;
 };
 
 class SkillDataHost final : public HostModule<AdjustedHost<CSkillDataHost>> {
@@ -231,6 +260,8 @@ class Image final : public IImage {
 class RenderHost final : public HostModule<CRenderHost> {
  public:
   IImage* OpenImage(const char* path, Param, Param, Param) override;
+  void PushClipRect(int x, int y, int w, int h) override;
+  void PopClipRect() override;
 
   // The image a path loads as; paths not given load as 64 x 64 with one frame unless
   // loadUnknown is off.
@@ -247,6 +278,13 @@ class RenderHost final : public HostModule<CRenderHost> {
   std::vector<std::string> loads;  // every path asked for, in order
   std::vector<ImageDraw> draws;
   std::vector<std::unique_ptr<Image>> images;
+  struct Clip {
+    int x, y, w, h;
+    size_t draws;  // draws made before the push
+    bool pushed;   // false: a pop
+  };
+  std::vector<Clip> clips;  // every push and pop, in order
+  int clipDepth = 0;        // pushes not popped yet
 };
 
 // Hosts registered under their names that answer nothing of their own yet.

@@ -42,12 +42,14 @@ class Host {
   Hollin hollin;
   Lumeth lumeth;
   PlainAdjustedHost<IBrevanSoltra> actorsByName;
-  PlainAdjustedHost<IBrevanFennic> entitiesByName;
+  // Effects attached to actors, by either entity host.
+  std::vector<Attachment> attachments;
+  FennicHost entitiesByName{attachments};
   TipHost tip;
   ActorHost actors;
   RenderHost render;
   EffectHost effects;
-  PlainAdjustedHost<CEntityHost> entities;
+  EntityHost entities{attachments};
   SkillDataHost skillData;
   Clock clock;
   LuaTableHost luaTable;
@@ -64,6 +66,7 @@ class Host {
   PlainAdjustedHost<CViewRectHost> viewRect;
   IdPairHost idPairs;
   PlainAdjustedHost<CCursorPosHost> cursorPos;
+  PlainHost<CReservoirAuxHost> reservoirAux;
   // Every ServiceRequest with its payload bytes; the other request paths; the tables.
   RequestLog requests;
   RequestBuffer requestBuffer;

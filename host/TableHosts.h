@@ -58,6 +58,7 @@ class TableByName final : public HostModule<CTableByNameHost> {
 
   std::map<std::string, ConfigTable> tables;
   std::vector<std::string> lookups;
+  bool everyTable = false;  // as Cadrix's: every name is answered, empty until rows are added
 };
 
 }  // namespace standin

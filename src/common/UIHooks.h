@@ -15,6 +15,9 @@ namespace gearloom {
 // with the plain "%d").
 inline const char* OneIntFormat() { return GL_STORED("%d"); }
 
+// The stored one-string format: a text put whole into a name, a tooltip or a level text.
+inline const char* OneStringFormat() { return GL_STORED("%s"); }
+
 // CursorQuery: while the module's mode is on, sets the record's flag to 1, calls
 // SetHookCursor (cursor) and returns 1; otherwise 0 and the flag stays as it is.
 int AnswerCursorQuery(void* record, IQuorel* quorel, bool modeOn, const char* cursor);

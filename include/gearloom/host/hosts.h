@@ -29,6 +29,10 @@ class IOblen : public IModule {
   virtual void ShowSystemMessage(int id, Param zero) = 0;  // the host's message of that id
   // The host's message `id` shown with the formatted values (kind 0, 1 or 6).
   virtual void ShowFormattedMessage(int kind, int id, const char* format, ...) = 0;
+  // The rising number over an actor (kind 13 HP, 14 MP) at a screen position {x, y}, copied
+  // during the call.
+  virtual void ShowFloatingNumber(int kind, int zero, int amount, int* position, IActor* actor,
+                                  int zero2) = 0;
 };
 
 // "Wardel": item safety lock.
@@ -89,6 +93,10 @@ class IBrevanSoltra {
 
 // "Brevan.Fennic": entities (adjusted).
 class IBrevanFennic {
+ public:
+  // The effect plays on the actor the anchor belongs to; the host owns it from then on.
+  virtual void AttachEffect(IEffect* effect, Param anchor) = 0;
+
  protected:
   ~IBrevanFennic() = default;
 };
@@ -106,6 +114,10 @@ class CRequestBufferHost : public IModule {
   virtual uint8_t* GetSendBuffer() = 0;  // the shared buffer, filled in place before SendBuffer
   // Sends the buffer's message of `type` (size 10000).
   virtual int SendBuffer(int type, int size, Param a, Param b) = 0;
+  // Asks the server to turn the reservoir's automatic refill on or off; the answer comes as
+  // a RecordUpdate of kind 55.
+  virtual void RequestAutoSwitch(int zero, int on, int mode) = 0;
+  virtual void ResetAutoSwitch(int zero) = 0;  // forgets a switch request under way
 };
 
 class CTipHost : public IModule {
@@ -129,10 +141,31 @@ class IStateComponent {
   ~IStateComponent() = default;
 };
 
+// The model an actor is drawn with.
+class IRenderObject {
+ public:
+  // The model's box on the screen: four ints (box[3] its height above the actor's position).
+  virtual void GetScreenBox(int32_t* box, int one) = 0;
+
+ protected:
+  ~IRenderObject() = default;
+};
+
+// A render object's second interface (dynamic_cast from IRenderObject): where effects attach.
+class IEffectAnchors {
+ public:
+  virtual Param GetEffectAnchor(int a, int b, int c, int d) = 0;
+
+ protected:
+  virtual ~IEffectAnchors() = default;
+};
+
 class IActor {
  public:
   virtual IStateComponent* GetStateComponent() = 0;         // null when the actor has none
   virtual int GetActorAttr(int attribute, Param zero) = 0;  // attribute 103: the level
+  virtual IRenderObject* GetRenderObject() = 0;  // null while the actor has no model
+  virtual void GetPosition(int32_t* xy) = 0;     // writes {x, y} on the screen
 
  protected:
   ~IActor() = default;
@@ -142,6 +175,7 @@ class IActor {
 class CActorHost {
  public:
   virtual IActor* GetLocalPlayer() = 0;  // the local player, or null
+  virtual IActor* GetPet() = 0;          // the player's pet, or null
 
  protected:
   ~CActorHost() = default;
@@ -158,6 +192,10 @@ class CEffectHost {
 
 // Adjusted.
 class CEntityHost {
+ public:
+  // The effect plays on the actor the anchor belongs to; the host owns it from then on.
+  virtual void AttachEffect(IEffect* effect, Param anchor) = 0;
+
  protected:
   ~CEntityHost() = default;
 };
@@ -245,6 +283,8 @@ class CCursorPosHost {
  protected:
   ~CCursorPosHost() = default;
 };
+
+class CReservoirAuxHost : public IModule {};  // looked up by the reservoir, never called
 
 // Whether a host interface is an adjusted one: it does not extend IModule.
 template <class H>

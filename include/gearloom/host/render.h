@@ -25,6 +25,9 @@ class CRenderHost : public IModule {
  public:
   // The image library's loader for this device: the image at path, or null.
   virtual IImage* OpenImage(const char* path, Param a, Param b, Param c) = 0;
+  // Draws after a push only inside the rectangle, until the matching pop.
+  virtual void PushClipRect(int x, int y, int w, int h) = 0;
+  virtual void PopClipRect() = 0;
 };
 
 namespace Korvath {

@@ -49,7 +49,7 @@ constexpr char kCharmNoneText[] =
 // range; the "\n" is the two characters.
 constexpr char kAttrLineFormat[] = "%s%-12s\xA3\xAB%-5s(%d-%d)\\n";
 
-const char* OneStringFormat() { return GL_STORED("'%s'"); }
+const char* QuotedStringFormat() { return GL_STORED("'%s'"); }
 const char* TwoStringFormat() { return GL_STORED("'%s', '%s'"); }
 const char* LinePrefix() {
   return TheHeaderConstants().colourMarks[HeaderConstants::kGodBlessLinePrefix];
@@ -181,7 +181,7 @@ int CEquipGodBlessCast::OnServiceReply(const ModuleEvent& e) {
   }
   if (IItem* equipment = owned::SourceEquipView(cast.item)) ShowCurrentAttributes(equipment);
   if (hosts.quorel != nullptr) {
-    hosts.quorel->FireUIEvent(kEventLatest, OneStringFormat(), "");
+    hosts.quorel->FireUIEvent(kEventLatest, QuotedStringFormat(), "");
     hosts.quorel->FireUIEvent(kEventButtonState, "%d", 1);
   }
   return 1;
@@ -302,7 +302,7 @@ void CEquipGodBlessCast::Place(int bagCell) {
   if (cast.view() != nullptr) {
     if (IItem* equipment = owned::SourceEquipView(cast.item)) ShowCurrentAttributes(equipment);
     if (hosts.quorel != nullptr) {
-      hosts.quorel->FireUIEvent(kEventLatest, OneStringFormat(), "");
+      hosts.quorel->FireUIEvent(kEventLatest, QuotedStringFormat(), "");
       hosts.quorel->FireUIEvent(kEventButtonState, "%d", 1);
     }
   }
@@ -367,7 +367,7 @@ void CEquipGodBlessCast::ShowRolledAttributes(IItem* equipment) {
     BuildAttributeText(text, rolled.bytes[0], ByteView(rolled.bytes + 1, 8), tpl, hosts.cadrix,
                        hosts.tessen);
   if (hosts.quorel == nullptr) return;
-  hosts.quorel->FireUIEvent(kEventLatest, OneStringFormat(), text);
+  hosts.quorel->FireUIEvent(kEventLatest, QuotedStringFormat(), text);
   hosts.quorel->FireUIEvent(kEventButtonState, "%d", 2);
 }
 

@@ -8,7 +8,7 @@ const EventMapEntry<CHpMpContainer> CHpMpContainer::kEventMap[] = {
     {},
 };
 
-void CHpMpContainer::Update(int) {}
+int CHpMpContainer::Update(uint32_t) { return 0; }
 
 int CHpMpContainer::OnModuleStart(const ModuleEvent&) { return 0; }
 

@@ -8,7 +8,7 @@ class CHpMpContainer final : public TModule<CHpMpContainer, IHpMpContainer, IUpd
  public:
   static const EventMapEntry<CHpMpContainer> kEventMap[];
 
-  void Update(int elapsedMs) override;
+  int Update(uint32_t elapsedMs) override;
   int OnModuleStart(const ModuleEvent& e);
   int OnModuleStop(const ModuleEvent& e);
 };

@@ -1,0 +1,63 @@
+// The stand-in's actor models and the effects attached to actors: a render object with a
+// screen box and effect anchors, and the two entity hosts that attach effects and record it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "HostModule.h"
+#include "gearloom/host/hosts.h"
+
+namespace gearloom {
+namespace standin {
+
+class RenderObject final : public IRenderObject, public IEffectAnchors {
+ public:
+  void GetScreenBox(int32_t* out, int) override {
+    for (int i = 0; i < 4; ++i) out[i] = box[i];
+  }
+  // actor id x 10000 + the four arguments as digits: the attachment shows whom and where.
+  Param GetEffectAnchor(int a, int b, int c, int d) override {
+    return static_cast<Param>(actorId) * 10000 + a * 1000 + b * 100 + c * 10 + d;
+  }
+
+  int actorId = 1;
+  int32_t box[4] = {0, 0, 40, 80};
+};
+
+// One AttachEffect: the effect's file name (empty when it is not one of the stand-in's) and
+// the anchor.
+struct Attachment {
+  std::string effect;
+  Param anchor;
+  std::string host;  // the entity host's name
+};
+
+std::string EffectNameOf(IEffect* effect);
+
+// CEntityHost (stored name) and "Brevan.Fennic" (plain): both attach into one list.
+class EntityHost final : public HostModule<AdjustedHost<CEntityHost>> {
+ public:
+  explicit EntityHost(std::vector<Attachment>& list) : m_list(list) {}
+  void AttachEffect(IEffect* effect, Param anchor) override {
+    m_list.push_back({EffectNameOf(effect), anchor, "entities"});
+  }
+
+ private:
+  std::vector<Attachment>& m_list;
+};
+
+class FennicHost final : public HostModule<AdjustedHost<IBrevanFennic>> {
+ public:
+  explicit FennicHost(std::vector<Attachment>& list) : m_list(list) {}
+  void AttachEffect(IEffect* effect, Param anchor) override {
+    m_list.push_back({EffectNameOf(effect), anchor, "Brevan.Fennic"});
+  }
+
+ private:
+  std::vector<Attachment>& m_list;
+};
+
+}  // namespace standin
+}  // namespace gearloom
