@@ -46,8 +46,8 @@ class RequestBuffer final : public HostModule<CRequestBufferHost> {
   struct AutoSwitch {
     int zero, on, mode;
   };
-  std::vector<AutoSwitch> switches;  // every RequestAutoSwitch
-  std::vector<int> resets;           // every ResetAutoSwitch
+  std::vector<AutoSwitch> switches;                 // every RequestAutoSwitch
+  std::vector<int> resets;                          // every ResetAutoSwitch
   std::function<void(const AutoSwitch&)> onSwitch;  // called after each is recorded
 };
 
