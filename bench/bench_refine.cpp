@@ -2,32 +2,12 @@
 // and one draw of a material cell, each with the heap allocations it makes.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include <cstring>
 
+#include "AllocationCount.h"
 #include "StandinHost.h"
 #include "gearloom/exports.h"
 #include "modules/refine/EquipRefine.h"
-
-// Every allocation of this program is counted; a path that allocates shows a non-zero count.
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-// The replacements pair malloc with free themselves; the compiler cannot see that.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size != 0 ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace gearloom {
 namespace {
@@ -106,9 +86,9 @@ void BM_RefineFrameDraw(benchmark::State& state) {
     b.m->RefineAnimState = animState;
     for (int32_t& c : b.m->frameCounters) c = 8;
     b.m->milestonePending = 0;
-    const long before = g_allocations.load(std::memory_order_relaxed);
+    const long before = bench::AllocationCount();
     CEquipRefine::OnWidgetFrameDraw(&record, b.widget);
-    allocations += g_allocations.load(std::memory_order_relaxed) - before;
+    allocations += bench::AllocationCount() - before;
     b.Forget();
   }
   state.counters["allocs"] =
@@ -126,9 +106,9 @@ void BM_RefineCellDraw(benchmark::State& state) {
   std::memcpy(record + 20, &cell, 4);
   long allocations = 0;
   for (auto _ : state) {
-    const long before = g_allocations.load(std::memory_order_relaxed);
+    const long before = bench::AllocationCount();
     benchmark::DoNotOptimize(CEquipRefine::OnCellDraw(record, nullptr));
-    allocations += g_allocations.load(std::memory_order_relaxed) - before;
+    allocations += bench::AllocationCount() - before;
     b.Forget();
   }
   state.counters["allocs"] =

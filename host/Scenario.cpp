@@ -11,6 +11,7 @@
 #include <iconv.h>
 #endif
 
+#include "ScenarioCharacter.h"
 #include "common/UIEventNames.h"
 #include "gearloom/modules/IEquipRefine.h"
 
@@ -592,6 +593,7 @@ Scenario::Scenario(Host& h) : host(h), L(h.quorel.L()), uiEventName(UIEventNameO
     Line("log [" + line.channel + "] " + line.text);
   };
   host.quorel.onUIEvent = [this](const UIEvent& e) { OnUIEvent(e.id, e.text.c_str()); };
+  AnswerCharacterRequests(*this);
   Install();
 }
 
@@ -599,6 +601,8 @@ Scenario::~Scenario() {
   host.core.manager.onPost = m_previousOnPost;
   host.core.logger.onLine = nullptr;
   host.quorel.onUIEvent = nullptr;
+  host.requestBuffer.onSend = nullptr;
+  host.requestBuffer.onSwitch = nullptr;
 }
 
 void Scenario::Install() {
@@ -633,6 +637,10 @@ void Scenario::Install() {
       {"lock", ScenarioLua::Action<ScenarioLua::Lock>},
       {"table", ScenarioLua::Action<ScenarioLua::Table>},
       {"tableByName", ScenarioLua::Action<ScenarioLua::TableByName>},
+      {"frame", ScenarioLua::Action<ScenarioFrame>},
+      {"record", ScenarioLua::Action<ScenarioRecord>},
+      {"heal", ScenarioLua::Action<ScenarioHeal>},
+      {"call", ScenarioLua::Action<ScenarioCall>},
       {nullptr, nullptr},
   };
   lua_newtable(L);
@@ -736,7 +744,15 @@ void Scenario::OnRequest(const RecordedRequest& request) {
 void Scenario::Flush() {
   if (m_flushing) return;  // a reply handler's own requests are answered by this loop
   m_flushing = true;
-  while (!m_replies.empty()) {
+  while (!m_replies.empty() || !m_events.empty()) {
+    if (m_replies.empty()) {  // the other pairs come once the service replies are in
+      const std::pair<EventPair, ReplyBuilder> e = std::move(m_events.front());
+      m_events.pop_front();
+      Line(DescribeCharacterEvent(e.first, e.second));
+      if (DeliverReply(host.core.manager, e.second, e.first) == 0)
+        transcript.Add("  (no module took it)");
+      continue;
+    }
     const ReplyBuilder reply = std::move(m_replies.front());
     m_replies.pop_front();
     const std::vector<uint8_t>& b = reply.Bytes();
@@ -751,6 +767,10 @@ void Scenario::Flush() {
     if (DeliverReply(host.core.manager, reply) == 0) transcript.Add("  (no module took it)");
   }
   m_flushing = false;
+}
+
+void Scenario::QueueEvent(EventPair pair, ReplyBuilder bytes) {
+  m_events.emplace_back(pair, std::move(bytes));
 }
 
 void Scenario::Line(const std::string& line) {
@@ -828,6 +848,25 @@ void Scenario::Collect(bool withDraws) {
     const PacketSend& p = host.packets.sends[n.packets];
     out.Add("packet type " + std::to_string(p.type) + ": " +
             HexBytes(p.bytes.data(), p.bytes.size()));
+  }
+  for (; n.effectMoves < host.lumeth.moves.size(); ++n.effectMoves) {
+    const Lumeth::Move& m = host.lumeth.moves[n.effectMoves];
+    out.Add("effect move " + std::to_string(m.handle) + " to " + std::to_string(m.x) + "," +
+            std::to_string(m.y));
+  }
+  for (; n.attachments < host.attachments.size(); ++n.attachments) {
+    const Attachment& a = host.attachments[n.attachments];
+    out.Add("effect " + Quoted(a.effect) + " attached by " + a.host + " at " + Word(a.anchor));
+  }
+  for (; n.floatingNumbers < host.oblen.floatingNumbers.size(); ++n.floatingNumbers) {
+    const Oblen::FloatingNumber& f = host.oblen.floatingNumbers[n.floatingNumbers];
+    out.Add("number " + std::to_string(f.kind) + " +" + std::to_string(f.amount) + " at " +
+            std::to_string(f.x) + "," + std::to_string(f.y));
+  }
+  for (; n.autoSwitches < host.requestBuffer.switches.size(); ++n.autoSwitches) {
+    const RequestBuffer::AutoSwitch& a = host.requestBuffer.switches[n.autoSwitches];
+    out.Add("auto switch " + std::to_string(a.zero) + " " + std::to_string(a.on) + " " +
+            std::to_string(a.mode));
   }
   if (!withDraws) return;  // draws are summed up at the end of an action
   SummariseDraws(host.render.draws, n.imageDraws, out);

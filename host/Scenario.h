@@ -64,6 +64,10 @@ class Scenario {
   // back in the scenario.
   std::string pendingError;
 
+  // A reply or record of another pair than ServiceReply ({2700, 121}, {2700, 15}), delivered
+  // after the service replies queued before it.
+  void QueueEvent(EventPair pair, ReplyBuilder bytes);
+
  private:
   void OnPosted(const PostedEvent& e);
   void OnRequest(const RecordedRequest& request);
@@ -74,7 +78,8 @@ class Scenario {
   struct Seen {
     size_t messages = 0, formatted = 0, infoLines = 0, parvetChoices = 0, tips = 0, tipChoices = 0,
            boxes = 0, cursors = 0, lumeth = 0, effects = 0, states = 0, imageDraws = 0,
-           itemDraws = 0, countDraws = 0, lockChecks = 0, bufferSends = 0, packets = 0;
+           itemDraws = 0, countDraws = 0, lockChecks = 0, bufferSends = 0, packets = 0,
+           effectMoves = 0, attachments = 0, floatingNumbers = 0, autoSwitches = 0;
   };
   Seen m_seen;
   // The item in the hand and the cells an item event points to (valid while delivered).
@@ -82,6 +87,7 @@ class Scenario {
   std::array<int32_t, 2> m_hand{}, m_target{};
   RequestLog m_requests;
   std::deque<ReplyBuilder> m_replies;
+  std::deque<std::pair<EventPair, ReplyBuilder>> m_events;
   bool m_flushing = false;
   int m_depth = 0;  // host actions under way: a handler may take one inside another
   std::function<void(const PostedEvent&)> m_previousOnPost;

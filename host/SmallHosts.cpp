@@ -62,6 +62,7 @@ int Lumeth::PlayEffect(IEffect* effect, int, int, int) {
 }
 
 void Lumeth::MoveEffect(int handle, int x, int y) {
+  moves.push_back({handle, x, y});
   if (handle < 0 || handle >= static_cast<int>(playing.size())) return;
   playing[handle].x = x;
   playing[handle].y = y;

@@ -108,6 +108,10 @@ class Lumeth final : public HostModule<AdjustedHost<ILumeth>> {
   std::vector<EffectCall> calls;
   std::vector<std::unique_ptr<Effect>> effects;  // every one created, owned here
   std::vector<Playing> playing;                  // by handle
+  struct Move {
+    int handle, x, y;
+  };
+  std::vector<Move> moves;  // every MoveEffect, in order
   bool failCreate = false;                       // CreateEffect answers null
 };
 
