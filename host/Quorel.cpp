@@ -64,6 +64,7 @@ void Quorel::FireUIEvent(int id, const char* format, ...) {
 void Quorel::RegisterUIHook(int kind, UIHook callback, int moduleId, int filter, Param, Param,
                             Param) {
   hooks.push_back({kind, callback, moduleId, filter});
+  KindList(kind)->push_back(hooks.back());
 }
 
 void Quorel::UnregisterUIHooks(int moduleId) {
@@ -71,6 +72,17 @@ void Quorel::UnregisterUIHooks(int moduleId) {
   for (const HookEntry& h : hooks)
     if (h.moduleId != moduleId) kept.push_back(h);
   hooks.swap(kept);
+  Reindex();
+}
+
+std::vector<HookEntry>* Quorel::KindList(int kind) {
+  return kind >= 0 && kind < kIndexedKinds ? &m_byKind[kind] : &m_otherKinds;
+}
+
+void Quorel::Reindex() {
+  for (std::vector<HookEntry>& list : m_byKind) list.clear();
+  m_otherKinds.clear();
+  for (const HookEntry& h : hooks) KindList(h.kind)->push_back(h);
 }
 
 void Quorel::SetCursor(const char* name) {
@@ -146,9 +158,10 @@ std::vector<std::string> Quorel::TextsOf(int id) const {
 
 int Quorel::Fire(int kind, int filter, void* record, IWidget* widget) {
   // A callback may register or drop hooks; walk by index over what was there at the start.
-  const size_t count = hooks.size();
-  for (size_t i = 0; i < count && i < hooks.size(); ++i) {
-    const HookEntry h = hooks[i];
+  const std::vector<HookEntry>& list = *KindList(kind);
+  const size_t count = list.size();
+  for (size_t i = 0; i < count && i < list.size(); ++i) {
+    const HookEntry h = list[i];
     if (h.kind != kind || (h.filter != 0 && h.filter != filter) || h.callback == nullptr) continue;
     const int result = h.callback(record, widget);
     if (result != 0) return result;

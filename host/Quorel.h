@@ -146,7 +146,7 @@ class Quorel : public HostModule<IQuorel> {
   int PlayStage(int stage, int value);
   int PlayCancelModeQuery(int32_t* flag);
 
-  std::vector<HookEntry> hooks;
+  std::vector<HookEntry> hooks;  // every registration, in order (read only: Register adds)
   std::vector<UIEvent> events;
   std::vector<LuaRegistration> luaFunctions;
   std::vector<MessageBox> messageBoxes;
@@ -160,8 +160,15 @@ class Quorel : public HostModule<IQuorel> {
   std::function<void(const UIEvent&)> onUIEvent;
 
  private:
+  // The registrations again by kind, in order, so a hook call walks only its own kind's.
+  static constexpr int kIndexedKinds = 64;
+  std::vector<HookEntry>* KindList(int kind);
+  void Reindex();
+
   lua_State* m_L;
   std::map<std::string, std::unique_ptr<Widget>> m_widgets;
+  std::vector<HookEntry> m_byKind[kIndexedKinds];
+  std::vector<HookEntry> m_otherKinds;  // kinds outside the index, walked whole
 };
 
 }  // namespace standin

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs what a fresh Debian machine lacks for the Windows build: the 32-bit MinGW-w64
-# cross-compilers and wine to run the tests. Safe to run again.
+# Installs what a fresh Debian machine lacks for the Windows builds: the 32-bit and 64-bit
+# MinGW-w64 cross-compilers and wine (its 32-bit and 64-bit loaders) to run the tests. Safe to
+# run again.
 set -euo pipefail
 SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
 need=()
-for pkg in g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine64 wine32:i386; do
+for pkg in g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 \
+           wine wine64 wine32:i386; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 [ ${#need[@]} -eq 0 ] && exit 0

@@ -130,7 +130,7 @@ ConfigFileTable::ConfigFileTable() {
 
 const char* ConfigFileTable::FileNameOf(int id) const {
   if (id < 0 || id >= static_cast<int>(kRowCount)) return nullptr;
-  return m_rows[m_rowOf[id]].fileName.c_str();
+  return m_rows[m_rowOf[id]].fileName;
 }
 
 }  // namespace gearloom

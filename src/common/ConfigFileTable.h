@@ -5,13 +5,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 namespace gearloom {
 
+// The name points into the descrambler's cache or the library's constant data.
 struct ConfigFileRow {
   int32_t id;
-  std::string fileName;
+  const char* fileName;
 };
 
 class ConfigFileTable {

@@ -47,12 +47,18 @@ volatile int32_t* DescrambleLockWord() { return &g_lock; }
 
 const char* Descramble(const char* s) {
   if (s == nullptr) return nullptr;
+  const char* text = DescrambleOrNull(s);
+  return text != nullptr ? text : g_empty;
+}
+
+const char* DescrambleOrNull(const char* s) {
+  if (s == nullptr) return nullptr;
   Cache& cache = TheCache();
 
   int tries = 0;
   while (platform::AtomicExchange(&g_lock, 1) == 1) {
     platform::YieldCpu();
-    if (++tries >= 1000) return g_empty;
+    if (++tries >= 1000) return nullptr;
   }
 
   const std::string_view text(s);

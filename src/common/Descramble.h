@@ -2,6 +2,7 @@
 // into plain text at run time by Descramble, which caches one pointer per distinct text.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -20,6 +21,9 @@ inline constexpr size_t kDescrambleMaxBytes = 2047;
 // Turns a stored scrambled text into plain text. Null gives null; the result belongs to the
 // cache and lives until unload. Gives the empty text when the lock could not be taken.
 const char* Descramble(const char* scrambled);
+// As Descramble, but null when the lock could not be taken, so a caller can keep the pointer
+// it got and never keeps the empty text of a timed-out lock.
+const char* DescrambleOrNull(const char* scrambled);
 
 // Symbol value of a character; characters outside the alphabet are worth 0.
 int DescrambleSymbol(unsigned char c);
@@ -53,5 +57,23 @@ constexpr ScrambledText<N> Scramble(const char (&plain)[N]) {
     return kStored.text;                                         \
   }())
 
-// The plain text of a stored literal, through the cache.
-#define GL_STORED(plain) (::gearloom::Descramble(GL_SCRAMBLED(plain)))
+namespace gearloom {
+// The plain text behind one GL_STORED site: the first use goes through the cache, every later
+// use reads the pointer the site kept (the cache never moves or frees a text).
+inline const char* StoredText(std::atomic<const char*>& kept, const char* scrambled) {
+  const char* text = kept.load(std::memory_order_relaxed);
+  if (text != nullptr) return text;
+  text = DescrambleOrNull(scrambled);
+  if (text == nullptr) return "";  // the lock timed out: the empty text, and nothing kept
+  kept.store(text, std::memory_order_relaxed);
+  return text;
+}
+}  // namespace gearloom
+
+// The plain text of a stored literal, through the cache once, then through the kept pointer.
+#define GL_STORED(plain)                                                 \
+  ([]() -> const char* {                                                 \
+    static constexpr auto kStored = ::gearloom::Scramble(plain);         \
+    static std::atomic<const char*> kept{nullptr};                       \
+    return ::gearloom::StoredText(kept, kStored.text);                   \
+  }())

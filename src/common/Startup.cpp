@@ -8,9 +8,8 @@
 namespace gearloom {
 namespace {
 
-std::ofstream g_assertStream;  // never attached to a file
-LogHistory g_logHistory;       // applies the "client.log" size rule
-MailHelper g_mailHelper;       // reads WIN.INI, loads the mail entry points
+LogHistory g_logHistory;  // applies the "client.log" size rule
+MailHelper g_mailHelper;  // reads WIN.INI, loads the mail entry points
 // The shared tables and constant groups follow; their first Descramble call creates the
 // descrambler's cache, so it is destroyed after them.
 UIEventTable g_uiEventTable;
@@ -19,7 +18,11 @@ ConfigFileTable g_configFileTable;
 
 }  // namespace
 
-std::ofstream& TheAssertStream() { return g_assertStream; }
+// Made at its first use, not at load: the first C++ stream of a process sets up its locale.
+std::ofstream& TheAssertStream() {
+  static std::ofstream stream;  // never attached to a file
+  return stream;
+}
 LogHistory& TheLogHistory() { return g_logHistory; }
 MailHelper& TheMailHelper() { return g_mailHelper; }
 const UIEventTable& TheUIEventTable() { return g_uiEventTable; }

@@ -13,7 +13,7 @@ UIEventTable::UIEventTable() {
 const char* UIEventTable::NameOf(int id) const {
   if (id < kUIEventFirstId || id > kUIEventLastId) return nullptr;
   const int row = m_rowOf[id - kUIEventFirstId];
-  return row < 0 ? nullptr : m_rows[static_cast<size_t>(row)].name.c_str();
+  return row < 0 ? nullptr : m_rows[static_cast<size_t>(row)].name;
 }
 
 }  // namespace gearloom

@@ -5,15 +5,15 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 
 #include "common/UIEventNames.h"
 
 namespace gearloom {
 
+// The name points into the library's constant data.
 struct UIEventRow {
   int32_t id;
-  std::string name;
+  const char* name;
 };
 
 class UIEventTable {

@@ -7,7 +7,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 #include "platform/Platform.h"
 
@@ -54,13 +53,19 @@ bool SameName(const std::string& a, const char* b) { return strcasecmp(a.c_str()
 }  // namespace
 
 // Reads the profile file from the working directory: "[section]" lines and "key=value" lines,
-// names compared without case, as the Windows call does.
+// names compared without case, as the Windows call does. C stdio: no C++ stream at load.
 std::string ProfileString(const char* section, const char* key, const char* fallback,
                           const char* file) {
-  std::ifstream in(file);
+  FILE* in = std::fopen(file, "rb");
+  if (in == nullptr) return fallback;
   std::string line;
   bool inSection = false;
-  while (std::getline(in, line)) {
+  bool more = true;
+  while (more) {
+    line.clear();
+    int c;
+    while ((c = std::fgetc(in)) != EOF && c != '\n') line += static_cast<char>(c);
+    more = c != EOF;
     std::string t = Trim(line);
     if (t.empty() || t[0] == ';') continue;
     if (t.front() == '[' && t.back() == ']') {
@@ -68,9 +73,12 @@ std::string ProfileString(const char* section, const char* key, const char* fall
       continue;
     }
     size_t eq = t.find('=');
-    if (inSection && eq != std::string::npos && SameName(Trim(t.substr(0, eq)), key))
+    if (inSection && eq != std::string::npos && SameName(Trim(t.substr(0, eq)), key)) {
+      std::fclose(in);
       return Trim(t.substr(eq + 1));
+    }
   }
+  std::fclose(in);
   return fallback;
 }
 

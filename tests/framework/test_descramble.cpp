@@ -95,6 +95,22 @@ TEST(Descramble, HeldLockGivesTheEmptyTextUncachedThenDecodesNormally) {
   EXPECT_EQ(*lock, 0);
 }
 
+// One stored-text site, as a module writes it.
+const char* StoredSite() { return GL_STORED("Cadrix"); }
+
+TEST(Descramble, AStoredSiteKeepsItsTextButNeverTheEmptyTextOfATimedOutLock) {
+  volatile int32_t* lock = DescrambleLockWord();
+  *lock = 1;
+  EXPECT_STREQ(StoredSite(), "");  // timed out: nothing kept
+  *lock = 0;
+  const char* text = StoredSite();
+  EXPECT_STREQ(text, "Cadrix");
+  EXPECT_EQ(text, Descramble(GL_SCRAMBLED("Cadrix")));  // the cache's own pointer
+  *lock = 1;
+  EXPECT_EQ(StoredSite(), text);  // a later use needs no lock
+  *lock = 0;
+}
+
 // The string literals of the library's sources, split into those written as stored texts
 // (GL_STORED and GL_SCRAMBLED) and the rest. Comments and character literals are skipped.
 void LiteralsOfTheSources(std::set<std::string>* stored, std::set<std::string>* plain) {

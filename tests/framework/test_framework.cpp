@@ -2,6 +2,7 @@
 // event-map walk, the exported symbols and the stand-in host program.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -254,6 +255,31 @@ TEST(EventMap, DispatchCallsEveryMatchingRowUntilOneConsumes) {
   m->Release();
 }
 
+// A map whose row names no event: it sees every event, whatever the summary of the others.
+class CAnyEventModule final : public TModule<CAnyEventModule, ITestModule> {
+ public:
+  static const EventMapEntry<CAnyEventModule> kEventMap[];
+  int Any(const ModuleEvent&) { return g_probe.calls += 'X', 0; }
+};
+const EventMapEntry<CAnyEventModule> CAnyEventModule::kEventMap[] = {
+    {10, 1, &CAnyEventModule::Any},
+    {0, 7, &CAnyEventModule::Any},
+    {},
+};
+
+TEST(EventMap, AnEventOutsideTheMapsSummaryIsAnsweredAtOnceAndARowOfEventZeroSeesAll) {
+  const uint64_t mask = EventMaskOf(CTestModule::kEventMap);
+  EXPECT_NE(mask & EventBit(10), 0u);
+  EXPECT_NE(mask & EventBit(30), 0u);
+  EXPECT_EQ(EventMaskOf(CAnyEventModule::kEventMap), ~uint64_t{0});
+  CoreHost host;
+  IModule* m = CreateModule<CAnyEventModule>(&host.kernel, &host.manager, "Any");
+  g_probe.calls.clear();
+  for (int event : {3, 4700, 99999}) SendEvent(m, event, 7);
+  EXPECT_EQ(g_probe.calls, "XXX");
+  m->Release();
+}
+
 TEST(EventMap, SubscribeRegistersEveryRowInOrderUnderTheIdOfThatMoment) {
   CoreHost host;
   IModule* m = NewTestModule(host);
@@ -284,6 +310,17 @@ TEST(EventMap, MousePositionIsTwoHalfWordsOfTheSecondParameter) {
   e.p2 = static_cast<Param>(0xFFFE0064u);
   EXPECT_EQ(MouseX(e), 100);
   EXPECT_EQ(MouseY(e), 0xFFFE);
+}
+
+TEST(EventMap, TheEventRecordHasTheHostsThirtyTwoBitLayout) {
+  if (sizeof(Param) != 4)
+    GTEST_SKIP() << "the host's event record is laid out for 4-byte words; this build has "
+                 << sizeof(Param) << "-byte words";
+  EXPECT_EQ(offsetof(ModuleEvent, event), 20u);
+  EXPECT_EQ(offsetof(ModuleEvent, sub), 24u);
+  EXPECT_EQ(offsetof(ModuleEvent, p1), 28u);
+  EXPECT_EQ(offsetof(ModuleEvent, p4), 40u);
+  EXPECT_EQ(sizeof(ModuleEvent), 44u);
 }
 
 TEST(Exports, TheLibraryExportsTheSeventeenFactoriesByName) {

@@ -69,7 +69,7 @@ TEST(UIEventTable, OneRowPerIdWithTheHeroRowsAfter488) {
   size_t firstHeroRow = rows.size();
   for (size_t i = 0; i < rows.size(); ++i) {
     EXPECT_TRUE(ids.insert(rows[i].id).second) << "twice: " << rows[i].id;
-    EXPECT_FALSE(rows[i].name.empty()) << rows[i].id;
+    EXPECT_NE(rows[i].name[0], '\0') << rows[i].id;
     if (rows[i].id == 488) rowOf488 = i;
     if (rows[i].id >= 146 && rows[i].id <= 149 && i < firstHeroRow) firstHeroRow = i;
   }
@@ -77,7 +77,7 @@ TEST(UIEventTable, OneRowPerIdWithTheHeroRowsAfter488) {
   EXPECT_EQ(*ids.rbegin(), 566);
   EXPECT_EQ(ids.count(481), 0u);
   EXPECT_GT(firstHeroRow, rowOf488);
-  EXPECT_EQ(rows[rowOf488].name, "OnCheckDecompose");
+  EXPECT_STREQ(rows[rowOf488].name, "OnCheckDecompose");
 }
 
 TEST(ConfigFileTable, FileNamesById) {
@@ -94,8 +94,8 @@ TEST(ConfigFileTable, FileNamesById) {
   for (const ConfigFileRow& row : table.Rows()) {
     ids.insert(row.id);
     names.insert(row.fileName);
-    EXPECT_EQ(row.fileName.rfind("zy3_", 0), 0u) << row.id << " " << row.fileName;
-    EXPECT_STREQ(table.FileNameOf(row.id), row.fileName.c_str());
+    EXPECT_EQ(std::string(row.fileName).rfind("zy3_", 0), 0u) << row.id << " " << row.fileName;
+    EXPECT_EQ(table.FileNameOf(row.id), row.fileName);
   }
   EXPECT_EQ(ids.size(), 111u);
   EXPECT_EQ(*ids.rbegin(), 110);

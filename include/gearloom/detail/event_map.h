@@ -1,9 +1,27 @@
 // Subscription and dispatch over an event map; every module class uses these three walks.
 #pragma once
 
+#include <cstdint>
+
 #include "gearloom/host/core.h"
 
 namespace gearloom {
+
+// A one-word summary of the events a map names, so that an event no row names is answered
+// without walking the rows: each event number sets one of 64 bits; a row with event 0 matches
+// every event and sets them all. A set bit only means "walk the rows".
+inline uint64_t EventBit(int event) {
+  const uint32_t u = static_cast<uint32_t>(event);
+  return uint64_t{1} << ((u ^ (u >> 6) ^ (u >> 12)) & 63);
+}
+
+template <class T>
+uint64_t EventMaskOf(const EventMapEntry<T>* rows) {
+  uint64_t mask = 0;
+  for (const EventMapEntry<T>* r = rows; r->handler != nullptr; ++r)
+    mask |= r->event == 0 ? ~uint64_t{0} : EventBit(r->event);
+  return mask;
+}
 
 template <class T>
 int SubscribeMap(const EventMapEntry<T>* rows, IEventSource* source, int moduleId,

@@ -122,8 +122,13 @@ class TModule : public TModuleHelper<I, Extra...>, public CSingleton<C> {
     return UnsubscribeMap(C::kEventMap, source, this->GetId());
   }
   int OnEvent(ModuleEvent* event) override {
-    return event != nullptr ? DispatchMap(C::kEventMap, static_cast<C*>(this), *event) : 0;
+    if (event == nullptr || (m_eventMask & EventBit(event->event)) == 0) return 0;
+    return DispatchMap(C::kEventMap, static_cast<C*>(this), *event);
   }
+
+ private:
+  // The events the map names, summarised once when the module is made.
+  const uint64_t m_eventMask = EventMaskOf(C::kEventMap);
 };
 
 // The factory every export uses: construct, Init, SetName.

@@ -1,0 +1,25 @@
+// What the host passes in each parameter (1 to 4) of the kernel events the modules handle: a
+// word, a pointer to a record (host memory, valid during the call) or an item object. Tests
+// and fuzz targets that deliver events generically make their parameters by it.
+#pragma once
+
+#include "gearloom/kernel.h"
+
+namespace gearloom {
+namespace standin {
+
+enum class ParamKind { kWord, kRecord, kItem };
+
+inline ParamKind EventParamKind(int event, int sub, int param) {
+  if (event == 2700) return param == 2 ? ParamKind::kRecord : ParamKind::kWord;  // server data
+  if (event == ItemPicked.event && sub == ItemPicked.sub)
+    return param == 1 ? ParamKind::kItem : param == 2 ? ParamKind::kRecord : ParamKind::kWord;
+  if (event == ItemUsedOnTarget.event && sub == ItemUsedOnTarget.sub)
+    return param == 1 || param == 3 ? ParamKind::kItem
+           : param == 4             ? ParamKind::kRecord
+                                    : ParamKind::kWord;
+  return ParamKind::kWord;
+}
+
+}  // namespace standin
+}  // namespace gearloom
