@@ -214,10 +214,12 @@ void World::ScriptCall(FuzzedDataProvider& in) {
 }
 
 void World::Reply(FuzzedDataProvider& in) {
-  // The host gives no length: the library reads at most 260 bytes of a reply.
+  // The host gives no length: the library reads at most 260 bytes of a reply, and a record
+  // update through its guard word (byte 10252).
   static const EventPair kPairs[] = {ServiceReply, ItemMessage, RecordUpdate, {2700, 121}};
   const EventPair pair = in.PickValueInArray(kPairs);
-  std::vector<uint8_t> bytes(260, 0);
+  const bool record = pair.event == RecordUpdate.event && pair.sub == RecordUpdate.sub;
+  std::vector<uint8_t> bytes(record ? standin::kRecordUpdateBytes : 260, 0);
   const std::vector<uint8_t> data =
       in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<size_t>(0, 260));
   std::copy(data.begin(), data.end(), bytes.begin());
@@ -331,7 +333,7 @@ void World::Event(FuzzedDataProvider& in) {
       (s.event == ModuleStop.event && s.sub == ModuleStop.sub))
     return;  // the life cycle has its own tests
   // Records for parameters that are pointers; big enough for any record the host passes.
-  static uint8_t records[4][1024];
+  static uint8_t records[4][standin::kRecordUpdateBytes];
   Param p[4];
   for (int i = 0; i < 4; ++i) {
     const ParamKind kind = EventParamKind(s.event, s.sub, i + 1);

@@ -6,6 +6,7 @@
 #include <lua.hpp>
 #include <vector>
 
+#include "EventParams.h"
 #include "Scenario.h"
 #include "gearloom/modules/IHpMpContainer.h"
 #include "gearloom/modules/IReputationSystem.h"
@@ -16,7 +17,7 @@ namespace standin {
 namespace {
 
 constexpr int kReservoirReplySub = 121;
-constexpr size_t kRecordBytes = 10253;  // through the guard word at 10251
+constexpr size_t kRecordBytes = kRecordUpdateBytes;
 
 // Raises the error for a bad argument: only where no C++ object is alive yet.
 int IntArg(lua_State* L, int index) {

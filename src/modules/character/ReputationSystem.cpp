@@ -112,8 +112,9 @@ int CReputationSystem::OnModuleStop(const ModuleEvent&) {
 
 int CReputationSystem::OnReputationUpdate(const ModuleEvent& e) {
   const ByteView record(reinterpret_cast<const void*>(e.p2), kRecordBytes);
-  if (!record.Present() || record.U16(kRecordGuardOffset) != 0) return 0;
-  if (record.U8(0) != kRecordKind) return 0;
+  // Only a kind-20 record runs to the guard word; other kinds are shorter.
+  if (!record.Present() || record.U8(0) != kRecordKind) return 0;
+  if (record.U16(kRecordGuardOffset) != 0) return 0;
   const int index = record.S16(1);
   if (index < 0 || index >= kReputationCount) return 0;
   const int32_t old = m_values[index];
