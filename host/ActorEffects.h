@@ -37,27 +37,20 @@ struct Attachment {
 std::string EffectNameOf(IEffect* effect);
 
 // CEntityHost (stored name) and "Brevan.Fennic" (plain): both attach into one list.
-class EntityHost final : public HostModule<AdjustedHost<CEntityHost>> {
+template <class I>
+class AttachingHost final : public HostModule<AdjustedHost<I>> {
  public:
-  explicit EntityHost(std::vector<Attachment>& list) : m_list(list) {}
+  AttachingHost(std::vector<Attachment>& list, const char* name) : m_list(list), m_name(name) {}
   void AttachEffect(IEffect* effect, Param anchor) override {
-    m_list.push_back({EffectNameOf(effect), anchor, "entities"});
+    m_list.push_back({EffectNameOf(effect), anchor, m_name});
   }
 
  private:
   std::vector<Attachment>& m_list;
+  const char* m_name;
 };
-
-class FennicHost final : public HostModule<AdjustedHost<IBrevanFennic>> {
- public:
-  explicit FennicHost(std::vector<Attachment>& list) : m_list(list) {}
-  void AttachEffect(IEffect* effect, Param anchor) override {
-    m_list.push_back({EffectNameOf(effect), anchor, "Brevan.Fennic"});
-  }
-
- private:
-  std::vector<Attachment>& m_list;
-};
+using EntityHost = AttachingHost<CEntityHost>;
+using FennicHost = AttachingHost<IBrevanFennic>;
 
 }  // namespace standin
 }  // namespace gearloom

@@ -44,12 +44,12 @@ class Host {
   PlainAdjustedHost<IBrevanSoltra> actorsByName;
   // Effects attached to actors, by either entity host.
   std::vector<Attachment> attachments;
-  FennicHost entitiesByName{attachments};
+  FennicHost entitiesByName{attachments, "Brevan.Fennic"};
   TipHost tip;
   ActorHost actors;
   RenderHost render;
   EffectHost effects;
-  EntityHost entities{attachments};
+  EntityHost entities{attachments, "entities"};
   SkillDataHost skillData;
   Clock clock;
   LuaTableHost luaTable;

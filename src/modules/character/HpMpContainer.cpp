@@ -17,6 +17,7 @@
 #include "gearloom/host/render.h"
 #include "gearloom/host/tables.h"
 #include "gearloom/host/ui.h"
+#include "modules/character/EffectAttach.h"
 #include "modules/character/WideInt.h"
 
 namespace gearloom {
@@ -303,14 +304,7 @@ void HeadPosition(IActor* actor, int32_t* position) {
 void AttachHealEffect(IActor* actor, const char* file) {
   if (g_state.effects == nullptr) return;
   IEffect* effect = g_state.effects->CreateEffect(file, 0, -1, 0.0, 0, 100);
-  if (effect == nullptr) return;
-  IRenderObject* model = actor != nullptr ? actor->GetRenderObject() : nullptr;
-  IEffectAnchors* anchors = model != nullptr ? dynamic_cast<IEffectAnchors*>(model) : nullptr;
-  if (anchors == nullptr || g_state.entities == nullptr) {
-    effect->Release();
-    return;
-  }
-  g_state.entities->AttachEffect(effect, anchors->GetEffectAnchor(3, 3, 1, 0));
+  AttachOrRelease(effect, actor, g_state.entities, 3, 3, 1, 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "common/UIHooks.h"
 #include "gearloom/host/hosts.h"
 #include "gearloom/host/tables.h"
+#include "modules/character/EffectAttach.h"
 #include "modules/character/WideInt.h"
 
 namespace gearloom {
@@ -150,16 +151,7 @@ int CReputationSystem::OnReputationUpdate(const ModuleEvent& e) {
 void CReputationSystem::PlayLevelEffect() {
   if (g_hosts.effects == nullptr) return;
   IEffect* effect = g_hosts.effects->CreateEffect(LevelEffectName(), 0, -1, 0.0, 0, 100);
-  if (effect == nullptr) return;
-  IActor* player = LocalPlayerOf(g_hosts.actors);
-  IRenderObject* model = player != nullptr ? player->GetRenderObject() : nullptr;
-  IEffectAnchors* anchors = model != nullptr ? dynamic_cast<IEffectAnchors*>(model) : nullptr;
-  // The entity host owns an attached effect; one that cannot be attached is ours to release.
-  if (anchors == nullptr || g_hosts.entities == nullptr) {
-    effect->Release();
-    return;
-  }
-  g_hosts.entities->AttachEffect(effect, anchors->GetEffectAnchor(3, 0, 1, 0));
+  AttachOrRelease(effect, LocalPlayerOf(g_hosts.actors), g_hosts.entities, 3, 0, 1, 0);
 }
 
 void CReputationSystem::SetValues(ReputationValues values) {
