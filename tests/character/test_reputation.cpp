@@ -113,11 +113,13 @@ TEST(ReputationStart, EachMissingHostReportsItsLineAndTheTableLine158) {
     standin::Host host;
     host.tablesByName.Table("zy3_reputation.bin");
     host.Leave(c.name);
-    ASSERT_NE(host.BringUp(CreateReputationSystem, "ReputationSystem"), nullptr);
+    IModule* m = host.BringUp(CreateReputationSystem, "ReputationSystem");
+    ASSERT_NE(m, nullptr);
     ASSERT_EQ(host.core.logger.lines.size(), 1u);
     EXPECT_EQ(host.core.logger.lines[0].channel, "MirevaleLog");
     EXPECT_EQ(host.core.logger.lines[0].text,
               "Assert File:GameLogic/Gearloom/ReputationSystem.cpp Line:" + std::to_string(c.line));
+    host.BringDown(m);
   }
   standin::Host host;  // no table of that name
   ASSERT_NE(host.BringUp(CreateReputationSystem, "ReputationSystem"), nullptr);

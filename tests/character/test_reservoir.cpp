@@ -62,10 +62,12 @@ TEST(ReservoirStart, AnyMissingHostGivesOneLine166) {
     standin::Host host;
     host.Leave(name);
     host.Leave(hostname::kHollin);  // two missing still give one line
-    ASSERT_NE(host.BringUp(CreateHpMpContainer, "HpMpContainer"), nullptr);
+    IModule* m = host.BringUp(CreateHpMpContainer, "HpMpContainer");
+    ASSERT_NE(m, nullptr);
     ASSERT_EQ(host.core.logger.lines.size(), 1u);
     EXPECT_EQ(host.core.logger.lines[0].text,
               "Assert File:GameLogic/Gearloom/HpMpContainer.cpp Line:166");
+    host.BringDown(m);
   }
 }
 
