@@ -88,6 +88,22 @@ TEST_F(ReservoirPanelTest, TheOrbitMovesAlongTheArcsAndStaysWhenItsTimeIsUp) {
   EXPECT_TRUE(host.render.draws.empty());
 }
 
+// A cell rectangle at the ends of the int range moves and clips within it.
+TEST_F(ReservoirPanelTest, RectanglesAtTheEndsOfTheIntRangeStayInIt) {
+  Equip(0);
+  SetReserves({1000, 1000, 1}, {1000, 1000, 1}, {0, 0, 0}, {0, 0, 0});
+  const WidgetRect kFar{INT_MAX, INT_MAX, INT_MAX, 32}, kNear{INT_MIN, INT_MIN, 32, 32};
+  for (int cell : {0, 1, 3, 4}) {
+    CASE_TRACE(cell);
+    EXPECT_EQ(host.quorel.PlayDraw(1810, cell, kFar), 0);
+    EXPECT_EQ(host.quorel.PlayDraw(1810, cell, kNear), 0);
+  }
+  EXPECT_EQ(host.render.clips[0].y, INT_MAX);
+  EXPECT_EQ(host.render.clips[2].y, INT_MIN + 7);  // INT_MIN + 70 - 63
+  EXPECT_EQ(host.render.draws[3].x, INT_MIN);      // the MP globe's x - 53, clamped
+  EXPECT_EQ(Orbit().x, INT_MIN);
+}
+
 TEST_F(ReservoirPanelTest, CellStateForTheFiveCellsOfBothContainers) {
   for (int container : {109, 1810}) {
     for (int cell = 0; cell < 6; ++cell) {

@@ -108,8 +108,9 @@ void DrawGlobe(const HookDrawRecord& r, const ReserveValues& v, IImage* image, i
   if (v.cur > 0)
     ratio = v.total > 0 && v.cur < v.total ? static_cast<double>(v.cur) / v.total : 1.0;
   const int h = static_cast<int>(ratio * 63);
-  g_state.render->PushClipRect(r.x(), r.y() + 70 - h, image->GetWidth(), h);
-  image->DrawFrame(r.x() + xOffset, r.y(), 0);
+  // The host's rectangle may lie anywhere: positions are taken wide and kept in the int range.
+  g_state.render->PushClipRect(r.x(), ClampInt32(int64_t{r.y()} + 70 - h), image->GetWidth(), h);
+  image->DrawFrame(ClampInt32(int64_t{r.x()} + xOffset), r.y(), 0);
   g_state.render->PopClipRect();
 }
 
@@ -118,8 +119,14 @@ float ArcStep(uint32_t left) {
   return static_cast<float>(left) * 0.68f * 3.1415927f / static_cast<float>(g_state.orbitTime);
 }
 
+// Truncated toward zero; a position beyond the int range stops at its end.
+int ToInt(float v) {
+  if (!(v > -2147483648.0f)) return INT32_MIN;
+  return v < 2147483648.0f ? static_cast<int>(v) : INT32_MAX;
+}
+
 void MoveOrbit(float x, float y) {
-  g_state.effects->MoveEffect(g_state.orbitHandle, static_cast<int>(x), static_cast<int>(y));
+  g_state.effects->MoveEffect(g_state.orbitHandle, ToInt(x), ToInt(y));
 }
 
 int OnReserveGaugeDraw(void* record, IWidget*) {
@@ -142,15 +149,15 @@ int OnReserveGaugeDraw(void* record, IWidget*) {
     case 3:
       if (arcs && g_state.orbitLeft[kHp] != 0) {
         const float a = 0.54f * pi + ArcStep(g_state.orbitLeft[kHp]);
-        MoveOrbit(static_cast<float>(r.x() + r.width()) + 40 * std::cos(a),
-                  static_cast<float>(r.y() + 46) - 40 * std::sin(a));
+        MoveOrbit(static_cast<float>(r.x()) + static_cast<float>(r.width()) + 40 * std::cos(a),
+                  static_cast<float>(r.y()) + 46 - 40 * std::sin(a));
       }
       break;
     case 4:
       if (arcs && g_state.orbitLeft[kMp] != 0) {
         const float a = 0.46f * pi - ArcStep(g_state.orbitLeft[kMp]);
-        MoveOrbit(static_cast<float>(r.x() + 5) + 40 * std::cos(a),
-                  static_cast<float>(r.y() + 47) - 40 * std::sin(a));
+        MoveOrbit(static_cast<float>(r.x()) + 5 + 40 * std::cos(a),
+                  static_cast<float>(r.y()) + 47 - 40 * std::sin(a));
       }
       break;
     default:
