@@ -2,9 +2,8 @@
 // and one draw of a material cell, each with the heap allocations it makes.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-
-#include "AllocationCount.h"
+#include "CountingImage.h"
+#include "HeapCount.h"
 #include "StandinHost.h"
 #include "gearloom/exports.h"
 #include "modules/refine/EquipRefine.h"
@@ -14,20 +13,6 @@ namespace {
 
 constexpr int kEquipTemplate = 5001;
 constexpr int kEquipCell = 40;
-
-// An image that only counts its draws: the stand-in's own images record every draw with its
-// path, and those records would be counted as the module's allocations.
-class CountingImage final : public IImage {
- public:
-  int GetWidth() override { return 80; }
-  int GetHeight() override { return 40; }
-  int FrameCount() override { return 12; }
-  void DrawImage(int, int, uint32_t, Param) override { ++draws; }
-  void DrawFrame(int, int, int) override { ++draws; }
-  void Release() override {}
-  void DrawFrameEx(int, int, int, int, int) override { ++draws; }
-  long draws = 0;
-};
 
 // A dialog with an equipment of level 10 and five material units, mid-way through a run.
 class RefineBench {
@@ -66,7 +51,7 @@ class RefineBench {
   }
 
   standin::Host host;
-  CountingImage images[refine::kImageCount];
+  bench::CountingImage images[refine::kImageCount];
   CEquipRefine* m = nullptr;
   standin::Widget* widget = nullptr;
 };
@@ -86,13 +71,12 @@ void BM_RefineFrameDraw(benchmark::State& state) {
     b.m->RefineAnimState = animState;
     for (int32_t& c : b.m->frameCounters) c = 8;
     b.m->milestonePending = 0;
-    const long before = bench::AllocationCount();
+    const long before = bench::HeapAllocations();
     CEquipRefine::OnWidgetFrameDraw(&record, b.widget);
-    allocations += bench::AllocationCount() - before;
+    allocations += bench::HeapAllocations() - before;
     b.Forget();
   }
-  state.counters["allocs"] =
-      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+  bench::ReportAllocations(state, allocations);
 }
 BENCHMARK(BM_RefineFrameDraw)->DenseRange(0, 7)->ArgName("state");
 
@@ -106,13 +90,12 @@ void BM_RefineCellDraw(benchmark::State& state) {
   std::memcpy(record + 20, &cell, 4);
   long allocations = 0;
   for (auto _ : state) {
-    const long before = bench::AllocationCount();
+    const long before = bench::HeapAllocations();
     benchmark::DoNotOptimize(CEquipRefine::OnCellDraw(record, nullptr));
-    allocations += bench::AllocationCount() - before;
+    allocations += bench::HeapAllocations() - before;
     b.Forget();
   }
-  state.counters["allocs"] =
-      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+  bench::ReportAllocations(state, allocations);
 }
 BENCHMARK(BM_RefineCellDraw);
 

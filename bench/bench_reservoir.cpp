@@ -7,7 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "AllocationCount.h"
+#include "CountingImage.h"
+#include "HeapCount.h"
 #include "HostModule.h"
 #include "StandinHost.h"
 #include "common/HostNames.h"
@@ -23,24 +24,14 @@ constexpr int kCell = 12;
 
 // Hosts that only count what they are asked: the stand-in's own record every call, and those
 // records would be counted as the module's allocations.
-class CountingImage final : public IImage {
- public:
-  int GetWidth() override { return 60; }
-  int GetHeight() override { return 70; }
-  int FrameCount() override { return 1; }
-  void DrawImage(int, int, uint32_t, Param) override { ++draws; }
-  void DrawFrame(int, int, int) override { ++draws; }
-  void Release() override {}
-  void DrawFrameEx(int, int, int, int, int) override { ++draws; }
-  long draws = 0;
-};
-
 class CountingRender final : public standin::HostModule<CRenderHost> {
  public:
   IImage* OpenImage(const char*, Param, Param, Param) override { return &images[loaded++ % 2]; }
   void PushClipRect(int, int, int, int) override { ++clips; }
   void PopClipRect() override { --clips; }
-  CountingImage images[2];
+  void DrawText(int, int, int, int, const char*, int, int, uint32_t, int) override {}
+  bench::CountingImage images[2] = {bench::CountingImage(60, 70, 1),
+                                    bench::CountingImage(60, 70, 1)};
   int loaded = 0;
   long clips = 0;
 };
@@ -100,12 +91,11 @@ template <class F>
 void Measure(benchmark::State& state, F step) {
   long allocations = 0;
   for (auto _ : state) {
-    const long before = bench::AllocationCount();
+    const long before = bench::HeapAllocations();
     step();
-    allocations += bench::AllocationCount() - before;
+    allocations += bench::HeapAllocations() - before;
   }
-  state.counters["allocs"] =
-      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+  bench::ReportAllocations(state, allocations);
 }
 
 // One frame's update: 0 with the switch off, 1 with it on, 2 with the refill check due.

@@ -180,7 +180,7 @@ int ScenarioCall(lua_State* L, Scenario* s) {
   }
   const std::string op = operation;
   IModule* module = s->host.core.manager.FindModule(name);
-  std::string line = std::string("call ") + name + "." + op;
+  std::string line = std::string("call ") + name + " " + op;
   for (int i = 3; i <= lua_gettop(L) && lua_type(L, i) == LUA_TNUMBER; ++i)
     line += " " + std::to_string(ClampedArg(L, i));
   s->Line(line);
@@ -199,18 +199,27 @@ int ScenarioCall(lua_State* L, Scenario* s) {
   return lua_gettop(L) - top;
 }
 
+bool AnswerCharacterSend(Scenario& s, const BufferSend& send) {
+  const std::vector<uint8_t>& b = send.bytes;
+  if (b.size() < 7) return false;
+  if (send.type == 121 && (b[0] == 1 || b[0] == 2)) {
+    ReplyBuilder reply = ReservoirReply(b[0]);
+    if (b[0] == 2) reply.Put8(3, b[1]);
+    s.QueueEvent({2700, kReservoirReplySub}, std::move(reply));
+    return true;
+  }
+  if (send.type == 31 && b[0] == 100 && b[5] == 121 && (b[6] == 3 || b[6] == 4)) {
+    s.QueueEvent({2700, kReservoirReplySub}, ReservoirReply(b[6]));
+    return true;
+  }
+  return false;
+}
+
+bool IsCharacterModule(IModule* module) {
+  return Reservoir(module) != nullptr || Reputation(module) != nullptr;
+}
+
 void AnswerCharacterRequests(Scenario& s) {
-  s.host.requestBuffer.onSend = [&s](const BufferSend& send) {
-    const std::vector<uint8_t>& b = send.bytes;
-    if (b.size() < 7) return;
-    if (send.type == 121 && (b[0] == 1 || b[0] == 2)) {
-      ReplyBuilder reply = ReservoirReply(b[0]);
-      if (b[0] == 2) reply.Put8(3, b[1]);
-      s.QueueEvent({2700, kReservoirReplySub}, std::move(reply));
-    } else if (send.type == 31 && b[0] == 100 && b[5] == 121 && (b[6] == 3 || b[6] == 4)) {
-      s.QueueEvent({2700, kReservoirReplySub}, ReservoirReply(b[6]));
-    }
-  };
   s.host.requestBuffer.onSwitch = [&s](const RequestBuffer::AutoSwitch& a) {
     s.QueueEvent(RecordUpdate, SwitchRecord(a.on));
   };

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "RequestLog.h"
+#include "ServerHosts.h"
 
 struct lua_State;
 
@@ -27,9 +28,13 @@ int ScenarioHeal(lua_State* L, Scenario* s);
 int ScenarioCall(lua_State* L, Scenario* s);
 
 // The server answers the reservoir's messages: type 121 put-on (op 2 with the cell) and
-// automatic refill (op 1), type 31 take-off and refill (ops 3 and 4), as {2700, 121}; a switch
-// request with the new switch as a kind-55 record.
+// automatic refill (op 1), type 31 take-off and refill (ops 3 and 4), as {2700, 121}. False
+// for any other message, which host.server answers.
+bool AnswerCharacterSend(Scenario& s, const BufferSend& send);
+// A switch request is answered with the new switch as a kind-55 record.
 void AnswerCharacterRequests(Scenario& s);
+// The reservoir and the reputation module: host.call goes to ScenarioCall for them.
+bool IsCharacterModule(IModule* module);
 
 // The transcript line of such an answer.
 std::string DescribeCharacterEvent(EventPair pair, const ReplyBuilder& bytes);

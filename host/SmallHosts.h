@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ActorEffects.h"
+#include "ActorHosts.h"
 #include "HostModule.h"
 #include "Quorel.h"
 #include "gearloom/host/hosts.h"
@@ -87,10 +87,19 @@ class Effect final : public IEffect, public IEffectFunc {
  public:
   explicit Effect(std::string name) : name(std::move(name)) {}
   void Release() override { ++releases; }
+  void SetEffectParam(int value) override { params.push_back(value); }
+  void SetEffectPosition(int px, int py) override {
+    x = px;
+    y = py;
+  }
+  void DrawEffect() override { draws.emplace_back(x, y); }
   void Prepare() override { ++prepared; }
   std::string name;
   int releases = 0;
   int prepared = 0;
+  std::vector<int> params;
+  int x = 0, y = 0;
+  std::vector<std::pair<int, int>> draws;  // where each DrawEffect drew
 };
 
 class Lumeth final : public HostModule<AdjustedHost<ILumeth>> {
@@ -118,9 +127,20 @@ class Lumeth final : public HostModule<AdjustedHost<ILumeth>> {
 class EffectHost final : public HostModule<AdjustedHost<CEffectHost>> {
  public:
   IEffect* CreateEffect(const char* name, int a, int b, double c, int d, int e) override;
+  IEffect* CreateUIEffect(const char* name, const int* offset, int a, int b,
+                          uint32_t colour) override;
   std::vector<EffectCall> calls;
   std::vector<std::unique_ptr<Effect>> effects;  // every one created, owned here
   bool failCreate = false;                       // CreateEffect answers null
+  struct UICall {
+    std::string name;
+    int offset[2];
+    int a, b;
+    uint32_t colour;
+  };
+  std::vector<UICall> uiCalls;
+  std::vector<std::unique_ptr<Effect>> uiEffects;  // every one made, owned here
+  bool failCreateUI = false;                       // CreateUIEffect answers null
 };
 
 class TipHost final : public HostModule<CTipHost> {
@@ -148,6 +168,10 @@ class Actor final : public IActor {
  public:
   IStateComponent* GetStateComponent() override { return hasStates ? &states : nullptr; }
   int GetActorAttr(int attribute, Param) override;
+  int GetAppearanceA() override { return appearanceA; }
+  int GetAppearanceB() override { return appearanceB; }
+  void SetAppearanceA(int value) override { appearanceA = value; }
+  void SetAppearanceB(int value) override { appearanceB = value; }
   IRenderObject* GetRenderObject() override { return hasModel ? &model : nullptr; }
   void GetPosition(int32_t* xy) override {
     xy[0] = position[0];
@@ -157,6 +181,7 @@ class Actor final : public IActor {
   StateComponent states;
   bool hasStates = true;
   std::map<int, int> attributes;  // 103: the level
+  int appearanceA = 0, appearanceB = 0;
   RenderObject model;
   bool hasModel = true;
   int32_t position[2] = {400, 300};
@@ -164,12 +189,30 @@ class Actor final : public IActor {
 
 class ActorHost final : public HostModule<AdjustedHost<CActorHost>> {
  public:
-  ActorHost() { pet.model.actorId = 2; }
+  ActorHost() {
+    player.model.log = &modelCalls;
+    pet.model.anchorId = 2;
+  }
+  IActor* GetActor(int actorId) override;
   IActor* GetLocalPlayer() override { return hasPlayer ? &player : nullptr; }
   IActor* GetPet() override { return hasPet ? &pet : nullptr; }
+  int NewActorId() override { return nextActorId++; }
+  IActor* CreateActor(int actorId, int kind, int type, int appearanceA, int appearanceB,
+                      int zero) override;
+
   Actor player;
   bool hasPlayer = true;
-  Actor pet;  // its model's actor id is 2, the player's 1
+  // Actors made by CreateActor, by id; a test may drop one as the host does.
+  std::map<int, std::unique_ptr<Actor>> actors;
+  int nextActorId = 1;
+  bool failCreate = false;          // CreateActor answers null
+  bool createWithoutModel = false;  // new actors have no render object
+  struct CreateCall {
+    int id, kind, type, a, b, zero;
+  };
+  std::vector<CreateCall> creates;
+  std::vector<ModelCall> modelCalls;  // every model's calls, in order
+  Actor pet;  // its model's anchors are 2's, the player's 1's
   bool hasPet = true;
 };
 
@@ -226,11 +269,19 @@ class ExchangeGateHost final : public HostModule<CExchangeGateHost> {
   std::vector<int> checks;
 };
 
+// The clock host's time, which is also the library's platform tick (GearloomHostTick, defined
+// by the stand-in) while this clock is the newest one alive: one clock for both.
 class Clock final : public HostModule<AdjustedHost<CClockHost>> {
  public:
+  Clock();
+  ~Clock();
+  Clock(const Clock&) = delete;
+  Clock& operator=(const Clock&) = delete;
   uint32_t GetTime() override { return now; }
   void Advance(uint32_t ms) { now += ms; }  // wraps at 2^32 as the host's does
   uint32_t now = 0;
+
+  static Clock* Current();  // the clock the tick follows, or null
 };
 
 class RenderHost;
@@ -266,6 +317,8 @@ class RenderHost final : public HostModule<CRenderHost> {
   IImage* OpenImage(const char* path, Param, Param, Param) override;
   void PushClipRect(int x, int y, int w, int h) override;
   void PopClipRect() override;
+  void DrawText(int x, int y, int w, int h, const char* text, int size, int zero, uint32_t colour,
+                int align) override;
 
   // The image a path loads as; paths not given load as 64 x 64 with one frame unless
   // loadUnknown is off.
@@ -289,6 +342,7 @@ class RenderHost final : public HostModule<CRenderHost> {
   };
   std::vector<Clip> clips;  // every push and pop, in order
   int clipDepth = 0;        // pushes not popped yet
+  std::vector<TextDraw> texts;  // every DrawText
 };
 
 // Hosts registered under their names that answer nothing of their own yet.

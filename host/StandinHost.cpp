@@ -54,6 +54,8 @@ Host::Host() {
   }
   requests.Attach(core.manager);
   oblen.manager = &core.manager;
+  entities.attachments = &attachments;
+  entitiesByName.attachments = &attachments;
 }
 
 }  // namespace standin

@@ -44,12 +44,12 @@ class Host {
   PlainAdjustedHost<IBrevanSoltra> actorsByName;
   // Effects attached to actors, by either entity host.
   std::vector<Attachment> attachments;
-  FennicHost entitiesByName{attachments, "Brevan.Fennic"};
+  FennicHost entitiesByName;
   TipHost tip;
   ActorHost actors;
   RenderHost render;
   EffectHost effects;
-  EntityHost entities{attachments, "entities"};
+  EntityHost entities;
   SkillDataHost skillData;
   Clock clock;
   LuaTableHost luaTable;
@@ -59,11 +59,11 @@ class Host {
   PlainHost<CItemFlagHost> itemFlags;
   ExchangeGateHost exchangeGate;
   PacketHost packets;
-  PlainHost<CItemLockHost> itemLocks;
+  ItemLockHost itemLocks;
   PlainHost<CFightEntryHost> fightEntries;
   PlainHost<CFightValueHostA> fightValuesA;
   PlainHost<CFightValueHostB> fightValuesB;
-  PlainAdjustedHost<CViewRectHost> viewRect;
+  ViewRectHost viewRect;
   IdPairHost idPairs;
   PlainAdjustedHost<CCursorPosHost> cursorPos;
   PlainHost<CReservoirAuxHost> reservoirAux;

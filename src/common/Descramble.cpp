@@ -1,6 +1,7 @@
 #include "common/Descramble.h"
 
 #include <deque>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -61,28 +62,36 @@ const char* DescrambleOrNull(const char* s) {
     if (++tries >= 1000) return nullptr;
   }
 
+  // Released on every way out, an allocation failure of the cache among them.
+  struct Unlock {
+    ~Unlock() { platform::AtomicExchange(&g_lock, 0); }
+  } unlock;
+
   const std::string_view text(s);
   auto found = cache.index.find(text);
-  const char* result;
-  if (found != cache.index.end()) {
-    result = found->second;
-  } else {
-    size_t i = 0;
-    for (; i < kDescrambleMaxBytes && s[2 * i] != '\0' && s[2 * i + 1] != '\0'; ++i) {
-      const int byte = kSymbols.value[static_cast<unsigned char>(s[2 * i])] * 16 +
-                       kSymbols.value[static_cast<unsigned char>(s[2 * i + 1])];
-      g_output[i] = static_cast<char>(byte ^ (kDescrambleKey[i % 26] & 0xFF));
-    }
-    g_output[i] = '\0';
-    // A NUL decoded inside the text ends it, as the C string it is used as.
-    cache.entries.push_back(Entry{std::string(text), std::string(g_output)});
-    const Entry& e = cache.entries.back();
-    cache.index.emplace(std::string_view(e.scrambled), e.plain.c_str());
-    result = e.plain.c_str();
+  if (found != cache.index.end()) return found->second;
+  size_t i = 0;
+  for (; i < kDescrambleMaxBytes && s[2 * i] != '\0' && s[2 * i + 1] != '\0'; ++i) {
+    const int byte = kSymbols.value[static_cast<unsigned char>(s[2 * i])] * 16 +
+                     kSymbols.value[static_cast<unsigned char>(s[2 * i + 1])];
+    g_output[i] = static_cast<char>(byte ^ (kDescrambleKey[i % 26] & 0xFF));
   }
-
-  platform::AtomicExchange(&g_lock, 0);
-  return result;
+  g_output[i] = '\0';
+  // A NUL decoded inside the text ends it, as the C string it is used as. Without memory
+  // for the entry the text is not kept: null, as on a timeout.
+  try {
+    cache.entries.push_back(Entry{std::string(text), std::string(g_output)});
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  const Entry& e = cache.entries.back();
+  try {
+    cache.index.emplace(std::string_view(e.scrambled), e.plain.c_str());
+  } catch (const std::bad_alloc&) {
+    cache.entries.pop_back();  // an entry nobody can find would only be added again
+    return nullptr;
+  }
+  return e.plain.c_str();
 }
 
 }  // namespace gearloom

@@ -6,16 +6,18 @@ namespace gearloom {
 
 namespace {
 
-// The card-composing animation: one set of paths, built into both groups.
+// The card-composing animation by image index (0 the second widget's layer, 1 the start,
+// 2 and 7 the outro, 3 the after-glow, 4 the work, 5 and 6 the results): one set of paths,
+// built into both groups.
 std::array<const char*, 8> AnimationImages() {
-  return {GL_STORED("Res\\UIRes\\ExEquipDlg\\cardcomposebg.gsa"),
+  return {GL_STORED("Res\\UIRes\\ExEquipDlg\\cardcomposeglow.gsa"),
           GL_STORED("Res\\UIRes\\ExEquipDlg\\cardcomposestart.gsa"),
+          GL_STORED("Res\\UIRes\\ExEquipDlg\\cardcomposefinish2.gsa"),
+          GL_STORED("Res\\UIRes\\ExEquipDlg\\cardcomposeafter.gsa"),
           GL_STORED("Res\\UIRes\\ExEquipDlg\\cardcomposework.gsa"),
-          GL_STORED("Res\\UIRes\\ExEquipDlg\\cardcomposeglow.gsa"),
           GL_STORED("Res\\UIRes\\ExEquipDlg\\cardcomposesuccess.gsa"),
           GL_STORED("Res\\UIRes\\ExEquipDlg\\cardcomposefail.gsa"),
-          GL_STORED("Res\\UIRes\\ExEquipDlg\\cardcomposeafter.gsa"),
-          GL_STORED("Res\\UIRes\\ExEquipDlg\\cardcomposefinish.gsa")};
+          GL_STORED("Res\\UIRes\\ExEquipDlg\\cardcomposefinish1.gsa")};
 }
 
 }  // namespace

@@ -1,6 +1,17 @@
 #include "common/UIHooks.h"
 
+#include <algorithm>
+
+#include "common/ScriptText.h"
+
 namespace gearloom {
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-zero-length"
+void FireWithoutValues(IQuorel* quorel, int id) {
+  if (quorel != nullptr) quorel->FireUIEvent(id, "");
+}
+#pragma GCC diagnostic pop
 
 int AnswerCursorQuery(void* record, IQuorel* quorel, bool modeOn, const char* cursor) {
   HookCursorRecord r(record);
@@ -23,8 +34,12 @@ int AnswerCellState(void* record, int container, const CellStateAnswer& answer) 
 int AnswerTooltip(void* record, const char* text, size_t limit) {
   HookCellRecord r(record);
   if (!r.valid() || text == nullptr) return 0;
-  r.SetText(text, limit);
+  SetTooltipText(r, text, limit);
   return 1;
+}
+
+void SetTooltipText(const HookCellRecord& record, const char* text, size_t limit) {
+  record.SetText(text, GbkCut(text, std::min(limit, HookCellRecord::kTextSize - 1)));
 }
 
 void ShowCheckMessageBox(IQuorel* quorel, const char* text, const char* caption, int style,

@@ -281,6 +281,9 @@ TEST_F(ReputationTest, ValuesAreSetWholeAndZeroedAtTheNextStart) {
   EXPECT_EQ(rep().GetValue(99), 297);
   EXPECT_EQ(rep().GetValues()[10], 30);
   EXPECT_TRUE(host.core.manager.posted.empty());
+  standin::SendEvent(module, ModuleStart.event, ModuleStart.sub);  // started already: kept
+  EXPECT_EQ(rep().GetValue(99), 297);
+  standin::SendEvent(module, ModuleStop.event, ModuleStop.sub);
   standin::SendEvent(module, ModuleStart.event, ModuleStart.sub);
   EXPECT_EQ(rep().GetValue(99), 0);
 }

@@ -22,10 +22,12 @@ void ExpectLines(const char* scenario, std::initializer_list<const char*> lines)
 
 TEST(CharacterScenarios, TheReservoirAndReputationScenariosRun) {
   ExpectLines("reservoir.lua",
-              {"\ncall HpMpContainer.RequestSlotOp 5\nsend type 121: 02 05 12 00 00 79 (+58 zero)\n"
+              {"\ncall HpMpContainer RequestSlotOp 5\nsend type 121: 02 05 12 00 00 79 (+58 zero)\n"
                "reply {2700, 121} op 2 result 0: 05\nui UpdateHpMpContainerInfo (550) \"\"\n",
                "\nnote: put on: HP 5/1000, MP 800/1000, gold need 1, auto 0\n",
-               "\nauto switch 0 1 6\nnote: switch asked\nrecord {2700, 15}: 37 01 00 01\n",
+               "\nauto switch 0 1 6\nrecord {2700, 15}: 37 01 00 01\nui UpdateHpMpContainerInfo "
+               "(550) \"\"\n"
+               "note: switch asked\n",
                "\nframe 16 ms x260\nsend type 121: 01 05 12 00 00 79 (+58 zero)\n"
                "reply {2700, 121} op 1 result 0\nmessage 55395 kind 0 \"1\"\n",
                "\nnote: refilled: HP 1000/1000, MP 1000/1000, gold need 0, auto 1\n",
@@ -42,8 +44,8 @@ TEST(CharacterScenarios, TheReservoirAndReputationScenariosRun) {
                "\nposted {4600, 2} by 0 (Ex): 7 700 0 0 0\n",
                "\nposted {4600, 3} by 115 (Ex): 7 700 700 0 0\nrecord ",
                "\nmessage 22400 kind 0 \"-1350,Valor\"\nrecord 14 64 00 05\ncall ",
-               "\ncall ReputationSystem.GetLevelText 7 350\n  = \"Friend(50)\"\n",
-               "\ncall ReputationSystem.GetLevelText 7 -20\n  = \"Stranger(-20)\"\n"});
+               "\ncall ReputationSystem GetLevelText 7 350\n  = \"Friend(50)\"\n",
+               "\ncall ReputationSystem GetLevelText 7 -20\n  = \"Stranger(-20)\"\n"});
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "CaseTrace.h"
+#include "FailingAllocations.h"
 #include "TestSupport.h"
 #include "common/Descramble.h"
+#include "gearloom/exports.h"
 
 namespace gearloom {
 namespace {
@@ -93,6 +95,35 @@ TEST(Descramble, HeldLockGivesTheEmptyTextUncachedThenDecodesNormally) {
   EXPECT_STREQ(timedOut, "");
   EXPECT_STREQ(Descramble(stored.c_str()), "Oblen");
   EXPECT_EQ(*lock, 0);
+}
+
+TEST(Descramble, AFailedCacheEntryReleasesTheLock) {
+  // Each case a text not cached before, its entry's allocations failing from the given one on.
+  struct Case {
+    long after;
+    std::string stored;
+    const char* plain;
+  };
+  const Case cases[] = {
+      {0, GL_SCRAMBLED("the first failed cache entry"), "the first failed cache entry"},
+      {1, GL_SCRAMBLED("the second failed cache entry"), "the second failed cache entry"},
+      {2, GL_SCRAMBLED("the third failed cache entry"), "the third failed cache entry"},
+  };
+  for (const Case& c : cases) {
+    CASE_TRACE(c.after);
+    const char* first;
+    long failed;
+    {
+      testing::FailingAllocations failing(c.after);
+      first = Descramble(c.stored.c_str());
+      failed = testing::FailingAllocations::Failed();
+    }
+    EXPECT_GT(failed, 0);
+    EXPECT_EQ(*DescrambleLockWord(), 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(first, "");  // the text was not kept
+    EXPECT_STREQ(Descramble(c.stored.c_str()), c.plain);
+  }
 }
 
 // One stored-text site, as a module writes it.
@@ -193,6 +224,11 @@ TEST(Descramble, TheBuiltLibraryHoldsNoPlainFormOfItsStoredTexts) {
     // stored one by others) may stand in the binary for that reason.
     std::string text;
     if (!Unescape(literal, &text) || text.size() < 4 || plainLiterals.count(literal)) continue;
+    // So may a module's name, which the export table holds inside its factory's name.
+    bool inExportName = false;
+    for (const char* exportName : kGearloomFactoryNames)
+      inExportName = inExportName || std::string(exportName).find(text) != std::string::npos;
+    if (inExportName) continue;
     EXPECT_EQ(binary.find(text), std::string::npos) << "in the clear: " << text;
     // The stored form of the same text, as the compiler wrote it.
     std::string scrambled;

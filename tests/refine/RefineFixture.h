@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "HostSupport.h"
 #include "RequestLog.h"
 #include "StandinHost.h"
 #include "common/HeaderConstants.h"
@@ -101,12 +102,7 @@ class RefineFixture : public ::testing::Test {
   }
 
   std::vector<std::string> EventTexts(int id) const { return host.quorel.TextsOf(id); }
-  std::vector<uint32_t> ProgressCodes() const {
-    std::vector<uint32_t> codes;
-    for (const standin::PostedEvent& e : host.core.manager.posted)
-      if (e.event == 4200 && e.sub == 16) codes.push_back(static_cast<uint32_t>(e.p[0]));
-    return codes;
-  }
+  std::vector<uint32_t> ProgressCodes() const { return ProgressCodesOf(host.core.manager); }
   double ConfirmValue() const {
     const WidgetProperty* p = confirm->Property(205);
     return p != nullptr ? p->value : -1;

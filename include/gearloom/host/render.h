@@ -28,6 +28,9 @@ class CRenderHost : public IModule {
   // Draws after a push only inside the rectangle, until the matching pop.
   virtual void PushClipRect(int x, int y, int w, int h) = 0;
   virtual void PopClipRect() = 0;
+  // Draws a text of that font size inside the box, aligned (4: centred) on the current surface.
+  virtual void DrawText(int x, int y, int w, int h, const char* text, int size, int zero,
+                        uint32_t colour, int align) = 0;
 };
 
 namespace Korvath {

@@ -4,8 +4,11 @@
 
 namespace gearloom {
 
+// The split dialogs' own operation, after the seventeen common ones.
 class IEquipSplit : public IModule {
  public:
+  // True while a split dialog is open.
+  virtual bool IsOpen() = 0;
   virtual ~IEquipSplit() = default;
 };
 

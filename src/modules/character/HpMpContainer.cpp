@@ -90,7 +90,7 @@ bool IsReservoir(const uint8_t* itemTemplate) {
   return t.Present() && t.Class() == kClassMaterialOrTool && t.Subtype() == kSubtypeReservoir;
 }
 
-CHpMpContainer* Module() { return CHpMpContainer::m_pSingleton; }
+CHpMpContainer* Module() { return CHpMpContainer::Active(); }
 
 // Event 550 after every change of the reservoir: the empty format, no values.
 #pragma GCC diagnostic push
@@ -261,24 +261,33 @@ const HookRegistration kHooks[] = {
 const ScriptFunction kFunctions[] = {{&ScriptFunctionName, &ScriptUpdateInfo}};
 const ImageSlot kImages[] = {{&HpImagePath, &g_state.hpImage}, {&MpImagePath, &g_state.mpImage}};
 
-// The lookups, then (after the check and the orbit effect) hooks, function and images.
-const ModuleStartup& Lookups() {
-  static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kSoft).Hosts(kHosts);
-  return startup;
+bool AnyHostMissing() {
+  for (const HostLookup& h : kHosts)
+    if (!h.isSet(h.slot)) return true;
+  return g_state.system == nullptr;
 }
-const ModuleStartup& Registrations() {
+
+// Between the lookups and the registrations: "Varrow" from "Tessen", the one check line of
+// all fifteen hosts, and the orbit effect, which plays for the module's whole life.
+void AfterLookups(IModule& module) {
+  g_state.system = VarrowOf(g_state.items);
+  if (AnyHostMissing())
+    LogCheckFailure(static_cast<CHpMpContainer&>(module).GetKernel(), kSourcePath, kLineHosts);
+  if (g_state.effects != nullptr) {
+    g_state.orbitEffect = g_state.effects->CreateEffect(kOrbitEffect, 0, 1, 0.0, 0, 100);
+    g_state.orbitHandle = g_state.effects->PlayEffect(g_state.orbitEffect, 0, 0, 0);
+  }
+}
+
+const ModuleStartup& Startup() {
   static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kSoft)
+                                           .Hosts(kHosts)
+                                           .AfterLookups(&AfterLookups)
                                            .Quorel(&g_state.ui)
                                            .Hooks(kHooks)
                                            .Functions(kFunctions)
                                            .Images(&g_state.render, kImages);
   return startup;
-}
-
-bool AnyHostMissing() {
-  for (const HostLookup& h : kHosts)
-    if (!h.isSet(h.slot)) return true;
-  return g_state.system == nullptr;
 }
 
 // The bag item locked for the copy; property 4 is its lock.
@@ -326,14 +335,7 @@ const EventMapEntry<CHpMpContainer> CHpMpContainer::kEventMap[] = {
 };
 
 int CHpMpContainer::OnModuleStart(const ModuleEvent&) {
-  StartModule(*this, GetKernel(), Lookups());
-  g_state.system = VarrowOf(g_state.items);
-  if (AnyHostMissing()) LogCheckFailure(GetKernel(), kSourcePath, kLineHosts);
-  if (g_state.effects != nullptr) {
-    g_state.orbitEffect = g_state.effects->CreateEffect(kOrbitEffect, 0, 1, 0.0, 0, 100);
-    g_state.orbitHandle = g_state.effects->PlayEffect(g_state.orbitEffect, 0, 0, 0);
-  }
-  StartModule(*this, GetKernel(), Registrations());
+  StartModule(*this, GetKernel(), Startup());
   return 0;
 }
 
@@ -341,7 +343,7 @@ int CHpMpContainer::OnModuleStop(const ModuleEvent&) {
   // The handle is left playing; the host stops its effects itself.
   if (g_state.orbitEffect != nullptr) g_state.orbitEffect->Release();
   g_state.orbitEffect = nullptr;
-  StopModule(*this, Registrations());
+  StopModule(*this, Startup());
   return 0;
 }
 

@@ -10,6 +10,10 @@ class CEquipBeset final : public TModule<CEquipBeset, IEquipBeset> {
 
   int OnModuleStart(const ModuleEvent& e);
   int OnModuleStop(const ModuleEvent& e);
+
+  // Not built yet: the panel never opens.
+  int OpenPanel() override { return 0; }
+  bool IsOpen() override { return false; }
 };
 
 }  // namespace gearloom

@@ -1,15 +1,175 @@
+// Card composing: four cards of one level in work-grid cells 0 to 3, the compose charm in cell
+// 5 and the preview of the result in cell 4; the run with its animation, request and replies.
+// The panel, the card checks and the preview are in EquipCardCompose.cpp; the run in
+// EquipCardComposeRun.cpp.
 #pragma once
+
+#include <cstdint>
 
 #include "gearloom/modules/IEquipCardCompose.h"
 
+#include "common/ModuleStartup.h"
+#include "gearloom/host/hosts.h"
+#include "gearloom/host/items.h"
+#include "gearloom/host/render.h"
+#include "gearloom/host/tables.h"
+#include "gearloom/host/ui.h"
+
 namespace gearloom {
+
+struct WidgetRect;
+
+namespace compose {
+
+inline constexpr const char kSourcePath[] = "GameLogic/Gearloom/EquipCardCompose.cpp";
+
+// Check lines of the soft start-up report.
+inline constexpr int kLineHosts = 427;
+inline constexpr int kLineSkillData = 430;
+inline constexpr int kLineLuaTable = 433;
+inline constexpr int kLineCounterA = 436;
+inline constexpr int kLineCounterB = 439;
+inline constexpr int kLineImage = 467;
+
+inline constexpr int kComposingState = 5;  // the player's activity state while the panel is open
+inline constexpr int kCardCells = 4;       // cells 0 to 3 hold the cards
+inline constexpr int kResultCell = 4;
+inline constexpr int kCharmCell = 5;
+inline constexpr int kMaxCardLevel = 9;  // cards of this level and above are not composed
+inline constexpr int kRefusedCardKind = 51;
+inline constexpr int kPreviewTable = 10;
+inline constexpr int kAnimWidget = 57;
+inline constexpr int kSecondWidget = 58;
+inline constexpr int kImageCount = 8;
+inline constexpr int kPhaseCount = 7;
+
+// The charm display item of card level L: L * 10 + 21331000.
+inline constexpr int32_t kCharmDisplayBase = 21331000;
+
+// Messages of "Oblen".
+inline constexpr int kMsgNotCard = 20116;
+inline constexpr int kMsgCardKind = 20036;
+inline constexpr int kMsgCardLevel = 20157;
+inline constexpr int kMsgCardClass = 20118;
+inline constexpr int kMsgComposed = 20109;
+
+// UI events.
+inline constexpr int kEventOpenDialog = 68;    // "OnOpenEquipComposeDlg"
+inline constexpr int kEventUpdateDialog = 69;  // "OnUpdateEquipCompose"
+inline constexpr int kEventComposed = 246;     // "OnDoCardCompose"
+
+// What the result cell shows.
+enum PreviewType : int {
+  kPreviewNone = 0,       // no work grid; also after opening and after a compose reply
+  kPreviewIdentical = 1,  // four identical cards: the resulting card itself
+  kPreviewMixed = 2,      // four cards of one level with different attributes
+  kPreviewInvalid = 3,    // fewer than four cards, or cards of different levels
+};
+
+// Values kept beside the singleton: the hosts found at ModuleStart (never cleared) and the
+// draw tick all phases of the animation share.
+struct ModuleWide {
+  IQuorel* quorel = nullptr;
+  CRequestBufferHost* requestBuffer = nullptr;  // looked up, not used
+  ITessen* tessen = nullptr;
+  CTipHost* tip = nullptr;
+  CActorHost* actors = nullptr;
+  IOblen* oblen = nullptr;
+  CRenderHost* render = nullptr;
+  ICadrix* cadrix = nullptr;
+  CSkillDataHost* skillData = nullptr;
+  CLuaTableHost* luaTable = nullptr;
+  CCounterHostA* counterA = nullptr;
+  CCounterHostB* counterB = nullptr;
+
+  int32_t drawTick = 0;
+};
+ModuleWide& Shared();
+
+// The result of comparing the attributes of the four cards (no host involved).
+// states: the four 257-byte ItemStates; a card's attribute count is cut to what its state holds.
+bool CardsIdentical(const uint8_t* const states[kCardCells]);
+
+}  // namespace compose
 
 class CEquipCardCompose final : public TModule<CEquipCardCompose, IEquipCardCompose> {
  public:
   static const EventMapEntry<CEquipCardCompose> kEventMap[];
 
+  CEquipCardCompose();
+  ~CEquipCardCompose() override;
+
+  // IEquipCardCompose
+  void OpenPanel(uint8_t mode) override;
+  bool IsOpen() override { return open; }
+
+  // Event handlers, rows of kEventMap in order.
   int OnModuleStart(const ModuleEvent& e);
   int OnModuleStop(const ModuleEvent& e);
+  int OnServiceReply(const ModuleEvent& e);  // EquipCardComposeRun.cpp
+  int OnInventoryChanged(const ModuleEvent& e);
+  int OnLockOperationNotice(const ModuleEvent& e);  // EquipCardComposeRun.cpp
+
+  // Hook callbacks, in registration order.
+  static int OnComposeCardDrop(void* record, IWidget* widget);
+  static int OnComposeCellDraw(void* record, IWidget* widget);
+  static int OnComposeCellState(void* record, IWidget* widget);
+  static int OnComposeCellTooltip(void* record, IWidget* widget);
+  static int OnComposeCardUse(void* record, IWidget* widget);
+  static int OnComposeFrameDraw(void* record, IWidget* widget);  // EquipCardComposeRun.cpp
+
+  // Script functions, in registration order.
+  static int ComposeSetOpen(lua_State* L);
+  static int ComposeStart(lua_State* L);  // EquipCardComposeRun.cpp
+  static int ComposeRemoveCard(lua_State* L);
+  static int ComposeGetCost(lua_State* L);
+  static int ComposeIsIdle(lua_State* L);      // EquipCardComposeRun.cpp
+  static int ComposeConfirm(lua_State* L);     // EquipCardComposeRun.cpp
+  static int ComposeResetPhase(lua_State* L);  // EquipCardComposeRun.cpp
+  static int ComposeGetInfo(lua_State* L);     // EquipCardComposeRun.cpp
+
+  // The panel (EquipCardCompose.cpp).
+  // Container 7 through "Varrow", or null (logged when "Tessen" or "Varrow" is missing).
+  IItemContainer* GetWorkGrid();
+  // Puts a display copy of the bag card into a grid cell, then refreshes.
+  void PlaceCard(IItemContainer* grid, int cell, int bagCell);
+  bool AllCardsSameLevel();
+  int GetComposeCardLevel();
+  int CountBoundCards();
+  bool FindComposeCharm(int* container, int* cell);
+  int CountComposeCharms();
+  int UpdatePreviewType();
+  void Refresh(bool zeroBound);
+  void DrawResultCell(void* record);
+  void WriteResultTooltip(void* record);
+
+  // The run (EquipCardComposeRun.cpp).
+  void StartCompose();
+  void AdvanceFrame(int p);
+  int GetFrame(int p) const;
+  void SetPhase(int p);
+  int PhaseImage(int p) const;
+  void DrawRun(int widgetNumber, IWidget* widget);
+  // Phases 1 and 2: one image frame by frame, then the next phase.
+  void DrawIntro(IWidget* widget, const WidgetRect& r, int image, int dx, int next);
+  void DrawResult(IWidget* widget, const WidgetRect& r);
+  void DrawOutro(IWidget* widget, const WidgetRect& r);
+  void HoldWorkFrame(IWidget* widget, const WidgetRect& r, int dx);
+  void SendComposeRequest();
+  void SendConfirmRequest();
+  int PushComposeInfo(lua_State* L);
+
+  // Members, in this order.
+  bool open = false;
+  int32_t previewType = compose::kPreviewNone;
+  IItemObject* previewItem = nullptr;
+  IImage* imageMixed = nullptr;
+  IImage* imageInvalid = nullptr;
+  IImage* animationImages[compose::kImageCount] = {};
+  int32_t frameCounters[compose::kPhaseCount] = {};
+  int32_t phase = 0;
+  bool success = false;
+  uint8_t mode = 0;
 };
 
 }  // namespace gearloom

@@ -10,6 +10,10 @@ class CEquipCardDecompose final : public TModule<CEquipCardDecompose, IEquipCard
 
   int OnModuleStart(const ModuleEvent& e);
   int OnModuleStop(const ModuleEvent& e);
+
+  // Not built yet: the panel never opens.
+  void OpenPanel() override {}
+  bool IsOpen() override { return false; }
 };
 
 }  // namespace gearloom

@@ -10,6 +10,9 @@ class CEquipSplit final : public TModule<CEquipSplit, IEquipSplit> {
 
   int OnModuleStart(const ModuleEvent& e);
   int OnModuleStop(const ModuleEvent& e);
+
+  // Not built yet: the dialogs never open.
+  bool IsOpen() override { return false; }
 };
 
 }  // namespace gearloom

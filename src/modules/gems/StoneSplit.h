@@ -10,6 +10,9 @@ class CStoneSplit final : public TModule<CStoneSplit, IStoneSplit> {
 
   int OnModuleStart(const ModuleEvent& e);
   int OnModuleStop(const ModuleEvent& e);
+
+  // Not built yet: the dialog never opens.
+  bool IsOpen() override { return false; }
 };
 
 }  // namespace gearloom

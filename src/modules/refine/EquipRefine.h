@@ -231,6 +231,8 @@ class CEquipRefine final : public TModule<CEquipRefine, IEquipRefine> {
   bool AutoRefineCanDo();
   void SetAutoParam(int type, int value);
   void SetAutoSwitch(bool on);
+  // Closing the dialog: the cycle goes off at once, with "OnAutoRefineStop" when it was on.
+  void SwitchAutoOff();
   void ReportAutoStop();
 
   // Steps of the run and the cycle (EquipRefineRun.cpp).

@@ -1,4 +1,4 @@
-#include "AllocationCount.h"
+#include "HeapCount.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -25,7 +25,7 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 namespace gearloom {
 namespace bench {
 
-long AllocationCount() { return g_allocations.load(std::memory_order_relaxed); }
+long HeapAllocations() { return g_allocations.load(std::memory_order_relaxed); }
 
 }  // namespace bench
 }  // namespace gearloom

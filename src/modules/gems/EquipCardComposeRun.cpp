@@ -1,0 +1,363 @@
+// The card-composing run: the animation driven by the widgets' frame draws, the compose and
+// confirmation requests, their replies, the lock notice and the compose-info table.
+#include <lua.hpp>
+
+#include <cstdint>
+
+#include "common/Descramble.h"
+#include "common/HostCalls.h"
+#include "common/ItemDisplay.h"
+#include "common/ItemRecords.h"
+#include "common/Requests.h"
+#include "common/SkillData.h"
+#include "common/UIHooks.h"
+#include "modules/gems/EquipCardCompose.h"
+
+namespace gearloom {
+
+using namespace compose;
+
+namespace {
+
+constexpr int kComposeService = 14;
+constexpr int kComposeOperation = 5;
+constexpr int kConfirmService = 5;
+constexpr int kConfirmOperation = 7;
+constexpr int kLockClosePanel = 6;  // the lock operation whose notice closes the panel
+constexpr int kLockNoticeClose = 2;
+
+// Compose request: 0 op | 1 1 | 2 u16 reference count | 4 + 4k ItemRefs (room for six) |
+// 28 2 in a non-zero mode, else 0.
+constexpr size_t kReqOne = 1, kReqCount = 2, kReqRefs = 4, kReqMode = 28;
+// Confirmation request: 0 op | 1 low byte of the card level.
+constexpr size_t kConfirmLevel = 1;
+
+// The compose-info table: the family skill whose record it reads and the discount id summed.
+constexpr int kInfoSkill = 38947;
+constexpr int kInfoDiscountId = 5125;
+
+// Animation image indexes.
+enum : int {
+  kImgSecond = 0,
+  kImgStart = 1,
+  kImgOutroTop = 2,
+  kImgAfter = 3,
+  kImgWork = 4,
+  kImgSuccess = 5,
+  kImgFailure = 6,
+  kImgOutro = 7,
+};
+
+// GBK: 引用物品失败！
+constexpr const char kNoCardView[] = "\xD2\xFD\xD3\xC3\xCE\xEF\xC6\xB7\xCA\xA7\xB0\xDC\xA3\xA1";
+
+int Frames(IImage* image) { return image != nullptr ? image->FrameCount() : 0; }
+
+// A frame centred on the widget's rectangle and moved dx to the right.
+void DrawCentred(IImage* image, const WidgetRect& r, int frame, int dx) {
+  const int x = r.x + (r.w - image->GetWidth()) / 2 + dx;
+  const int y = r.y + (r.h - image->GetHeight()) / 2;
+  image->DrawFrameEx(x, y, frame, 0, -1);
+}
+
+// Hooks and script functions reach the module only while it is started.
+CEquipCardCompose* Module() { return CEquipCardCompose::Active(); }
+
+}  // namespace
+
+// ---- Frame counting ----
+
+void CEquipCardCompose::AdvanceFrame(int p) {
+  int32_t& tick = Shared().drawTick;
+  if (++tick <= 1) return;
+  if (p >= 0 && p < kPhaseCount) ++frameCounters[p];
+  tick = 0;
+}
+
+int CEquipCardCompose::GetFrame(int p) const {
+  return p >= 0 && p < kPhaseCount ? frameCounters[p] / 2 : 0;
+}
+
+void CEquipCardCompose::SetPhase(int p) { phase = p >= kPhaseCount ? 0 : p; }
+
+int CEquipCardCompose::PhaseImage(int p) const {
+  switch (p) {
+    case 1:
+      return kImgStart;
+    case 2:
+      return kImgWork;
+    case 5:
+      return success ? kImgSuccess : kImgFailure;
+    case 6:
+      return kImgOutro;
+    default:
+      return -1;
+  }
+}
+
+// ---- The run ----
+
+void CEquipCardCompose::StartCompose() {
+  if (phase != 0 || !AllCardsSameLevel()) return;
+  // A run cut short (lock notice, reset, reopening) leaves its counters where they were: each
+  // run starts from the first frame of every phase.
+  for (int32_t& c : frameCounters) c = 0;
+  phase = 1;
+  PostProgress(*this, kProgressRunStarted);
+}
+
+int CEquipCardCompose::OnComposeFrameDraw(void* record, IWidget* widget) {
+  CEquipCardCompose* self = Module();
+  if (self != nullptr && record != nullptr)
+    self->DrawRun(HookWidgetRecord(record).widget(), widget);
+  return 0;
+}
+
+void CEquipCardCompose::DrawRun(int widgetNumber, IWidget* widget) {
+  WidgetRect r{};
+  if (widget != nullptr) widget->GetWidgetRect(&r);
+  if (widgetNumber == kSecondWidget) {
+    // Trails the working animation by three frames; advances nothing.
+    IImage* image = animationImages[kImgSecond];
+    const int f = GetFrame(2) - 3;
+    if (phase == 2 && widget != nullptr && image != nullptr && f >= 0 && f < Frames(image))
+      DrawCentred(image, r, f, 0);
+    return;
+  }
+  if (widgetNumber != kAnimWidget) return;
+  switch (phase) {
+    case 1:
+      DrawIntro(widget, r, kImgStart, -1, 2);
+      break;
+    case 2:
+      DrawIntro(widget, r, kImgWork, 0, 3);
+      break;
+    case 3:
+      if (AllCardsSameLevel()) SendComposeRequest();
+      HoldWorkFrame(widget, r, -2);
+      phase = 4;  // also when nothing was sent: the run then waits here
+      break;
+    case 4:
+      HoldWorkFrame(widget, r, 0);
+      break;
+    case 5:
+      DrawResult(widget, r);
+      break;
+    case 6:
+      DrawOutro(widget, r);
+      break;
+    default:
+      break;
+  }
+}
+
+void CEquipCardCompose::DrawIntro(IWidget* widget, const WidgetRect& r, int imageIndex, int dx,
+                                  int next) {
+  IImage* image = animationImages[imageIndex];
+  const int p = phase;
+  const int f = GetFrame(p);
+  if (widget != nullptr && image != nullptr && f >= 0 && f < Frames(image)) {
+    DrawCentred(image, r, f, dx);
+    if (f + 1 < Frames(image)) {
+      AdvanceFrame(p);
+      return;
+    }
+  }
+  frameCounters[p] = 0;
+  SetPhase(next);
+}
+
+void CEquipCardCompose::HoldWorkFrame(IWidget* widget, const WidgetRect& r, int dx) {
+  IImage* work = animationImages[kImgWork];
+  if (widget != nullptr && Frames(work) > 0) DrawCentred(work, r, Frames(work) - 1, dx);
+}
+
+void CEquipCardCompose::DrawResult(IWidget* widget, const WidgetRect& r) {
+  IImage* result = animationImages[PhaseImage(5)];
+  const int f = GetFrame(5);
+  // Behind the result: the working animation's last frame, then from the result's eighth
+  // frame on the after-glow.
+  IImage* after = animationImages[kImgAfter];
+  if (after != nullptr && widget != nullptr) {
+    const int g = f - 7;
+    if (g >= 0) {
+      if (g < Frames(after)) DrawCentred(after, r, g, 0);
+    } else {
+      HoldWorkFrame(widget, r, 0);
+    }
+  }
+  if (result != nullptr && widget != nullptr && f >= 0 && f < Frames(result)) {
+    DrawCentred(result, r, f, -2);
+    if (f + 1 < Frames(result)) {
+      AdvanceFrame(5);
+      return;
+    }
+  }
+  frameCounters[5] = 0;
+  SetPhase(6);
+}
+
+void CEquipCardCompose::DrawOutro(IWidget* widget, const WidgetRect& r) {
+  IImage* outro = animationImages[kImgOutro];
+  const int f = GetFrame(6);
+  if (outro != nullptr && widget != nullptr && f >= 0 && f < Frames(outro)) {
+    // After a failure the frames are counted the same way, with nothing drawn.
+    if (success) {
+      DrawCentred(outro, r, f, 2);
+      IImage* top = animationImages[kImgOutroTop];
+      if (top != nullptr && f < Frames(top)) DrawCentred(top, r, f, 2);
+    }
+    if (f + 1 < Frames(outro)) {
+      AdvanceFrame(6);
+      return;
+    }
+  }
+  if (IItemContainer* grid = GetWorkGrid()) {
+    grid->ClearAll();
+    Refresh(false);
+  }
+  frameCounters[6] = 0;
+  SetPhase(7);
+}
+
+// ---- Requests ----
+
+void CEquipCardCompose::SendComposeRequest() {
+  RequestPayload payload(kComposeOperation);
+  IItemContainer* grid = GetWorkGrid();
+  if (grid == nullptr) return;
+  payload.Put8(kReqOne, 1);
+  payload.Put8(kReqMode, mode != 0 ? 2 : 0);
+  // One reference per bag cell the cards come from, counting the cards taken from it.
+  int n = 0;
+  for (int c = 0; c < kCardCells; ++c) {
+    IItemObject* card = grid->GetItem(c);
+    if (card == nullptr) continue;
+    IItem* view = card->GetView();
+    if (view == nullptr) {
+      // The card's place in the bag is not known: nothing goes out and the run waits.
+      ILogger* log = GetKernel() != nullptr ? GetKernel()->GetLogger() : nullptr;
+      if (log != nullptr) log->Log(kLogChannel, "%s", kNoCardView);
+      return;
+    }
+    const ByteView refs = payload.View();
+    int k = 0;
+    while (k < n && (refs.S8(kReqRefs + 4 * k) != static_cast<int8_t>(view->GetContainerCode()) ||
+                     refs.S8(kReqRefs + 4 * k + 2) != static_cast<int8_t>(view->GetCell())))
+      ++k;
+    if (k < n) {
+      payload.Put8(kReqRefs + 4 * k + 3, static_cast<uint8_t>(refs.U8(kReqRefs + 4 * k + 3) + 1));
+    } else {
+      payload.PutRef(kReqRefs + 4 * n, ItemRef::InBag(view->GetCell(), 1));
+      ++n;
+    }
+  }
+  int container = 0, cell = -1;
+  if (FindComposeCharm(&container, &cell))
+    payload.PutRef(kReqRefs + 4 * n++, ItemRef::InBag(cell, 1));
+  payload.Put16(kReqCount, static_cast<uint16_t>(n));
+  SendRequest(*this, kComposeService, payload);
+}
+
+void CEquipCardCompose::SendConfirmRequest() {
+  RequestPayload payload(kConfirmOperation);
+  payload.Put8(kConfirmLevel, static_cast<uint8_t>(GetComposeCardLevel()));
+  SendRequest(*this, kConfirmService, payload);
+}
+
+// ---- Replies and the lock notice ----
+
+int CEquipCardCompose::OnServiceReply(const ModuleEvent& e) {
+  const ServerReply reply = ServerReply::Of(e);
+  if (!reply.Present()) return 0;
+  const int result = reply.Result();
+  if (reply.Operation() == kConfirmOperation) {
+    if (result == 0)
+      FireWithoutValues(Shared().quorel, kEventComposed);
+    else
+      ShowMessage(Shared().oblen, result);
+    return 1;
+  }
+  if (reply.Operation() != kComposeOperation) return 0;
+  if (!open) return 1;  // taken, and the run stays where it is
+  if (GetWorkGrid() != nullptr) Refresh(true);
+  previewType = kPreviewNone;
+  success = result == 0;
+  ShowMessage(Shared().oblen, success ? kMsgComposed : result);
+  PostProgress(*this, success ? kProgressSucceeded : kProgressFailed);
+  phase = 5;
+  return 1;
+}
+
+int CEquipCardCompose::OnLockOperationNotice(const ModuleEvent& e) {
+  if (e.p1 != kLockClosePanel || e.p2 != kLockNoticeClose) return 0;
+  // The grid and the player's state stay: the panel's script clears them when it closes.
+  phase = 0;
+  open = false;
+  if (IQuorel* ui = Shared().quorel) ui->FireUIEvent(kEventOpenDialog, OneIntFormat(), 0);
+  return 1;
+}
+
+// ---- Script functions of the run ----
+
+int CEquipCardCompose::ComposeStart(lua_State* L) {
+  lua_toboolean(L, 1);  // read, not used
+  lua_tonumber(L, 2);
+  CEquipCardCompose* self = Module();
+  if (self != nullptr && self->open) self->StartCompose();
+  return 0;
+}
+
+int CEquipCardCompose::ComposeIsIdle(lua_State* L) {
+  CEquipCardCompose* self = Module();
+  if (self == nullptr) return 0;
+  lua_pushnumber(L, self->phase == 0 ? 1 : 0);
+  return 1;
+}
+
+int CEquipCardCompose::ComposeConfirm(lua_State*) {
+  if (CEquipCardCompose* self = Module()) self->SendConfirmRequest();
+  return 0;
+}
+
+int CEquipCardCompose::ComposeResetPhase(lua_State*) {
+  if (CEquipCardCompose* self = Module()) self->phase = 0;
+  return 0;
+}
+
+int CEquipCardCompose::ComposeGetInfo(lua_State* L) {
+  CEquipCardCompose* self = Module();
+  if (self == nullptr) return 0;
+  return self->PushComposeInfo(L);
+}
+
+int CEquipCardCompose::PushComposeInfo(lua_State* L) {
+  if (mode == 0) {
+    lua_pushnil(L);
+    return 1;
+  }
+  ModuleWide& w = Shared();
+  lua_createtable(L, 0, 0);
+  const auto set = [&](const char* key, int value) {
+    if (w.luaTable != nullptr) w.luaTable->SetField(L, key, value, -1);
+  };
+  if (w.counterB != nullptr) set(GL_STORED("composePoints"), w.counterB->GetOwnPoints());
+  const int value = w.counterA != nullptr ? w.counterA->GetValueOf(kInfoSkill) : 0;
+  const int level = w.counterA != nullptr ? w.counterA->GetLevelOf(kInfoSkill) : 0;
+  // The record of that level: skill id * 1000 + level, when that is an id at all.
+  const int64_t recordId = int64_t{kInfoSkill} * 1000 + level;
+  const SkillDataRecord record(w.skillData != nullptr && recordId <= INT32_MAX
+                                   ? w.skillData->GetSkillRecord(static_cast<int>(recordId))
+                                   : nullptr);
+  if (record.Valid()) {
+    const SkillDataRecord::ModifierSums sums = record.SumFor(kInfoDiscountId);
+    set(GL_STORED("composeCost"), record.Cost());
+    set(GL_STORED("composeFlat"), sums.flat);
+    set(GL_STORED("composePerMille"), sums.perMille);
+  }
+  set(GL_STORED("composeValue"), value);
+  set(GL_STORED("composeLevel"), level);
+  return 1;
+}
+
+}  // namespace gearloom
