@@ -92,13 +92,8 @@ bool IsReservoir(const uint8_t* itemTemplate) {
 
 CHpMpContainer* Module() { return CHpMpContainer::Active(); }
 
-// Event 550 after every change of the reservoir: the empty format, no values.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-zero-length"
-void FireInfo() {
-  if (g_state.ui != nullptr) g_state.ui->FireUIEvent(kEventInfo, "");
-}
-#pragma GCC diagnostic pop
+// Event 550 after every change of the reservoir, without values.
+void FireInfo() { FireWithoutValues(g_state.ui, kEventInfo); }
 
 // --- Hooks and the script function.
 
