@@ -101,7 +101,8 @@ TEST_F(ReservoirPanelTest, RectanglesAtTheEndsOfTheIntRangeStayInIt) {
   EXPECT_EQ(host.render.clips[0].y, INT_MAX);
   EXPECT_EQ(host.render.clips[2].y, INT_MIN + 7);  // INT_MIN + 70 - 63
   EXPECT_EQ(host.render.draws[3].x, INT_MIN);      // the MP globe's x - 53, clamped
-  EXPECT_EQ(Orbit().x, INT_MIN);
+  // Near the end, not wrapped (single precision is wider where the processor computes so).
+  EXPECT_LE(Orbit().x, INT_MIN + 64);
 }
 
 TEST_F(ReservoirPanelTest, CellStateForTheFiveCellsOfBothContainers) {
