@@ -58,7 +58,8 @@ class TableByName final : public HostModule<CTableByNameHost> {
 
   std::map<std::string, ConfigTable> tables;
   std::vector<std::string> lookups;
-  bool everyTable = false;  // as Cadrix's: every name is answered, empty until rows are added
+  // Every name is answered, empty until rows are added (as Cadrix's everyTable).
+  bool everyTable = false;
 };
 
 }  // namespace standin

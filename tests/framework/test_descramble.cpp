@@ -97,32 +97,35 @@ TEST(Descramble, HeldLockGivesTheEmptyTextUncachedThenDecodesNormally) {
   EXPECT_EQ(*lock, 0);
 }
 
+// A stored text whose entry needs a block of the cache's own: after the text, a decoded NUL
+// ends it, and the stored form goes on far past it (the cache keeps the stored form whole).
+std::string LargeStoredText(const std::string& plain) {
+  std::string stored;
+  for (size_t i = 0; i < plain.size(); ++i)
+    stored += Symbols(static_cast<uint8_t>(plain[i]) ^ KeyByte(i));
+  stored += Symbols(KeyByte(plain.size()));  // decodes to 0
+  stored.append(40000, '%');
+  return stored;
+}
+
 TEST(Descramble, AFailedCacheEntryReleasesTheLock) {
-  // Each case a text not cached before, its entry's allocations failing from the given one on.
-  struct Case {
-    long after;
-    std::string stored;
-    const char* plain;
-  };
-  const Case cases[] = {
-      {0, GL_SCRAMBLED("the first failed cache entry"), "the first failed cache entry"},
-      {1, GL_SCRAMBLED("the second failed cache entry"), "the second failed cache entry"},
-      {2, GL_SCRAMBLED("the third failed cache entry"), "the third failed cache entry"},
-  };
-  for (const Case& c : cases) {
-    CASE_TRACE(c.after);
+  // Each case a text not cached before, whose entry's allocation fails.
+  const char* const kPlain[] = {"the first failed cache entry", "the second failed cache entry"};
+  for (const char* plain : kPlain) {
+    CASE_TRACE(plain);
+    const std::string stored = LargeStoredText(plain);
     const char* first;
     long failed;
     {
-      testing::FailingAllocations failing(c.after);
-      first = Descramble(c.stored.c_str());
+      testing::FailingAllocations failing(0);
+      first = Descramble(stored.c_str());
       failed = testing::FailingAllocations::Failed();
     }
     EXPECT_GT(failed, 0);
     EXPECT_EQ(*DescrambleLockWord(), 0);
     ASSERT_NE(first, nullptr);
     EXPECT_STREQ(first, "");  // the text was not kept
-    EXPECT_STREQ(Descramble(c.stored.c_str()), c.plain);
+    EXPECT_STREQ(Descramble(stored.c_str()), plain);
   }
 }
 

@@ -139,7 +139,11 @@ const EventMapEntry<CEquipRefine> CEquipRefine::kEventMap[] = {
     {},
 };
 
-CEquipRefine::CEquipRefine() = default;
+CEquipRefine::CEquipRefine() {
+  requestMaterials.reserve(kReservedUnits);
+  materialCells.reserve(2 * kReservedUnits);
+  shownMaterials.reserve(kReservedUnits);
+}
 
 // The dialog's values live beside the singleton: a module made later must not find this
 // one's dialog open, its bag cells marked or its hover running.
@@ -574,7 +578,7 @@ void CEquipRefine::FillMaterials(uint8_t boundFlag) {
   if (source == nullptr) return;
   IItemObject* equipment = source->GetItemObject();
   const ResolvedMaterials r = ResolveMaterials(equipment, boundFlag);
-  MaterialList list;
+  MaterialList& list = shownMaterials;
   CollectMaterials(equipment, boundFlag, list);
 
   if (!list.empty()) {
