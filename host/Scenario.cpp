@@ -12,6 +12,8 @@
 #include <iconv.h>
 #endif
 
+#include "ScenarioCharacter.h"
+#include "common/SkillData.h"
 #include "EventParams.h"
 #include "common/ItemRecords.h"
 #include "common/SkillData.h"
@@ -712,6 +714,8 @@ struct ScenarioLua {
   // host.call(moduleName, operation, a, b): one of the module's own operations, as other host
   // code calls it; its result.
   static int Call(lua_State* L, Scenario* s) {
+    if (IsCharacterModule(s->host.core.manager.FindModule(luaL_checkstring(L, 1))))
+      return ScenarioCall(L, s);  // operations with results of their own kinds
     const char* name = luaL_checkstring(L, 1);
     const std::string op = luaL_checkstring(L, 2);
     const Param a = CheckWord(L, 3), b = CheckWord(L, 4);
@@ -1441,7 +1445,11 @@ Scenario::Scenario(Host& h) : host(h), L(h.quorel.L()), uiEventName(UIEventNameO
     Line("log [" + line.channel + "] " + line.text);
   };
   host.quorel.onUIEvent = [this](const UIEvent& e) { OnUIEvent(e.id, e.text.c_str()); };
-  host.requestBuffer.onSend = [this](const BufferSend& b) { OnBufferSend(b); };
+  // The reservoir's messages have answers of their own; the others go to host.server.
+  host.requestBuffer.onSend = [this](const BufferSend& b) {
+    if (!AnswerCharacterSend(*this, b)) OnBufferSend(b);
+  };
+  AnswerCharacterRequests(*this);
   m_previousAlloc = lua_getallocf(L, &m_previousAllocData);
   m_memory = static_cast<size_t>(lua_gc(L, LUA_GCCOUNT, 0)) * 1024 + lua_gc(L, LUA_GCCOUNTB, 0);
   lua_setallocf(L, &Scenario::Allocate, this);
@@ -1456,6 +1464,7 @@ Scenario::~Scenario() {
   host.core.logger.onLine = nullptr;
   host.quorel.onUIEvent = nullptr;
   host.requestBuffer.onSend = nullptr;
+  host.requestBuffer.onSwitch = nullptr;
   host.packets.onSend = nullptr;
 }
 
@@ -1557,6 +1566,9 @@ void Scenario::Install() {
       {"lock", ScenarioLua::Action<ScenarioLua::Lock>},
       {"table", ScenarioLua::Action<ScenarioLua::Table>},
       {"tableByName", ScenarioLua::Action<ScenarioLua::TableByName>},
+      {"frame", ScenarioLua::Action<ScenarioFrame>},
+      {"record", ScenarioLua::Action<ScenarioRecord>},
+      {"heal", ScenarioLua::Action<ScenarioHeal>},
       {"widget", ScenarioLua::Action<ScenarioLua::WidgetRectOf>},
       {"image", ScenarioLua::Action<ScenarioLua::Image>},
       {"counters", ScenarioLua::Action<ScenarioLua::Counters>},
@@ -1830,8 +1842,24 @@ void Scenario::Flush() {
     host.core.manager.Deliver(ItemMessage.event, ItemMessage.sub, 0,
                               reinterpret_cast<Param>(padded.data()));
   }
+  // The other pairs ({2700, 121}, record updates) come once the replies before them are in.
+  if (!m_events.empty() && Step()) {
+    const std::pair<EventPair, ReplyBuilder> e = std::move(m_events.front());
+    m_events.pop_front();
+    Line(DescribeCharacterEvent(e.first, e.second));
+    if (DeliverReply(host.core.manager, e.second, e.first) == 0)
+      transcript.Add("  (no module took it)");
+  } else if (!m_events.empty()) {
+    m_events.clear();
+    Complain(StepError());
+  }
   m_flushing = false;
-  if (!m_replies.empty()) Flush();  // what the messages' handlers asked for
+  // What the messages' and records' handlers asked for.
+  if (!m_replies.empty() || !m_events.empty()) Flush();
+}
+
+void Scenario::QueueEvent(EventPair pair, ReplyBuilder bytes) {
+  m_events.emplace_back(pair, std::move(bytes));
 }
 
 void Scenario::Line(const std::string& line) {
@@ -1987,6 +2015,25 @@ void Scenario::Collect(bool withDraws) {
     for (; n.bagCommands < bag->commands.size(); ++n.bagCommands)
       out.Add("bag command " + std::to_string(bag->commands[n.bagCommands].first) + ", " +
               std::to_string(bag->commands[n.bagCommands].second));
+  }
+  for (; n.effectMoves < host.lumeth.moves.size(); ++n.effectMoves) {
+    const Lumeth::Move& m = host.lumeth.moves[n.effectMoves];
+    out.Add("effect move " + std::to_string(m.handle) + " to " + std::to_string(m.x) + "," +
+            std::to_string(m.y));
+  }
+  for (; n.attachments < host.attachments.size(); ++n.attachments) {
+    const Attachment& a = host.attachments[n.attachments];
+    out.Add("effect " + Quoted(a.effect) + " attached by " + a.host + " at " + Word(a.anchor));
+  }
+  for (; n.floatingNumbers < host.oblen.floatingNumbers.size(); ++n.floatingNumbers) {
+    const Oblen::FloatingNumber& f = host.oblen.floatingNumbers[n.floatingNumbers];
+    out.Add("number " + std::to_string(f.kind) + " +" + std::to_string(f.amount) + " at " +
+            std::to_string(f.x) + "," + std::to_string(f.y));
+  }
+  for (; n.autoSwitches < host.requestBuffer.switches.size(); ++n.autoSwitches) {
+    const RequestBuffer::AutoSwitch& a = host.requestBuffer.switches[n.autoSwitches];
+    out.Add("auto switch " + std::to_string(a.zero) + " " + std::to_string(a.on) + " " +
+            std::to_string(a.mode));
   }
   if (!withDraws) return;  // draws are summed up at the end of an action
   for (; n.texts < host.render.texts.size(); ++n.texts) {
