@@ -9,6 +9,7 @@
 #include "gearloom/modules/IEquipCardCompose.h"
 
 #include "common/ModuleStartup.h"
+#include "modules/gems/CardPanelHosts.h"
 #include "gearloom/host/hosts.h"
 #include "gearloom/host/items.h"
 #include "gearloom/host/render.h"
@@ -68,20 +69,7 @@ enum PreviewType : int {
 
 // Values kept beside the singleton: the hosts found at ModuleStart (never cleared) and the
 // draw tick all phases of the animation share.
-struct ModuleWide {
-  IQuorel* quorel = nullptr;
-  CRequestBufferHost* requestBuffer = nullptr;  // looked up, not used
-  ITessen* tessen = nullptr;
-  CTipHost* tip = nullptr;
-  CActorHost* actors = nullptr;
-  IOblen* oblen = nullptr;
-  CRenderHost* render = nullptr;
-  ICadrix* cadrix = nullptr;
-  CSkillDataHost* skillData = nullptr;
-  CLuaTableHost* luaTable = nullptr;
-  CCounterHostA* counterA = nullptr;
-  CCounterHostB* counterB = nullptr;
-
+struct ModuleWide : CardPanelHosts {
   int32_t drawTick = 0;
 };
 ModuleWide& Shared();
