@@ -101,6 +101,7 @@ class Scenario {
            boxes = 0, cursors = 0, lumeth = 0, effects = 0, states = 0, imageDraws = 0,
            itemDraws = 0, countDraws = 0, lockChecks = 0, bufferSends = 0, packets = 0;
     size_t uiEffects = 0, models = 0, texts = 0, sprites = 0, itemLocks = 0;
+    size_t widgetSets = 0;
     std::vector<size_t> uiEffectDraws;  // by effect
   };
   Seen m_seen;
