@@ -11,6 +11,8 @@ host.template{ id = 20600002, kind = 17, name = "Leather" }
 host.item{ cell = 4, template = 1200300, traits = { refineLevel = 5 } }
 host.item{ cell = 5, template = 1200300 }
 host.units(1)
+-- No exchange dialog is about: its gate stays shut, so it takes no bag item used.
+host.gate(false)
 -- Split row 7: products {Iron Ore x3, Leather x1}, the refine stone, 3 stones at level 5.
 host.table(60, { { size = 61, key = 7,
                    ints = { [1] = 20600001, [7] = 20600002, [25] = 20500010 },
