@@ -191,8 +191,7 @@ TEST_F(CardDecompose, RefusalsOfTheOpening) {
     host.actors.player.hasStates = c.states;
     split.opened = c.splitOpen;
     refine.opened = c.refineOpen;
-    host.actors.player.states.failedTests =
-        c.stateTest ? std::vector<int>{} : std::vector<int>{48};
+    host.actors.player.states.failedTests = c.stateTest ? std::vector<int>{} : std::vector<int>{48};
     m->OpenPanel();
     EXPECT_FALSE(m->IsOpen());
     EXPECT_EQ(host.tip.tips, c.tips);
@@ -272,8 +271,8 @@ TEST_F(CardDecompose, TheCharmNameIsCutBeforeASplitCharacterAndEscaped) {
   const std::string name = std::string(48, 'a') + "'" + "\xB1\xA6" + "tail";
   host.tessen.AddTemplate(standin::TemplateBuilder(kCharmShown, 1).Name(name));
   PlaceStone();
-  EXPECT_EQ(host.quorel.TextsOf(488), std::vector<std::string>{
-                                          "0, '" + std::string(48, 'a') + "\\'' "});
+  EXPECT_EQ(host.quorel.TextsOf(488),
+            std::vector<std::string>{"0, '" + std::string(48, 'a') + "\\'' "});
 }
 
 TEST_F(CardDecompose, ScriptFunctionsWithoutAndWithAStone) {
@@ -371,8 +370,8 @@ TEST(CardDecomposeItems, WithoutTheItemSystemNothingIsPlacedOrCounted) {
   host.core.logger.lines.clear();
   CSingleton<CEquipCardDecompose>::m_pSingleton->OpenPanel();
   EXPECT_EQ(LogTexts(host), std::vector<std::string>{kNoItemSystem});
-  EXPECT_EQ(host.quorel.RunLua("local n, l = CountStoneDeComposeCharm() assert(n == 0 and l == -1)"),
-            "");
+  EXPECT_EQ(
+      host.quorel.RunLua("local n, l = CountStoneDeComposeCharm() assert(n == 0 and l == -1)"), "");
   EXPECT_EQ(host.quorel.RunLua("DecomposeCard()"), "");
   host.BringDown(module);
 }

@@ -63,7 +63,8 @@ class EquipSplit : public ::testing::Test {
 
   void SetUp() override {
     AddBlade(kBlade, 1, 7);
-    for (int id : {kStone, kOre, kLeather}) host.tessen.AddTemplate(standin::TemplateBuilder(id, 17));
+    for (int id : {kStone, kOre, kLeather})
+      host.tessen.AddTemplate(standin::TemplateBuilder(id, 17));
     // Row 7: ore x3 and leather x1, the stone, 3 stones at level 5, 0 at level 6.
     AddRow(7, {kOre, 3, kLeather, 1}, {{5, 3}, {16, 2}});
     for (const char* path : {kRefineDialog, kMaterialDialog, kRefineConfirm, kMaterialConfirm})
@@ -79,8 +80,10 @@ class EquipSplit : public ::testing::Test {
   }
 
   void AddBlade(int id, uint8_t refineSplit, uint8_t key, int kind = 2) {
-    host.tessen.AddTemplate(
-        standin::TemplateBuilder(id, kind).Name("Iron Blade").Byte(765, refineSplit).Byte(866, key));
+    host.tessen.AddTemplate(standin::TemplateBuilder(id, kind)
+                                .Name("Iron Blade")
+                                .Byte(765, refineSplit)
+                                .Byte(866, key));
   }
   // A row of table 60: the key, up to four {product id, count} pairs, the refine stone and
   // {refine level, stones} pairs.
@@ -165,10 +168,10 @@ TEST_F(EquipSplit, TheNpcShowsTheDialogAndItsOpenCallDisablesTheButton) {
 }
 
 TEST_F(EquipSplit, CheckingASource) {
-  AddBlade(1200301, 0, 7);       // may not be refine-split
-  AddBlade(1200302, 1, 8);       // no row
-  AddBlade(1200303, 1, 9);       // a row without products
-  AddBlade(1200304, 1, 7, 17);   // not equipment
+  AddBlade(1200301, 0, 7);      // may not be refine-split
+  AddBlade(1200302, 1, 8);      // no row
+  AddBlade(1200303, 1, 9);      // a row without products
+  AddBlade(1200304, 1, 7, 17);  // not equipment
   AddRow(9, {kOre, 0, 0, 5, -1, 2});
   struct Case {
     const char* what;
@@ -258,7 +261,14 @@ TEST_F(EquipSplit, DraggingBySourceAndTarget) {
     std::vector<int> source, results;  // grids 0 and 2 afterwards
   } cases[] = {
       {"bag to the refine grid", 1, 20, 1513, 0, true, 1, {kBlade, 0, 0, 0}, {kStone, 0, 0, 0}},
-      {"bag to the refine grid's cell 3", 1, 20, 1513, 3, true, 1, {kBlade, 0, 0, 0},
+      {"bag to the refine grid's cell 3",
+       1,
+       20,
+       1513,
+       3,
+       true,
+       1,
+       {kBlade, 0, 0, 0},
        {kStone, 0, 0, 0}},
       {"bag to the refine grid, closed", 1, 20, 1513, 0, false, 0, {0, 0, 0, 0}, {0, 0, 0, 0}},
       {"bag to the result grid", 1, 20, 1514, 0, true, 1, {0, 0, 0, 0}, {0, 0, 0, 0}},
@@ -458,9 +468,9 @@ TEST_F(EquipSplit, TheCardCountOfASource) {
 // ---- The bundled scenario ----
 
 TEST(EquipSplitScenario, ARefineSplitThenAMaterialSplit) {
-  const testing::ProgramRun run = testing::RunProgram(std::string(GEARLOOM_HOST_PROGRAM) +
-                                                      " " GEARLOOM_SOURCE_DIR
-                                                      "/scenarios/equipment-split.lua");
+  const testing::ProgramRun run =
+      testing::RunProgram(std::string(GEARLOOM_HOST_PROGRAM) + " " GEARLOOM_SOURCE_DIR
+                                                               "/scenarios/equipment-split.lua");
   ASSERT_EQ(run.status, 0) << run.output;
   const char* const lines[] = {
       "\nnpc service 61\nwidget UI.quorel.SplitDlg_Refine property 209 = 1\n",

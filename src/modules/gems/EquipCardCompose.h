@@ -9,12 +9,12 @@
 #include "gearloom/modules/IEquipCardCompose.h"
 
 #include "common/ModuleStartup.h"
-#include "modules/gems/CardPanelHosts.h"
 #include "gearloom/host/hosts.h"
 #include "gearloom/host/items.h"
 #include "gearloom/host/render.h"
 #include "gearloom/host/tables.h"
 #include "gearloom/host/ui.h"
+#include "modules/gems/CardPanelHosts.h"
 
 namespace gearloom {
 

@@ -232,8 +232,8 @@ bool CEquipCardDecompose::PlaceStone(int container, int cell) {
 void CEquipCardDecompose::AnnounceCharm(int level) {
   ModuleWide& w = Shared();
   if (w.quorel == nullptr) return;
-  const char* name = w.tessen != nullptr ? w.tessen->GetItemName(level * 10 + kCharmDisplayBase)
-                                         : nullptr;
+  const char* name =
+      w.tessen != nullptr ? w.tessen->GetItemName(level * 10 + kCharmDisplayBase) : nullptr;
   // The name, cut before a character the 50 bytes would split, goes between quotes.
   char cut[kCharmNameBytes + 1];
   const size_t n = GbkCut(name, kCharmNameBytes);
@@ -247,7 +247,8 @@ int CEquipCardDecompose::GetStoneLevel() {
   IItemContainer* grid = GetWorkGrid();
   if (PlacedStone(grid) == nullptr) return -1;
   IVarrow* varrow = Varrow();
-  IItem* view = varrow != nullptr ? varrow->GetCellView(kContainerWorkGrid, 0, kStoneCell) : nullptr;
+  IItem* view =
+      varrow != nullptr ? varrow->GetCellView(kContainerWorkGrid, 0, kStoneCell) : nullptr;
   IItem* source = view != nullptr ? view->GetSourceItem() : nullptr;
   IItemObject* stone = source != nullptr ? source->GetItemObject() : nullptr;
   if (stone == nullptr || stone->GetKind() != kKindCard || stone->GetTemplate() == nullptr)

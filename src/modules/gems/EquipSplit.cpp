@@ -181,7 +181,8 @@ int CEquipSplit::OnItemMoved(const ModuleEvent& e) {
   if (source != kContainerBag) return 0;
   if (!open || !IsSourceContainer(target)) return 0;
   const int bagCell = static_cast<int>(e.p2);
-  if (BagItemFree(bagCell, true)) PlaceSource(GridOf(static_cast<int>(target)), kContainerBag, bagCell);
+  if (BagItemFree(bagCell, true))
+    PlaceSource(GridOf(static_cast<int>(target)), kContainerBag, bagCell);
   return 1;
 }
 

@@ -78,9 +78,8 @@ class SplitRowView {
   int32_t StoneId() const { return m_view.S32(25); }
   // Level 0 would overlap the stone id: only 1 to 16 are read.
   int16_t Stones(int level) const {
-    return level >= 1 && level <= kMaxRefineLevel
-               ? m_view.S16(27 + 2 * static_cast<size_t>(level))
-               : 0;
+    return level >= 1 && level <= kMaxRefineLevel ? m_view.S16(27 + 2 * static_cast<size_t>(level))
+                                                  : 0;
   }
 
  private:
