@@ -23,7 +23,7 @@ uint32_t SystemTickCount();
 // GearloomHostTick of the host program, when it defines one and gives a time.
 bool HostTick(uint32_t* now);
 LocalTime Now();                       // local calendar time
-long long FileSize(const char* path);  // -1 when the file cannot be opened
+long long FileSize(const char* path);  // -1 unless a regular file that can be opened
 bool DeleteFile(const char* path);
 int32_t AtomicExchange(volatile int32_t* word, int32_t value);
 void YieldCpu();  // a zero-length sleep

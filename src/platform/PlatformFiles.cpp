@@ -1,4 +1,5 @@
 // The calls both systems make through the C run time.
+#include <sys/stat.h>
 #include <cstdint>
 #include <cstdio>
 
@@ -13,6 +14,15 @@ uint32_t TickCount() {
 }
 
 long long FileSize(const char* path) {
+  // Only a regular file has a size: on Linux a directory opens and seeks to a huge "end".
+#if defined(_WIN32)
+  struct _stat64 info;
+  if (path == nullptr || _stat64(path, &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG)
+    return -1;
+#else
+  struct stat info;
+  if (path == nullptr || stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+#endif
   FILE* f = std::fopen(path, "rb");
   if (f == nullptr) return -1;
   // The 64-bit seek: a long is 32 bits on Windows, where ftell fails past 2 GiB.

@@ -392,13 +392,13 @@ TEST_F(SuitsTest, TheActorEventsForgetThePreviewFigure) {
   EXPECT_EQ(host.actors.creates.size(), 2u);  // a new figure after the first was forgotten
 }
 
-TEST_F(SuitsTest, ASecondStartResetsThePreviewStateButKeepsTheSuits) {
+TEST_F(SuitsTest, AStartAfterAStopResetsThePreviewStateButKeepsTheSuits) {
   Send(SuitList({{1, "Court", {ItemBytes(0, kHelm, 1)}}}));
   suit().BindShortcut(4, 1);
   suit().bagPutEnabled = 1;
   suit().lockState = 3;
   ASSERT_NE(suit().previewActorId, 0);
-  host.quorel.UnregisterUIHooks(module->GetId());
+  EXPECT_EQ(standin::SendEvent(module, ModuleStop.event, ModuleStop.sub), 0);
   EXPECT_EQ(standin::SendEvent(module, ModuleStart.event, ModuleStart.sub), 0);
   EXPECT_EQ(suit().previewActorId, 0);
   EXPECT_EQ(suit().previewModel, nullptr);

@@ -12,6 +12,7 @@
 #include "StandinHost.h"
 #include "TestSupport.h"
 #include "common/ItemRecords.h"
+#include "common/ModuleStartup.h"
 #include "common/Requests.h"
 #include "gearloom/host/render.h"
 #include "platform/Platform.h"
@@ -43,6 +44,8 @@ class IRequester : public IModule {
 class CRequester final : public TModule<CRequester, IRequester> {
  public:
   static const EventMapEntry<CRequester> kEventMap[];
+  int OnStart(const ModuleEvent&) { return StartModule(*this, GetKernel()), 0; }
+  int OnStop(const ModuleEvent&) { return StopModule(*this), 0; }
   int OnSend(const ModuleEvent& e) {
     RequestPayload payload(1);
     payload.Put8(1, static_cast<uint8_t>(e.p1));
@@ -76,6 +79,7 @@ class CRequester final : public TModule<CRequester, IRequester> {
 };
 
 const EventMapEntry<CRequester> CRequester::kEventMap[] = {
+    {ModuleStart, &CRequester::OnStart},   {ModuleStop, &CRequester::OnStop},
     {6000, 1, &CRequester::OnSend},        {6000, 2, &CRequester::OnFire},
     {6000, 3, &CRequester::OnLockAndSend}, {LockOperationGranted, &CRequester::OnGranted},
     {ServiceReply, &CRequester::OnReply},  {},

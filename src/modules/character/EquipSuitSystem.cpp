@@ -7,6 +7,7 @@
 #include "common/HostNames.h"
 #include "common/ItemRecords.h"
 #include "common/LuaArgs.h"
+#include "common/ModuleStartup.h"
 #include "common/UIHooks.h"
 #include "gearloom/host/hosts.h"
 #include "gearloom/host/items.h"
@@ -33,7 +34,7 @@ constexpr uint32_t kWhite = 0xFFFFFFFF;
 constexpr int kLabelSize = 12;
 constexpr int kLabelAlignCentre = 4;
 
-CEquipSuitSystem* Module() { return CEquipSuitSystem::m_pSingleton; }
+CEquipSuitSystem* Module() { return CEquipSuitSystem::Active(); }
 
 bool IsSuitIndex(int s) { return s >= 0 && s < kSuitCount; }
 
@@ -312,14 +313,14 @@ int CEquipSuitSystem::OnModuleStart(const ModuleEvent&) {
       HostLookup::Stored(&n::EntityHost, &h.entities, kLineEntities),
       HostLookup::Stored(&n::IdPairHost, &h.idPairs),
   };
-  StartModule(*this, GetKernel(), ModuleStartup(kSourcePath, HostCheck::kSoft).Hosts(lookups));
-
   // The selection effect exists before the hooks that draw it are registered.
-  if (h.effects != nullptr) {
+  StartModule(*this, GetKernel(), Registrations().Hosts(lookups).AfterLookups([](IModule& m) {
+    auto& suit = static_cast<CEquipSuitSystem&>(m);
+    if (suit.m_hosts.effects == nullptr) return;
     const int offset[2] = {0, 0};
-    selectionEffect = h.effects->CreateUIEffect(SelectionEffectName(), offset, 100, 0, kWhite);
-  }
-  StartModule(*this, GetKernel(), Registrations());
+    suit.selectionEffect =
+        suit.m_hosts.effects->CreateUIEffect(SelectionEffectName(), offset, 100, 0, kWhite);
+  }));
 
   IModuleManager* manager = Manager();
   auto* named = HostCast<CTableByNameHost>(

@@ -1,5 +1,7 @@
 #include "modules/gems/EquipBeset.h"
 
+#include "common/ModuleStartup.h"
+
 namespace gearloom {
 
 const EventMapEntry<CEquipBeset> CEquipBeset::kEventMap[] = {
@@ -8,8 +10,14 @@ const EventMapEntry<CEquipBeset> CEquipBeset::kEventMap[] = {
     {},
 };
 
-int CEquipBeset::OnModuleStart(const ModuleEvent&) { return 0; }
+int CEquipBeset::OnModuleStart(const ModuleEvent&) {
+  StartModule(*this, GetKernel());
+  return 0;
+}
 
-int CEquipBeset::OnModuleStop(const ModuleEvent&) { return 0; }
+int CEquipBeset::OnModuleStop(const ModuleEvent&) {
+  StopModule(*this);
+  return 0;
+}
 
 }  // namespace gearloom

@@ -51,7 +51,8 @@ constexpr const char kNoItemSystem[] =
 // GBK: 引用物品失败！
 constexpr const char kNoStoneView[] = "\xD2\xFD\xD3\xC3\xCE\xEF\xC6\xB7\xCA\xA7\xB0\xDC\xA3\xA1";
 
-CEquipCardDecompose* Module() { return CEquipCardDecompose::m_pSingleton; }
+// Hooks and script functions reach the module only while it is started.
+CEquipCardDecompose* Module() { return CEquipCardDecompose::Active(); }
 
 CEquipCardDecompose* OpenModule() {
   CEquipCardDecompose* m = Module();

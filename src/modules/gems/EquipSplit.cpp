@@ -63,7 +63,8 @@ bool IsResultContainer(Param c) {
   return c == kContainerRefineResult || c == kContainerMaterialResult;
 }
 
-CEquipSplit* Module() { return CEquipSplit::m_pSingleton; }
+// Hooks and script functions reach the module only while it is started.
+CEquipSplit* Module() { return CEquipSplit::Active(); }
 
 // Each hook on each of the four containers, then the use hook on the bag too.
 constexpr int kContainers[] = {kContainerRefineSource, kContainerRefineResult,

@@ -1,5 +1,7 @@
 #include "modules/gems/StoneSplit.h"
 
+#include "common/ModuleStartup.h"
+
 namespace gearloom {
 
 const EventMapEntry<CStoneSplit> CStoneSplit::kEventMap[] = {
@@ -8,8 +10,14 @@ const EventMapEntry<CStoneSplit> CStoneSplit::kEventMap[] = {
     {},
 };
 
-int CStoneSplit::OnModuleStart(const ModuleEvent&) { return 0; }
+int CStoneSplit::OnModuleStart(const ModuleEvent&) {
+  StartModule(*this, GetKernel());
+  return 0;
+}
 
-int CStoneSplit::OnModuleStop(const ModuleEvent&) { return 0; }
+int CStoneSplit::OnModuleStop(const ModuleEvent&) {
+  StopModule(*this);
+  return 0;
+}
 
 }  // namespace gearloom
