@@ -151,7 +151,6 @@ CEquipSplit::~CEquipSplit() { grids.ReleaseAll(); }
 
 int CEquipSplit::OnModuleStart(const ModuleEvent&) {
   WithStartup(*this, [this](const ModuleStartup& s) { StartModule(*this, GetKernel(), s); });
-  grids.ReleaseAll();  // what a start before left is let go, not lost
   grids.itemHost = tessen;
   return 0;
 }
