@@ -30,6 +30,12 @@ enum : int {
   kTool = 6001,     // a tool item (class 58)
   kThread = 6010,   // 6010 to 6014: embroidery materials and tools, subtypes 210 to 214
 };
+// The card stone and the charm the decompose panel takes, the equipment the split dialogs take.
+enum : int {
+  kCardStone = 4002,       // level 5, may be decomposed
+  kDecomposeCharm = 3003,  // grade 4
+  kSplitEquip = 2003,      // split key 1 (the tables' rows), may be refine-split
+};
 
 const int kContainers[] = {1,    2,    3,    7,    8,    19,   30,   67,   69,   94,    95, 109,
                            1513, 1514, 1515, 1516, 1650, 1652, 1810, 1031, 1230, 10000, 0,  -1};
@@ -52,6 +58,10 @@ World::World() {
   t.AddTemplate(standin::TemplateBuilder(kCard, 17).Name("Card").Level(2).Class(58).Subtype(30));
   t.AddTemplate(standin::TemplateBuilder(kGem, 17).Name("Gem").Level(4).Class(58).Subtype(24));
   t.AddTemplate(standin::TemplateBuilder(kTool, 17).Name("Tool").Class(58).Subtype(125));
+  t.AddTemplate(standin::TemplateBuilder(kCardStone, 7).Name("Stone Card").Level(5).Byte(583, 1));
+  t.AddTemplate(
+      standin::TemplateBuilder(kDecomposeCharm, 1).Name("Decompose Charm").Level(4).Subtype(204));
+  t.AddTemplate(standin::TemplateBuilder(kSplitEquip, 2).Name("Axe").Byte(765, 1).Byte(866, 1));
   const standin::EquipRecordBuilder record =
       standin::EquipRecordBuilder().Level(30).Quality(3).Enhancement(5).Holes(3).Socket(0, kGem);
   t.AddItem(1, 0, kEquip, standin::StateBuilder().Equip(record));
@@ -78,6 +88,9 @@ World::World() {
     t.AddItem(1, 9 + i, kThread + i, standin::StateBuilder().Byte(16, 5), 2);
   }
   t.AddItem(3, 0, kEquip, standin::StateBuilder().Equip(record));
+  t.AddItem(1, 9, kSplitEquip, standin::StateBuilder().Equip(record)).traits.refineLevel = 3;
+  t.AddItem(1, 10, kCardStone, {}, 2);
+  t.AddItem(1, 11, kDecomposeCharm, {}, 2);
   t.gold = t.money = t.secondMoney = 1000000;
   for (int id : {9, 10, 19, 22, 25, 37, 60, 73, 84, 100}) {
     std::vector<std::vector<uint8_t>> rows;

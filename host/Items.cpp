@@ -129,9 +129,17 @@ ItemObject::ItemObject(Tessen& tessen, int kind, int templateId)
     view = std::make_unique<ItemView>(*this);
 }
 
-const uint8_t* ItemObject::GetTemplate() { return tessen.GetTemplate(templateId); }
+void ItemObject::Touch() {
+  if (releases > 0) ++tessen.callsAfterRelease;
+}
+
+const uint8_t* ItemObject::GetTemplate() {
+  Touch();
+  return tessen.GetTemplate(templateId);
+}
 
 void ItemObject::LoadState(const uint8_t* bytes, int size) {
+  Touch();
   if (bytes == nullptr || size <= 0) return;
   const size_t n =
       static_cast<size_t>(size) < state.size() ? static_cast<size_t>(size) : state.size();
@@ -145,12 +153,14 @@ ItemObject* ItemObject::Source() {
 }
 
 const uint8_t* ItemObject::GetState() {
+  Touch();
   ItemObject* source = Source();
   if (source != nullptr) return source->GetState();
   return state.empty() ? nullptr : state.data();  // an item a test left without state
 }
 
 int ItemObject::GetProp(int n) {
+  Touch();
   auto it = props.find(n);
   const int set = it != props.end() ? it->second : 0;
   // Units locked by other means (set by the test or scenario) and one per linked copy.
@@ -159,12 +169,14 @@ int ItemObject::GetProp(int n) {
 }
 
 void ItemView::DrawItem(void* drawRecord, Param, Param, Param, Param, Param, Param, Param) {
+  m_object.Touch();
   const HookDrawRecord r(drawRecord);
   m_object.tessen.itemDraws.push_back(
       {m_object.container, m_object.cell, r.valid() ? r.x() : 0, r.valid() ? r.y() : 0});
 }
 
 const char* ItemView::GetTooltip(void*, Param, Param) {
+  m_object.Touch();
   return m_object.traits.nullTooltip ? nullptr : m_object.traits.tooltip.c_str();
 }
 
@@ -187,25 +199,32 @@ void ItemView::GetNameTexts(char* first, int firstSize, char* second, int second
 }
 
 void ItemView::SetSource(int container, int cell) {
+  m_object.Touch();
   m_object.sourceContainer = container;
   m_object.sourceCell = cell;
 }
 
 IItem* ItemView::GetSourceItem() {
+  m_object.Touch();
   ItemObject* source = m_object.Source();
   return source != nullptr ? source->GetView() : nullptr;
 }
 
 int ItemView::GetQuality() { return m_object.traits.quality; }
-int ItemView::GetItemKind() { return m_object.tessen.GetTemplateKind(m_object.templateId); }
+int ItemView::GetItemKind() {
+  m_object.Touch();
+  return m_object.tessen.GetTemplateKind(m_object.templateId);
+}
 int ItemView::GetEquipPos() { return m_object.traits.equipPos; }
 
 int ItemView::GetContainerCode() {
+  m_object.Touch();
   const bool copy = m_object.kind == 0 && m_object.sourceCell >= 0;
   return m_object.tessen.GetContainerCode(copy ? m_object.sourceContainer : m_object.container);
 }
 
 int ItemView::GetCell() {
+  m_object.Touch();
   return m_object.kind == 0 && m_object.sourceCell >= 0 ? m_object.sourceCell : m_object.cell;
 }
 
@@ -214,7 +233,10 @@ void ItemView::MarkOwned(int, int) { ++m_object.ownedMarks; }
 bool ItemView::CanTakeGem() { return m_object.traits.canTakeGem; }
 bool ItemView::CheckWearState() { return m_object.traits.wearState; }
 int ItemView::GetGrade() { return m_object.traits.grade; }
-int ItemView::GetRefineLevel() { return m_object.traits.refineLevel; }
+int ItemView::GetRefineLevel() {
+  m_object.Touch();
+  return m_object.traits.refineLevel;
+}
 int ItemView::GetCondition() { return m_object.traits.condition; }
 const uint8_t* ItemView::GetEquipInfo() { return m_object.GetTemplate(); }
 

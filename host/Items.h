@@ -179,19 +179,28 @@ class ItemObject final : public IItemObject {
  public:
   ItemObject(Tessen& tessen, int kind, int templateId);
 
-  void Release() override { ++releases; }
-  int GetTemplateId() override { return templateId; }
-  int GetKind() override { return kind; }
+  void Release() override {
+    Touch();
+    ++releases;
+  }
+  int GetTemplateId() override { return Touch(), templateId; }
+  int GetKind() override { return Touch(), kind; }
   const uint8_t* GetTemplate() override;
   void LoadState(const uint8_t* state, int size) override;
   const uint8_t* GetState() override;  // a linked display copy reports its source's
-  IItem* GetView() override { return view.get(); }
-  void SetProp(int n, int value) override { props[n] = value; }
+  IItem* GetView() override { return Touch(), view.get(); }
+  void SetProp(int n, int value) override {
+    Touch();
+    props[n] = value;
+  }
   int GetProp(int n) override;
   void SetGuid(uint32_t low, uint32_t high) override {
+    Touch();
     guid = static_cast<uint64_t>(high) << 32 | low;
   }
-  uint64_t GetGuid() override { return guid; }
+  uint64_t GetGuid() override { return Touch(), guid; }
+  // A call of the module's on the object (or its view): counted by Tessen once it is released.
+  void Touch();
 
   // The object a display copy links to, or null.
   ItemObject* Source();
@@ -308,6 +317,7 @@ class Tessen final : public HostModule<ITessen> {
   std::vector<CountDraw> countDraws;
   std::vector<IItem*> refreshed;
   bool failCreate = false;  // CreateItem and CreateFromTemplate answer null
+  int callsAfterRelease = 0;  // calls on an object (or its view) after its Release
   // Property 4 of an item also counts the display copies in the containers linked to it, as
   // the client's copies lock a unit each (off: property 4 is only what was set).
   bool copiesLockUnits = false;

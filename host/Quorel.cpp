@@ -11,6 +11,7 @@ namespace standin {
 
 int Widget::SetProperty(WidgetProperty& p) {
   sets.push_back(p);
+  if (log != nullptr) log->emplace_back(path, p);
   Put(p);
   return 0;
 }
@@ -45,7 +46,8 @@ Quorel::~Quorel() {
 IWidget* Quorel::FindWidget(const char* path) {
   widgetLookups.emplace_back(path != nullptr ? path : "");
   if (failFindWidget || path == nullptr) return nullptr;
-  return WidgetAt(path);
+  Widget* widget = WidgetAt(path);
+  return widget != nullptr || !makeWidgets ? widget : &AddWidget(path);
 }
 
 void Quorel::FireUIEvent(int id, const char* format, ...) {
@@ -129,6 +131,7 @@ std::string Quorel::RunLua(const std::string& chunk) {
 Widget& Quorel::AddWidget(const std::string& path, WidgetRect rect) {
   auto& slot = m_widgets[path];
   slot = std::make_unique<Widget>(path, rect);
+  slot->log = &propertySets;
   return *slot;
 }
 

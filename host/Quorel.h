@@ -35,6 +35,8 @@ class Widget : public IWidget {
   int id = 0;  // the widget's number, as a test sets it
   std::map<std::pair<int, int>, WidgetProperty> properties;
   std::vector<WidgetProperty> sets;  // every SetProperty, in order
+  // The host's list of every widget's SetProperty with the widget's path, when it keeps one.
+  std::vector<std::pair<std::string, WidgetProperty>>* log = nullptr;
 };
 
 // key = value on the table at a stack index of a real script state (nothing when the value
@@ -168,6 +170,9 @@ class Quorel : public HostModule<IQuorel> {
   std::vector<std::string> widgetLookups;
   LuaTable luaTable;
   bool failFindWidget = false;  // every FindWidget answers null
+  bool makeWidgets = false;     // FindWidget makes a widget it does not know yet
+  // Every SetProperty on a widget this host made, with the widget's path, in order.
+  std::vector<std::pair<std::string, WidgetProperty>> propertySets;
   // Called with each UI event after it is recorded (the scenario runner's handlers).
   std::function<void(const UIEvent&)> onUIEvent;
 

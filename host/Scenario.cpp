@@ -20,6 +20,7 @@
 #include "common/UIEventNames.h"
 #include "gearloom/modules/IEquipCardCompose.h"
 #include "gearloom/modules/IEquipOther.h"
+#include "gearloom/modules/IEquipCardDecompose.h"
 #include "gearloom/modules/IEquipRefine.h"
 #include "gearloom/modules/IEquipSuitSystem.h"
 
@@ -146,6 +147,10 @@ bool OpenPanelOf(IModule* module, Param arg) {
   }
   if (auto* compose = dynamic_cast<IEquipCardCompose*>(module)) {
     compose->OpenPanel(static_cast<uint8_t>(arg));
+    return true;
+  }
+  if (auto* decompose = dynamic_cast<IEquipCardDecompose*>(module)) {
+    decompose->OpenPanel();
     return true;
   }
   return false;
@@ -774,6 +779,19 @@ struct ScenarioLua {
     const int tc = static_cast<int>(CheckWord(L, 3)), tcell = static_cast<int>(CheckWord(L, 4));
     s->Line("drop " + CellText(sc, scell) + " on " + CellText(tc, tcell));
     return Played(L, s, s->host.quorel.PlayDrop(sc, scell, tc, tcell));
+  }
+  // host.move(sc, scell, tc, tcell): the player moves an item between cells (ItemMoved).
+  static int Move(lua_State* L, Scenario* s) {
+    const Param sc = CheckWord(L, 1), scell = CheckWord(L, 2);
+    const Param tc = CheckWord(L, 3), tcell = CheckWord(L, 4);
+    return Deliver(L, s,
+                   "move " + CellText(static_cast<int>(sc), static_cast<int>(scell)) + " to " +
+                       CellText(static_cast<int>(tc), static_cast<int>(tcell)),
+                   ItemMoved.event, ItemMoved.sub, sc, scell, tc, tcell);
+  }
+  // host.button(id): the player presses a dialog's button (DialogButtonClicked).
+  static int Button(lua_State* L, Scenario* s) {
+    return Deliver(L, s, "button", DialogButtonClicked, CheckWord(L, 1), 0);
   }
   static int Use(lua_State* L, Scenario* s) {
     const int c = static_cast<int>(CheckWord(L, 1)), cell = static_cast<int>(CheckWord(L, 2));
@@ -1433,6 +1451,8 @@ Scenario::Scenario(Host& h) : host(h), L(h.quorel.L()), uiEventName(UIEventNameO
   host.tablesByName.everyTable = true;
   // As in the client, a display copy locks a unit of the bag item it shows.
   host.tessen.copiesLockUnits = true;
+  // The client's widgets are there for every path a module looks up.
+  host.quorel.makeWidgets = true;
   ModuleManager& manager = host.core.manager;
   m_previousOnPost = manager.onPost;
   manager.onPost = [this](const PostedEvent& e) {
@@ -1597,6 +1617,8 @@ void Scenario::Install() {
       {"stage", ScenarioLua::Action<ScenarioLua::Stage>},
       {"cancelMode", ScenarioLua::Action<ScenarioLua::CancelMode>},
       {"actorUsed", ScenarioLua::Action<ScenarioLua::ActorUsed>},
+      {"move", ScenarioLua::Action<ScenarioLua::Move>},
+      {"button", ScenarioLua::Action<ScenarioLua::Button>},
       {nullptr, nullptr},
   };
   lua_newtable(L);
@@ -1768,7 +1790,8 @@ size_t Scenario::Activity() {
          host.oblen.formatted.size() + host.core.manager.posted.size() +
          host.tessen.created.size() + host.lumeth.calls.size() + host.effects.calls.size() +
          host.requestBuffer.sends.size() + host.wardel.checks.size() +
-         (bag != nullptr ? bag->markCalls.size() : 0) + host.packets.sends.size();
+         (bag != nullptr ? bag->markCalls.size() : 0) + host.packets.sends.size() +
+         host.quorel.propertySets.size();
 }
 
 void Scenario::OnPacket(const PacketSend& packet) {
@@ -1969,6 +1992,13 @@ void Scenario::Collect(bool withDraws) {
     const MessageBox& b = host.quorel.messageBoxes[n.boxes];
     out.Add("box " + std::to_string(b.boxId) + " " + Quoted(b.text) + " style " +
             std::to_string(b.style));
+  }
+  for (; n.widgetSets < host.quorel.propertySets.size(); ++n.widgetSets) {
+    const auto& set = host.quorel.propertySets[n.widgetSets];
+    char value[32];
+    std::snprintf(value, sizeof value, "%g", set.second.value);
+    out.Add("widget " + set.first + " property " + std::to_string(set.second.property) + " = " +
+            value);
   }
   for (; n.cursors < host.quorel.cursorCalls.size(); ++n.cursors)
     out.Add("cursor " + host.quorel.cursorCalls[n.cursors]);

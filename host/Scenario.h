@@ -105,6 +105,7 @@ class Scenario {
            itemDraws = 0, countDraws = 0, lockChecks = 0, bufferSends = 0, packets = 0,
            effectMoves = 0, attachments = 0, floatingNumbers = 0, autoSwitches = 0;
     size_t uiEffects = 0, models = 0, texts = 0, sprites = 0, itemLocks = 0;
+    size_t widgetSets = 0;
     std::vector<size_t> uiEffectDraws;  // by effect
     size_t useCalls = 0, bagCommands = 0;
   };

@@ -151,20 +151,8 @@ const char* AnimationImagePath(size_t index) { return TheHeaderConstants().anima
 template <class F>
 void WithStartup(CEquipCardCompose& m, F&& run) {
   ModuleWide& w = Shared();
-  const HostLookup hosts[] = {
-      HostLookup::Stored(&hostname::StoredQuorel, &w.quorel, kLineHosts),
-      HostLookup::Stored(&hostname::RequestBufferHost, &w.requestBuffer, kLineHosts),
-      HostLookup::Stored(&hostname::StoredTessen, &w.tessen, kLineHosts),
-      HostLookup::Stored(&hostname::TipHost, &w.tip, kLineHosts),
-      HostLookup::Stored(&hostname::ActorHost, &w.actors, kLineHosts),
-      HostLookup::Stored(&hostname::StoredOblen, &w.oblen, kLineHosts),
-      HostLookup::Stored(&hostname::RenderHost, &w.render, kLineHosts),
-      HostLookup::Stored(&hostname::StoredCadrix, &w.cadrix, kLineHosts),
-      HostLookup::Stored(&hostname::SkillDataHost, &w.skillData, kLineSkillData),
-      HostLookup::Stored(&hostname::LuaTableHost, &w.luaTable, kLineLuaTable),
-      HostLookup::Stored(&hostname::CounterHostA, &w.counterA, kLineCounterA),
-      HostLookup::Stored(&hostname::CounterHostB, &w.counterB, kLineCounterB),
-  };
+  const CardPanelLookups hosts(
+      w, {kLineHosts, kLineSkillData, kLineLuaTable, kLineCounterA, kLineCounterB});
   const ImageSlot images[] = {
       {[] { return GL_STORED("Res\\UIRes\\ExEquipDlg\\cardcomposemixed.gsa"); }, &m.imageMixed},
       {[] { return GL_STORED("Res\\UIRes\\ExEquipDlg\\cardcomposeinvalid.gsa"); }, &m.imageInvalid},
@@ -178,7 +166,7 @@ void WithStartup(CEquipCardCompose& m, F&& run) {
       {[] { return AnimationImagePath(7); }, &m.animationImages[7], kLineImage},
   };
   ModuleStartup startup(kSourcePath, HostCheck::kSoft);
-  startup.Hosts(hosts).Quorel(&w.quorel).Functions(kFunctions).FunctionsFirst().Hooks(kHooks);
+  startup.Hosts(hosts.rows).Quorel(&w.quorel).Functions(kFunctions).FunctionsFirst().Hooks(kHooks);
   startup.Images(&w.render, images);
   run(startup);
 }

@@ -14,6 +14,7 @@
 #include "gearloom/host/render.h"
 #include "gearloom/host/tables.h"
 #include "gearloom/host/ui.h"
+#include "modules/gems/CardPanelHosts.h"
 
 namespace gearloom {
 
@@ -68,20 +69,7 @@ enum PreviewType : int {
 
 // Values kept beside the singleton: the hosts found at ModuleStart (never cleared) and the
 // draw tick all phases of the animation share.
-struct ModuleWide {
-  IQuorel* quorel = nullptr;
-  CRequestBufferHost* requestBuffer = nullptr;  // looked up, not used
-  ITessen* tessen = nullptr;
-  CTipHost* tip = nullptr;
-  CActorHost* actors = nullptr;
-  IOblen* oblen = nullptr;
-  CRenderHost* render = nullptr;
-  ICadrix* cadrix = nullptr;
-  CSkillDataHost* skillData = nullptr;
-  CLuaTableHost* luaTable = nullptr;
-  CCounterHostA* counterA = nullptr;
-  CCounterHostB* counterB = nullptr;
-
+struct ModuleWide : CardPanelHosts {
   int32_t drawTick = 0;
 };
 ModuleWide& Shared();

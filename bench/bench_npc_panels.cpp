@@ -1,0 +1,82 @@
+// The NPC panels' per-frame paths: the split dialogs' cell draws (the source cell and a
+// product cell) and the decompose panel's cell-state answer, each with the heap allocations
+// it makes.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "HeapCount.h"
+#include "StandinHost.h"
+#include "common/ItemRecords.h"
+#include "gearloom/exports.h"
+#include "modules/gems/EquipCardDecompose.h"
+#include "modules/gems/EquipSplit.h"
+
+namespace gearloom {
+namespace {
+
+constexpr int kBlade = 1200300;
+constexpr int kOre = 20600001;
+
+// A material split with its source placed and its products shown, and an open decompose panel.
+class PanelsBench {
+ public:
+  PanelsBench() {
+    host.tessen.AddTemplate(standin::TemplateBuilder(kBlade, kKindEquipment).Byte(866, 7));
+    host.tessen.AddTemplate(standin::TemplateBuilder(kOre, kKindMaterial));
+    host.cadrix.Table(60).Add(
+        standin::ByteBuilder::Fixed(61).Put8(0, 7).Put32(1, kOre).Put16(5, 3));
+    host.tessen.AddItem(kContainerBag, 20, kBlade);
+    host.BringUp(&CreateEquipSplit, "EquipSplit");
+    host.BringUp(&CreateEquipCardDecompose, "EquipCardDecompose");
+    host.quorel.RunLua("lua_EquipSplit_OpenUI(1) DecomposeToggleStatus(1)");
+    host.quorel.PlayCellUse(kContainerBag, 20);
+  }
+
+  standin::Host host;
+};
+
+PanelsBench& Bench() {
+  static PanelsBench bench;
+  return bench;
+}
+
+// One draw of a split cell: the material source (1515) or its first product (1516).
+void BM_SplitCellDraw(benchmark::State& state) {
+  PanelsBench& b = Bench();
+  const int32_t container = static_cast<int32_t>(state.range(0)), cell = 0;
+  uint8_t record[HookDrawRecord::kSize] = {};
+  std::memcpy(record + 8, "\x20\0\0\0\x20\0\0\0", 8);  // 32 x 32
+  std::memcpy(record + 16, &container, 4);
+  std::memcpy(record + 20, &cell, 4);
+  long allocations = 0;
+  for (auto _ : state) {
+    const long before = bench::HeapAllocations();
+    benchmark::DoNotOptimize(CEquipSplit::OnSplitCellDraw(record, nullptr));
+    allocations += bench::HeapAllocations() - before;
+    // The stand-in records each draw; dropped with its storage kept.
+    b.host.tessen.itemDraws.clear();
+  }
+  bench::ReportAllocations(state, allocations);
+}
+BENCHMARK(BM_SplitCellDraw)->Arg(1515)->Arg(1516)->ArgName("container");
+
+// The decompose panel answering the host's cell-state query on its grid.
+void BM_DecomposeCellState(benchmark::State& state) {
+  Bench();
+  uint8_t record[HookCellRecord::kStateSize] = {};
+  const int32_t container = kContainerWorkGrid, cell = 4;
+  std::memcpy(record, &container, 4);
+  std::memcpy(record + 4, &cell, 4);
+  long allocations = 0;
+  for (auto _ : state) {
+    const long before = bench::HeapAllocations();
+    benchmark::DoNotOptimize(CEquipCardDecompose::OnDecomposeCellState(record, nullptr));
+    allocations += bench::HeapAllocations() - before;
+  }
+  bench::ReportAllocations(state, allocations);
+}
+BENCHMARK(BM_DecomposeCellState);
+
+}  // namespace
+}  // namespace gearloom
