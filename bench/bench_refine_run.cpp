@@ -99,8 +99,11 @@ class RunScene {
     host.wardel.pending.clear();
     host.wardel.pending.reserve(kRecordRoom);
     for (int id : {kContainerBag, kContainerWorkGrid}) {
-      host.tessen.ContainerAt(id)->markCalls.clear();
-      host.tessen.ContainerAt(id)->markCalls.reserve(kRecordRoom);
+      standin::Container* c = host.tessen.ContainerAt(id);
+      c->markCalls.clear();
+      c->markCalls.reserve(kRecordRoom);
+      c->clearCalls.clear();
+      c->clearCalls.reserve(kRecordRoom);
     }
     standin::Widget* confirm = host.quorel.WidgetAt("EquipRefineDlg.Confirm");
     confirm->sets.clear();
