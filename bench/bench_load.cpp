@@ -4,15 +4,13 @@
 // and their ratio.
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "FreshProcess.h"
 
 extern char** environ;
 
@@ -20,30 +18,13 @@ namespace {
 
 // Nanoseconds the probe took to load path in a fresh process; -1 when it failed.
 double LoadInFreshProcess(const char* path) {
-  int out[2];
-  if (pipe(out) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
   // The dependencies both libraries share, loaded by the probe before it times the load.
   char* argv[] = {const_cast<char*>(GEARLOOM_LOAD_PROBE),  const_cast<char*>(path),
                   const_cast<char*>(GEARLOOM_LUA_LIBRARY), const_cast<char*>("libstdc++.so.6"),
                   const_cast<char*>("libgcc_s.so.1"),      nullptr};
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, GEARLOOM_LOAD_PROBE, &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  std::string text;
-  char buf[64];
-  ssize_t n;
-  while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-  close(out[0]);
-  int status = 0;
-  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0)
-    return -1;
-  return std::strtod(text.c_str(), nullptr);
+  const gearloom::bench::ProcessOutput run =
+      gearloom::bench::RunFreshProcess(GEARLOOM_LOAD_PROBE, argv, environ, 1, false);
+  return run.ok ? std::strtod(run.text.c_str(), nullptr) : -1;
 }
 
 double Median(std::vector<double> v) {

@@ -341,8 +341,22 @@ Tessen::~Tessen() = default;
 IVarrow* Tessen::GetVarrow() { return m_varrow.get(); }
 
 ItemObject& Tessen::NewObject(int kind, int templateId) {
-  objects.push_back(std::make_unique<ItemObject>(*this, kind, templateId));
+  // A spare has the plain view: it stands for any kind but equipment.
+  if (!m_spare.empty() && kind != 2) {
+    objects.push_back(std::move(m_spare.back()));
+    m_spare.pop_back();
+    objects.back()->kind = kind;
+    objects.back()->templateId = templateId;
+  } else {
+    objects.push_back(std::make_unique<ItemObject>(*this, kind, templateId));
+  }
   return *objects.back();
+}
+
+void Tessen::MakeSpareObjects(size_t count) {
+  objects.reserve(objects.size() + m_spare.size() + count);
+  created.reserve(created.size() + m_spare.size() + count);
+  for (size_t i = 0; i < count; ++i) m_spare.push_back(std::make_unique<ItemObject>(*this, 0, 0));
 }
 
 IItemObject* Tessen::CreateItem(int kind, int templateId) {

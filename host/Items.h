@@ -295,6 +295,10 @@ class Tessen final : public HostModule<ITessen> {
   ItemObject& AddItem(int container, int cell, int templateId, StateBuilder state = {},
                       int count = 1);
   void SetContainerCode(int container, uint8_t code) { containerCodes[container] = code; }
+  // Makes `count` objects ahead, which CreateItem hands out (a display copy or any kind but
+  // equipment) before it makes new ones, and room for them in `objects` and `created`: a
+  // benchmark counting a module's allocations keeps the host's own out of its count.
+  void MakeSpareObjects(size_t count);
   Varrow& varrow() { return *m_varrow; }
 
   std::map<int, TemplateBuilder> templates;
@@ -341,6 +345,7 @@ class Tessen final : public HostModule<ITessen> {
   ItemObject& NewObject(int kind, int templateId);
   std::map<int, std::unique_ptr<Container>> m_containers;
   std::unique_ptr<Varrow> m_varrow;
+  std::vector<std::unique_ptr<ItemObject>> m_spare;
 };
 
 class Varrow final : public HostModule<IVarrow> {

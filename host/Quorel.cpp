@@ -44,7 +44,7 @@ Quorel::~Quorel() {
 }
 
 IWidget* Quorel::FindWidget(const char* path) {
-  widgetLookups.emplace_back(path != nullptr ? path : "");
+  if (recording) widgetLookups.emplace_back(path != nullptr ? path : "");
   if (failFindWidget || path == nullptr) return nullptr;
   Widget* widget = WidgetAt(path);
   return widget != nullptr || !makeWidgets ? widget : &AddWidget(path);
@@ -59,6 +59,7 @@ void Quorel::FireUIEvent(int id, const char* format, ...) {
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
   }
+  if (!recording) return;
   events.push_back({id, text, ::gearloom::UIEventNameOf(id)});
   if (onUIEvent) onUIEvent(events.back());
 }
@@ -135,7 +136,7 @@ Widget& Quorel::AddWidget(const std::string& path, WidgetRect rect) {
   return *slot;
 }
 
-Widget* Quorel::WidgetAt(const std::string& path) {
+Widget* Quorel::WidgetAt(std::string_view path) {
   auto it = m_widgets.find(path);
   return it != m_widgets.end() ? it->second.get() : nullptr;
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "HostModule.h"
@@ -128,7 +129,7 @@ class Quorel : public HostModule<IQuorel> {
   std::string RunLua(const std::string& chunk);
 
   Widget& AddWidget(const std::string& path, WidgetRect rect = {});
-  Widget* WidgetAt(const std::string& path);
+  Widget* WidgetAt(std::string_view path);
 
   // The hooks of one kind that apply to a container or widget id, in registration order.
   size_t HookCount(int kind, int filter) const;
@@ -175,6 +176,9 @@ class Quorel : public HostModule<IQuorel> {
   std::vector<std::pair<std::string, WidgetProperty>> propertySets;
   // Called with each UI event after it is recorded (the scenario runner's handlers).
   std::function<void(const UIEvent&)> onUIEvent;
+  // Off: UI events and widget look-ups are neither recorded nor handed to onUIEvent (a
+  // benchmark counting a module's allocations keeps the recorded texts out of its count).
+  bool recording = true;
 
  private:
   // The registrations again by kind, in order, so a hook call walks only its own kind's.
@@ -183,7 +187,7 @@ class Quorel : public HostModule<IQuorel> {
   void Reindex();
 
   lua_State* m_L;
-  std::map<std::string, std::unique_ptr<Widget>> m_widgets;
+  std::map<std::string, std::unique_ptr<Widget>, std::less<>> m_widgets;  // found by any text
   std::vector<HookEntry> m_byKind[kIndexedKinds];
   std::vector<HookEntry> m_otherKinds;  // kinds outside the index, walked whole
 };

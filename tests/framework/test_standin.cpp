@@ -147,5 +147,43 @@ TEST(StandinHosts, LeftOutHostIsNotFound) {
   EXPECT_EQ(host.core.manager.FindModule("Varrow"), nullptr);
 }
 
+// What a benchmark switches on to keep the stand-in's allocations out of its count.
+TEST(StandinHosts, SpareObjectsAndUnrecordedUIEvents) {
+  Host host;
+  Tessen& t = host.tessen;
+  t.AddTemplate(TemplateBuilder(500, 2));
+  t.MakeSpareObjects(2);
+  const size_t made = t.objects.size();
+  IItemObject* copy = t.CreateItem(0, 500);
+  IItemObject* unit = t.CreateItem(17, 600);
+  IItemObject* equipment = t.CreateItem(2, 500);  // equipment needs a view of its own
+  EXPECT_EQ(std::vector<int>({copy->GetKind(), copy->GetTemplateId(), unit->GetKind(),
+                              unit->GetTemplateId(), equipment->GetKind()}),
+            std::vector<int>({0, 500, 17, 600, 2}));
+  EXPECT_EQ(dynamic_cast<IEquipItem*>(copy->GetView()), nullptr);
+  EXPECT_NE(dynamic_cast<IEquipItem*>(equipment->GetView()), nullptr);
+  EXPECT_EQ(t.objects.size(), made + 3);
+  EXPECT_EQ(t.created, (std::vector<ItemObject*>{static_cast<ItemObject*>(copy),
+                                                 static_cast<ItemObject*>(unit),
+                                                 static_cast<ItemObject*>(equipment)}));
+  EXPECT_NE(copy, unit);
+
+  Widget& widget = host.quorel.AddWidget("Dlg.Button");
+  int handled = 0;
+  host.quorel.onUIEvent = [&handled](const UIEvent&) { ++handled; };
+  host.quorel.recording = false;
+  host.quorel.FireUIEvent(63, "%d", 1);
+  EXPECT_EQ(host.quorel.FindWidget("Dlg.Button"), &widget);  // still found
+  host.quorel.recording = true;
+  EXPECT_TRUE(host.quorel.events.empty());
+  EXPECT_TRUE(host.quorel.widgetLookups.empty());
+  EXPECT_EQ(handled, 0);
+  host.quorel.FireUIEvent(63, "%d", 2);
+  EXPECT_EQ(host.quorel.FindWidget("Dlg.Button"), &widget);
+  EXPECT_EQ(host.quorel.TextsOf(63), std::vector<std::string>{"2"});
+  EXPECT_EQ(host.quorel.widgetLookups, std::vector<std::string>{"Dlg.Button"});
+  EXPECT_EQ(handled, 1);
+}
+
 }  // namespace
 }  // namespace gearloom
