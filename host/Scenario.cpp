@@ -14,6 +14,7 @@
 #include "common/SkillData.h"
 #include "common/UIEventNames.h"
 #include "gearloom/modules/IEquipCardCompose.h"
+#include "gearloom/modules/IEquipBeset.h"
 #include "gearloom/modules/IEquipRefine.h"
 
 namespace gearloom {
@@ -138,6 +139,10 @@ bool OpenPanelOf(IModule* module, Param arg) {
   }
   if (auto* compose = dynamic_cast<IEquipCardCompose*>(module)) {
     compose->OpenPanel(static_cast<uint8_t>(arg));
+    return true;
+  }
+  if (auto* beset = dynamic_cast<IEquipBeset*>(module)) {
+    beset->OpenPanel();
     return true;
   }
   return false;
@@ -289,7 +294,8 @@ struct ScenarioLua {
     return 1;
   }
   // host.item{ container=1, cell=, template=id or {...}, count=1, bound=,
-  //            equip={ level=, quality=, enhancement=, holes= }, bytes={}, traits={...} }
+  //            equip={ level=, quality=, enhancement=, holes=, sockets= }, bytes={},
+  //            traits={...} }
   static int Item(lua_State* L, Scenario* s) {
     luaL_checktype(L, 1, LUA_TTABLE);
     lua_getfield(L, 1, "template");
@@ -311,6 +317,21 @@ struct ScenarioLua {
       if (HasField(L, e, "enhancement"))
         equip.Enhancement(static_cast<int8_t>(FieldInt(L, e, "enhancement", 0)));
       if (HasField(L, e, "holes")) equip.Holes(static_cast<uint8_t>(FieldInt(L, e, "holes", 0)));
+      // sockets={ {hole=, gem=}, ... }: the socket entries in order.
+      lua_getfield(L, e, "sockets");
+      if (lua_istable(L, -1)) {
+        const int n = static_cast<int>(lua_objlen(L, -1));
+        for (int i = 1; i <= n; ++i) {
+          lua_rawgeti(L, -1, i);
+          if (lua_istable(L, -1)) {
+            const int entry = lua_gettop(L);
+            equip.Socket(static_cast<int8_t>(FieldInt(L, entry, "hole", 0)),
+                         FieldInt(L, entry, "gem", 0));
+          }
+          lua_pop(L, 1);
+        }
+      }
+      lua_pop(L, 1);
       state.Equip(equip);
     }
     lua_pop(L, 1);
@@ -579,6 +600,38 @@ struct ScenarioLua {
     return Played(L, s, s->host.quorel.PlayMessageBoxClosed(style, button, boxId));
   }
 
+  // host.mouse(x, y): MouseMoved with the 16-bit coordinates in p2's halves.
+  static int Mouse(lua_State* L, Scenario* s) {
+    const Param x = CheckWord(L, 1) & 0xFFFF, y = CheckWord(L, 2) & 0xFFFF;
+    const Param p2 =
+        static_cast<Param>(static_cast<uintptr_t>(x) | static_cast<uintptr_t>(y) << 16);
+    return Deliver(L, s, "mouse " + Word(x) + "," + Word(y), MouseMoved.event, MouseMoved.sub, 0,
+                   p2);
+  }
+  // host.cursor(): the host asks which cursor to show; the result and the record's flag.
+  static int Cursor(lua_State* L, Scenario* s) {
+    uint8_t supplied = 0;
+    s->Line("cursor query");
+    const int result = s->host.quorel.PlayCursorQuery(&supplied);
+    if (result != 0)
+      s->Line("  -> " + std::to_string(result) + " flag " + std::to_string(supplied));
+    lua_pushinteger(L, result);
+    lua_pushinteger(L, supplied);
+    return 2;
+  }
+  // host.enter(c, cell): the mouse enters a cell.
+  static int Enter(lua_State* L, Scenario* s) {
+    const int c = static_cast<int>(CheckWord(L, 1)), cell = static_cast<int>(CheckWord(L, 2));
+    s->Line("enter " + CellText(c, cell));
+    return Played(L, s, s->host.quorel.PlayMouseEnter(c, cell));
+  }
+  // host.hook14(c, cell): the cell hook of kind 14.
+  static int Hook14(lua_State* L, Scenario* s) {
+    const int c = static_cast<int>(CheckWord(L, 1)), cell = static_cast<int>(CheckWord(L, 2));
+    s->Line("hook 14 " + CellText(c, cell));
+    return Played(L, s, s->host.quorel.PlayCell14(c, cell));
+  }
+
   // Table fields: numbers are clamped into the int range before they are converted.
   static int ClampInt(lua_Number n) {
     if (!(n == n)) return 0;
@@ -722,6 +775,10 @@ void Scenario::Install() {
       {"image", ScenarioLua::Action<ScenarioLua::Image>},
       {"counters", ScenarioLua::Action<ScenarioLua::Counters>},
       {"skillRecord", ScenarioLua::Action<ScenarioLua::SkillRecord>},
+      {"mouse", ScenarioLua::Action<ScenarioLua::Mouse>},
+      {"cursor", ScenarioLua::Action<ScenarioLua::Cursor>},
+      {"enter", ScenarioLua::Action<ScenarioLua::Enter>},
+      {"hook14", ScenarioLua::Action<ScenarioLua::Hook14>},
       {nullptr, nullptr},
   };
   lua_newtable(L);
@@ -905,6 +962,7 @@ void Scenario::Collect(bool withDraws) {
   for (; n.lockChecks < host.wardel.checks.size(); ++n.lockChecks) {
     const LockCheck& c = host.wardel.checks[n.lockChecks];
     out.Add("lock check op " + std::to_string(c.op) + " type " + std::to_string(c.type) +
+            (c.hadBuffer && c.value != -1 ? " value " + std::to_string(c.value) : std::string()) +
             (c.hadBuffer ? ": " + HexBytes(c.bytes.data(), c.bytes.size()) : std::string()));
   }
   for (; n.bufferSends < host.requestBuffer.sends.size(); ++n.bufferSends) {
