@@ -75,9 +75,10 @@ TEST(BesetStartup, MissingHostsAreReportedOnceAtLine146) {
     for (const std::string& name : c.missing) host.Leave(name);
     IModule* module = host.BringUp(&CreateEquipBeset, "EquipBeset");
     ASSERT_EQ(host.core.logger.lines.size(), c.lines);
-    if (c.lines == 1)
+    if (c.lines == 1) {
       EXPECT_EQ(host.core.logger.lines[0].text,
                 "Assert File:GameLogic/Gearloom/EquipBeset.cpp Line:146");
+    }
     host.BringDown(module);
   }
 }
@@ -455,6 +456,7 @@ TEST_F(BesetFixture, OpeningPreparesWithoutOpening) {
   EXPECT_TRUE(host.quorel.events.empty());
   host.actors.hasPlayer = false;
   EXPECT_EQ(m->OpenPanel(), -1);
+  host.Leave("EquipCardDecompose");
 }
 
 TEST_F(BesetFixture, ClosingForgetsTheGemAndLeavesState5) {
