@@ -17,7 +17,7 @@ host.item{ cell = 20, template = 21100002, count = 2 }
 host.table(19, { { size = 20, key = 4, ints = { [12] = 1500 } } })
 
 function OnUpdateEquipBeset(text)
-  host.note("cost " .. BesetGetCost() .. ", gem level " .. BesetGetCardLevel())
+  host.note("cost " .. lua_EquipBeset_GetCost() .. ", gem level " .. BesetGetCardLevel())
 end
 
 -- The first move is the origin; while carrying, only moves more than 5 away re-set the cursor.
@@ -29,4 +29,4 @@ host.cursor()
 host.enter(1, 6)
 host.useOn(1, 6)
 host.box(24, 2)
-BesetDoBeset(true, 0)
+lua_EquipBeset_DoBeset(true, 0)

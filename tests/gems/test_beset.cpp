@@ -48,8 +48,8 @@ TEST(BesetStartup, RegistersSevenHooksThenSixFunctions) {
                        {10, 7}, {17, 7}, {31, 0}, {1, 0}, {14, 0}, {18, 0}, {33, 0}}));
   std::vector<std::string> names;
   for (const standin::LuaRegistration& r : host.quorel.luaFunctions) names.push_back(r.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"BesetSetOpen", "BesetRemoveCell", "BesetDoBeset",
-                                             "BesetGetCost", "BesetStopCarry",
+  EXPECT_EQ(names, (std::vector<std::string>{"lua_EquipBeset_SetOpen", "lua_EquipBeset_RemoveCell", "lua_EquipBeset_DoBeset",
+                                             "lua_EquipBeset_GetCost", "lua_EquipBeset_StopCarry",
                                              "BesetGetCardLevel"}));
   const int id = module->GetId();
   host.BringDown(module);
@@ -117,7 +117,7 @@ TEST_F(BesetFixture, PickingCarriesOnlyAnUnlockedBagGemWhileNoPanelIsOpen) {
     AddGem().SetProp(4, c.lockAll ? 1 : 0);
     host.quorel.cursorCalls.clear();
     m->carrying = false;
-    Lua(std::string("BesetSetOpen(") + (c.besetOpen ? "1" : "0") + ")");
+    Lua(std::string("lua_EquipBeset_SetOpen(") + (c.besetOpen ? "1" : "0") + ")");
     if (c.composeOpen) CSingleton<CEquipCardCompose>::m_pSingleton->OpenPanel(0);
     EXPECT_EQ(Pick(c.container, c.cell), c.result);
     EXPECT_EQ(m->carrying, c.result == 1);
@@ -139,7 +139,7 @@ TEST_F(BesetFixture, ASecondPickEndsTheCarryingAndGoesToTheHost) {
   Send(PickCancelled);
   EXPECT_FALSE(m->carrying);
   Pick(1, kGemCell);
-  Lua("BesetStopCarry()");
+  Lua("lua_EquipBeset_StopCarry()");
   EXPECT_FALSE(m->carrying);
 }
 
@@ -323,7 +323,7 @@ TEST_F(BesetFixture, ANonRepairableEquipmentWaitsForBox24WhicheverButtonCloses) 
   host.tessen.AddTemplate(standin::TemplateBuilder(kHelmet, 2).Repairable(0).Byte(49, 3));
   for (int button : {1, 2}) {
     CASE_TRACE(button);
-    Lua("BesetSetOpen(0)");
+    Lua("lua_EquipBeset_SetOpen(0)");
     AddGem();
     AddHelmet();
     host.quorel.messageBoxes.clear();
@@ -403,7 +403,7 @@ TEST_F(BesetFixture, TheRefreshTellsNewGemCharmAndBoundMismatch) {
   };
   for (const Case& c : cases) {
     CASE_TRACE(c.name);
-    Lua("BesetSetOpen(0)");
+    Lua("lua_EquipBeset_SetOpen(0)");
     host.quorel.events.clear();
     host.tessen.GetContainer(1)->ClearCell(20);
     if (c.charm) AddCharm();
@@ -421,7 +421,7 @@ TEST_F(BesetFixture, TheRefreshTellsNewGemCharmAndBoundMismatch) {
     }
     EXPECT_EQ(EventTexts(65), std::vector<std::string>{c.text});
   }
-  Lua("BesetSetOpen(0)");
+  Lua("lua_EquipBeset_SetOpen(0)");
   host.quorel.events.clear();
   Send(InventoryChanged);
   EXPECT_TRUE(host.quorel.events.empty());
@@ -429,12 +429,12 @@ TEST_F(BesetFixture, TheRefreshTellsNewGemCharmAndBoundMismatch) {
 
 TEST_F(BesetFixture, CostAndLevelFollowTheGemShown) {
   EXPECT_EQ(Call("BesetGetCardLevel"), -1);
-  EXPECT_EQ(Call("BesetGetCost"), 0);  // key -1 has no row
+  EXPECT_EQ(Call("lua_EquipBeset_GetCost"), 0);  // key -1 has no row
   AddGem();
   AddHelmet();
   CarryAndUse();
   EXPECT_EQ(Call("BesetGetCardLevel"), 4);
-  EXPECT_EQ(Call("BesetGetCost"), 1500);
+  EXPECT_EQ(Call("lua_EquipBeset_GetCost"), 1500);
 }
 
 TEST_F(BesetFixture, OpeningPreparesWithoutOpening) {
@@ -463,11 +463,11 @@ TEST_F(BesetFixture, ClosingForgetsTheGemAndLeavesState5) {
   AddGem();
   AddHelmet();
   CarryAndUse();
-  Lua("BesetSetOpen(0)");
+  Lua("lua_EquipBeset_SetOpen(0)");
   EXPECT_FALSE(m->IsOpen());
   EXPECT_EQ(Grid()->HasItems(), 0);
   EXPECT_EQ(host.actors.player.states.calls, std::vector<std::string>{"Leave:5"});
-  Lua("BesetDoBeset(false, 0)");
+  Lua("lua_EquipBeset_DoBeset(false, 0)");
   EXPECT_TRUE(requests.requests.empty());
   EXPECT_EQ(host.tip.tips, std::vector<std::string>{"Pick up a gem first."});
 }

@@ -49,9 +49,9 @@ TEST_F(BesetPlaced, TheRequestNamesEquipmentGemAndTheFirstFreeHole) {
   };
   for (const Case& c : cases) {
     CASE_TRACE(c.name);
-    Lua("BesetSetOpen(0)");
+    Lua("lua_EquipBeset_SetOpen(0)");
     Place(c.record);
-    Lua("BesetDoBeset(false, 0)");
+    Lua("lua_EquipBeset_DoBeset(false, 0)");
     std::vector<uint8_t> expected(138, 0);
     const uint8_t head[] = {4, 1, 0xFF, kEquipCell, 1, 1, 0xFF, kGemCell, 1};
     std::copy(std::begin(head), std::end(head), expected.begin());
@@ -71,10 +71,10 @@ TEST_F(BesetPlaced, CharmAndOptionBytes) {
     std::vector<uint8_t> charmRef;
     uint8_t option;
   } cases[] = {
-      {"charm asked for and found", true, "BesetDoBeset(true, 1)", {1, 0xFF, 20, 1}, 0},
-      {"no charm, option", false, "BesetDoBeset(false, 1)", {0, 0, 0, 0}, 1},
-      {"charm in the bag, not asked for", true, "BesetDoBeset(false, 1)", {0, 0, 0, 0}, 0},
-      {"charm asked for, none", false, "BesetDoBeset(true, 1)", {0, 0, 0, 0}, 1},
+      {"charm asked for and found", true, "lua_EquipBeset_DoBeset(true, 1)", {1, 0xFF, 20, 1}, 0},
+      {"no charm, option", false, "lua_EquipBeset_DoBeset(false, 1)", {0, 0, 0, 0}, 1},
+      {"charm in the bag, not asked for", true, "lua_EquipBeset_DoBeset(false, 1)", {0, 0, 0, 0}, 0},
+      {"charm asked for, none", false, "lua_EquipBeset_DoBeset(true, 1)", {0, 0, 0, 0}, 1},
   };
   Place();
   for (const Case& c : cases) {
@@ -97,7 +97,7 @@ TEST_F(BesetPlaced, TheCharmGradeFollowsTheGemLevelAndAnUnboundCharmComesFirst) 
   } cases[] = {{1, 1}, {3, 1}, {4, 2}, {6, 2}, {7, 3}, {9, 3}, {10, 0}, {0, 0}};
   for (const Case& c : cases) {
     CASE_TRACE(c.level);
-    Lua("BesetSetOpen(0)");
+    Lua("lua_EquipBeset_SetOpen(0)");
     requests.requests.clear();
     host.tessen.AddTemplate(standin::TemplateBuilder(kRuby, 7)
                                 .Level(static_cast<int16_t>(c.level))
@@ -108,7 +108,7 @@ TEST_F(BesetPlaced, TheCharmGradeFollowsTheGemLevelAndAnUnboundCharmComesFirst) 
     AddCharm(20, 1);  // bound, found second
     AddCharm(30, 0);
     Place();
-    Lua("BesetDoBeset(true, 0)");
+    Lua("lua_EquipBeset_DoBeset(true, 0)");
     ASSERT_EQ(LastRequest().size(), 138u);
     EXPECT_EQ(LastRequest()[11], 30);
   }
@@ -116,9 +116,9 @@ TEST_F(BesetPlaced, TheCharmGradeFollowsTheGemLevelAndAnUnboundCharmComesFirst) 
 
 TEST_F(BesetPlaced, WithoutTheCarriedGemOnlyTheTipIsShown) {
   Place();
-  Lua("BesetRemoveCell(1)");  // the new gem back: cell 1 shows the sapphire of hole 0
+  Lua("lua_EquipBeset_RemoveCell(1)");  // the new gem back: cell 1 shows the sapphire of hole 0
   EXPECT_EQ(GridTemplate(1), kSapphire);
-  Lua("BesetDoBeset(true, 1)");
+  Lua("lua_EquipBeset_DoBeset(true, 1)");
   EXPECT_TRUE(requests.requests.empty());
   EXPECT_EQ(host.tip.tips, std::vector<std::string>{"Pick up a gem first."});
 }
@@ -133,7 +133,7 @@ TEST_F(BesetPlaced, ASuccessfulReplyForgetsTheGemAndKeepsTheEquipment) {
   EXPECT_EQ(GridTemplate(0), kHelmet);
   EXPECT_EQ(Grid()->GetItem(1), nullptr);
   EXPECT_TRUE(m->IsOpen());
-  Lua("BesetDoBeset(false, 0)");
+  Lua("lua_EquipBeset_DoBeset(false, 0)");
   EXPECT_TRUE(requests.requests.empty());
 
   EXPECT_EQ(Reply(20040), 1);
@@ -144,7 +144,7 @@ TEST_F(BesetPlaced, ASuccessfulReplyForgetsTheGemAndKeepsTheEquipment) {
 
 TEST_F(BesetPlaced, AReplyAfterClosingLeavesContainer7ToItsNewOwner) {
   Place();
-  Lua("BesetSetOpen(0)");
+  Lua("lua_EquipBeset_SetOpen(0)");
   // Another panel's items in the grid.
   host.tessen.AddItem(7, 0, kHelmet, standin::StateBuilder().Equip(DefaultRecord()));
   host.tessen.AddItem(7, 1, kRuby);
@@ -158,33 +158,33 @@ TEST_F(BesetPlaced, AReplyAfterClosingLeavesContainer7ToItsNewOwner) {
 TEST_F(BesetPlaced, TakingItemsBack) {
   Place();
   host.quorel.cursorCalls.clear();
-  Lua("BesetRemoveCell(2)");
-  Lua("BesetRemoveCell(-1)");
+  Lua("lua_EquipBeset_RemoveCell(2)");
+  Lua("lua_EquipBeset_RemoveCell(-1)");
   EXPECT_TRUE(host.quorel.cursorCalls.empty());
   EXPECT_EQ(GridTemplate(1), kRuby);
 
   host.quorel.events.clear();
-  Lua("BesetRemoveCell(1)");
+  Lua("lua_EquipBeset_RemoveCell(1)");
   EXPECT_EQ(GridTemplate(1), kSapphire);
   EXPECT_EQ(Grid()->GetItem(1)->GetKind(), 7);
   EXPECT_EQ(EventTexts(65), std::vector<std::string>{"0, 0, 0"});
   EXPECT_EQ(host.quorel.cursorCalls, std::vector<std::string>{"Restore"});
   // The socketed gem again: nothing changes but the cursor.
   host.quorel.events.clear();
-  Lua("BesetRemoveCell(1)");
+  Lua("lua_EquipBeset_RemoveCell(1)");
   EXPECT_EQ(GridTemplate(1), kSapphire);
   EXPECT_TRUE(host.quorel.events.empty());
 
-  Lua("BesetRemoveCell(0)");
+  Lua("lua_EquipBeset_RemoveCell(0)");
   EXPECT_EQ(Grid()->HasItems(), 0);
   host.quorel.cursorCalls.clear();
-  Lua("BesetRemoveCell(0)");  // empty: the cursor only
+  Lua("lua_EquipBeset_RemoveCell(0)");  // empty: the cursor only
   EXPECT_EQ(host.quorel.cursorCalls, std::vector<std::string>{"Restore"});
 }
 
 TEST_F(BesetPlaced, TakingTheGemBackWithoutSocketsEmptiesCell1) {
   Place(standin::EquipRecordBuilder().Holes(1));
-  Lua("BesetRemoveCell(1)");
+  Lua("lua_EquipBeset_RemoveCell(1)");
   EXPECT_EQ(Grid()->GetItem(1), nullptr);
 }
 
@@ -211,7 +211,7 @@ TEST_F(BesetPlaced, CellStatesOfTheTwoCells) {
     EXPECT_EQ(s.flag28, c.state.flag28);
   }
   EXPECT_EQ(host.quorel.PlayCellState(8, 0).result, 0);
-  Lua("BesetSetOpen(0)");
+  Lua("lua_EquipBeset_SetOpen(0)");
   EXPECT_EQ(host.quorel.PlayCellState(7, 0).result, 0);
 }
 
@@ -223,7 +223,7 @@ TEST_F(BesetPlaced, DrawsItsTwoCellsWhileOpen) {
   Grid()->PutItem(2, host.tessen.CreateItem(7, kRuby), 1);
   host.quorel.PlayDraw(7, 2);
   EXPECT_EQ(host.tessen.itemDraws.size(), 2u);
-  Lua("BesetSetOpen(1)");  // open, the grid cleared
+  Lua("lua_EquipBeset_SetOpen(1)");  // open, the grid cleared
   host.quorel.PlayDraw(7, 0);
   EXPECT_EQ(host.tessen.itemDraws.size(), 2u);
 }
@@ -231,12 +231,12 @@ TEST_F(BesetPlaced, DrawsItsTwoCellsWhileOpen) {
 TEST_F(BesetPlaced, TooltipsOfTheEquipmentTheNewGemAndTheHint) {
   std::string text;
   EXPECT_EQ(host.quorel.PlayTooltip(7, 0, &text), 0);  // closed
-  Lua("BesetSetOpen(1)");
+  Lua("lua_EquipBeset_SetOpen(1)");
   EXPECT_EQ(host.quorel.PlayTooltip(7, 0, &text), 1);
   EXPECT_EQ(text, "Put an equipment here");
   EXPECT_EQ(host.quorel.PlayTooltip(7, 1, &text), 1);  // nothing written
   EXPECT_EQ(text, "");
-  Lua("BesetSetOpen(0)");  // a gem is not picked while the panel is open
+  Lua("lua_EquipBeset_SetOpen(0)");  // a gem is not picked while the panel is open
   Place();
   static_cast<standin::ItemObject*>(Grid()->GetItem(0))->traits.tooltip = "helmet text";
   static_cast<standin::ItemObject*>(Grid()->GetItem(1))->traits.tooltip = "ruby text";
@@ -259,12 +259,12 @@ TEST_F(BesetPlaced, TheSocketedGemsTooltipIsBuiltFromItsTemplate) {
   host.tessen.attrNames[4] = "Defence";
   host.tessen.attrNames[7] = "Strength";
   Place();
-  Lua("BesetRemoveCell(1)");
+  Lua("lua_EquipBeset_RemoveCell(1)");
   std::string text;
   host.quorel.PlayTooltip(7, 1, &text);
   EXPECT_EQ(text,
             "/F01/T01/C20Sapphire/C00\n\n/C27Socketed gem/C00\n"
-            "/C011000+15% Defence/C00\n/C011000+30 Strength/C00\n/C27A blue stone./C00");
+            "/C011000+15% Defence/C00\n/C011000+30 Strength/C00\n/C27A blue stone./C00\n");
 }
 
 TEST_F(BesetPlaced, TheBuiltTooltipReadsItsTextsInsideTheTemplateRecord) {
@@ -273,7 +273,7 @@ TEST_F(BesetPlaced, TheBuiltTooltipReadsItsTextsInsideTheTemplateRecord) {
   for (size_t at = 12; at < 1200; ++at) sapphire.Byte(at, at < 775 ? 'x' : 'y');
   host.tessen.AddTemplate(sapphire);
   Place();
-  Lua("BesetRemoveCell(1)");
+  Lua("lua_EquipBeset_RemoveCell(1)");
   std::string text;
   host.quorel.PlayTooltip(7, 1, &text);
   EXPECT_EQ(text.size(), 1024u);

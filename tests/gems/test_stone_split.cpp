@@ -124,8 +124,8 @@ TEST(StoneSplitStartup, RegistersSixHooksSixFunctionsAndLoadsTheFrame) {
                        {10, 7}, {17, 7}, {31, 0}, {1, 0}, {14, 0}, {18, 0}}));
   std::vector<std::string> names;
   for (const standin::LuaRegistration& r : host.quorel.luaFunctions) names.push_back(r.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"lua_SplitSetOpen", "lua_SplitSelectCell",
-                                             "lua_SplitDoSplit", "lua_SplitEndItemUse",
+  EXPECT_EQ(names, (std::vector<std::string>{"lua_StoneSplit_SetOpen", "lua_StoneSplit_SelectCell",
+                                             "lua_StoneSplit_DoSplit", "lua_StoneSplit_EndItemUse",
                                              "IsDisappearStone", "lua_SplitGetCost"}));
   EXPECT_EQ(host.render.loads, std::vector<std::string>{kFrame});
   host.BringDown(module);
@@ -242,7 +242,7 @@ TEST_F(StoneSplitFixture, TheUseShowsOneStonePerHoleAndRemembersTheEquipment) {
   };
   for (const Case& c : cases) {
     CASE_TRACE(c.name);
-    Lua("lua_SplitSetOpen(0)");
+    Lua("lua_StoneSplit_SetOpen(0)");
     host.quorel.events.clear();
     AddSword(c.cell, c.record, c.container);
     host.quorel.cursorCalls.clear();
@@ -272,7 +272,7 @@ TEST_F(StoneSplitFixture, AnEquipmentWithoutEntriesOpensEmpty) {
 
 TEST_F(StoneSplitFixture, ARearmedUseStartsFromAnEmptyGridAndTheNewEquipment) {
   ArmAndUse(1, 8);
-  Lua("lua_SplitSelectCell(2)");
+  Lua("lua_StoneSplit_SelectCell(2)");
   // Another equipment with one stone in hole 1, the dialog still open.
   AddSword(9, standin::EquipRecordBuilder().Holes(2).Socket(1, kRuby));
   ArmAndUse(1, 9);
@@ -286,8 +286,8 @@ TEST_F(StoneSplitFixture, ARearmedUseStartsFromAnEmptyGridAndTheNewEquipment) {
   ArmAndUse(1, 10);
   EXPECT_EQ(Grid()->HasItems(), 0);
   EXPECT_EQ(m->equipCell, -1);
-  Lua("lua_SplitSelectCell(1)");
-  Lua("lua_SplitDoSplit()");
+  Lua("lua_StoneSplit_SelectCell(1)");
+  Lua("lua_StoneSplit_DoSplit()");
   EXPECT_TRUE(host.wardel.checks.empty());
 }
 
@@ -331,18 +331,18 @@ TEST_F(StoneSplitFixture, RefusedUsesKeepTheToolArmed) {
 TEST_F(StoneSplitFixture, SelectingAStoneCell) {
   ArmAndUse();
   host.quorel.events.clear();
-  for (const char* call : {"lua_SplitSelectCell(3)", "lua_SplitSelectCell(-1)",
-                           "lua_SplitSelectCell(1)", "lua_SplitSelectCell(1e300)"})
+  for (const char* call : {"lua_StoneSplit_SelectCell(3)", "lua_StoneSplit_SelectCell(-1)",
+                           "lua_StoneSplit_SelectCell(1)", "lua_StoneSplit_SelectCell(1e300)"})
     Lua(call);
   EXPECT_EQ(m->selectedCell, -1);
   EXPECT_TRUE(host.quorel.events.empty());
   EXPECT_EQ(Call("lua_SplitGetCost"), "0");
   EXPECT_EQ(Call("IsDisappearStone"), "false");
-  Lua("lua_SplitSelectCell(0)");
+  Lua("lua_StoneSplit_SelectCell(0)");
   EXPECT_EQ(EventTexts(169), std::vector<std::string>{"1"});
   EXPECT_EQ(Call("lua_SplitGetCost"), "300");
   EXPECT_EQ(Call("IsDisappearStone"), "false");
-  Lua("lua_SplitSelectCell(2.7)");
+  Lua("lua_StoneSplit_SelectCell(2.7)");
   EXPECT_EQ(m->selectedCell, 2);
   EXPECT_EQ(Call("lua_SplitGetCost"), "800");
   EXPECT_EQ(Call("IsDisappearStone"), "true");
@@ -350,7 +350,7 @@ TEST_F(StoneSplitFixture, SelectingAStoneCell) {
 
 TEST_F(StoneSplitFixture, TheFrameIsCentredOnTheSelectedCell) {
   ArmAndUse();
-  Lua("lua_SplitSelectCell(2)");
+  Lua("lua_StoneSplit_SelectCell(2)");
   // 40 x 30 frame on a 33 x 35 cell: (33 - 40) / 2 = -3, less one; (35 - 30) / 2 = 2.
   EXPECT_EQ(host.quorel.PlayDraw(7, 2, {100, 200, 33, 35}), 1);
   ASSERT_EQ(host.render.draws.size(), 1u);
@@ -361,7 +361,7 @@ TEST_F(StoneSplitFixture, TheFrameIsCentredOnTheSelectedCell) {
   EXPECT_EQ(host.quorel.PlayDraw(7, 1), 1);  // empty, not selected
   EXPECT_EQ(host.render.draws.size(), 1u);
   EXPECT_EQ(host.tessen.itemDraws.size(), 1u);
-  Lua("lua_SplitSetOpen(0)");
+  Lua("lua_StoneSplit_SetOpen(0)");
   EXPECT_EQ(host.quorel.PlayDraw(7, 2), 0);
 }
 
@@ -401,8 +401,8 @@ TEST_F(StoneSplitFixture, TheSplitGoesThroughTheLockCheckInTheSharedBuffer) {
     host.requestBuffer.Fill(0xCD);
     AddSword(c.cell, SwordRecord(), c.container);
     ArmAndUse(c.container, c.cell);
-    Lua("lua_SplitSelectCell(" + std::to_string(c.select) + ")");
-    Lua("lua_SplitDoSplit()");
+    Lua("lua_StoneSplit_SelectCell(" + std::to_string(c.select) + ")");
+    Lua("lua_StoneSplit_DoSplit()");
     ASSERT_EQ(host.wardel.checks.size(), 1u);
     const standin::LockCheck& check = host.wardel.checks[0];
     EXPECT_EQ(check.op, 7);
@@ -417,13 +417,13 @@ TEST_F(StoneSplitFixture, TheSplitGoesThroughTheLockCheckInTheSharedBuffer) {
 
 TEST_F(StoneSplitFixture, NoSplitWithoutAStoneShown) {
   ArmAndUse();
-  Lua("lua_SplitDoSplit()");  // nothing selected: the report line, nothing sent
+  Lua("lua_StoneSplit_DoSplit()");  // nothing selected: the report line, nothing sent
   ASSERT_EQ(host.core.logger.lines.size(), 1u);
   EXPECT_EQ(host.core.logger.lines[0].text,
             "Assert File:GameLogic/Gearloom/StoneSplit.cpp Line:316");
-  Lua("lua_SplitSelectCell(0)");
+  Lua("lua_StoneSplit_SelectCell(0)");
   Grid()->ClearCell(0);
-  Lua("lua_SplitDoSplit()");
+  Lua("lua_StoneSplit_DoSplit()");
   EXPECT_TRUE(host.wardel.checks.empty());
   EXPECT_EQ(host.core.logger.lines.size(), 1u);
 }
@@ -437,7 +437,7 @@ TEST_F(StoneSplitFixture, RepliesResetTheDialog) {
     CASE_TRACE(c.result);
     host.oblen.messages.clear();
     ArmAndUse();
-    Lua("lua_SplitSelectCell(2)");
+    Lua("lua_StoneSplit_SelectCell(2)");
     EXPECT_EQ(standin::DeliverReply(host.core.manager, standin::ReplyBuilder(6, c.result)), 1);
     EXPECT_EQ(host.oblen.messages, std::vector<int>{c.message});
     EXPECT_FALSE(m->IsOpen());
@@ -452,18 +452,18 @@ TEST_F(StoneSplitFixture, RepliesResetTheDialog) {
 
 TEST_F(StoneSplitFixture, ClosedRepliesAndClosingLeaveContainer7Alone) {
   ArmAndUse();
-  Lua("lua_SplitSetOpen(0)");
+  Lua("lua_StoneSplit_SetOpen(0)");
   EXPECT_EQ(Grid()->HasItems(), 0);  // its own stones go when it closes
   EXPECT_EQ(host.actors.player.states.calls, std::vector<std::string>{"Leave:5"});
   // Another panel's item in cell 0 now.
   host.tessen.AddItem(7, 0, kRuby);
-  Lua("lua_SplitSetOpen(0)");
+  Lua("lua_StoneSplit_SetOpen(0)");
   EXPECT_EQ(standin::DeliverReply(host.core.manager, standin::ReplyBuilder(6, 0)), 1);
   EXPECT_EQ(GridTemplate(0), kRuby);
-  Lua("lua_SplitSetOpen(1)");  // opened by the scripts: the grid as it is
+  Lua("lua_StoneSplit_SetOpen(1)");  // opened by the scripts: the grid as it is
   EXPECT_TRUE(m->IsOpen());
   EXPECT_EQ(GridTemplate(0), kRuby);
-  Lua("lua_SplitEndItemUse()");
+  Lua("lua_StoneSplit_EndItemUse()");
   EXPECT_EQ(host.tessen.itemUseCancels, 1);
 }
 

@@ -194,11 +194,11 @@ const HookRegistration kHooks[] = {
 };
 
 const ScriptFunction kFunctions[] = {
-    {[] { return GL_STORED("BesetSetOpen"); }, &CEquipBeset::BesetSetOpen},
-    {[] { return GL_STORED("BesetRemoveCell"); }, &CEquipBeset::BesetRemoveCell},
-    {[] { return GL_STORED("BesetDoBeset"); }, &CEquipBeset::BesetDoBeset},
-    {[] { return GL_STORED("BesetGetCost"); }, &CEquipBeset::BesetGetCost},
-    {[] { return GL_STORED("BesetStopCarry"); }, &CEquipBeset::BesetStopCarry},
+    {[] { return GL_STORED("lua_EquipBeset_SetOpen"); }, &CEquipBeset::BesetSetOpen},
+    {[] { return GL_STORED("lua_EquipBeset_RemoveCell"); }, &CEquipBeset::BesetRemoveCell},
+    {[] { return GL_STORED("lua_EquipBeset_DoBeset"); }, &CEquipBeset::BesetDoBeset},
+    {[] { return GL_STORED("lua_EquipBeset_GetCost"); }, &CEquipBeset::BesetGetCost},
+    {[] { return GL_STORED("lua_EquipBeset_StopCarry"); }, &CEquipBeset::BesetStopCarry},
     {[] { return "BesetGetCardLevel"; }, &CEquipBeset::BesetGetCardLevel},
 };
 
@@ -615,8 +615,7 @@ void CEquipBeset::WriteTooltip(void* record, int cell) {
   TooltipText text;
   text.Add(GL_STORED("/F01/T01/C20"));
   text.Add(tpl.Text(kTemplateGemName, ItemTemplateView::kBytes - kTemplateGemName));
-  text.Add(GL_STORED("/C00"));
-  text.Add("\n");
+  text.Add(GL_STORED("/C00\n"));
   text.Add("\n");
   text.Add(GL_STORED("/C27Socketed gem/C00"));
   text.Add("\n");
@@ -638,7 +637,7 @@ void CEquipBeset::WriteTooltip(void* record, int cell) {
   }
   text.Add(GL_STORED("/C27"));
   text.Add(tpl.Text(kTemplateDescription, ItemTemplateView::kBytes - kTemplateDescription));
-  text.Add(GL_STORED("/C00"));
+  text.Add(GL_STORED("/C00\n"));
   AnswerTooltip(record, text.c_str(), kItemTooltipChars);
 }
 

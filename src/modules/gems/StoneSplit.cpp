@@ -76,10 +76,10 @@ const HookRegistration kHooks[] = {
 };
 
 const ScriptFunction kFunctions[] = {
-    {[] { return GL_STORED("lua_SplitSetOpen"); }, &CStoneSplit::lua_SplitSetOpen},
-    {[] { return GL_STORED("lua_SplitSelectCell"); }, &CStoneSplit::lua_SplitSelectCell},
-    {[] { return GL_STORED("lua_SplitDoSplit"); }, &CStoneSplit::lua_SplitDoSplit},
-    {[] { return GL_STORED("lua_SplitEndItemUse"); }, &CStoneSplit::lua_SplitEndItemUse},
+    {[] { return GL_STORED("lua_StoneSplit_SetOpen"); }, &CStoneSplit::lua_SplitSetOpen},
+    {[] { return GL_STORED("lua_StoneSplit_SelectCell"); }, &CStoneSplit::lua_SplitSelectCell},
+    {[] { return GL_STORED("lua_StoneSplit_DoSplit"); }, &CStoneSplit::lua_SplitDoSplit},
+    {[] { return GL_STORED("lua_StoneSplit_EndItemUse"); }, &CStoneSplit::lua_SplitEndItemUse},
     {[] { return "IsDisappearStone"; }, &CStoneSplit::IsDisappearStone},
     {[] { return "lua_SplitGetCost"; }, &CStoneSplit::lua_SplitGetCost},
 };
