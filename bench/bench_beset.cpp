@@ -36,10 +36,9 @@ class BesetBench {
     Pick(5);
     IItemObject* gem = host.tessen.GetItemAt(1, 5);
     int32_t target[2] = {1, 6};
-    standin::SendEvent(module, ItemUsedOnTarget.event, ItemUsedOnTarget.sub,
-                       reinterpret_cast<Param>(gem), 0,
-                       reinterpret_cast<Param>(host.tessen.GetItemAt(1, 6)),
-                       reinterpret_cast<Param>(target));
+    standin::SendEvent(
+        module, ItemUsedOnTarget.event, ItemUsedOnTarget.sub, reinterpret_cast<Param>(gem), 0,
+        reinterpret_cast<Param>(host.tessen.GetItemAt(1, 6)), reinterpret_cast<Param>(target));
     Pick(7);  // carried while the dialog is open: the pick was made before it opened
     m->carrying = true;
   }

@@ -32,9 +32,10 @@ class SplitBench {
     host.tessen.AddTemplate(standin::TemplateBuilder(kSword, 2));
     host.tessen.AddTemplate(standin::TemplateBuilder(kRuby, 7).Level(2));
     host.tessen.AddItem(1, 3, kTool);
-    host.tessen.AddItem(1, 8, kSword,
-                        standin::StateBuilder().Equip(
-                            standin::EquipRecordBuilder().Holes(3).Socket(0, kRuby).Socket(2, kRuby)));
+    host.tessen.AddItem(
+        1, 8, kSword,
+        standin::StateBuilder().Equip(
+            standin::EquipRecordBuilder().Holes(3).Socket(0, kRuby).Socket(2, kRuby)));
     module = host.BringUp(&CreateStoneSplit, "StoneSplit");
     m = CSingleton<CStoneSplit>::m_pSingleton;
     int32_t at[2] = {1, 3};
@@ -42,10 +43,9 @@ class SplitBench {
     standin::SendEvent(module, ItemPicked.event, ItemPicked.sub, reinterpret_cast<Param>(tool),
                        reinterpret_cast<Param>(at));
     int32_t target[2] = {1, 8};
-    standin::SendEvent(module, ItemUsedOnTarget.event, ItemUsedOnTarget.sub,
-                       reinterpret_cast<Param>(tool), 0,
-                       reinterpret_cast<Param>(host.tessen.GetItemAt(1, 8)),
-                       reinterpret_cast<Param>(target));
+    standin::SendEvent(
+        module, ItemUsedOnTarget.event, ItemUsedOnTarget.sub, reinterpret_cast<Param>(tool), 0,
+        reinterpret_cast<Param>(host.tessen.GetItemAt(1, 8)), reinterpret_cast<Param>(target));
     m->selectedCell = 2;
     m->armed = true;
     m->frameImage = &frame;

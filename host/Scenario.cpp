@@ -13,8 +13,8 @@
 
 #include "common/SkillData.h"
 #include "common/UIEventNames.h"
-#include "gearloom/modules/IEquipCardCompose.h"
 #include "gearloom/modules/IEquipBeset.h"
+#include "gearloom/modules/IEquipCardCompose.h"
 #include "gearloom/modules/IEquipRefine.h"
 
 namespace gearloom {

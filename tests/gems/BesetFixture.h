@@ -67,7 +67,8 @@ class BesetFixture : public ::testing::Test {
   int Pick(int container, int cell) {
     hand = {container, cell};
     handItem = host.tessen.GetItemAt(container, cell);
-    return Send(ItemPicked, reinterpret_cast<Param>(handItem), reinterpret_cast<Param>(hand.data()));
+    return Send(ItemPicked, reinterpret_cast<Param>(handItem),
+                reinterpret_cast<Param>(hand.data()));
   }
   // The item picked last used on the item at (container, cell).
   int UseOn(int container, int cell) {

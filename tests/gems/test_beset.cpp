@@ -48,9 +48,9 @@ TEST(BesetStartup, RegistersSevenHooksThenSixFunctions) {
                        {10, 7}, {17, 7}, {31, 0}, {1, 0}, {14, 0}, {18, 0}, {33, 0}}));
   std::vector<std::string> names;
   for (const standin::LuaRegistration& r : host.quorel.luaFunctions) names.push_back(r.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"lua_EquipBeset_SetOpen", "lua_EquipBeset_RemoveCell", "lua_EquipBeset_DoBeset",
-                                             "lua_EquipBeset_GetCost", "lua_EquipBeset_StopCarry",
-                                             "BesetGetCardLevel"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"lua_EquipBeset_SetOpen", "lua_EquipBeset_RemoveCell",
+                                             "lua_EquipBeset_DoBeset", "lua_EquipBeset_GetCost",
+                                             "lua_EquipBeset_StopCarry", "BesetGetCardLevel"}));
   const int id = module->GetId();
   host.BringDown(module);
   EXPECT_EQ(host.quorel.HookCountOf(id), 0u);
@@ -66,7 +66,7 @@ TEST(BesetStartup, MissingHostsAreReportedOnceAtLine146) {
       {{n::kRequestBufferHostText}, 1},
       {{n::kActorHostText}, 1},
       {{n::kCadrix}, 1},
-      {{n::kTipHostText}, 0},  // not tested
+      {{n::kTipHostText}, 0},                 // not tested
       {{n::kWardel, n::kRenderHostText}, 0},  // not looked up
   };
   for (const Case& c : cases) {
@@ -121,9 +121,8 @@ TEST_F(BesetFixture, PickingCarriesOnlyAnUnlockedBagGemWhileNoPanelIsOpen) {
     if (c.composeOpen) CSingleton<CEquipCardCompose>::m_pSingleton->OpenPanel(0);
     EXPECT_EQ(Pick(c.container, c.cell), c.result);
     EXPECT_EQ(m->carrying, c.result == 1);
-    EXPECT_EQ(host.quorel.cursorCalls,
-              c.result == 1 ? std::vector<std::string>{"Set:Cursor_Carry"}
-                            : std::vector<std::string>{});
+    EXPECT_EQ(host.quorel.cursorCalls, c.result == 1 ? std::vector<std::string>{"Set:Cursor_Carry"}
+                                                     : std::vector<std::string>{});
     if (c.composeOpen) Lua("lua_CardCompose_SetOpen(0)");
   }
   host.BringDown(compose);
@@ -228,7 +227,7 @@ TEST_F(BesetFixture, OnlyACarriedGemInHandIsHandled) {
   EXPECT_EQ(UseOn(1, kEquipCell), 0);  // not carrying
   Pick(1, kGemCell);
   handItem = host.tessen.GetItemAt(1, kEquipCell);
-  EXPECT_EQ(UseOn(1, kEquipCell), 0);  // not a gem in hand
+  EXPECT_EQ(UseOn(1, kEquipCell), 0);             // not a gem in hand
   EXPECT_EQ(host.quorel.cursorCalls.size(), 1u);  // only the pick's cursor
 }
 
@@ -246,8 +245,14 @@ TEST_F(BesetFixture, RefusedUsesShowTheirMessageOrTip) {
       {"busy target", DefaultRecord(), 3, 1, false, true, 0, {20158}, {}},
       {"expired", DefaultRecord(), 3, 0, true, true, 0, {}, {}},
       {"gem kind already socketed",
-       standin::EquipRecordBuilder().Holes(2).Socket(0, kRuby / 100 * 100 + 99), 3, 0, false,
-       true, 0, {}, {"This equipment already holds a gem of that kind."}},
+       standin::EquipRecordBuilder().Holes(2).Socket(0, kRuby / 100 * 100 + 99),
+       3,
+       0,
+       false,
+       true,
+       0,
+       {},
+       {"This equipment already holds a gem of that kind."}},
       {"position not accepted", DefaultRecord(), 4, 0, false, true, 0, {20128}, {}},
       {"position 17", DefaultRecord(), 17, 0, false, true, 0, {20128}, {}},
       {"cannot take a gem, byte 772 is 0", DefaultRecord(), 3, 0, false, false, 0, {20129}, {}},
@@ -355,8 +360,7 @@ TEST_F(BesetFixture, Box24PlacesOnlyWhatStillPassesTheUseChecks) {
   } cases[] = {
       {"gem gone", [&] { t.GetContainer(1)->ClearCell(kGemCell); }, {}},
       {"equipment gone", [&] { t.GetContainer(1)->ClearCell(kEquipCell); }, {}},
-      {"a sapphire where the equipment was", [&] { t.AddItem(1, kEquipCell, kSapphire); },
-       {20031}},
+      {"a sapphire where the equipment was", [&] { t.AddItem(1, kEquipCell, kSapphire); }, {20031}},
       {"the equipment now busy",
        [&] { static_cast<standin::ItemObject*>(t.GetItemAt(1, kEquipCell))->traits.busy = 1; },
        {20158}},
@@ -413,9 +417,9 @@ TEST_F(BesetFixture, TheRefreshTellsNewGemCharmAndBoundMismatch) {
     CarryAndUse();
     if (c.socketedAfter) {
       // The bag's helmet now holds the ruby: the refresh on the bag's change says so.
-      host.tessen.AddItem(1, kEquipCell, kHelmet,
-                          standin::StateBuilder().Equip(
-                              standin::EquipRecordBuilder().Holes(2).Socket(1, kRuby)));
+      host.tessen.AddItem(
+          1, kEquipCell, kHelmet,
+          standin::StateBuilder().Equip(standin::EquipRecordBuilder().Holes(2).Socket(1, kRuby)));
       host.quorel.events.clear();
       Send(InventoryChanged);
     }

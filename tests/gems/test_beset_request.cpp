@@ -73,7 +73,11 @@ TEST_F(BesetPlaced, CharmAndOptionBytes) {
   } cases[] = {
       {"charm asked for and found", true, "lua_EquipBeset_DoBeset(true, 1)", {1, 0xFF, 20, 1}, 0},
       {"no charm, option", false, "lua_EquipBeset_DoBeset(false, 1)", {0, 0, 0, 0}, 1},
-      {"charm in the bag, not asked for", true, "lua_EquipBeset_DoBeset(false, 1)", {0, 0, 0, 0}, 0},
+      {"charm in the bag, not asked for",
+       true,
+       "lua_EquipBeset_DoBeset(false, 1)",
+       {0, 0, 0, 0},
+       0},
       {"charm asked for, none", false, "lua_EquipBeset_DoBeset(true, 1)", {0, 0, 0, 0}, 1},
   };
   Place();
@@ -99,12 +103,10 @@ TEST_F(BesetPlaced, TheCharmGradeFollowsTheGemLevelAndAnUnboundCharmComesFirst) 
     CASE_TRACE(c.level);
     Lua("lua_EquipBeset_SetOpen(0)");
     requests.requests.clear();
-    host.tessen.AddTemplate(standin::TemplateBuilder(kRuby, 7)
-                                .Level(static_cast<int16_t>(c.level))
-                                .Byte(604, 3));
-    host.tessen.AddTemplate(standin::TemplateBuilder(kCharm, 1)
-                                .Level(static_cast<int16_t>(c.grade))
-                                .Subtype(110));
+    host.tessen.AddTemplate(
+        standin::TemplateBuilder(kRuby, 7).Level(static_cast<int16_t>(c.level)).Byte(604, 3));
+    host.tessen.AddTemplate(
+        standin::TemplateBuilder(kCharm, 1).Level(static_cast<int16_t>(c.grade)).Subtype(110));
     AddCharm(20, 1);  // bound, found second
     AddCharm(30, 0);
     Place();
@@ -252,9 +254,9 @@ TEST_F(BesetPlaced, TheSocketedGemsTooltipIsBuiltFromItsTemplate) {
   standin::TemplateBuilder sapphire(kSapphire, 7);
   PutText(sapphire, 12, "Sapphire");
   PutText(sapphire, 44, "A blue stone.");
-  sapphire.Byte(592, 4).Byte(593, 2).Word(594, 15);         // counts, a percentage
-  sapphire.Byte(596, 0xFF).Byte(597, 1).Word(598, 99);      // id below 0
-  sapphire.Byte(600, 7).Byte(601, 1).Word(602, 30);         // counts
+  sapphire.Byte(592, 4).Byte(593, 2).Word(594, 15);     // counts, a percentage
+  sapphire.Byte(596, 0xFF).Byte(597, 1).Word(598, 99);  // id below 0
+  sapphire.Byte(600, 7).Byte(601, 1).Word(602, 30);     // counts
   host.tessen.AddTemplate(sapphire);
   host.tessen.attrNames[4] = "Defence";
   host.tessen.attrNames[7] = "Strength";

@@ -71,7 +71,8 @@ class StoneSplitFixture : public ::testing::Test {
   int Pick(int container, int cell) {
     hand = {container, cell};
     handItem = host.tessen.GetItemAt(container, cell);
-    return Send(ItemPicked, reinterpret_cast<Param>(handItem), reinterpret_cast<Param>(hand.data()));
+    return Send(ItemPicked, reinterpret_cast<Param>(handItem),
+                reinterpret_cast<Param>(hand.data()));
   }
   int UseOn(int container, int cell) {
     target = {container, cell};
@@ -171,12 +172,9 @@ TEST_F(StoneSplitFixture, OnlyAnUnlockedSplitToolInTheBagArms) {
     bool lockAll;
     int result;
   } cases[] = {
-      {"split tool", 1, 3, false, 1},
-      {"every unit locked", 1, 3, true, 0},
-      {"in the shortcut bar", 2, 0, false, 0},
-      {"another consumable", 1, 4, false, 0},
-      {"an equipment", 1, 8, false, 0},
-      {"empty cell", 1, 50, false, 0},
+      {"split tool", 1, 3, false, 1},          {"every unit locked", 1, 3, true, 0},
+      {"in the shortcut bar", 2, 0, false, 0}, {"another consumable", 1, 4, false, 0},
+      {"an equipment", 1, 8, false, 0},        {"empty cell", 1, 50, false, 0},
   };
   host.tessen.AddItem(2, 0, kTool);
   host.tessen.AddTemplate(standin::TemplateBuilder(77, 1).Subtype(110));
@@ -216,8 +214,8 @@ TEST_F(StoneSplitFixture, TheMouseRuleAndTheCursorHooks) {
   EXPECT_EQ(host.quorel.PlayMouseEnter(1, 9), 0);
   EXPECT_EQ(host.quorel.PlayCell14(1, 8), 0);
   EXPECT_EQ(host.quorel.cursorCalls,
-            (std::vector<std::string>{"Set:Cursor_Carry", "Set:Cursor_Carry",
-                                      "Hook:Cursor_Carry", "Restore", "Restore"}));
+            (std::vector<std::string>{"Set:Cursor_Carry", "Set:Cursor_Carry", "Hook:Cursor_Carry",
+                                      "Restore", "Restore"}));
   Send(PickCancelled);
   EXPECT_EQ(host.quorel.PlayCursorQuery(&flag), 0);
   EXPECT_EQ(Mouse(300, 300), 0);
@@ -234,10 +232,17 @@ TEST_F(StoneSplitFixture, TheUseShowsOneStonePerHoleAndRemembersTheEquipment) {
     std::array<int, 3> cells;
   } cases[] = {
       {"holes 0 and 2 in the bag", 1, 8, SwordRecord(), "1, 3, 2", {kRuby, 0, kOpal}},
-      {"worn", 3, 2, standin::EquipRecordBuilder().Holes(1).Socket(0, kOpal), "1, 1, 1",
+      {"worn",
+       3,
+       2,
+       standin::EquipRecordBuilder().Holes(1).Socket(0, kOpal),
+       "1, 1, 1",
        {kOpal, 0, 0}},
-      {"holes outside 0 to 2 not shown", 1, 9,
-       standin::EquipRecordBuilder().Socket(3, kRuby).Socket(-1, kRuby).Socket(1, kOpal), "1, 3, 3",
+      {"holes outside 0 to 2 not shown",
+       1,
+       9,
+       standin::EquipRecordBuilder().Socket(3, kRuby).Socket(-1, kRuby).Socket(1, kOpal),
+       "1, 3, 3",
        {0, kOpal, 0}},
   };
   for (const Case& c : cases) {
@@ -248,15 +253,13 @@ TEST_F(StoneSplitFixture, TheUseShowsOneStonePerHoleAndRemembersTheEquipment) {
     host.quorel.cursorCalls.clear();
     Pick(1, 3);
     EXPECT_EQ(UseOn(c.container, c.cell), 0);
-    EXPECT_EQ(host.quorel.cursorCalls,
-              (std::vector<std::string>{"Set:Cursor_Carry", "Restore"}));
+    EXPECT_EQ(host.quorel.cursorCalls, (std::vector<std::string>{"Set:Cursor_Carry", "Restore"}));
     EXPECT_EQ(EventTexts(168), std::vector<std::string>{c.opened});
     EXPECT_EQ(EventTexts(169), std::vector<std::string>{"0"});
     EXPECT_TRUE(m->IsOpen());
     EXPECT_FALSE(m->armed);
     for (int k = 0; k < 3; ++k) EXPECT_EQ(GridTemplate(k), c.cells[k]) << k;
-    EXPECT_EQ(std::make_pair(m->equipContainer, m->equipCell),
-              std::make_pair(c.container, c.cell));
+    EXPECT_EQ(std::make_pair(m->equipContainer, m->equipCell), std::make_pair(c.container, c.cell));
     EXPECT_EQ(m->selectedCell, -1);
   }
 }
@@ -443,8 +446,8 @@ TEST_F(StoneSplitFixture, RepliesResetTheDialog) {
     EXPECT_FALSE(m->IsOpen());
     EXPECT_FALSE(m->armed);
     EXPECT_EQ(Grid()->HasItems(), 0);
-    EXPECT_EQ(std::vector<int>({m->equipContainer, m->equipCell, m->selectedCell,
-                                m->toolContainer, m->toolCell}),
+    EXPECT_EQ(std::vector<int>({m->equipContainer, m->equipCell, m->selectedCell, m->toolContainer,
+                                m->toolCell}),
               std::vector<int>({-1, -1, -1, -1, -1}));
   }
   EXPECT_EQ(standin::DeliverReply(host.core.manager, standin::ReplyBuilder(4, 0)), 0);

@@ -258,7 +258,8 @@ int CEquipBeset::OnServiceReply(const ModuleEvent& e) {
   // Container 7 is this dialog's only while it is open.
   if (w.open) {
     Refresh();
-    IItemContainer* grid = w.tessen != nullptr ? w.tessen->GetContainer(kContainerWorkGrid) : nullptr;
+    IItemContainer* grid =
+        w.tessen != nullptr ? w.tessen->GetContainer(kContainerWorkGrid) : nullptr;
     if (grid != nullptr) grid->ClearCell(kGemCell);
   }
   ShowMessage(w.oblen, kMsgDone);
@@ -407,7 +408,8 @@ void CEquipBeset::PlaceItems(int container, int cell) {
   }
   if (gemCopy != nullptr) {
     grid->PutItem(kGemCell, gemCopy, 1);
-    if (IItem* view = gemCopy->GetView()) view->SetSource(w.carriedGem.container, w.carriedGem.cell);
+    if (IItem* view = gemCopy->GetView())
+      view->SetSource(w.carriedGem.container, w.carriedGem.cell);
   }
   Refresh();
 }
@@ -432,8 +434,8 @@ void CEquipBeset::Refresh() {
   IItemObject* equip = grid->GetItem(kEquipCell);
   IItemObject* gem = grid->GetItem(kGemCell);
   const bool both = equip != nullptr && gem != nullptr;
-  const bool newGem =
-      both && gem->GetTemplateId() != -1 && !HoldsGem(EquipRecordView(record), gem->GetTemplateId());
+  const bool newGem = both && gem->GetTemplateId() != -1 &&
+                      !HoldsGem(EquipRecordView(record), gem->GetTemplateId());
   int charmContainer = 0, charmCell = -1;
   const bool charm = FindBesetCharm(&charmContainer, &charmCell);
   bool mismatch = false;
@@ -442,8 +444,8 @@ void CEquipBeset::Refresh() {
     const ByteView gemState(gem->GetState(), ItemStateView::kBytes);
     mismatch = equipState.U8(15) == 0 && gemState.U8(15) != 0;
   }
-  w.quorel->FireUIEvent(kEventUpdateDialog, GL_STORED("%d, %d, %d"), newGem ? 1 : 0,
-                        charm ? 1 : 0, mismatch ? 1 : 0);
+  w.quorel->FireUIEvent(kEventUpdateDialog, GL_STORED("%d, %d, %d"), newGem ? 1 : 0, charm ? 1 : 0,
+                        mismatch ? 1 : 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -463,8 +465,8 @@ bool CEquipBeset::FindBesetCharm(int* container, int* cell) {
   const int level = GetGemLevel();
   if (level == -1) return false;
   *container = kContainerBag;
-  *cell = FindCharmCell(Shared().tessen, kSubtypeSocketCharm,
-                        CharmGrade(kSubtypeSocketCharm, level));
+  *cell =
+      FindCharmCell(Shared().tessen, kSubtypeSocketCharm, CharmGrade(kSubtypeSocketCharm, level));
   return *cell != -1;
 }
 
@@ -502,9 +504,10 @@ void CEquipBeset::SendBesetRequest(bool useCharm, uint8_t option) {
 int CEquipBeset::OpenPanel() {
   ModuleWide& w = Shared();
   IModuleManager* manager = Manager();
-  auto* decompose = manager != nullptr ? dynamic_cast<IEquipCardDecompose*>(
-                                             manager->FindModule(GL_STORED("EquipCardDecompose")))
-                                       : nullptr;
+  auto* decompose =
+      manager != nullptr
+          ? dynamic_cast<IEquipCardDecompose*>(manager->FindModule(GL_STORED("EquipCardDecompose")))
+          : nullptr;
   if (decompose != nullptr && decompose->IsOpen()) {
     ShowTip(GL_STORED("Close the other panel first."));
     return 0;

@@ -178,9 +178,9 @@ int CStoneSplit::OnItemUsedOnTarget(const ModuleEvent& e) {
     return 0;
   }
   IModuleManager* owner = GetOwner();
-  auto* beset =
-      owner != nullptr ? dynamic_cast<IEquipBeset*>(owner->FindModule(GL_STORED("EquipBeset")))
-                       : nullptr;
+  auto* beset = owner != nullptr
+                    ? dynamic_cast<IEquipBeset*>(owner->FindModule(GL_STORED("EquipBeset")))
+                    : nullptr;
   if (beset != nullptr && beset->IsOpen()) {
     ShowTip(GL_STORED("Close the socketing panel first."));
     return 0;
@@ -381,8 +381,8 @@ int CStoneSplit::IsDisappearStone(lua_State* L) {
 int CStoneSplit::lua_SplitGetCost(lua_State* L) {
   CStoneSplit* self = Module();
   if (self == nullptr) return 0;
-  lua_pushnumber(L, LevelCostOf(Shared().cadrix, self->GetSelectedStoneLevel(),
-                                LevelCost::kStoneSplit));
+  lua_pushnumber(
+      L, LevelCostOf(Shared().cadrix, self->GetSelectedStoneLevel(), LevelCost::kStoneSplit));
   return 1;
 }
 
