@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "CarryCursorBench.h"
 #include "CountingQuorel.h"
 #include "HeapCount.h"
 #include "StandinHost.h"
@@ -80,32 +81,13 @@ BENCHMARK(BM_BesetCellDraw)->Arg(0)->Arg(1)->ArgName("cell");
 
 void BM_BesetCursorQuery(benchmark::State& state) {
   Bench();
-  uint8_t record[HookCursorRecord::kSize] = {};
-  long allocations = 0;
-  for (auto _ : state) {
-    const long before = bench::HeapAllocations();
-    benchmark::DoNotOptimize(CEquipBeset::OnBesetCursorQuery(record, nullptr));
-    allocations += bench::HeapAllocations() - before;
-  }
-  bench::ReportAllocations(state, allocations);
+  bench::RunCursorQuery(state, &CEquipBeset::OnBesetCursorQuery);
 }
 BENCHMARK(BM_BesetCursorQuery);
 
 void BM_BesetMouseMoveCarrying(benchmark::State& state) {
   BesetBench& b = Bench();
-  ModuleEvent e{};
-  e.event = MouseMoved.event;
-  e.sub = MouseMoved.sub;
-  long allocations = 0;
-  int32_t x = 0;
-  for (auto _ : state) {
-    x = (x + 7) & 0x3FF;
-    e.p2 = static_cast<Param>(x | 300 << 16);
-    const long before = bench::HeapAllocations();
-    benchmark::DoNotOptimize(b.m->OnMouseMoved(e));
-    allocations += bench::HeapAllocations() - before;
-  }
-  bench::ReportAllocations(state, allocations);
+  bench::RunMouseMoves(state, [&b](const ModuleEvent& e) { return b.m->OnMouseMoved(e); });
 }
 BENCHMARK(BM_BesetMouseMoveCarrying);
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "CarryCursorBench.h"
 #include "CountingImage.h"
 #include "CountingQuorel.h"
 #include "HeapCount.h"
@@ -87,32 +88,13 @@ BENCHMARK(BM_StoneSplitCellDraw)->Arg(0)->Arg(2)->ArgName("cell");
 
 void BM_StoneSplitCursorQuery(benchmark::State& state) {
   Bench();
-  uint8_t record[HookCursorRecord::kSize] = {};
-  long allocations = 0;
-  for (auto _ : state) {
-    const long before = bench::HeapAllocations();
-    benchmark::DoNotOptimize(CStoneSplit::OnStoneSplitCursor(record, nullptr));
-    allocations += bench::HeapAllocations() - before;
-  }
-  bench::ReportAllocations(state, allocations);
+  bench::RunCursorQuery(state, &CStoneSplit::OnStoneSplitCursor);
 }
 BENCHMARK(BM_StoneSplitCursorQuery);
 
 void BM_StoneSplitMouseMoveArmed(benchmark::State& state) {
   SplitBench& b = Bench();
-  ModuleEvent e{};
-  e.event = MouseMoved.event;
-  e.sub = MouseMoved.sub;
-  long allocations = 0;
-  int32_t x = 0;
-  for (auto _ : state) {
-    x = (x + 7) & 0x3FF;
-    e.p2 = static_cast<Param>(x | 300 << 16);
-    const long before = bench::HeapAllocations();
-    benchmark::DoNotOptimize(b.m->OnMouseMoved(e));
-    allocations += bench::HeapAllocations() - before;
-  }
-  bench::ReportAllocations(state, allocations);
+  bench::RunMouseMoves(state, [&b](const ModuleEvent& e) { return b.m->OnMouseMoved(e); });
 }
 BENCHMARK(BM_StoneSplitMouseMoveArmed);
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "HostSupport.h"
+#include "ItemHand.h"
 #include "RequestLog.h"
 #include "StandinHost.h"
 #include "gearloom/exports.h"
@@ -62,24 +63,11 @@ class BesetFixture : public ::testing::Test {
   }
 
   int Send(EventPair pair, Param p1 = 0, Param p2 = 0, Param p3 = 0, Param p4 = 0) {
-    return standin::SendEvent(module, pair.event, pair.sub, p1, p2, p3, p4);
+    return items.Send(pair, p1, p2, p3, p4);
   }
-  int Pick(int container, int cell) {
-    hand = {container, cell};
-    handItem = host.tessen.GetItemAt(container, cell);
-    return Send(ItemPicked, reinterpret_cast<Param>(handItem),
-                reinterpret_cast<Param>(hand.data()));
-  }
-  // The item picked last used on the item at (container, cell).
-  int UseOn(int container, int cell) {
-    target = {container, cell};
-    return Send(ItemUsedOnTarget, reinterpret_cast<Param>(handItem), 0,
-                reinterpret_cast<Param>(host.tessen.GetItemAt(container, cell)),
-                reinterpret_cast<Param>(target.data()));
-  }
-  int Mouse(int x, int y) {
-    return Send(MouseMoved, 0, static_cast<Param>(static_cast<uintptr_t>(x | y << 16)));
-  }
+  int Pick(int container, int cell) { return items.Pick(container, cell); }
+  int UseOn(int container, int cell) { return items.UseOn(container, cell); }
+  int Mouse(int x, int y) { return items.Mouse(x, y); }
   // Carries the ruby and uses it on the helmet.
   int CarryAndUse() {
     Pick(1, kGemCell);
@@ -111,8 +99,8 @@ class BesetFixture : public ::testing::Test {
   standin::RequestLog requests;
   IModule* module = nullptr;
   CEquipBeset* m = nullptr;
-  IItemObject* handItem = nullptr;
-  std::array<int32_t, 2> hand{}, target{};
+  ItemHand items{host, module};
+  IItemObject*& handItem = items.item;
 };
 
 }  // namespace testing

@@ -11,6 +11,7 @@
 
 #include "CaseTrace.h"
 #include "HostSupport.h"
+#include "ItemHand.h"
 #include "RequestLog.h"
 #include "StandinHost.h"
 #include "TestSupport.h"
@@ -66,23 +67,11 @@ class StoneSplitFixture : public ::testing::Test {
   }
 
   int Send(EventPair pair, Param p1 = 0, Param p2 = 0, Param p3 = 0, Param p4 = 0) {
-    return standin::SendEvent(module, pair.event, pair.sub, p1, p2, p3, p4);
+    return items.Send(pair, p1, p2, p3, p4);
   }
-  int Pick(int container, int cell) {
-    hand = {container, cell};
-    handItem = host.tessen.GetItemAt(container, cell);
-    return Send(ItemPicked, reinterpret_cast<Param>(handItem),
-                reinterpret_cast<Param>(hand.data()));
-  }
-  int UseOn(int container, int cell) {
-    target = {container, cell};
-    return Send(ItemUsedOnTarget, reinterpret_cast<Param>(handItem), 0,
-                reinterpret_cast<Param>(host.tessen.GetItemAt(container, cell)),
-                reinterpret_cast<Param>(target.data()));
-  }
-  int Mouse(int x, int y) {
-    return Send(MouseMoved, 0, static_cast<Param>(static_cast<uintptr_t>(x | y << 16)));
-  }
+  int Pick(int container, int cell) { return items.Pick(container, cell); }
+  int UseOn(int container, int cell) { return items.UseOn(container, cell); }
+  int Mouse(int x, int y) { return items.Mouse(x, y); }
   void ArmAndUse(int container = 1, int cell = 8) {
     Pick(1, 3);
     UseOn(container, cell);
@@ -109,8 +98,8 @@ class StoneSplitFixture : public ::testing::Test {
   standin::Host host;
   IModule* module = nullptr;
   CStoneSplit* m = nullptr;
-  IItemObject* handItem = nullptr;
-  std::array<int32_t, 2> hand{}, target{};
+  testing::ItemHand items{host, module};
+  IItemObject*& handItem = items.item;
 };
 
 // ---- Start-up ----

@@ -19,6 +19,7 @@
 #include "common/UIHooks.h"
 #include "gearloom/modules/IEquipCardDecompose.h"
 #include "modules/gems/EquipCardCompose.h"
+#include "modules/gems/GemsGrid.h"
 
 namespace gearloom {
 
@@ -104,21 +105,9 @@ bool Carrying() {
 }
 
 IVarrow* Varrow() { return VarrowOf(Shared().tessen); }
-
-IItemContainer* Grid() {
-  IVarrow* varrow = Varrow();
-  return varrow != nullptr ? varrow->GetContainer(kContainerWorkGrid, 0) : nullptr;
-}
-
-IItemObject* GridItem(int cell) {
-  IVarrow* varrow = Varrow();
-  return varrow != nullptr ? varrow->GetCellItem(kContainerWorkGrid, 0, cell) : nullptr;
-}
-
-IItem* GridView(int cell) {
-  IVarrow* varrow = Varrow();
-  return varrow != nullptr ? varrow->GetCellView(kContainerWorkGrid, 0, cell) : nullptr;
-}
+IItemContainer* Grid() { return gems::WorkGrid(Shared().tessen); }
+IItemObject* GridItem(int cell) { return gems::WorkGridItem(Shared().tessen, cell); }
+IItem* GridView(int cell) { return gems::WorkGridView(Shared().tessen, cell); }
 
 IItemObject* CarriedGemItem() {
   const GemLocation& at = Shared().carriedGem;
@@ -157,9 +146,7 @@ bool HoldsGem(const EquipRecordView& record, int32_t gemId) {
 
 uint8_t BagCellOf(IItemObject* copy) { return ItemStateView(copy->GetState()).BagCell(); }
 
-void ShowTip(const char* text) {
-  if (CTipHost* tip = Shared().tip) tip->ShowTip(text);
-}
+void ShowTip(const char* text) { gems::ShowTipOf(Shared().tip, text); }
 
 bool ComposePanelOpen() {
   CEquipCardCompose* compose = CEquipCardCompose::m_pSingleton;

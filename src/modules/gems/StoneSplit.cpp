@@ -15,6 +15,7 @@
 #include "common/Requests.h"
 #include "common/UIHooks.h"
 #include "gearloom/modules/IEquipBeset.h"
+#include "modules/gems/GemsGrid.h"
 
 namespace gearloom {
 
@@ -46,25 +47,15 @@ bool Armed() {
 }
 
 IVarrow* Varrow() { return VarrowOf(Shared().tessen); }
-
-IItemContainer* Grid() {
-  IVarrow* varrow = Varrow();
-  return varrow != nullptr ? varrow->GetContainer(kContainerWorkGrid, 0) : nullptr;
-}
-
-IItemObject* GridItem(int cell) {
-  IVarrow* varrow = Varrow();
-  return varrow != nullptr ? varrow->GetCellItem(kContainerWorkGrid, 0, cell) : nullptr;
-}
+IItemContainer* Grid() { return gems::WorkGrid(Shared().tessen); }
+IItemObject* GridItem(int cell) { return gems::WorkGridItem(Shared().tessen, cell); }
 
 bool IsSplitTool(IItemObject* item) {
   const ItemTemplateView tpl(item->GetTemplate());
   return tpl.Present() && tpl.Subtype() == kSubtypeStoneSplitTool;
 }
 
-void ShowTip(const char* text) {
-  if (CTipHost* tip = Shared().tip) tip->ShowTip(text);
-}
+void ShowTip(const char* text) { gems::ShowTipOf(Shared().tip, text); }
 
 const HookRegistration kHooks[] = {
     {kHookCellStateQuery, &CStoneSplit::OnStoneSplitCellState, kContainerWorkGrid},
@@ -240,9 +231,7 @@ void CStoneSplit::OpenDialog(int entries, int filled) {
 }
 
 IItem* CStoneSplit::SelectedView() {
-  IVarrow* varrow = Varrow();
-  if (varrow == nullptr || selectedCell == -1) return nullptr;
-  return varrow->GetCellView(kContainerWorkGrid, 0, selectedCell);
+  return selectedCell != -1 ? gems::WorkGridView(Shared().tessen, selectedCell) : nullptr;
 }
 
 void CStoneSplit::RefreshSelection() {
