@@ -1,6 +1,6 @@
 // The cost of loading the library against loading a trivial library with the same
 // dependencies, each load in a fresh process that has the dependencies loaded already
-// (bench/load_probe.c), alternated so both see the same machine. Reports the two mean loads
+// (bench/load_probe.c), alternated so both see the same machine. Reports the two median loads
 // and their ratio.
 #include <benchmark/benchmark.h>
 
@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -44,9 +46,14 @@ double LoadInFreshProcess(const char* path) {
   return std::strtod(text.c_str(), nullptr);
 }
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The medians, so that a load slowed by another process on a shared machine counts little.
 void BM_LibraryLoadAgainstTrivialLibrary(benchmark::State& state) {
-  double library = 0, trivial = 0;
-  int64_t loads = 0;
+  std::vector<double> library, trivial;
   for (auto _ : state) {
     const double a = LoadInFreshProcess(GEARLOOM_LIBRARY_PATH);
     const double b = LoadInFreshProcess(GEARLOOM_TRIVIAL_PATH);
@@ -54,13 +61,13 @@ void BM_LibraryLoadAgainstTrivialLibrary(benchmark::State& state) {
       state.SkipWithError("a load failed");
       return;
     }
-    library += a;
-    trivial += b;
-    ++loads;
+    library.push_back(a);
+    trivial.push_back(b);
   }
-  state.counters["library_us"] = library / static_cast<double>(loads) / 1000;
-  state.counters["trivial_us"] = trivial / static_cast<double>(loads) / 1000;
-  state.counters["ratio"] = library / trivial;
+  const double a = Median(library), b = Median(trivial);
+  state.counters["library_us"] = a / 1000;
+  state.counters["trivial_us"] = b / 1000;
+  state.counters["ratio"] = b > 0 ? a / b : 0;
 }
 BENCHMARK(BM_LibraryLoadAgainstTrivialLibrary)->Iterations(200)->Unit(benchmark::kMillisecond);
 

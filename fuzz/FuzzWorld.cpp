@@ -7,7 +7,6 @@
 #include <string>
 
 #include "EventParams.h"
-#include "platform/Platform.h"
 
 namespace gearloom {
 namespace fuzz {
@@ -47,14 +46,9 @@ const int kInts[] = {0,   1,    2,  3,  4,     5,     7,          10,
 using standin::EventParamKind;
 using standin::ParamKind;
 
-uint32_t g_tick = 0;
-uint32_t FuzzTick() { return g_tick; }
-
 }  // namespace
 
 World::World() {
-  platform::SetTickSource(&FuzzTick);
-  g_tick = 0;
   standin::Tessen& t = host.tessen;
   t.AddTemplate(standin::TemplateBuilder(kEquip, 2).Name("Sword").Level(30).Repairable(1));
   t.AddTemplate(standin::TemplateBuilder(kFashion, 2).Name("Cloak").Class(3).Subtype(1));
@@ -117,7 +111,6 @@ World::~World() {
   for (const auto& o : host.tessen.objects) Expect(o->releases <= 1, "an item released twice");
   for (const auto& i : host.render.images) Expect(i->releases <= 1, "an image released twice");
   for (const auto& e : host.lumeth.effects) Expect(e->releases <= 1, "an effect released twice");
-  platform::SetTickSource(nullptr);
 }
 
 void World::Run(FuzzedDataProvider& in, const std::vector<ActionKind>& kinds, int limit) {
@@ -231,11 +224,16 @@ void World::ScriptCall(FuzzedDataProvider& in) {
   lua_settop(L, 0);
 }
 
+// The longest item message: a suit list of 127 records of 255 bytes after its 8-byte head.
+constexpr size_t kLongestItemMessage = 8 + 255 * 127;
+
 void World::Reply(FuzzedDataProvider& in) {
-  // The host gives no length: the library reads at most 260 bytes of a reply.
+  // The host gives no length: the library reads at most 260 bytes of a reply, and of an item
+  // message as many records as its count byte gives.
   static const EventPair kPairs[] = {ServiceReply, ItemMessage, RecordUpdate, {2700, 121}};
   const EventPair pair = in.PickValueInArray(kPairs);
-  std::vector<uint8_t> bytes(260, 0);
+  const bool item = pair.event == ItemMessage.event && pair.sub == ItemMessage.sub;
+  std::vector<uint8_t> bytes(item ? kLongestItemMessage : 260, 0);
   const std::vector<uint8_t> data =
       in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<size_t>(0, 260));
   std::copy(data.begin(), data.end(), bytes.begin());
@@ -349,7 +347,7 @@ void World::Event(FuzzedDataProvider& in) {
       (s.event == ModuleStop.event && s.sub == ModuleStop.sub))
     return;  // the life cycle has its own tests
   // Records for parameters that are pointers; big enough for any record the host passes.
-  static uint8_t records[4][1024];
+  static uint8_t records[4][kLongestItemMessage];
   Param p[4];
   for (int i = 0; i < 4; ++i) {
     const ParamKind kind = EventParamKind(s.event, s.sub, i + 1);
@@ -383,8 +381,7 @@ void World::Npc(FuzzedDataProvider& in) {
 
 void World::Clock(FuzzedDataProvider& in) {
   const uint32_t ms = in.ConsumeIntegralInRange<uint32_t>(0, 5000);
-  host.clock.Advance(ms);
-  g_tick += ms;
+  host.clock.Advance(ms);  // the platform tick follows it
 }
 
 }  // namespace fuzz

@@ -149,9 +149,11 @@ const uint8_t* ItemObject::GetState() {
 }
 
 int ItemObject::GetProp(int n) {
-  if (n == 4 && kind != 0 && tessen.copiesLockUnits) return tessen.LinkedCopies(*this);
   auto it = props.find(n);
-  return it != props.end() ? it->second : 0;
+  const int set = it != props.end() ? it->second : 0;
+  // Units locked by other means (set by the test or scenario) and one per linked copy.
+  if (n == 4 && kind != 0 && tessen.copiesLockUnits) return set + tessen.LinkedCopies(*this);
+  return set;
 }
 
 void ItemView::DrawItem(void* drawRecord, Param, Param, Param, Param, Param, Param, Param) {
@@ -160,7 +162,9 @@ void ItemView::DrawItem(void* drawRecord, Param, Param, Param, Param, Param, Par
       {m_object.container, m_object.cell, r.valid() ? r.x() : 0, r.valid() ? r.y() : 0});
 }
 
-const char* ItemView::GetTooltip(void*, Param, Param) { return m_object.traits.tooltip.c_str(); }
+const char* ItemView::GetTooltip(void*, Param, Param) {
+  return m_object.traits.nullTooltip ? nullptr : m_object.traits.tooltip.c_str();
+}
 
 IItemObject* ItemView::GetItemObject() { return &m_object; }
 
@@ -296,7 +300,7 @@ Tessen::Tessen() : m_varrow(std::make_unique<Varrow>(*this)) {
     int cells;
   } kContainers[] = {{kBag, 120}, {kShortcutBar, 32}, {kWorn, 17}, {kWorkGrid, 16},
                      {8, 17},     {30, 17},           {19, 8},     {94, 8},
-                     {95, 8},     {67, 17},           {69, 5},     {109, 1},
+                     {95, 16},     {67, 17},           {69, 5},     {109, 1},
                      {1810, 1},   {1513, 8},          {1514, 8},   {1515, 8},
                      {1516, 8},   {1650, 8},          {1652, 8}};
   for (const auto& c : kContainers) AddContainer(c.id, c.cells);
@@ -315,6 +319,7 @@ ItemObject& Tessen::NewObject(int kind, int templateId) {
 IItemObject* Tessen::CreateItem(int kind, int templateId) {
   if (failCreate) return nullptr;
   ItemObject& item = NewObject(kind, templateId);
+  if (kind == 0 && copyUnits != 0) item.SetProp(2, copyUnits);
   created.push_back(&item);
   return &item;
 }

@@ -159,6 +159,7 @@ struct ItemTraits {
   bool splitFee = false;
   bool restricted = false;
   std::string tooltip;
+  bool nullTooltip = false;  // GetTooltip answers null
   std::string nameTexts[2];
 };
 
@@ -301,10 +302,11 @@ class Tessen final : public HostModule<ITessen> {
   std::vector<CountDraw> countDraws;
   std::vector<IItem*> refreshed;
   bool failCreate = false;  // CreateItem and CreateFromTemplate answer null
-  // Property 4 of an item counts the display copies in the containers linked to it, as the
-  // client's copies lock a unit each (off: property 4 is what was set).
+  // Property 4 of an item also counts the display copies in the containers linked to it, as
+  // the client's copies lock a unit each (off: property 4 is only what was set).
   bool copiesLockUnits = false;
   int LinkedCopies(const ItemObject& item);
+  int copyUnits = 0;        // the stack count (property 2) CreateItem gives a display copy
   // FindScrollRefs writes these 4-byte entries (as many as the capacity allows), reports how
   // many, and answers scrollsFound; every search is recorded.
   std::vector<uint32_t> scrollEntries;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,10 +13,13 @@
 #endif
 
 #include "common/SkillData.h"
+#include "EventParams.h"
+#include "common/ItemRecords.h"
 #include "common/UIEventNames.h"
 #include "gearloom/modules/IEquipBeset.h"
 #include "gearloom/modules/IEquipCardCompose.h"
 #include "gearloom/modules/IEquipRefine.h"
+#include "gearloom/modules/IEquipSuitSystem.h"
 
 namespace gearloom {
 namespace standin {
@@ -86,9 +90,9 @@ std::string ToUtf8(const std::string& text) {
   return out;
 }
 
-// A text on one transcript line, quoted: readable, with line breaks and tabs escaped.
-std::string Quoted(const std::string& text) {
-  std::string out = "\"";
+// A text on one transcript line: readable, with line breaks and tabs escaped.
+std::string Readable(const std::string& text) {
+  std::string out;
   for (char c : ToUtf8(text)) {
     if (c == '\n')
       out += "\\n";
@@ -99,8 +103,9 @@ std::string Quoted(const std::string& text) {
     else
       out += c;
   }
-  return out + "\"";
+  return out;
 }
+std::string Quoted(const std::string& text) { return "\"" + Readable(text) + "\""; }
 
 // A parameter word as the transcript shows it: small values in decimal, the rest in hex.
 std::string Word(Param p) {
@@ -148,10 +153,243 @@ bool OpenPanelOf(IModule* module, Param arg) {
   return false;
 }
 
+// A UI event's text is a Lua argument list ("%d, '%s'"): its values are pushed as the client's
+// scripts receive them. Only literals are taken (numbers, strings, true, false, nil), read by
+// Lua 5.1's rules; anything else is "" with the count, else the reason it is not a list.
+class ArgList {
+ public:
+  ArgList(lua_State* L, const std::string& text) : L(L), t(text) {}
+
+  // Pushes the values; on failure pushes nothing and returns false with the reason.
+  bool Push(int* count, std::string* why) {
+    const int base = lua_gettop(L);
+    *count = 0;
+    Skip();
+    while (i < t.size()) {
+      if (!lua_checkstack(L, 2)) return Fail(base, "too many values", why);
+      const size_t at = i;
+      if (!Value()) {
+        i = at;  // the value's first byte
+        return Fail(base, m_why, why);
+      }
+      ++*count;
+      Skip();
+      if (i == t.size()) break;
+      if (t[i] != ',') return Fail(base, "'" + std::string(1, t[i]) + "' after a value", why);
+      ++i;
+      Skip();
+      if (i == t.size()) return Fail(base, "a value missing after ','", why);
+    }
+    return true;
+  }
+
+ private:
+  bool Fail(int base, const std::string& reason, std::string* why) {
+    lua_settop(L, base);
+    *why = reason + " at byte " + std::to_string(i + 1);
+    return false;
+  }
+  void Skip() {
+    while (i < t.size() && std::isspace(static_cast<unsigned char>(t[i]))) ++i;
+  }
+  bool Error(const char* reason) {
+    m_why = reason;
+    return false;
+  }
+  bool Value() {
+    const char c = t[i];
+    if (c == '\'' || c == '"') return String(c);
+    if (c == '-') {
+      ++i;
+      Skip();
+      return Number(true);
+    }
+    if (std::isdigit(static_cast<unsigned char>(c)) || c == '.') return Number(false);
+    if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+      const size_t from = i;
+      while (i < t.size() && (std::isalnum(static_cast<unsigned char>(t[i])) || t[i] == '_')) ++i;
+      const std::string word = t.substr(from, i - from);
+      if (word == "true" || word == "false")
+        lua_pushboolean(L, word == "true");
+      else if (word == "nil")
+        lua_pushnil(L);
+      else
+        return Error("a name where a value belongs");
+      return true;
+    }
+    return Error("not a value");
+  }
+  // As Lua's lexer reads a numeral, converted by Lua's own rule.
+  bool Number(bool negative) {
+    const size_t from = i;
+    while (i < t.size() &&
+           (std::isalnum(static_cast<unsigned char>(t[i])) || t[i] == '.' || t[i] == '_' ||
+            ((t[i] == '+' || t[i] == '-') && (t[i - 1] == 'e' || t[i - 1] == 'E'))))
+      ++i;
+    if (i == from || !(std::isdigit(static_cast<unsigned char>(t[from])) || t[from] == '.'))
+      return Error("not a number");
+    lua_pushlstring(L, t.data() + from, i - from);
+    const bool ok = lua_isnumber(L, -1) != 0;
+    const lua_Number n = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    if (!ok) return Error("malformed number");
+    lua_pushnumber(L, negative ? -n : n);
+    return true;
+  }
+  // A quoted string with Lua 5.1's escapes; a line break inside ends it unfinished.
+  bool String(char quote) {
+    std::string out;
+    for (++i; i < t.size(); ++i) {
+      const char c = t[i];
+      if (c == quote) {
+        ++i;
+        lua_pushlstring(L, out.data(), out.size());
+        return true;
+      }
+      if (c == '\n' || c == '\r') break;
+      if (c != '\\') {
+        out += c;
+        continue;
+      }
+      if (++i == t.size()) break;
+      static const char kFrom[] = "abfnrtv\n\r", kTo[] = "\a\b\f\n\r\t\v\n\n";
+      const char* e = std::strchr(kFrom, t[i]);
+      if (e != nullptr && *e != '\0') {
+        out += kTo[e - kFrom];
+      } else if (std::isdigit(static_cast<unsigned char>(t[i]))) {
+        int v = 0;
+        for (int k = 0; k < 3 && i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]));
+             ++k, ++i)
+          v = v * 10 + (t[i] - '0');
+        --i;
+        if (v > 255) return Error("escape sequence too large");
+        out += static_cast<char>(v);
+      } else {
+        out += t[i];  // \\, \", \' and any other character stand for themselves
+      }
+    }
+    return Error("unfinished string");
+  }
+
+  lua_State* const L;
+  const std::string& t;
+  size_t i = 0;
+  std::string m_why;
+};
+
+// What makes the addresses an event's parameters carry, for host.event's refusal: a script's
+// numbers never become one.
+const char* AddressMaker(int event) {
+  return event == ItemPicked.event ? "host.pick and host.useOn make them"
+                                   : "host.reply sends replies";
+}
+
+// The fields a set-up table may have, with the Lua types each takes (a second type, or
+// LUA_TNONE).
+struct FieldSpec {
+  const char* key;
+  int type, other;
+};
+constexpr int N = LUA_TNUMBER, S = LUA_TSTRING, T = LUA_TTABLE, B = LUA_TBOOLEAN, X = LUA_TNONE;
+const FieldSpec kTemplateFields[] = {{"id", N, X},    {"kind", N, X},       {"name", S, N},
+                                     {"level", N, X}, {"class", N, X},      {"subtype", N, X},
+                                     {"bytes", T, X}, {"repairable", N, B}, {}};
+const FieldSpec kItemFields[] = {{"container", N, X}, {"cell", N, X},   {"template", N, T},
+                                 {"count", N, X},     {"bound", N, B},  {"equip", T, X},
+                                 {"bytes", T, X},     {"traits", T, X}, {"guid", N, T},
+                                 {}};
+const FieldSpec kEquipFields[] = {{"level", N, X}, {"quality", N, X}, {"enhancement", N, X},
+                                  {"holes", N, X}, {"sockets", T, X}, {}};
+const FieldSpec kSocketFields[] = {{"hole", N, X}, {"gem", N, X}, {}};
+const FieldSpec kTraitFields[] = {{"expired", N, B},     {"busy", N, B},
+                                  {"quality", N, X},     {"grade", N, X},
+                                  {"refineLevel", N, X}, {"condition", N, X},
+                                  {"equipPos", N, X},    {"lockable", N, B},
+                                  {"tooltip", S, X},     {"mayWear", N, B},
+                                  {"wearState", N, B},   {}};
+const FieldSpec kPlayerFields[] = {
+    {"level", N, X}, {"npc", N, X}, {"appearanceA", N, X}, {"appearanceB", N, X}, {}};
+const FieldSpec kCurrencyFields[] = {{"gold", N, X}, {"money", N, X}, {"second", N, X}, {}};
+const FieldSpec kReplyFields[] = {{"result", N, X}, {"op", N, X}, {"data", S, X}, {}};
+const FieldSpec kRowFields[] = {{"size", N, X},  {"key", N, X},  {"bytes", T, X},
+                                {"words", T, X}, {"ints", T, X}, {}};
+const FieldSpec kScrollFields[] = {{"found", N, B}, {"entries", T, X}, {}};
+
+constexpr int kMaxDepth = 40;  // host actions inside handlers inside host actions ...
+
+const char kPreludeName[] = "=host";
+// A module's own operation that other host code calls, by name; false when the module has
+// no such operation.
+bool CallOperationOf(IModule* module, const std::string& op, Param a, Param b, int* result) {
+  auto* suit = dynamic_cast<IEquipSuitSystem*>(module);
+  if (suit == nullptr) return false;
+  const int x = static_cast<int>(a), y = static_cast<int>(b);
+  *result = 0;
+  if (op == "BindShortcut")
+    suit->BindShortcut(x, y);
+  else if (op == "SetPreviewVariant")
+    suit->SetPreviewVariant(x);
+  else if (op == "SuitOfShortcut")
+    *result = suit->SuitOfShortcut(x);
+  else if (op == "ActivateShortcut")
+    *result = suit->ActivateShortcut(x);
+  else if (op == "SendPendingPut")
+    *result = suit->SendPendingPut();
+  else if (op == "IsBagPutEnabled")
+    *result = suit->IsBagPutEnabled();
+  else if (op == "GetLockState")
+    *result = suit->GetLockState();
+  else
+    return false;
+  return true;
+}
+
 const char kPrelude[] = R"lua(
+-- Precompiled chunks are not loaded: Lua 5.1 runs their bytecode unchecked.
+do
+  local loadstring, load, type, error = loadstring, load, type, error
+  local BINARY = "^\27"
+  function _G.loadstring(text, name)
+    if type(text) == "string" and text:find(BINARY) then
+      return nil, "precompiled chunks are not loaded"
+    end
+    return loadstring(text, name)
+  end
+  function _G.load(reader, name)
+    local first = true
+    return load(function()
+      local piece = reader()
+      if first and type(piece) == "string" and piece ~= "" then
+        first = false
+        if piece:find(BINARY) then error("precompiled chunks are not loaded") end
+      end
+      return piece
+    end, name)
+  end
+  local function source(path)
+    local file = type(path) == "string" and io.open(path, "rb")
+    if not file then return nil, "cannot open " .. tostring(path) end
+    local text = file:read("*a")
+    file:close()
+    if text:find(BINARY) then return nil, "precompiled chunks are not loaded" end
+    return loadstring((text:gsub("^#[^\n]*", "")), "@" .. path)
+  end
+  _G.loadfile = source
+  function _G.dofile(path)
+    local chunk, message = source(path)
+    if not chunk then error(message, 2) end
+    return chunk()
+  end
+end
+
 -- The default server: every request succeeds, answered with its own operation code.
 function host.server(service, request)
   return { result = 0, op = request:byte(1) }
+end
+-- The default packet server: a RenameSuit (36) is confirmed with server message 36.
+function host.packetServer(type, message)
+  if message:byte(1) == 36 then return "\0\0\8\36\0\0\0" end
+  return nil
 end
 )lua";
 
@@ -168,17 +406,42 @@ struct ScenarioLua {
   template <int (*Impl)(lua_State*, Scenario*)>
   static int Action(lua_State* L) {
     Scenario* s = Self(L);
-    ++s->m_depth;
+    if (!s->Step()) {
+      lua_pushstring(L, s->StepError().c_str());
+      return luaL_error(L, "%s", lua_tostring(L, -1));
+    }
+    // A handler that takes an action that calls the handler again never ends.
+    if (s->m_depth >= kMaxDepth)
+      return luaL_error(L, "host actions nested more than %d deep", kMaxDepth);
+    // The scenario's own action, not one a handler or the server takes in the middle of the
+    // modules' code (m_depth counts those; an error raised here leaves it as it was).
+    const bool own = s->m_depth == 0;
+    if (own) {  // where the scenario is, for errors found once its chunk ended
+      luaL_where(L, 1);
+      s->m_lastWhere = lua_tostring(L, -1);
+      lua_pop(L, 1);
+      // The answers to what a module's script function sent come before the next action,
+      // and so does a complaint found since the last one.
+      s->Flush();
+      std::string& error = s->pendingError.empty() ? s->m_actionError : s->pendingError;
+      if (!error.empty()) {
+        lua_pushstring(L, error.c_str());
+        s->m_actionError.clear();
+        s->pendingError.clear();
+        return lua_error(L);
+      }
+    }
     const int results = Impl(L, s);
-    s->Flush();
-    // Draws are summed up once per action of the scenario itself, not per action a handler
-    // takes in the middle of it.
-    s->Collect(--s->m_depth == 0);
-    if (!s->m_actionError.empty()) {  // the runner's own complaint: at the scenario's line
+    // Replies arrive once the modules' code is done, and draws are summed up once: after the
+    // scenario's own action.
+    if (own) s->Flush();
+    s->Collect(own);
+    if (s->pendingError.empty() && !s->Step(0)) s->Complain(s->StepError());
+    if (!s->m_actionError.empty()) {  // the runner's own complaint, with its line
       lua_pushstring(L, s->m_actionError.c_str());
       s->m_actionError.clear();
       s->pendingError.clear();
-      return luaL_error(L, "%s", lua_tostring(L, -1));
+      return lua_error(L);
     }
     if (s->pendingError.empty()) return results;
     lua_pushstring(L, s->pendingError.c_str());
@@ -206,6 +469,10 @@ struct ScenarioLua {
     const int sub = static_cast<int>(CheckWord(L, 2));
     const Param p1 = CheckWord(L, 3), p2 = CheckWord(L, 4), p3 = CheckWord(L, 5),
                 p4 = CheckWord(L, 6);
+    for (int p = 1; p <= 4; ++p)
+      if (EventParamKind(event, sub, p) != ParamKind::kWord)
+        return luaL_error(L, "host.event: p%d of {%d, %d} is an address (%s)", p, event, sub,
+                          AddressMaker(event));
     return Deliver(L, s,
                    "event {" + std::to_string(event) + ", " + std::to_string(sub) + "} " +
                        Word(p1) + " " + Word(p2) + " " + Word(p3) + " " + Word(p4),
@@ -252,17 +519,18 @@ struct ScenarioLua {
   static int Reply(lua_State* L, Scenario* s) {
     if (!lua_istable(L, 1) && lua_type(L, 1) != LUA_TSTRING)
       return luaL_argerror(L, 1, "a reply table or its bytes");
+    if (lua_istable(L, 1)) CheckFields(L, 1, "host.reply", kReplyFields);
     ReplyBuilder reply(0);
     if (ReplyOf(L, 1, &reply))
       s->m_replies.push_back(std::move(reply));
     else
-      s->m_actionError = "host.reply: result or op out of range";
+      s->Complain("host.reply: a reply needs op 0..255 (and result -32768..32767)");
     return 0;
   }
   static int Serve(lua_State*, Scenario*) { return 0; }
   static int Note(lua_State* L, Scenario* s) {
     const char* text = luaL_checkstring(L, 1);
-    s->Line(std::string("note: ") + text);
+    s->Line("note: " + Readable(text));
     return 0;
   }
   static int State(lua_State* L, Scenario* s) {
@@ -289,7 +557,7 @@ struct ScenarioLua {
     return id;
   }
   static int Template(lua_State* L, Scenario* s) {
-    luaL_checktype(L, 1, LUA_TTABLE);
+    CheckTable(L, 1, "host.template", kTemplateFields);
     lua_pushinteger(L, AddTemplate(L, 1, s));
     return 1;
   }
@@ -297,8 +565,8 @@ struct ScenarioLua {
   //            equip={ level=, quality=, enhancement=, holes=, sockets= }, bytes={},
   //            traits={...} }
   static int Item(lua_State* L, Scenario* s) {
-    luaL_checktype(L, 1, LUA_TTABLE);
-    lua_getfield(L, 1, "template");
+    CheckTable(L, 1, "host.item", kItemFields);
+    RawField(L, 1, "template");
     const bool inlineTemplate = lua_istable(L, -1);
     const int templateId =
         inlineTemplate ? AddTemplate(L, lua_gettop(L), s) : ClampInt(lua_tonumber(L, -1));
@@ -307,7 +575,7 @@ struct ScenarioLua {
     const int cell = FieldInt(L, 1, "cell", 0);
     StateBuilder state;
     if (HasField(L, 1, "bound")) state.Bound(static_cast<uint8_t>(FieldInt(L, 1, "bound", 0)));
-    lua_getfield(L, 1, "equip");
+    RawField(L, 1, "equip");
     if (lua_istable(L, -1)) {
       const int e = lua_gettop(L);
       EquipRecordBuilder equip;
@@ -338,7 +606,7 @@ struct ScenarioLua {
     ForBytes(L, 1, "bytes", [&](size_t o, int v) { state.Byte(o, static_cast<uint8_t>(v)); });
     ItemObject& item =
         s->host.tessen.AddItem(container, cell, templateId, state, FieldInt(L, 1, "count", 1));
-    lua_getfield(L, 1, "traits");
+    RawField(L, 1, "traits");
     if (lua_istable(L, -1)) {
       const int t = lua_gettop(L);
       ItemTraits& tr = item.traits;
@@ -351,6 +619,22 @@ struct ScenarioLua {
       tr.equipPos = FieldInt(L, t, "equipPos", tr.equipPos);
       tr.lockable = FieldInt(L, t, "lockable", tr.lockable) != 0;
       tr.tooltip = FieldString(L, t, "tooltip");
+      tr.mayWear = FieldInt(L, t, "mayWear", tr.mayWear);
+      tr.wearState = FieldInt(L, t, "wearState", tr.wearState) != 0;
+    }
+    lua_pop(L, 1);
+    // guid: a number below 2^53, or { low, high }.
+    lua_getfield(L, 1, "guid");
+    if (lua_istable(L, -1)) {
+      lua_rawgeti(L, -1, 1);
+      lua_rawgeti(L, -2, 2);
+      item.SetGuid(static_cast<uint32_t>(FieldWord(L, -2)),
+                   static_cast<uint32_t>(FieldWord(L, -1)));
+      lua_pop(L, 2);
+    } else if (lua_isnumber(L, -1)) {
+      const lua_Number g = lua_tonumber(L, -1);
+      const uint64_t guid = g >= 0 && g < 9007199254740992.0 ? static_cast<uint64_t>(g) : 0;
+      item.SetGuid(static_cast<uint32_t>(guid), static_cast<uint32_t>(guid >> 32));
     }
     lua_pop(L, 1);
     s->Line("item " + std::to_string(templateId) + " in " + std::to_string(container) + ":" +
@@ -376,6 +660,15 @@ struct ScenarioLua {
     return row;
   }
   // The rows of argument 2, appended to the table.
+  static void CheckRows(lua_State* L, const char* what) {
+    luaL_checktype(L, 2, LUA_TTABLE);
+    const int count = static_cast<int>(lua_objlen(L, 2));
+    for (int i = 1; i <= count; ++i) {
+      lua_rawgeti(L, 2, i);
+      if (lua_istable(L, -1)) CheckFields(L, lua_gettop(L), what, kRowFields);
+      lua_pop(L, 1);
+    }
+  }
   static int AddRows(lua_State* L, ConfigTable& table) {
     const int count = static_cast<int>(lua_objlen(L, 2));
     for (int i = 1; i <= count; ++i) {
@@ -388,7 +681,7 @@ struct ScenarioLua {
   // host.table(id, rows): configuration table `id` of "Cadrix" gets the rows.
   static int Table(lua_State* L, Scenario* s) {
     const int id = static_cast<int>(CheckWord(L, 1));
-    luaL_checktype(L, 2, LUA_TTABLE);
+    CheckRows(L, "host.table row");
     const int rows = AddRows(L, s->host.cadrix.Table(id));
     s->Line("table " + std::to_string(id) + ": " + std::to_string(rows) + " rows");
     return 0;
@@ -396,7 +689,7 @@ struct ScenarioLua {
   // host.tableByName(name, rows): the same for a table found by name.
   static int TableByName(lua_State* L, Scenario* s) {
     const char* name = luaL_checkstring(L, 1);
-    luaL_checktype(L, 2, LUA_TTABLE);
+    CheckRows(L, "host.tableByName row");
     const int rows = AddRows(L, s->host.tablesByName.Table(name));
     s->Line(std::string("table ") + name + ": " + std::to_string(rows) + " rows");
     return 0;
@@ -408,12 +701,38 @@ struct ScenarioLua {
     const Param arg = CheckWord(L, 2);
     IModule* module = s->host.core.manager.FindModule(name);
     s->Line(std::string("open ") + name + " " + Word(arg));
-    if (!OpenPanelOf(module, arg)) s->m_actionError = std::string("host.open: no panel ") + name;
+    if (!OpenPanelOf(module, arg)) s->Complain(std::string("host.open: no panel ") + name);
+    return 0;
+  }
+  // host.call(moduleName, operation, a, b): one of the module's own operations, as other host
+  // code calls it; its result.
+  static int Call(lua_State* L, Scenario* s) {
+    const char* name = luaL_checkstring(L, 1);
+    const std::string op = luaL_checkstring(L, 2);
+    const Param a = CheckWord(L, 3), b = CheckWord(L, 4);
+    IModule* module = s->host.core.manager.FindModule(name);
+    s->Line(std::string("call ") + name + " " + op + " " + Word(a) + " " + Word(b));
+    int result = 0;
+    if (!CallOperationOf(module, op, a, b, &result))
+      s->Complain(std::string("host.call: no operation ") + op + " of " + name);
+    return Played(L, s, result);
+  }
+  // host.serverMessage(bytes): an item message {2700, 8} from the server; it arrives after
+  // the action.
+  static int ServerMessage(lua_State* L, Scenario* s) {
+    size_t n = 0;
+    const char* b = luaL_checklstring(L, 1, &n);
+    s->m_messages.emplace_back(b, b + n);
+    return 0;
+  }
+  // host.itemLock(answer): what the item-lock test answers from now on (0: free).
+  static int ItemLock(lua_State* L, Scenario* s) {
+    s->host.itemLocks.answer = static_cast<uint8_t>(CheckWord(L, 1));
     return 0;
   }
   // host.currency{ gold=, money=, second= }
   static int Currency(lua_State* L, Scenario* s) {
-    luaL_checktype(L, 1, LUA_TTABLE);
+    CheckTable(L, 1, "host.currency", kCurrencyFields);
     Tessen& t = s->host.tessen;
     t.gold = FieldNumber(L, 1, "gold", t.gold);
     t.money = FieldNumber(L, 1, "money", t.money);
@@ -422,9 +741,12 @@ struct ScenarioLua {
   }
   // host.player{ level=, npc= }
   static int Player(lua_State* L, Scenario* s) {
-    luaL_checktype(L, 1, LUA_TTABLE);
+    CheckTable(L, 1, "host.player", kPlayerFields);
     if (HasField(L, 1, "level")) s->host.actors.player.attributes[103] = FieldInt(L, 1, "level", 0);
     s->host.hollin.npcId = FieldInt(L, 1, "npc", s->host.hollin.npcId);
+    Actor& player = s->host.actors.player;
+    player.appearanceA = FieldInt(L, 1, "appearanceA", player.appearanceA);
+    player.appearanceB = FieldInt(L, 1, "appearanceB", player.appearanceB);
     return 0;
   }
   static std::string CellText(int container, int cell) {
@@ -516,13 +838,14 @@ struct ScenarioLua {
       Widget* widget = hasPath ? nullptr : s->host.quorel.WidgetAt(NumberedWidget(numbers[k]));
       if (widget == nullptr) widget = s->host.quorel.WidgetAt(path);
       if (widget == nullptr) widget = &s->host.quorel.AddWidget(path);
+      widget->rect = RectOf(L, 4, widget->rect);
       widgets[k] = widget;
       list += (k == 0 ? "" : ", ") + std::to_string(numbers[k]);
     }
     s->Line((count == 1 ? "draw widget " : "draw widgets ") + list + " x" + std::to_string(frames));
-    for (int i = 0; i < frames; ++i) {
+    for (int i = 0; i < frames && s->Step(); ++i) {
       for (int k = 0; k < count; ++k) s->host.quorel.PlayWidgetFrameDraw(numbers[k], widgets[k]);
-      s->Flush();
+      if (s->m_depth == 0) s->Flush();
     }
     return 0;
   }
@@ -580,8 +903,9 @@ struct ScenarioLua {
   }
   static int DrawCell(lua_State* L, Scenario* s) {
     const int c = static_cast<int>(CheckWord(L, 1)), cell = static_cast<int>(CheckWord(L, 2));
+    const WidgetRect rect = RectOf(L, 3, {0, 0, 32, 32});
     s->Line("draw cell " + CellText(c, cell));
-    return Played(L, s, s->host.quorel.PlayDraw(c, cell));
+    return Played(L, s, s->host.quorel.PlayDraw(c, cell, rect));
   }
   static int Clock(lua_State* L, Scenario* s) {
     const Param ms = CheckWord(L, 1);
@@ -600,6 +924,151 @@ struct ScenarioLua {
     return Played(L, s, s->host.quorel.PlayMessageBoxClosed(style, button, boxId));
   }
 
+  // host.gate(open): whether the exchange's gate lets it take and give back its source.
+  static int Gate(lua_State* L, Scenario* s) {
+    luaL_checkany(L, 1);
+    s->host.exchangeGate.open = lua_toboolean(L, 1) != 0;
+    s->Line(std::string("gate ") + (s->host.exchangeGate.open ? "open" : "closed"));
+    return 0;
+  }
+  // host.scrolls{ found=, entries={u32, ...} }: what the item host's quality-scroll search
+  // answers and the 4-byte entries it writes.
+  static int Scrolls(lua_State* L, Scenario* s) {
+    CheckTable(L, 1, "host.scrolls", kScrollFields);
+    Tessen& t = s->host.tessen;
+    t.scrollsFound = FieldInt(L, 1, "found", 0) != 0;
+    t.scrollEntries.clear();
+    RawField(L, 1, "entries");
+    const int count = lua_istable(L, -1) ? static_cast<int>(lua_objlen(L, -1)) : 0;
+    for (int i = 1; i <= count && i <= 64; ++i) {
+      lua_rawgeti(L, -1, i);
+      const lua_Number n = lua_tonumber(L, -1);
+      t.scrollEntries.push_back(n >= 0 && n <= 4294967295.0 ? static_cast<uint32_t>(n) : 0);
+      lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    s->Line(std::string("scrolls ") + (t.scrollsFound ? "found" : "not found") + ", " +
+            std::to_string(t.scrollEntries.size()) + " entries");
+    return 0;
+  }
+  // host.attrNames{ [id] = name, ... }: the item host's attribute names.
+  static int AttrNames(lua_State* L, Scenario* s) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    lua_pushnil(L);
+    while (lua_next(L, 1) != 0) {
+      if (lua_type(L, -2) == LUA_TNUMBER && lua_type(L, -1) == LUA_TSTRING)
+        s->host.tessen.attrNames[ClampInt(lua_tonumber(L, -2))] = lua_tostring(L, -1);
+      lua_pop(L, 1);
+    }
+    return 0;
+  }
+  // host.units(container, cell, count[, locked]): the stack in a cell holds `count` units
+  // (property 2), `locked` of them locked (property 4). host.units(count): the display copies
+  // the modules create from now on hold `count` units.
+  static int Units(lua_State* L, Scenario* s) {
+    if (lua_gettop(L) <= 1) {
+      s->host.tessen.copyUnits = static_cast<int>(CheckWord(L, 1));
+      s->Line("units of new display copies = " + std::to_string(s->host.tessen.copyUnits));
+      return 0;
+    }
+    const int c = static_cast<int>(CheckWord(L, 1)), cell = static_cast<int>(CheckWord(L, 2));
+    const int count = static_cast<int>(CheckWord(L, 3));
+    const bool hasLocked = !lua_isnoneornil(L, 4);
+    const int locked = static_cast<int>(CheckWord(L, 4));
+    IItemObject* item = s->host.tessen.GetItemAt(c, cell);
+    if (item == nullptr) {
+      s->Complain("host.units: no item in " + CellText(c, cell));
+      return 0;
+    }
+    item->SetProp(kPropStackCount, count);
+    if (hasLocked) item->SetProp(kPropLockedUnits, locked);
+    s->Line("units " + CellText(c, cell) + " = " + std::to_string(count) +
+            (hasLocked ? " (" + std::to_string(locked) + " locked)" : std::string()));
+    return 0;
+  }
+  // host.cell(container, cell): what the cell shows, as a transcript line; returns the
+  // template id and the units, or nothing for an empty cell.
+  static int Cell(lua_State* L, Scenario* s) {
+    const int c = static_cast<int>(CheckWord(L, 1)), cell = static_cast<int>(CheckWord(L, 2));
+    ItemObject* item = static_cast<ItemObject*>(s->host.tessen.GetItemAt(c, cell));
+    if (item == nullptr) {
+      s->Line("cell " + CellText(c, cell) + ": empty");
+      return 0;
+    }
+    const int units = item->GetProp(kPropStackCount);
+    std::string line = "cell " + CellText(c, cell) + ": " + std::to_string(item->templateId);
+    const std::string name = s->host.tessen.GetItemName(item->templateId);
+    if (!name.empty()) line += " " + Quoted(name);
+    line += " x" + std::to_string(units);
+    if (item->kind == kKindDisplayCopy && item->sourceCell >= 0)
+      line += " (copy of " + CellText(item->sourceContainer, item->sourceCell) + ")";
+    s->Line(line);
+    lua_pushinteger(L, item->templateId);
+    lua_pushinteger(L, units);
+    return 2;
+  }
+
+  // A set-up table is checked whole before anything is built from it: an unknown field or a
+  // field of the wrong type is an error at the scenario's line. Offset tables ({[offset] =
+  // value}) take numbers for both.
+  static void CheckFields(lua_State* L, int t, const char* what, const FieldSpec* spec) {
+    lua_pushnil(L);
+    while (lua_next(L, t) != 0) {
+      if (lua_type(L, -2) != LUA_TSTRING)
+        luaL_error(L, "%s: a field named by a %s", what, luaL_typename(L, -2));
+      const char* key = lua_tostring(L, -2);
+      const FieldSpec* f = spec;
+      while (f->key != nullptr && std::strcmp(f->key, key) != 0) ++f;
+      if (f->key == nullptr) luaL_error(L, "%s: no field '%s'", what, key);
+      const int type = lua_type(L, -1);
+      if (type != f->type && type != f->other)
+        luaL_error(L, "%s: field '%s' is a %s, not a %s", what, key, lua_typename(L, type),
+                   lua_typename(L, f->type));
+      if (type == LUA_TTABLE) CheckOffsets(L, lua_gettop(L), what, key);
+      lua_pop(L, 1);
+    }
+  }
+  static void CheckOffsets(lua_State* L, int t, const char* what, const char* field) {
+    if (std::strcmp(field, "equip") == 0) return CheckFields(L, t, "host.item equip", kEquipFields);
+    if (std::strcmp(field, "traits") == 0)
+      return CheckFields(L, t, "host.item traits", kTraitFields);
+    if (std::strcmp(field, "template") == 0)
+      return CheckFields(L, t, "host.item template", kTemplateFields);
+    if (std::strcmp(field, "entries") == 0) return;  // read as a list
+    if (std::strcmp(field, "sockets") == 0) {  // a list of {hole=, gem=}
+      lua_pushnil(L);
+      while (lua_next(L, t) != 0) {
+        if (lua_type(L, -2) != LUA_TNUMBER || lua_type(L, -1) != LUA_TTABLE)
+          luaL_error(L, "%s: sockets wants a list of {hole=, gem=}", what);
+        CheckFields(L, lua_gettop(L), "host.item socket", kSocketFields);
+        lua_pop(L, 1);
+      }
+      return;
+    }
+    lua_pushnil(L);
+    while (lua_next(L, t) != 0) {
+      if (lua_type(L, -2) != LUA_TNUMBER || lua_type(L, -1) != LUA_TNUMBER)
+        luaL_error(L, "%s: %s wants {[offset] = number}, not a %s key with a %s", what, field,
+                   luaL_typename(L, -2), luaL_typename(L, -1));
+      lua_pop(L, 1);
+    }
+  }
+  static void CheckTable(lua_State* L, int arg, const char* what, const FieldSpec* spec) {
+    luaL_checktype(L, arg, LUA_TTABLE);
+    CheckFields(L, arg, what, spec);
+  }
+
+  // A 32-bit word at a stack index: 0 outside 0 .. 2^32 - 1.
+  static uint32_t FieldWord(lua_State* L, int index) {
+    const lua_Number n = lua_tonumber(L, index);
+    return n >= 0 && n <= 4294967295.0 ? static_cast<uint32_t>(n) : 0;
+  }
+  // A rectangle { x=, y=, w=, h= } at a stack index; `fallback` when there is none.
+  static WidgetRect RectOf(lua_State* L, int index, WidgetRect fallback) {
+    if (!lua_istable(L, index)) return fallback;
+    return {FieldInt(L, index, "x", 0), FieldInt(L, index, "y", 0), FieldInt(L, index, "w", 0),
+            FieldInt(L, index, "h", 0)};
+  }
   // host.mouse(x, y): MouseMoved with the 16-bit coordinates in p2's halves.
   static int Mouse(lua_State* L, Scenario* s) {
     const Param x = CheckWord(L, 1) & 0xFFFF, y = CheckWord(L, 2) & 0xFFFF;
@@ -639,14 +1108,20 @@ struct ScenarioLua {
     if (n >= 2147483647.0) return INT32_MAX;
     return static_cast<int>(n);
   }
+  // Fields are read raw: no metamethod of a scenario's table runs (and raises) while the
+  // runner's objects are alive.
+  static void RawField(lua_State* L, int t, const char* key) {
+    lua_pushstring(L, key);
+    lua_rawget(L, t < 0 && t > LUA_REGISTRYINDEX ? t - 1 : t);
+  }
   static bool HasField(lua_State* L, int t, const char* key) {
-    lua_getfield(L, t, key);
+    RawField(L, t, key);
     const bool has = !lua_isnil(L, -1);
     lua_pop(L, 1);
     return has;
   }
   static int FieldInt(lua_State* L, int t, const char* key, int fallback) {
-    lua_getfield(L, t, key);
+    RawField(L, t, key);
     const int v = lua_isnumber(L, -1)    ? ClampInt(lua_tonumber(L, -1))
                   : lua_isboolean(L, -1) ? lua_toboolean(L, -1)
                                          : fallback;
@@ -654,7 +1129,7 @@ struct ScenarioLua {
     return v;
   }
   static int64_t FieldNumber(lua_State* L, int t, const char* key, int64_t fallback) {
-    lua_getfield(L, t, key);
+    RawField(L, t, key);
     lua_Number n = lua_isnumber(L, -1) ? lua_tonumber(L, -1) : static_cast<lua_Number>(fallback);
     lua_pop(L, 1);
     if (!(n == n)) n = 0;
@@ -663,7 +1138,7 @@ struct ScenarioLua {
     return static_cast<int64_t>(n);
   }
   static std::string FieldString(lua_State* L, int t, const char* key) {
-    lua_getfield(L, t, key);
+    RawField(L, t, key);
     std::string v = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
     lua_pop(L, 1);
     return v;
@@ -671,7 +1146,7 @@ struct ScenarioLua {
   // A field of the form { [offset] = value, ... }; offsets past 64 KiB are left out.
   template <class Put>
   static void ForBytes(lua_State* L, int t, const char* field, Put put) {
-    lua_getfield(L, t, field);
+    RawField(L, t, field);
     if (lua_istable(L, -1)) {
       lua_pushnil(L);
       while (lua_next(L, -2) != 0) {
@@ -698,12 +1173,16 @@ struct ScenarioLua {
       return true;
     }
     if (!lua_istable(L, index)) return false;
-    lua_getfield(L, index, "result");
-    lua_getfield(L, index, "op");
-    lua_getfield(L, index, "data");
+    RawField(L, index, "result");
+    RawField(L, index, "op");
+    RawField(L, index, "data");
+    // op is needed; result (0 when left out) and data must be of their kind when given.
+    const bool shaped = (lua_isnil(L, -3) || lua_type(L, -3) == LUA_TNUMBER) &&
+                        lua_type(L, -2) == LUA_TNUMBER &&
+                        (lua_isnil(L, -1) || lua_type(L, -1) == LUA_TSTRING);
     const lua_Number result = lua_tonumber(L, -3), op = lua_tonumber(L, -2);
-    const char* data = lua_tolstring(L, -1, &n);
-    const bool ok = result >= -32768 && result <= 32767 && op >= 0 && op <= 255;
+    const char* data = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &n) : nullptr;
+    const bool ok = shaped && result >= -32768 && result <= 32767 && op >= 0 && op <= 255;
     if (ok) {
       *out = ReplyBuilder(static_cast<uint8_t>(op), static_cast<int16_t>(result));
       if (data != nullptr && n > 0) out->PutBytes(ServerReply::kHeaderBytes, data, n);
@@ -730,13 +1209,88 @@ Scenario::Scenario(Host& h) : host(h), L(h.quorel.L()), uiEventName(UIEventNameO
     Line("log [" + line.channel + "] " + line.text);
   };
   host.quorel.onUIEvent = [this](const UIEvent& e) { OnUIEvent(e.id, e.text.c_str()); };
+  host.requestBuffer.onSend = [this](const BufferSend& b) { OnBufferSend(b); };
+  m_previousAlloc = lua_getallocf(L, &m_previousAllocData);
+  m_memory = static_cast<size_t>(lua_gc(L, LUA_GCCOUNT, 0)) * 1024 + lua_gc(L, LUA_GCCOUNTB, 0);
+  lua_setallocf(L, &Scenario::Allocate, this);
+  host.packets.onSend = [this](const PacketSend& p) { OnPacket(p); };
   Install();
 }
 
 Scenario::~Scenario() {
+  lua_setallocf(L, m_previousAlloc, m_previousAllocData);
+  lua_sethook(L, nullptr, 0, 0);
   host.core.manager.onPost = m_previousOnPost;
   host.core.logger.onLine = nullptr;
   host.quorel.onUIEvent = nullptr;
+  host.requestBuffer.onSend = nullptr;
+  host.packets.onSend = nullptr;
+}
+
+namespace {
+
+// The registry key of the scenario a script state runs, for the step hook.
+char g_scenarioKey;
+constexpr int kHookInstructions = 1000;
+
+}  // namespace
+
+namespace {
+
+// "file:line: " of the innermost Lua line running that is the scenario's (the runner's own
+// default server is left out), else the fallback.
+std::string ScenarioWhere(lua_State* L, const std::string& fallback) {
+  lua_Debug ar;
+  for (int level = 0; lua_getstack(L, level, &ar); ++level) {
+    if (lua_getinfo(L, "Sl", &ar) && ar.currentline > 0 && std::strcmp(ar.source, kPreludeName))
+      return std::string(ar.short_src) + ":" + std::to_string(ar.currentline) + ": ";
+  }
+  return fallback;
+}
+
+}  // namespace
+
+// A block past the bound is refused: Lua raises its memory error in the script that asked.
+void* Scenario::Allocate(void* self, void* block, size_t oldSize, size_t newSize) {
+  auto* s = static_cast<Scenario*>(self);
+  if (block == nullptr) oldSize = 0;
+  if (newSize > oldSize &&
+      newSize - oldSize > kMaxScriptMemory - std::min(s->m_memory, kMaxScriptMemory)) {
+    if (s->m_memoryWhere.empty()) s->m_memoryWhere = ScenarioWhere(s->L, s->m_lastWhere);
+    return nullptr;
+  }
+  void* result = s->m_previousAlloc(s->m_previousAllocData, block, oldSize, newSize);
+  if (result != nullptr || newSize == 0) s->m_memory = s->m_memory - oldSize + newSize;
+  return result;
+}
+
+void Scenario::Complain(const std::string& message) {
+  if (m_actionError.empty()) m_actionError = ScenarioWhere(L, m_lastWhere) + message;
+}
+
+bool Scenario::Step(long long steps) {
+  if (m_steps <= maxSteps) m_steps += steps;
+  return m_steps <= maxSteps;
+}
+
+std::string Scenario::StepError() const {
+  return "the scenario ran past its bound of " + std::to_string(maxSteps) + " steps (--max-steps)";
+}
+
+// Every kHookInstructions Lua instructions count as that many steps. Past the bound the
+// running Lua code stops with the error at its own line; only Lua frames lie between here and
+// the protected call that catches it.
+void ScenarioStepHook(lua_State* L, lua_Debug*) {
+  lua_pushlightuserdata(L, &g_scenarioKey);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  auto* s = static_cast<Scenario*>(lua_touserdata(L, -1));
+  lua_pop(L, 1);
+  if (s == nullptr || s->Step(kHookInstructions)) return;
+  {
+    const std::string message = ScenarioWhere(L, "") + s->StepError();
+    lua_pushlstring(L, message.data(), message.size());
+  }  // nothing of C++ is left alive when the error is raised
+  lua_error(L);
 }
 
 void Scenario::Install() {
@@ -775,6 +1329,14 @@ void Scenario::Install() {
       {"image", ScenarioLua::Action<ScenarioLua::Image>},
       {"counters", ScenarioLua::Action<ScenarioLua::Counters>},
       {"skillRecord", ScenarioLua::Action<ScenarioLua::SkillRecord>},
+      {"gate", ScenarioLua::Action<ScenarioLua::Gate>},
+      {"scrolls", ScenarioLua::Action<ScenarioLua::Scrolls>},
+      {"attrNames", ScenarioLua::Action<ScenarioLua::AttrNames>},
+      {"units", ScenarioLua::Action<ScenarioLua::Units>},
+      {"cell", ScenarioLua::Action<ScenarioLua::Cell>},
+      {"call", ScenarioLua::Action<ScenarioLua::Call>},
+      {"serverMessage", ScenarioLua::Action<ScenarioLua::ServerMessage>},
+      {"itemLock", ScenarioLua::Action<ScenarioLua::ItemLock>},
       {"mouse", ScenarioLua::Action<ScenarioLua::Mouse>},
       {"cursor", ScenarioLua::Action<ScenarioLua::Cursor>},
       {"enter", ScenarioLua::Action<ScenarioLua::Enter>},
@@ -788,12 +1350,23 @@ void Scenario::Install() {
     lua_setfield(L, -2, f->name);
   }
   lua_setglobal(L, "host");
+  lua_pushlightuserdata(L, &g_scenarioKey);
+  lua_pushlightuserdata(L, this);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+  lua_sethook(L, ScenarioStepHook, LUA_MASKCOUNT, kHookInstructions);
   std::string error;
-  RunString(kPrelude, "=host", &error);
+  RunString(kPrelude, kPreludeName, &error);
 }
 
 bool Scenario::Finish(int status, std::string* error) {
   if (status == 0) status = lua_pcall(L, 0, 0, 0);
+  if (status == LUA_ERRMEM) {  // Lua's message has no line
+    lua_pop(L, 1);
+    *error = m_memoryWhere + "the scenario's script memory passed " +
+             std::to_string(kMaxScriptMemory >> 20) + " MB";
+    m_memoryWhere.clear();
+    return false;
+  }
   if (status != 0) {
     *error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "error without a message";
     lua_pop(L, 1);
@@ -801,7 +1374,9 @@ bool Scenario::Finish(int status, std::string* error) {
   }
   Flush();
   Collect();
+  // Found after the chunk ended: at the scenario's last host action.
   if (pendingError.empty()) pendingError.swap(m_actionError);
+  m_actionError.clear();
   if (!pendingError.empty()) {
     *error = pendingError;
     pendingError.clear();
@@ -817,27 +1392,50 @@ bool Scenario::RunString(const std::string& chunk, const std::string& chunkName,
 
 bool Scenario::RunFile(const std::string& path, std::string* error) {
   Line("== scenario " + path);
+  // Lua 5.1 runs precompiled chunks unchecked; a scenario is source text.
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    const int first = std::fgetc(f);
+    std::fclose(f);
+    if (first == LUA_SIGNATURE[0]) {
+      *error = path + ":1: a precompiled chunk, not a scenario's source";
+      return false;
+    }
+  }
   return Finish(luaL_loadfile(L, path.c_str()), error);  // chunk "@path": errors name the file
 }
 
-void Scenario::OnUIEvent(int id, const char* text) {
+void Scenario::OnUIEvent(int id, const char* eventText) {
   const std::string name = uiEventName ? uiEventName(id) : std::string();
+  const std::string text = eventText != nullptr ? eventText : "";  // the record may move
   Line("ui " + (name.empty() ? "#" + std::to_string(id) : name) + " (" + std::to_string(id) + ") " +
-       Quoted(text ? text : ""));
-  if (name.empty()) return;
-  // The client's scripts define handlers as globals named after the event.
-  lua_getglobal(L, name.c_str());
+       Quoted(text));
+  if (name.empty() || !Step()) return;
+  // The client's scripts define handlers as globals named after the event; looked up raw, so
+  // no script code runs (and raises) in the middle of the modules' code.
+  lua_pushlstring(L, name.data(), name.size());
+  lua_rawget(L, LUA_GLOBALSINDEX);
   if (!lua_isfunction(L, -1)) {
     lua_pop(L, 1);
     return;
   }
-  lua_pushstring(L, text ? text : "");
-  lua_pushinteger(L, id);
-  const int depth = m_depth;  // an error in the handler skips the ends of its actions
-  const int status = lua_pcall(L, 2, 0, 0);
+  int count = 0;
+  std::string why;
+  if (!ArgList(L, text).Push(&count, &why)) {
+    lua_pop(L, 1);
+    transcript.Add("  error: not an argument list: " + why);
+    return;
+  }
+  // The modules' code is under way: the handler's actions are not the scenario's own, so no
+  // reply arrives in the middle of it.
+  const int depth = m_depth++;
+  const int status = lua_pcall(L, count, 0, 0);
   m_depth = depth;
   if (status != 0) {
-    if (pendingError.empty()) pendingError = lua_tostring(L, -1) ? lua_tostring(L, -1) : name;
+    if (lua_type(L, -1) == LUA_TSTRING) {
+      if (pendingError.empty()) pendingError = lua_tostring(L, -1);
+    } else {
+      Complain(name + " raised an error that is not a text");
+    }
     lua_pop(L, 1);
   }
 }
@@ -857,16 +1455,45 @@ void Scenario::OnRequest(const RecordedRequest& request) {
   }
   Line("request service " + std::to_string(request.service) + ": " +
        HexBytes(request.bytes.data(), request.bytes.size()));
-  lua_getglobal(L, "host");
-  lua_getfield(L, -1, "server");
-  lua_remove(L, -2);
-  lua_pushinteger(L, request.service);
-  lua_pushlstring(L, reinterpret_cast<const char*>(request.bytes.data()), request.bytes.size());
-  const int depth = m_depth;
-  const int status = lua_pcall(L, 2, 1, 0);
+  CallServer(request.service, request.bytes.data(), request.bytes.size(), nullptr);
+}
+
+void Scenario::OnBufferSend(const BufferSend& send) {
+  Collect(false);  // the send's own line
+  CallServer(send.type, send.bytes.data(), send.bytes.size(), "buffer");
+}
+
+void Scenario::CallServer(int service, const uint8_t* bytes, size_t size, const char* path) {
+  if (!Step()) return;
+  // host.server, read raw: a replaced host table or server is an error of the scenario's, not
+  // a script error raised through the modules' code.
+  lua_pushliteral(L, "host");
+  lua_rawget(L, LUA_GLOBALSINDEX);
+  if (lua_istable(L, -1)) {
+    lua_pushliteral(L, "server");
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+  }
+  if (!lua_isfunction(L, -1)) {
+    lua_pop(L, 1);
+    Complain("host.server is not a function");
+    return;
+  }
+  lua_pushinteger(L, service);
+  lua_pushlstring(L, reinterpret_cast<const char*>(bytes), size);
+  if (path != nullptr)
+    lua_pushstring(L, path);
+  else
+    lua_pushnil(L);
+  const int depth = m_depth++;  // as for a handler
+  const int status = lua_pcall(L, 3, 1, 0);
   m_depth = depth;
   if (status != 0) {
-    if (pendingError.empty()) pendingError = lua_tostring(L, -1) ? lua_tostring(L, -1) : "server";
+    if (lua_type(L, -1) == LUA_TSTRING) {
+      if (pendingError.empty()) pendingError = lua_tostring(L, -1);
+    } else {
+      Complain("host.server raised an error that is not a text");
+    }
     lua_pop(L, 1);
     return;
   }
@@ -874,8 +1501,47 @@ void Scenario::OnRequest(const RecordedRequest& request) {
   const bool none = lua_isnil(L, -1) || (lua_isboolean(L, -1) && !lua_toboolean(L, -1));
   if (!none && ScenarioLua::ReplyOf(L, -1, &reply))
     m_replies.push_back(std::move(reply));
-  else if (!none && m_actionError.empty())
-    m_actionError = "host.server: the answer is not a reply table, bytes or nil";
+  else if (!none)
+    Complain("host.server: the answer is not a reply table, bytes or nil");
+  lua_pop(L, 1);
+}
+
+size_t Scenario::Activity() {
+  const Container* bag = host.tessen.ContainerAt(kBag);
+  return transcript.Lines().size() + host.quorel.events.size() + host.oblen.messages.size() +
+         host.oblen.formatted.size() + host.core.manager.posted.size() +
+         host.tessen.created.size() + host.lumeth.calls.size() + host.effects.calls.size() +
+         host.requestBuffer.sends.size() + host.wardel.checks.size() +
+         (bag != nullptr ? bag->markCalls.size() : 0) + host.packets.sends.size();
+}
+
+void Scenario::OnPacket(const PacketSend& packet) {
+  Collect(false);  // the packet's own line
+  lua_getglobal(L, "host");
+  lua_getfield(L, -1, "packetServer");
+  lua_remove(L, -2);
+  if (!lua_isfunction(L, -1)) {
+    lua_pop(L, 1);
+    return;
+  }
+  lua_pushinteger(L, packet.type);
+  lua_pushlstring(L, reinterpret_cast<const char*>(packet.bytes.data()), packet.bytes.size());
+  const int depth = m_depth;
+  const int status = lua_pcall(L, 2, 1, 0);
+  m_depth = depth;
+  if (status != 0) {
+    if (pendingError.empty())
+      pendingError = lua_tostring(L, -1) ? lua_tostring(L, -1) : "packet server";
+    lua_pop(L, 1);
+    return;
+  }
+  size_t n = 0;
+  if (lua_type(L, -1) == LUA_TSTRING) {
+    const char* b = lua_tolstring(L, -1, &n);
+    m_messages.emplace_back(b, b + n);
+  } else if (!lua_isnil(L, -1)) {
+    Complain("host.packetServer: the answer is not message bytes or nil");
+  }
   lua_pop(L, 1);
 }
 
@@ -883,6 +1549,11 @@ void Scenario::Flush() {
   if (m_flushing) return;  // a reply handler's own requests are answered by this loop
   m_flushing = true;
   while (!m_replies.empty()) {
+    if (!Step()) {  // endless replies: the rest are dropped
+      m_replies.clear();
+      Complain(StepError());
+      break;
+    }
     const ReplyBuilder reply = std::move(m_replies.front());
     m_replies.pop_front();
     const std::vector<uint8_t>& b = reply.Bytes();
@@ -894,9 +1565,29 @@ void Scenario::Flush() {
     std::string line = "reply op " + std::to_string(b[2]) + " result " + std::to_string(result);
     if (data > 0) line += ": " + HexBytes(b.data() + ServerReply::kHeaderBytes, data);
     Line(line);
-    if (DeliverReply(host.core.manager, reply) == 0) transcript.Add("  (no module took it)");
+    // Taken when a module said so or acted on it (some handlers act and return 0).
+    const size_t before = Activity();
+    const bool taken = DeliverReply(host.core.manager, reply) != 0;
+    Collect(false);
+    if (!taken && Activity() == before) transcript.Add("  (no module took it)");
+  }
+  while (!m_messages.empty()) {
+    const std::vector<uint8_t> message = std::move(m_messages.front());
+    m_messages.pop_front();
+    // A long message shows its head and its length.
+    constexpr size_t kShown = 16;
+    Line("server message: " + (message.size() > kShown
+                                   ? HexBytes(message.data(), kShown) + " ... (" +
+                                         std::to_string(message.size()) + " bytes)"
+                                   : HexBytes(message.data(), message.size())));
+    // Read past its end as zeros, as a host buffer would be.
+    std::vector<uint8_t> padded(message);
+    padded.resize(std::max<size_t>(message.size(), 16), 0);
+    host.core.manager.Deliver(ItemMessage.event, ItemMessage.sub, 0,
+                              reinterpret_cast<Param>(padded.data()));
   }
   m_flushing = false;
+  if (!m_replies.empty()) Flush();  // what the messages' handlers asked for
 }
 
 void Scenario::Line(const std::string& line) {
@@ -924,6 +1615,62 @@ void SummariseDraws(const std::vector<ImageDraw>& draws, size_t from, Transcript
 }
 
 }  // namespace
+
+// The model calls since the last call: dressing calls as they come, each draw (with the
+// moves and flags around it) at the end of an action, consecutive like draws as one line.
+void Scenario::CollectModels(bool withDraws) {
+  const std::vector<ModelCall>& calls = host.actors.modelCalls;
+  size_t& i = m_seen.models;
+  auto isDraw = [](const ModelCall& c) {
+    return c.kind == ModelCall::kPosition || c.kind == ModelCall::kAngle ||
+           c.kind == ModelCall::kFlag || c.kind == ModelCall::kDraw;
+  };
+  std::string pending;  // the line of the draws being counted
+  int pendingCount = 0;
+  auto flush = [&] {
+    if (pendingCount > 0)
+      transcript.Add(pending + (pendingCount > 1 ? " x" + std::to_string(pendingCount) : ""));
+    pendingCount = 0;
+  };
+  int x = 0, y = 0;
+  while (i < calls.size()) {
+    const ModelCall& c = calls[i];
+    const std::string model = "model " + std::to_string(c.actor) + " ";
+    if (isDraw(c)) {
+      if (!withDraws) break;
+      if (c.kind == ModelCall::kPosition) {
+        x = c.a;
+        y = c.b;
+      }
+      if (c.kind == ModelCall::kDraw) {
+        const std::string line = "draw " + model + "at " + std::to_string(x) + "," +
+                                 std::to_string(y) + " angle " +
+                                 std::to_string(static_cast<int>(c.angle));
+        if (pendingCount > 0 && line != pending) flush();
+        pending = line;
+        ++pendingCount;
+      }
+      ++i;
+      continue;
+    }
+    flush();
+    if (c.kind == ModelCall::kBody) {
+      transcript.Add(model + "body " + std::to_string(c.a) + " " + std::to_string(c.b));
+    } else if (c.kind == ModelCall::kClearPart) {
+      size_t j = i;
+      while (j + 1 < calls.size() && calls[j + 1].kind == ModelCall::kClearPart &&
+             calls[j + 1].actor == c.actor)
+        ++j;
+      transcript.Add(model + "clear parts " + std::to_string(c.a) + ".." +
+                     std::to_string(calls[j].a));
+      i = j;
+    } else {
+      transcript.Add(model + "attach " + std::to_string(c.a) + " refine " + std::to_string(c.d));
+    }
+    ++i;
+  }
+  flush();
+}
 
 void Scenario::Collect(bool withDraws) {
   Seen& n = m_seen;
@@ -953,6 +1700,14 @@ void Scenario::Collect(bool withDraws) {
   }
   for (; n.cursors < host.quorel.cursorCalls.size(); ++n.cursors)
     out.Add("cursor " + host.quorel.cursorCalls[n.cursors]);
+  if (const Container* bag = host.tessen.ContainerAt(kBag)) {
+    if (m_bagMarks > bag->markCalls.size()) m_bagMarks = 0;  // a new bag
+    for (; m_bagMarks < bag->markCalls.size(); ++m_bagMarks) {
+      const std::pair<int, int>& m = bag->markCalls[m_bagMarks];
+      out.Add("bag cell " + std::to_string(m.first) +
+              (m.second != 0 ? " locked (" + std::to_string(m.second) + ")" : " unlocked"));
+    }
+  }
   for (; n.lumeth < host.lumeth.calls.size(); ++n.lumeth)
     out.Add("effect " + Quoted(host.lumeth.calls[n.lumeth].name));
   for (; n.effects < host.effects.calls.size(); ++n.effects)
@@ -971,12 +1726,36 @@ void Scenario::Collect(bool withDraws) {
             (b.lockOp != -1 ? " (lock op " + std::to_string(b.lockOp) + ")" : std::string()) +
             ": " + HexBytes(b.bytes.data(), b.bytes.size()));
   }
+  // The figure is dressed before the suit messages that follow from the same action.
+  for (; n.uiEffects < host.effects.uiCalls.size(); ++n.uiEffects)
+    out.Add("ui effect " + Quoted(host.effects.uiCalls[n.uiEffects].name));
+  for (; n.itemLocks < host.itemLocks.checks.size(); ++n.itemLocks)
+    out.Add("item lock check 1:" + std::to_string(host.itemLocks.checks[n.itemLocks]) + " -> " +
+            std::to_string(host.itemLocks.answer));
+  CollectModels(withDraws);
   for (; n.packets < host.packets.sends.size(); ++n.packets) {
     const PacketSend& p = host.packets.sends[n.packets];
     out.Add("packet type " + std::to_string(p.type) + ": " +
             HexBytes(p.bytes.data(), p.bytes.size()));
   }
   if (!withDraws) return;  // draws are summed up at the end of an action
+  for (; n.texts < host.render.texts.size(); ++n.texts) {
+    const TextDraw& t = host.render.texts[n.texts];
+    out.Add("draw text " + Quoted(t.text) + " at " + std::to_string(t.x) + "," +
+            std::to_string(t.y));
+  }
+  const std::vector<std::pair<int, int>>& sprites = host.entities.platform.draws;
+  for (; n.sprites < sprites.size(); ++n.sprites)
+    out.Add("draw sprite at " + std::to_string(sprites[n.sprites].first) + "," +
+            std::to_string(sprites[n.sprites].second));
+  n.uiEffectDraws.resize(host.effects.uiEffects.size(), 0);
+  for (size_t i = 0; i < host.effects.uiEffects.size(); ++i) {
+    const Effect& e = *host.effects.uiEffects[i];
+    for (; n.uiEffectDraws[i] < e.draws.size(); ++n.uiEffectDraws[i])
+      out.Add("draw effect " + Quoted(e.name) + " at " +
+              std::to_string(e.draws[n.uiEffectDraws[i]].first) + "," +
+              std::to_string(e.draws[n.uiEffectDraws[i]].second));
+  }
   SummariseDraws(host.render.draws, n.imageDraws, out);
   n.imageDraws = host.render.draws.size();
   if (n.itemDraws < host.tessen.itemDraws.size())

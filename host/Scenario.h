@@ -4,12 +4,15 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <deque>
 #include <functional>
+#include <lua.hpp>
 #include <string>
 #include <vector>
 
 #include "RequestLog.h"
+#include "ServerHosts.h"
 #include "StandinHost.h"
 
 namespace gearloom {
@@ -64,9 +67,31 @@ class Scenario {
   // back in the scenario.
   std::string pendingError;
 
+  // The bound on what a scenario may do: Lua instructions plus host actions, replies, handler
+  // and server calls. Past it every further step fails, so an endless loop stops.
+  static constexpr long long kDefaultMaxSteps = 10000000;
+  // The script state's memory is bounded too: a scenario that asks for more fails.
+  static constexpr size_t kMaxScriptMemory = size_t{256} << 20;
+  long long maxSteps = kDefaultMaxSteps;
+  // Counts steps; false once the bound is passed.
+  bool Step(long long steps = 1);
+  std::string StepError() const;
+
  private:
   void OnPosted(const PostedEvent& e);
   void OnRequest(const RecordedRequest& request);
+  void OnBufferSend(const BufferSend& send);
+  // Hands a request to host.server and queues its answer; `path` names the request path for
+  // the server's third argument (nil for service requests).
+  void CallServer(int service, const uint8_t* bytes, size_t size, const char* path);
+  // A complaint of the runner's own, with the line of the Lua code running; the first one
+  // is raised when the action returns.
+  void Complain(const std::string& message);
+  // How much the stand-in has recorded so far, to tell whether a reply was acted on.
+  size_t Activity();
+  // A suit message went out: the packet server may answer with a server message.
+  void OnPacket(const PacketSend& packet);
+  void CollectModels(bool withDraws);
   void Install();
   bool Finish(int loadStatus, std::string* error);  // runs the loaded chunk, then the replies
 
@@ -75,6 +100,8 @@ class Scenario {
     size_t messages = 0, formatted = 0, infoLines = 0, parvetChoices = 0, tips = 0, tipChoices = 0,
            boxes = 0, cursors = 0, lumeth = 0, effects = 0, states = 0, imageDraws = 0,
            itemDraws = 0, countDraws = 0, lockChecks = 0, bufferSends = 0, packets = 0;
+    size_t uiEffects = 0, models = 0, texts = 0, sprites = 0, itemLocks = 0;
+    std::vector<size_t> uiEffectDraws;  // by effect
   };
   Seen m_seen;
   // The item in the hand and the cells an item event points to (valid while delivered).
@@ -82,11 +109,22 @@ class Scenario {
   std::array<int32_t, 2> m_hand{}, m_target{};
   RequestLog m_requests;
   std::deque<ReplyBuilder> m_replies;
+  std::deque<std::vector<uint8_t>> m_messages;  // server messages {2700, 8} still to arrive
   bool m_flushing = false;
-  int m_depth = 0;  // host actions under way: a handler may take one inside another
+  int m_depth = 0;  // handler and server calls under way, one inside another
   std::function<void(const PostedEvent&)> m_previousOnPost;
   // A complaint of the runner's own, raised at the scenario's line when the action returns.
   std::string m_actionError;
+  // "file:line:" of the scenario's last host action, for errors found after the chunk ended.
+  std::string m_lastWhere;
+  long long m_steps = 0;
+  // The script state's memory, bounded: the allocator the state had, and what it holds now.
+  static void* Allocate(void* self, void* block, size_t oldSize, size_t newSize);
+  lua_Alloc m_previousAlloc = nullptr;
+  void* m_previousAllocData = nullptr;
+  size_t m_memory = 0;
+  std::string m_memoryWhere;  // where the bound was passed
+  size_t m_bagMarks = 0;      // the bag's MarkCell calls shown so far
 
   friend struct ScenarioLua;
 };

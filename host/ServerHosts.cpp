@@ -22,6 +22,7 @@ void RequestBuffer::Record(int type, int size, Param a, Param b, int lockOp) {
   s.lockOp = lockOp;
   s.bytes = FirstBytes(buffer.data());
   sends.push_back(std::move(s));
+  if (onSend) onSend(sends.back());
 }
 
 int RequestBuffer::SendBuffer(int type, int size, Param a, Param b) {
@@ -59,7 +60,10 @@ int Wardel::GrantPending() {
 }
 
 int PacketHost::SendPacket(int zero, int type, const uint8_t* buffer, int size, int a, int b) {
-  sends.push_back({zero, type, size, a, b, FirstBytes(buffer)});
+  // The host copies the whole message during the call.
+  const size_t kept = buffer == nullptr || size <= 0 ? 0 : size > 65536 ? 65536 : size;
+  sends.push_back({zero, type, size, a, b, std::vector<uint8_t>(buffer, buffer + kept)});
+  if (onSend) onSend(sends.back());
   return 0;
 }
 

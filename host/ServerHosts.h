@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "CoreHost.h"
@@ -37,6 +38,9 @@ class RequestBuffer final : public HostModule<CRequestBufferHost> {
 
   std::vector<uint8_t> buffer = std::vector<uint8_t>(kSendBufferBytes, 0);
   std::vector<BufferSend> sends;
+  // Called for every message after it is recorded, "Wardel"'s sends included (a scripted
+  // server answers here).
+  std::function<void(const BufferSend&)> onSend;
 };
 
 struct LockCheck {
@@ -77,13 +81,14 @@ struct PacketSend {
   int size = 0;
   int a = 0;
   int b = 0;
-  std::vector<uint8_t> bytes;  // the message's first bytes
+  std::vector<uint8_t> bytes;  // the whole message: `size` bytes (at most 65536)
 };
 
 class PacketHost final : public HostModule<CPacketHost> {
  public:
   int SendPacket(int zero, int type, const uint8_t* buffer, int size, int a, int b) override;
   std::vector<PacketSend> sends;
+  std::function<void(const PacketSend&)> onSend;  // called for every send after it is recorded
 };
 
 class IdPairHost final : public HostModule<AdjustedHost<CIdPairHost>> {

@@ -16,6 +16,16 @@ std::string FormatBounded(const char* format, va_list args) {
   return text;
 }
 
+namespace {
+Clock* g_currentClock = nullptr;
+}  // namespace
+
+Clock::Clock() { g_currentClock = this; }
+Clock::~Clock() {
+  if (g_currentClock == this) g_currentClock = nullptr;
+}
+Clock* Clock::Current() { return g_currentClock; }
+
 void Oblen::ShowSystemMessage(int id, Param) { messages.push_back(id); }
 
 void Oblen::ShowFormattedMessage(int kind, int id, const char* format, ...) {
@@ -65,6 +75,19 @@ IEffect* EffectHost::CreateEffect(const char* name, int a, int b, double c, int 
   return nullptr;
 }
 
+IEffect* EffectHost::CreateUIEffect(const char* name, const int* offset, int a, int b,
+                                    uint32_t colour) {
+  UICall call{name != nullptr ? name : "", {0, 0}, a, b, colour};
+  if (offset != nullptr) {
+    call.offset[0] = offset[0];
+    call.offset[1] = offset[1];
+  }
+  uiCalls.push_back(call);
+  if (failCreateUI) return nullptr;
+  uiEffects.push_back(std::make_unique<Effect>(call.name));
+  return uiEffects.back().get();
+}
+
 void TipHost::ShowChoiceDialog(const char* question, const char* first, const char* second,
                                int dialogId) {
   choices.push_back({question ? question : "", first ? first : "", second ? second : "", dialogId});
@@ -91,6 +114,25 @@ int StateComponent::LeaveState(int state) {
 int Actor::GetActorAttr(int attribute, Param) {
   auto it = attributes.find(attribute);
   return it != attributes.end() ? it->second : 0;
+}
+
+IActor* ActorHost::GetActor(int actorId) {
+  auto it = actors.find(actorId);
+  return it != actors.end() ? it->second.get() : nullptr;
+}
+
+IActor* ActorHost::CreateActor(int actorId, int kind, int type, int a, int b, int zero) {
+  creates.push_back({actorId, kind, type, a, b, zero});
+  if (failCreate) return nullptr;
+  auto actor = std::make_unique<Actor>();
+  actor->appearanceA = a;
+  actor->appearanceB = b;
+  actor->hasModel = !createWithoutModel;
+  actor->model.log = &modelCalls;
+  actor->model.actorId = actorId;
+  Actor* made = actor.get();
+  actors[actorId] = std::move(actor);
+  return made;
 }
 
 const uint8_t* SkillDataHost::GetSkillRecord(int recordId) {
@@ -126,6 +168,11 @@ IImage* RenderHost::OpenImage(const char* path, Param, Param, Param) {
   return images.back().get();
 }
 
+void RenderHost::DrawText(int x, int y, int w, int h, const char* text, int size, int,
+                          uint32_t colour, int align) {
+  texts.push_back({x, y, w, h, text != nullptr ? text : "", size, colour, align});
+}
+
 void RenderHost::AddImage(const std::string& path, int width, int height, int frames) {
   shapes[path] = {width, height, frames};
 }
@@ -144,3 +191,16 @@ size_t RenderHost::LiveImages() const {
 
 }  // namespace standin
 }  // namespace gearloom
+
+// The library's platform tick reads the stand-in's clock (found through the program's own
+// symbols: a weak reference on Linux, the program's export table on Windows).
+#if defined(_WIN32)
+extern "C" __declspec(dllexport) int GearloomHostTick(uint32_t* now) {
+#else
+extern "C" __attribute__((visibility("default"))) int GearloomHostTick(uint32_t* now) {
+#endif
+  const gearloom::standin::Clock* clock = gearloom::standin::Clock::Current();
+  if (clock == nullptr || now == nullptr) return 0;
+  *now = clock->now;
+  return 1;
+}

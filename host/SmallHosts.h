@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ActorHosts.h"
 #include "HostModule.h"
 #include "Quorel.h"
 #include "gearloom/host/hosts.h"
@@ -72,10 +73,19 @@ class Effect final : public IEffect, public IEffectFunc {
  public:
   explicit Effect(std::string name) : name(std::move(name)) {}
   void Release() override { ++releases; }
+  void SetEffectParam(int value) override { params.push_back(value); }
+  void SetEffectPosition(int px, int py) override {
+    x = px;
+    y = py;
+  }
+  void DrawEffect() override { draws.emplace_back(x, y); }
   void Prepare() override { ++prepared; }
   std::string name;
   int releases = 0;
   int prepared = 0;
+  std::vector<int> params;
+  int x = 0, y = 0;
+  std::vector<std::pair<int, int>> draws;  // where each DrawEffect drew
 };
 
 class Lumeth final : public HostModule<AdjustedHost<ILumeth>> {
@@ -99,7 +109,18 @@ class Lumeth final : public HostModule<AdjustedHost<ILumeth>> {
 class EffectHost final : public HostModule<AdjustedHost<CEffectHost>> {
  public:
   IEffect* CreateEffect(const char* name, int a, int b, double c, int d, int e) override;
+  IEffect* CreateUIEffect(const char* name, const int* offset, int a, int b,
+                          uint32_t colour) override;
   std::vector<EffectCall> calls;
+  struct UICall {
+    std::string name;
+    int offset[2];
+    int a, b;
+    uint32_t colour;
+  };
+  std::vector<UICall> uiCalls;
+  std::vector<std::unique_ptr<Effect>> uiEffects;  // every one made, owned here
+  bool failCreateUI = false;                       // CreateUIEffect answers null
 };
 
 class TipHost final : public HostModule<CTipHost> {
@@ -127,17 +148,41 @@ class Actor final : public IActor {
  public:
   IStateComponent* GetStateComponent() override { return hasStates ? &states : nullptr; }
   int GetActorAttr(int attribute, Param) override;
+  int GetAppearanceA() override { return appearanceA; }
+  int GetAppearanceB() override { return appearanceB; }
+  void SetAppearanceA(int value) override { appearanceA = value; }
+  void SetAppearanceB(int value) override { appearanceB = value; }
+  IRenderObject* GetRenderObject() override { return hasModel ? &model : nullptr; }
 
   StateComponent states;
   bool hasStates = true;
   std::map<int, int> attributes;  // 103: the level
+  int appearanceA = 0, appearanceB = 0;
+  RenderObject model;
+  bool hasModel = true;
 };
 
 class ActorHost final : public HostModule<AdjustedHost<CActorHost>> {
  public:
+  ActorHost() { player.model.log = &modelCalls; }
+  IActor* GetActor(int actorId) override;
   IActor* GetLocalPlayer() override { return hasPlayer ? &player : nullptr; }
+  int NewActorId() override { return nextActorId++; }
+  IActor* CreateActor(int actorId, int kind, int type, int appearanceA, int appearanceB,
+                      int zero) override;
+
   Actor player;
   bool hasPlayer = true;
+  // Actors made by CreateActor, by id; a test may drop one as the host does.
+  std::map<int, std::unique_ptr<Actor>> actors;
+  int nextActorId = 1;
+  bool failCreate = false;          // CreateActor answers null
+  bool createWithoutModel = false;  // new actors have no render object
+  struct CreateCall {
+    int id, kind, type, a, b, zero;
+  };
+  std::vector<CreateCall> creates;
+  std::vector<ModelCall> modelCalls;  // every model's calls, in order
 };
 
 class SkillDataHost final : public HostModule<AdjustedHost<CSkillDataHost>> {
@@ -193,11 +238,19 @@ class ExchangeGateHost final : public HostModule<CExchangeGateHost> {
   std::vector<int> checks;
 };
 
+// The clock host's time, which is also the library's platform tick (GearloomHostTick, defined
+// by the stand-in) while this clock is the newest one alive: one clock for both.
 class Clock final : public HostModule<AdjustedHost<CClockHost>> {
  public:
+  Clock();
+  ~Clock();
+  Clock(const Clock&) = delete;
+  Clock& operator=(const Clock&) = delete;
   uint32_t GetTime() override { return now; }
   void Advance(uint32_t ms) { now += ms; }  // wraps at 2^32 as the host's does
   uint32_t now = 0;
+
+  static Clock* Current();  // the clock the tick follows, or null
 };
 
 class RenderHost;
@@ -231,6 +284,8 @@ class Image final : public IImage {
 class RenderHost final : public HostModule<CRenderHost> {
  public:
   IImage* OpenImage(const char* path, Param, Param, Param) override;
+  void DrawText(int x, int y, int w, int h, const char* text, int size, int zero, uint32_t colour,
+                int align) override;
 
   // The image a path loads as; paths not given load as 64 x 64 with one frame unless
   // loadUnknown is off.
@@ -247,6 +302,7 @@ class RenderHost final : public HostModule<CRenderHost> {
   std::vector<std::string> loads;  // every path asked for, in order
   std::vector<ImageDraw> draws;
   std::vector<std::unique_ptr<Image>> images;
+  std::vector<TextDraw> texts;  // every DrawText
 };
 
 // Hosts registered under their names that answer nothing of their own yet.

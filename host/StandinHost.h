@@ -47,7 +47,7 @@ class Host {
   ActorHost actors;
   RenderHost render;
   EffectHost effects;
-  PlainAdjustedHost<CEntityHost> entities;
+  EntityHost entities;
   SkillDataHost skillData;
   Clock clock;
   LuaTableHost luaTable;
@@ -57,11 +57,11 @@ class Host {
   PlainHost<CItemFlagHost> itemFlags;
   ExchangeGateHost exchangeGate;
   PacketHost packets;
-  PlainHost<CItemLockHost> itemLocks;
+  ItemLockHost itemLocks;
   PlainHost<CFightEntryHost> fightEntries;
   PlainHost<CFightValueHostA> fightValuesA;
   PlainHost<CFightValueHostB> fightValuesB;
-  PlainAdjustedHost<CViewRectHost> viewRect;
+  ViewRectHost viewRect;
   IdPairHost idPairs;
   PlainAdjustedHost<CCursorPosHost> cursorPos;
   // Every ServiceRequest with its payload bytes; the other request paths; the tables.

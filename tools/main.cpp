@@ -2,13 +2,18 @@
 // exported factories and brings them up and down the way the client does. Given a scenario
 // file, it runs it between the two and prints the transcript of what the modules did.
 //
-//   gearloom-host [--library PATH] [SCENARIO.lua]
+//   gearloom-host [--library PATH] [--max-steps N] [SCENARIO.lua]
+//
+// A scenario that fails prints "scenario error: file:line: message" and the program exits
+// with status 2; one that runs past N steps (Lua instructions and host actions, ten million
+// by default) fails that way too.
 #if !defined(_WIN32)
 #include <unistd.h>
 #endif
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -44,11 +49,21 @@ void PrintLine(const std::string& line) { std::printf("%s\n", line.c_str()); }
 int main(int argc, char** argv) {
   std::string library = DefaultLibraryPath();
   std::string scenarioPath;
+  long long maxSteps = standin::Scenario::kDefaultMaxSteps;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--library") == 0 && i + 1 < argc)
+    if (std::strcmp(argv[i], "--library") == 0 && i + 1 < argc) {
       library = argv[++i];
-    else
+    } else if (std::strcmp(argv[i], "--max-steps") == 0 && i + 1 < argc) {
+      char* end = nullptr;
+      maxSteps = std::strtoll(argv[++i], &end, 10);
+      if (end == argv[i] || *end != '\0' || maxSteps <= 0 || maxSteps > (1LL << 60)) {
+        std::fprintf(stderr, "gearloom-host: --max-steps wants a positive number, not %s\n",
+                     argv[i]);
+        return 1;
+      }
+    } else {
       scenarioPath = argv[i];
+    }
   }
 
   void* handle = platform::LoadLibrary(library.c_str());
@@ -66,6 +81,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<standin::Scenario> scenario;
   if (!scenarioPath.empty()) {
     scenario = std::make_unique<standin::Scenario>(host);
+    scenario->maxSteps = maxSteps;
     scenario->transcript.echo = PrintLine;
   } else {
     manager.onPost = [](const standin::PostedEvent& e) {

@@ -1,9 +1,7 @@
 #include "common/Descramble.h"
 
-#include <deque>
-#include <string>
-#include <string_view>
-#include <unordered_map>
+#include <cstring>
+#include <new>
 
 #include "platform/Platform.h"
 
@@ -18,17 +16,106 @@ struct SymbolTable {
 };
 constexpr SymbolTable kSymbols;
 
-// One entry per distinct scrambled text, compared as text. The deque never moves an entry, so
-// the key views and the plain texts keep their addresses until unload; nothing is erased.
-// A hit looks the text up through a view of the caller's bytes and allocates nothing.
-struct Entry {
-  std::string scrambled;
-  std::string plain;
+// One entry per distinct scrambled text, compared as text, kept until unload: both texts of an
+// entry sit side by side in large blocks that never move, and an open-addressed index finds
+// them, so adding an entry costs no allocation of its own (a block or the index now and then)
+// and a hit allocates nothing. Without memory nothing is added and the caller gets null.
+class Cache {
+ public:
+  Cache() { Grow(kFirstSlots); }  // the library's own texts fit without growing
+  ~Cache() {
+    delete[] m_slots;
+    while (m_blocks != nullptr) {
+      Block* next = m_blocks->next;
+      ::operator delete(m_blocks);
+      m_blocks = next;
+    }
+  }
+  Cache(const Cache&) = delete;
+  Cache& operator=(const Cache&) = delete;
+
+  const char* Find(const char* key, size_t length, uint32_t hash) const {
+    if (m_slots == nullptr) return nullptr;
+    for (size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+      const Slot& slot = m_slots[i];
+      if (slot.key == nullptr) return nullptr;
+      if (slot.hash == hash && slot.length == length && std::memcmp(slot.key, key, length) == 0)
+        return slot.plain;
+    }
+  }
+
+  // Keeps key and plain; the kept plain text, or null without memory.
+  const char* Add(const char* key, size_t length, uint32_t hash, const char* plain) {
+    if ((m_count + 1) * 4 > (m_mask + 1) * 3 && !Grow(2 * (m_mask + 1))) return nullptr;
+    const size_t plainLength = std::strlen(plain);
+    char* storage = Allocate(length + 1 + plainLength + 1);
+    if (storage == nullptr) return nullptr;
+    std::memcpy(storage, key, length);
+    storage[length] = '\0';
+    char* kept = storage + length + 1;
+    std::memcpy(kept, plain, plainLength + 1);
+    Insert(Slot{storage, kept, length, hash});
+    ++m_count;
+    return kept;
+  }
+
+ private:
+  static constexpr size_t kFirstSlots = 512;
+  static constexpr size_t kBlockBytes = 16384;
+  struct Slot {
+    const char* key = nullptr;
+    const char* plain = nullptr;
+    size_t length = 0;
+    uint32_t hash = 0;
+  };
+  struct Block {
+    Block* next;
+    size_t used, size;
+    char* Data() { return reinterpret_cast<char*>(this + 1); }
+  };
+
+  void Insert(const Slot& s) {
+    size_t i = s.hash & m_mask;
+    while (m_slots[i].key != nullptr) i = (i + 1) & m_mask;
+    m_slots[i] = s;
+  }
+  bool Grow(size_t slots) {
+    Slot* fresh = new (std::nothrow) Slot[slots];
+    if (fresh == nullptr) return false;
+    Slot* old = m_slots;
+    const size_t oldSlots = old != nullptr ? m_mask + 1 : 0;
+    m_slots = fresh;
+    m_mask = slots - 1;
+    for (size_t i = 0; i < oldSlots; ++i)
+      if (old[i].key != nullptr) Insert(old[i]);
+    delete[] old;
+    return true;
+  }
+  char* Allocate(size_t bytes) {
+    if (m_blocks == nullptr || m_blocks->size - m_blocks->used < bytes) {
+      const size_t size = bytes > kBlockBytes ? bytes : kBlockBytes;
+      void* memory = ::operator new(sizeof(Block) + size, std::nothrow);
+      if (memory == nullptr) return nullptr;
+      Block* block = static_cast<Block*>(memory);
+      *block = Block{m_blocks, 0, size};
+      m_blocks = block;
+    }
+    char* p = m_blocks->Data() + m_blocks->used;
+    m_blocks->used += bytes;
+    return p;
+  }
+
+  Slot* m_slots = nullptr;
+  size_t m_mask = 0;
+  size_t m_count = 0;
+  Block* m_blocks = nullptr;
 };
-struct Cache {
-  std::deque<Entry> entries;
-  std::unordered_map<std::string_view, const char*> index;
-};
+
+uint32_t HashOf(const char* s, size_t length) {
+  uint32_t h = 2166136261u;  // FNV-1a
+  for (size_t i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(s[i])) * 16777619u;
+  return h;
+}
 
 Cache& TheCache() {
   static Cache cache;  // created by the first call, during load
@@ -61,28 +148,24 @@ const char* DescrambleOrNull(const char* s) {
     if (++tries >= 1000) return nullptr;
   }
 
-  const std::string_view text(s);
-  auto found = cache.index.find(text);
-  const char* result;
-  if (found != cache.index.end()) {
-    result = found->second;
-  } else {
-    size_t i = 0;
-    for (; i < kDescrambleMaxBytes && s[2 * i] != '\0' && s[2 * i + 1] != '\0'; ++i) {
-      const int byte = kSymbols.value[static_cast<unsigned char>(s[2 * i])] * 16 +
-                       kSymbols.value[static_cast<unsigned char>(s[2 * i + 1])];
-      g_output[i] = static_cast<char>(byte ^ (kDescrambleKey[i % 26] & 0xFF));
-    }
-    g_output[i] = '\0';
-    // A NUL decoded inside the text ends it, as the C string it is used as.
-    cache.entries.push_back(Entry{std::string(text), std::string(g_output)});
-    const Entry& e = cache.entries.back();
-    cache.index.emplace(std::string_view(e.scrambled), e.plain.c_str());
-    result = e.plain.c_str();
-  }
+  // Released on every way out, an allocation failure of the cache among them.
+  struct Unlock {
+    ~Unlock() { platform::AtomicExchange(&g_lock, 0); }
+  } unlock;
 
-  platform::AtomicExchange(&g_lock, 0);
-  return result;
+  const size_t length = std::strlen(s);
+  const uint32_t hash = HashOf(s, length);
+  if (const char* found = cache.Find(s, length, hash)) return found;
+  size_t i = 0;
+  for (; i < kDescrambleMaxBytes && s[2 * i] != '\0' && s[2 * i + 1] != '\0'; ++i) {
+    const int byte = kSymbols.value[static_cast<unsigned char>(s[2 * i])] * 16 +
+                     kSymbols.value[static_cast<unsigned char>(s[2 * i + 1])];
+    g_output[i] = static_cast<char>(byte ^ (kDescrambleKey[i % 26] & 0xFF));
+  }
+  g_output[i] = '\0';
+  // A NUL decoded inside the text ends it, as the C string it is used as. Without memory
+  // for the entry the text is not kept: null, as on a timeout.
+  return cache.Add(s, length, hash, g_output);
 }
 
 }  // namespace gearloom

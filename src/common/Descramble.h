@@ -21,8 +21,9 @@ inline constexpr size_t kDescrambleMaxBytes = 2047;
 // Turns a stored scrambled text into plain text. Null gives null; the result belongs to the
 // cache and lives until unload. Gives the empty text when the lock could not be taken.
 const char* Descramble(const char* scrambled);
-// As Descramble, but null when the lock could not be taken, so a caller can keep the pointer
-// it got and never keeps the empty text of a timed-out lock.
+// As Descramble, but null when the lock could not be taken or the text could not be kept (no
+// memory for its cache entry), so a caller can keep the pointer it got and never keeps the
+// empty text of a failure.
 const char* DescrambleOrNull(const char* scrambled);
 
 // Symbol value of a character; characters outside the alphabet are worth 0.
@@ -71,9 +72,9 @@ inline const char* StoredText(std::atomic<const char*>& kept, const char* scramb
 }  // namespace gearloom
 
 // The plain text of a stored literal, through the cache once, then through the kept pointer.
-#define GL_STORED(plain)                                                 \
-  ([]() -> const char* {                                                 \
-    static constexpr auto kStored = ::gearloom::Scramble(plain);         \
-    static std::atomic<const char*> kept{nullptr};                       \
-    return ::gearloom::StoredText(kept, kStored.text);                   \
+#define GL_STORED(plain)                                         \
+  ([]() -> const char* {                                         \
+    static constexpr auto kStored = ::gearloom::Scramble(plain); \
+    static std::atomic<const char*> kept{nullptr};               \
+    return ::gearloom::StoredText(kept, kStored.text);           \
   }())

@@ -26,7 +26,14 @@ void RunSoftCheck(IKernel* kernel, const ModuleStartup& s) {
 
 }  // namespace
 
+namespace {
+ModuleLife* LifeOf(IModule& module) { return dynamic_cast<ModuleLife*>(&module); }
+}  // namespace
+
 bool StartModule(IModule& module, IKernel* kernel, const ModuleStartup& s) {
+  ModuleLife* life = LifeOf(module);
+  // Started already: registering again would double every hook and overwrite loaded images.
+  if (life != nullptr && life->IsStarted()) return true;
   // The host always provides both; without them nothing can be found.
   IModuleManager* manager = kernel != nullptr ? kernel->GetModuleManager() : nullptr;
   for (size_t i = 0; i < s.hostCount; ++i) {
@@ -39,6 +46,7 @@ bool StartModule(IModule& module, IKernel* kernel, const ModuleStartup& s) {
     }
   }
   if (s.check == HostCheck::kSoft) RunSoftCheck(kernel, s);
+  if (s.afterLookups != nullptr) s.afterLookups(module);
 
   IQuorel* quorel = s.quorel != nullptr ? *s.quorel : nullptr;
   if (quorel != nullptr) {
@@ -62,10 +70,12 @@ bool StartModule(IModule& module, IKernel* kernel, const ModuleStartup& s) {
         LogCheckFailure(kernel, s.sourcePath, s.images[i].checkLine);
     }
   }
+  if (life != nullptr) life->MarkStarted(true);
   return true;
 }
 
 void StopModule(IModule& module, const ModuleStartup& s) {
+  if (ModuleLife* life = LifeOf(module)) life->MarkStarted(false);
   IQuorel* quorel = s.quorel != nullptr ? *s.quorel : nullptr;
   if (quorel != nullptr) quorel->UnregisterUIHooks(module.GetId());
   for (size_t i = 0; i < s.imageCount; ++i) {

@@ -102,6 +102,11 @@ struct ModuleStartup {
     functionsFirst = true;
     return *this;
   }
+  // A step of the module's own between the lookups and the registrations.
+  ModuleStartup& AfterLookups(void (*step)(IModule& module)) {
+    afterLookups = step;
+    return *this;
+  }
   template <size_t N>
   ModuleStartup& Images(CRenderHost* const* renderSlot, const ImageSlot (&rows)[N]) {
     render = renderSlot;
@@ -120,18 +125,26 @@ struct ModuleStartup {
   const ScriptFunction* functions = nullptr;
   size_t functionCount = 0;
   bool functionsFirst = false;
+  void (*afterLookups)(IModule& module) = nullptr;
   CRenderHost* const* render = nullptr;  // the slot of the render host
   const ImageSlot* images = nullptr;
   size_t imageCount = 0;
 };
 
-// Steps 1 to 4 of ModuleStart. False when the hard check stopped the start (nothing was
-// registered or loaded); the module then returns 0 at once.
+// Steps 1 to 4 of ModuleStart, after which the module is started. False when the hard check
+// stopped the start (nothing was registered or loaded, the module stays stopped); the module
+// then returns 0 at once. A module started already is left as it is (true).
 bool StartModule(IModule& module, IKernel* kernel, const ModuleStartup& startup);
 
-// ModuleStop: UnregisterUIHooks (id) when "Quorel" is known, then releases every loaded
-// image and clears its pointer. Host pointers stay as they are.
+// ModuleStop: the module is stopped; UnregisterUIHooks (id) when "Quorel" is known, then
+// every loaded image is released and its pointer cleared. Host pointers stay as they are.
 void StopModule(IModule& module, const ModuleStartup& startup);
+
+// The start and stop of a module with nothing to look up, register or load.
+inline bool StartModule(IModule& module, IKernel* kernel) {
+  return StartModule(module, kernel, ModuleStartup("", HostCheck::kNone));
+}
+inline void StopModule(IModule& module) { StopModule(module, ModuleStartup("", HostCheck::kNone)); }
 
 // The module's soft report line, "Assert File:%s Line:%d" on "MirevaleLog", written only
 // when the kernel has a logger.

@@ -1,5 +1,8 @@
 #include "common/ScriptText.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace gearloom {
 
 namespace {
@@ -8,17 +11,13 @@ bool IsLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 
 size_t GbkCut(const char* text, size_t maxBytes) {
   if (text == nullptr) return 0;
-  size_t n = 0;
-  while (n < maxBytes && text[n] != '\0') {
-    const unsigned char c = static_cast<unsigned char>(text[n]);
-    if (IsLeadByte(c) && text[n + 1] != '\0') {
-      if (n + 2 > maxBytes) break;  // would split the character
-      n += 2;
-    } else {
-      ++n;
-    }
-  }
-  return n;
+  const size_t length = strnlen(text, maxBytes < SIZE_MAX ? maxBytes + 1 : maxBytes);
+  if (length <= maxBytes) return length;
+  // Any byte below 0x81 ends a character (a single byte or a trail), so the run of lead-range
+  // bytes before the cut pairs up from its start: an odd run ends on a lead byte.
+  size_t run = 0;
+  while (run < maxBytes && IsLeadByte(static_cast<unsigned char>(text[maxBytes - 1 - run]))) ++run;
+  return run % 2 == 1 ? maxBytes - 1 : maxBytes;
 }
 
 namespace {

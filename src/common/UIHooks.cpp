@@ -1,5 +1,9 @@
 #include "common/UIHooks.h"
 
+#include <algorithm>
+
+#include "common/ScriptText.h"
+
 namespace gearloom {
 
 #pragma GCC diagnostic push
@@ -30,8 +34,12 @@ int AnswerCellState(void* record, int container, const CellStateAnswer& answer) 
 int AnswerTooltip(void* record, const char* text, size_t limit) {
   HookCellRecord r(record);
   if (!r.valid() || text == nullptr) return 0;
-  r.SetText(text, limit);
+  SetTooltipText(r, text, limit);
   return 1;
+}
+
+void SetTooltipText(const HookCellRecord& record, const char* text, size_t limit) {
+  record.SetText(text, GbkCut(text, std::min(limit, HookCellRecord::kTextSize - 1)));
 }
 
 void ShowCheckMessageBox(IQuorel* quorel, const char* text, const char* caption, int style,

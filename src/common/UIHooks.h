@@ -18,6 +18,8 @@ inline const char* OneIntFormat() { return GL_STORED("%d"); }
 // Fires a UI event that carries no values: its format is the empty text. Nothing without
 // "Quorel".
 void FireWithoutValues(IQuorel* quorel, int id);
+// The stored one-string format: a text put whole into a name, a tooltip or a level text.
+inline const char* OneStringFormat() { return GL_STORED("%s"); }
 
 // CursorQuery: while the module's mode is on, sets the record's flag to 1, calls
 // SetHookCursor (cursor) and returns 1; otherwise 0 and the flag stays as it is.
@@ -38,6 +40,10 @@ int AnswerCellState(void* record, int container, const CellStateAnswer& answer);
 // CellTooltip: copies at most `limit` characters (never more than 4095) into the record's
 // buffer and terminates it; 1, or 0 for a null record or text.
 int AnswerTooltip(void* record, const char* text, size_t limit = HookCellRecord::kTextSize - 1);
+// The same copy into a valid record; a null text leaves the empty text. A GBK character the
+// limit would split is left out whole.
+void SetTooltipText(const HookCellRecord& record, const char* text,
+                    size_t limit = HookCellRecord::kTextSize - 1);
 
 // ShowMessageBox (text, caption, style, value, box id, 0, 0, 0, "Check Message").
 void ShowCheckMessageBox(IQuorel* quorel, const char* text, const char* caption, int style,

@@ -4,6 +4,11 @@
 #include <cstdint>
 #include <string>
 
+// Defined by a host program that moves the library's tick itself (the stand-in host): 1 with
+// the time in *now, 0 to leave the tick to the system. Found at run time, so the library
+// exports nothing for it and runs without it.
+extern "C" int GearloomHostTick(uint32_t* now);
+
 namespace gearloom {
 namespace platform {
 
@@ -11,12 +16,14 @@ struct LocalTime {
   int year, month, day, hour, minute, second, millisecond;
 };
 
-uint32_t TickCount();        // milliseconds, wrapping at 2^32
-uint32_t SystemTickCount();  // the system's own clock, which TickCount reads
-// Tests move the clock: while a source is set TickCount returns what it gives; null restores.
-void SetTickSource(uint32_t (*source)());
+// Milliseconds, wrapping at 2^32: the host program's tick when it offers one (below), else the
+// system's own clock.
+uint32_t TickCount();
+uint32_t SystemTickCount();
+// GearloomHostTick of the host program, when it defines one and gives a time.
+bool HostTick(uint32_t* now);
 LocalTime Now();                       // local calendar time
-long long FileSize(const char* path);  // -1 when the file cannot be opened
+long long FileSize(const char* path);  // -1 unless a regular file that can be opened
 bool DeleteFile(const char* path);
 int32_t AtomicExchange(volatile int32_t* word, int32_t value);
 void YieldCpu();  // a zero-length sleep

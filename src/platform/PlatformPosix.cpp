@@ -10,8 +10,13 @@
 
 #include "platform/Platform.h"
 
+// Weak: null unless the program (or, in the tests, the static link) defines it.
+extern "C" __attribute__((weak)) int GearloomHostTick(uint32_t* now);
+
 namespace gearloom {
 namespace platform {
+
+bool HostTick(uint32_t* now) { return GearloomHostTick != nullptr && GearloomHostTick(now) != 0; }
 
 uint32_t SystemTickCount() {
   timespec ts{};

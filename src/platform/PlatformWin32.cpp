@@ -15,6 +15,19 @@ namespace platform {
 
 uint32_t SystemTickCount() { return GetTickCount(); }
 
+// The program exports its tick by name; looked up once in the program's own export table.
+bool HostTick(uint32_t* now) {
+  using Tick = int (*)(uint32_t*);
+  static const Tick tick = [] {
+    const FARPROC proc = GetProcAddress(GetModuleHandleA(nullptr), "GearloomHostTick");
+    Tick t;
+    static_assert(sizeof t == sizeof proc, "function pointers differ");
+    std::memcpy(&t, &proc, sizeof t);
+    return t;
+  }();
+  return tick != nullptr && tick(now) != 0;
+}
+
 LocalTime Now() {
   SYSTEMTIME t{};
   GetLocalTime(&t);

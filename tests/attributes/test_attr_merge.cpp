@@ -255,6 +255,11 @@ TEST_F(AttrMerge, BothCellsFilledEnableTheButtonAskForAPreviewAndShowTheNeed) {
   PlacePair(2, 0);
   EXPECT_EQ(Texts(446).back(), "1");
   EXPECT_EQ(Texts(447).back(), std::string("'Scroll/C00\xA1\xC1") + "8'");  // Scroll/C00×8
+  // A name with a quote or a backslash stays inside the text's quotes.
+  host.tessen.AddTemplate(
+      TemplateBuilder(attrmerge::kScrollTemplate, kKindConsumable).Name("Scr'l\\"));
+  PlacePair(2, 0);
+  EXPECT_EQ(Texts(447).back(), std::string("'Scr\\'l\\\\/C00\xA1\xC1") + "8'");
 
   // Preview: 26 | old {1, FF, 4, count} | new {1, FF, 9, count} | zeros; the count is the
   // copy's own property 2.

@@ -311,6 +311,22 @@ TEST_F(AttrRepairTest, RepliesOfOperation14AreShownAndConsumed) {
   EXPECT_EQ(bag->Mark(5), 0);
 }
 
+// The work grid is shared: what another dialog shows in cell 0 stays through a repair reply.
+TEST_F(AttrRepairTest, AReplyLeavesACellTheDialogDoesNotShow) {
+  IItemObject* other = host.tessen.CreateItem(0, kShield);
+  grid->PutItem(0, other, 1);
+  EXPECT_EQ(Deliver(14, 0), 1);
+  EXPECT_EQ(host.oblen.messages, std::vector<int>{54164});
+  EXPECT_EQ(Shown(), other);
+}
+
+TEST_F(AttrRepairTest, ReleasingTheModuleUnlocksTheBagCell) {
+  ShowSword();
+  ASSERT_EQ(bag->Mark(5), 3);
+  host.BringDown(module);
+  EXPECT_EQ(bag->Mark(5), 0);
+}
+
 TEST_F(AttrRepairTest, StopDropsTheHooks) {
   host.BringDown(module);
   EXPECT_EQ(host.quorel.HookCount(kHookCellUse, 0), 0u);

@@ -179,6 +179,11 @@ TEST(ExchangeStart, EachMissingHostRaisesItsAssertionAndNothingIsRegistered) {
     EXPECT_EQ(host.quorel.HookCountOf(module->GetId()), 0u);
     EXPECT_TRUE(host.quorel.luaFunctions.empty());
     EXPECT_EQ(CEquipExchange::m_pSingleton->FindBySource(kSource), nullptr);
+    // Until a start succeeds the module does nothing: a failed reply is neither shown nor
+    // consumed, a preview reply not handled.
+    ReplyBuilder failed(14, 20345);
+    EXPECT_EQ(standin::DeliverReply(host.core.manager, failed), 0);
+    EXPECT_TRUE(host.oblen.messages.empty());
     host.BringDown(module);
   }
 }
@@ -318,6 +323,14 @@ TEST_F(ExchangeTest, TheLineNamesTheMatchingSourceEntrysCount) {
   EXPECT_EQ(CutOffTexts().back(),
             "'A/C00\xA1\xC1"
             "2', 'B/C00\xA1\xC1"
+            "7'");
+  // Names with a quote or a backslash stay inside the quotes of their line.
+  host.tessen.AddTemplate(TemplateBuilder(kMatA, kKindMaterial).Name("A'"));
+  host.tessen.AddTemplate(TemplateBuilder(kMatB, kKindMaterial).Name("B\\"));
+  EXPECT_EQ(DeliverPreview(ResultState()), 0);
+  EXPECT_EQ(CutOffTexts().back(),
+            "'A\\'/C00\xA1\xC1"
+            "2', 'B\\\\/C00\xA1\xC1"
             "7'");
 }
 

@@ -12,7 +12,6 @@
 #include "RequestLog.h"
 #include "StandinHost.h"
 #include "modules/attributes/EquipGodBlessCast.h"
-#include "platform/Platform.h"
 
 namespace gearloom {
 namespace {
@@ -30,9 +29,6 @@ constexpr int kPotion = 7001;
 constexpr int kCharm = 20497010;         // a kind-197 charm in the bag
 constexpr int kBoundName = 20497011;     // named by the text for choice 1
 constexpr int kKeyA = 880, kKeyB = 881;  // table-73 rows of kEquip
-
-uint32_t g_now = 0;
-uint32_t Now() { return g_now; }
 
 // 优先使用材料：%s×1 / 当前使用材料：%s×1 / 当前使用材料：未选择铸造材料
 std::string BoundCharmText(const std::string& name) {
@@ -71,8 +67,6 @@ ByteBuilder RangeRow(int32_t key, std::vector<std::pair<uint8_t, uint16_t>> entr
 class GodBless : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_now = 0;
-    platform::SetTickSource(&Now);
     requests.Attach(host.core.manager);
     host.tessen.AddContainer(kContainerBag, kBagCells);
     host.tessen.SetContainerCode(kContainerBag, 1);
@@ -96,10 +90,7 @@ class GodBless : public ::testing::Test {
     module = host.BringUp(&CreateEquipGodBlessCast, "EquipGodBlessCast");
     Open();
   }
-  void TearDown() override {
-    host.BringDown(module);
-    platform::SetTickSource(nullptr);
-  }
+  void TearDown() override { host.BringDown(module); }
 
   CEquipGodBlessCast& cast() { return *CEquipGodBlessCast::m_pSingleton; }
   void Open() { ASSERT_EQ(host.quorel.RunLua("lua_EquipGodBlessCast_OpenUI()"), ""); }
@@ -158,6 +149,13 @@ TEST_F(GodBless, BoundEquipmentTakesBoundCharmsFirstWithoutAsking) {
   EXPECT_EQ(Texts(444)[0], "1");
   EXPECT_EQ(Texts(445)[0], BoundCharmText("BoundCharm"));
   EXPECT_EQ(Texts(441)[0], "1");
+}
+
+TEST_F(GodBless, TheCharmNameIsEscapedForTheQuotes) {
+  host.tessen.AddTemplate(TemplateBuilder(kBoundName, kKindConsumable).Name("B'c\\").Subtype(197));
+  Equip(3, kEquip, true);
+  UseInBag(3);
+  EXPECT_EQ(Texts(445)[0], BoundCharmText("B\\'c\\\\"));
 }
 
 TEST_F(GodBless, UnboundEquipmentAsksWhichCharmsToUse) {
@@ -291,10 +289,12 @@ TEST_F(GodBless, AttributeTexts) {
   // kKeyA's row: Str 100, Dex 1, Luck 0, 力量 250; kKeyB's row: Str 7, Luck 50, attribute 11 10.
   host.tessen.attrNames[9] = "Luck";
   host.tessen.attrNames[10] = "\xC1\xA6\xC1\xBF";  // 力量: padded by its four bytes
+  host.tessen.attrNames[13] = "O'k\\\"x";
   host.cadrix.Table(godbless::kRangeTable).rows.clear();
   host.cadrix.Table(godbless::kRangeTable)
       .Add(RangeRow(kKeyA, {{7, 100}, {8, 1}, {9, 0}, {10, 250}}));
-  host.cadrix.Table(godbless::kRangeTable).Add(RangeRow(kKeyB, {{7, 7}, {9, 50}, {11, 10}}));
+  host.cadrix.Table(godbless::kRangeTable)
+      .Add(RangeRow(kKeyB, {{7, 7}, {9, 50}, {11, 10}, {13, 1}}));
   struct Attr {
     uint8_t id, type;
     uint16_t value;
@@ -310,6 +310,10 @@ TEST_F(GodBless, AttributeTexts) {
       {{{12, 1, 1}}, ""},                        // in neither
       {{{10, 1, 2}, {7, 2, 9}},
        Line("\xC1\xA6\xC1\xBF", "2 ", "150-400") + Line("Str", "9%", "60-160")},
+      // A name with quotes and a backslash stays inside the text's quotes.
+      {{{13, 1, 3}},
+       "/C66O\\'k\\\\\\\"x      \xA3\xAB"
+       "3    (0-1)\\n"},
   };
   int cell = 10;
   for (const Case& c : cases) {
@@ -337,7 +341,7 @@ TEST_F(GodBless, AtMostTwoAttributesAreRead) {
 
   Event(DialogButtonClicked, godbless::kCastButton);
   Reply(godbless::kOpCast, 0, {200, 7, 1, 5, 0, 8, 1, 6, 0});
-  g_now = 1001;
+  host.clock.now = 1001;
   Draw();
   EXPECT_EQ(Texts(443).back(), "'" + two + "'");
 }
@@ -353,26 +357,36 @@ TEST_F(GodBless, TheAttributeTextStopsAt1023Characters) {
   const std::string first = Line(std::string(700, 'N'), "5 ", "60-160");
   const std::string expected = (first + Line(std::string(700, 'M'), "6 ", "0-1")).substr(0, 1023);
   EXPECT_EQ(std::string(text), expected);
+
+  // A double-byte character at the limit is left out whole: the text ends before it.
+  std::string gbk;
+  for (int i = 0; i < 300; ++i) gbk += "\xC1\xA6";
+  host.tessen.attrNames[7] = std::string(701, 'N');
+  host.tessen.attrNames[8] = gbk;
+  godbless::BuildAttributeText(text, 2, ByteView(entries, 8),
+                               godbless::BlessTemplateView(tpl.data()), &host.cadrix, &host.tessen);
+  const std::string full = Line(std::string(701, 'N'), "5 ", "60-160") + Line(gbk, "6 ", "0-1");
+  EXPECT_EQ(std::string(text), full.substr(0, 1022));
 }
 
 TEST_F(GodBless, TheRollIsShownOnceAtTheFirstDrawAfterASecondAcrossTheClockWrap) {
-  g_now = 0xFFFFFF00u;
+  host.clock.now = 0xFFFFFF00u;
   CastWith(kRoll);
   ASSERT_EQ(host.lumeth.playing.size(), 1u);
   EXPECT_EQ(host.lumeth.calls[0].name, "KV60_31103.eff");
   host.quorel.events.clear();
-  g_now = 0xFFFFFF00u + 1000;  // wrapped; exactly a second
+  host.clock.now = 0xFFFFFF00u + 1000;  // wrapped; exactly a second
   EXPECT_EQ(Draw(), 1);
   EXPECT_TRUE(host.quorel.events.empty());
   EXPECT_EQ(host.lumeth.playing[0].x, 120);
   EXPECT_EQ(host.lumeth.playing[0].y, 65);
-  g_now += 1;
+  host.clock.now += 1;
   Draw();
   EXPECT_EQ(EventIds(), (std::vector<int>{441, 443, 444, 442}));
   EXPECT_EQ(Texts(441)[0], "1");
   EXPECT_EQ(Texts(443)[0], "'" + Line("Str", "5 ", "60-160") + Line("Dex", "9%", "0-1") + "'");
   EXPECT_EQ(Texts(444)[0], "2");
-  g_now += 5000;
+  host.clock.now += 5000;
   Draw();
   EXPECT_EQ(host.quorel.events.size(), 4u);  // once
 }
@@ -397,6 +411,44 @@ TEST_F(GodBless, OperationTwentySevenActsOnTheRoll) {
   EXPECT_EQ(Texts(443)[0], "''");
   EXPECT_EQ(Texts(444)[0], "1");
   EXPECT_EQ(Reply(16), 0);  // not this module's operation
+}
+
+// Operation 27 needs the roll, not the effect that shows it.
+TEST_F(GodBless, TheRollIsHeldWithoutAnEffectThatPlays) {
+  for (bool noEffectHost : {false, true}) {
+    CASE_TRACE(noEffectHost);
+    host.lumeth.failCreate = true;  // an effect that cannot be used
+    if (noEffectHost) {
+      host.Leave("Lumeth");
+      standin::SendEvent(module, ModuleStop.event, ModuleStop.sub);
+      standin::SendEvent(module, ModuleStart.event, ModuleStart.sub);
+      Open();
+    }
+    CastWith(kRoll);
+    EXPECT_EQ(Event(DialogButtonClicked, godbless::kActOnRollButton), 1);
+    ASSERT_EQ(Sent(), 2u);
+    EXPECT_EQ(requests.requests.back().bytes[0], godbless::kOpActOnRoll);
+    host.quorel.PlayCellUse(godbless::kGrid, 0);
+    requests.requests.clear();
+  }
+}
+
+// A roll belongs to the equipment the cast was sent for.
+TEST_F(GodBless, AReplyForSwappedEquipmentIsDropped) {
+  Equip(3, kEquip, true);
+  Charm(5, false);
+  UseInBag(3);
+  Event(DialogButtonClicked, godbless::kCastButton);
+  ASSERT_EQ(Sent(), 1u);
+  Equip(8, kEquip, true);
+  UseInBag(8);  // swapped while the cast is in flight
+  host.quorel.events.clear();
+  EXPECT_EQ(Reply(godbless::kOpCast, 0, kRoll), 1);
+  host.clock.now += 2000;
+  Draw();
+  EXPECT_TRUE(Texts(443).empty());  // the old roll is not shown for the new item
+  Event(DialogButtonClicked, godbless::kActOnRollButton);
+  EXPECT_EQ(Sent(), 1u);  // nor is operation 27 sent for it
 }
 
 TEST_F(GodBless, AFailedCastShowsItsResultAndPlaysNothing) {
@@ -430,7 +482,7 @@ TEST_F(GodBless, ClearingOrClosingDropsTheRollAndItsPendingDisplay) {
     Equip(8, kEquip, true);
     UseInBag(8);
     host.quorel.events.clear();
-    g_now += 2000;
+    host.clock.now += 2000;
     Draw();
     EXPECT_TRUE(host.quorel.events.empty());
     // ... and operation 27 is not sent for it.

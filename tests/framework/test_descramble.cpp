@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CaseTrace.h"
+#include "FailingAllocations.h"
 #include "TestSupport.h"
 #include "common/Descramble.h"
 #include "gearloom/exports.h"
@@ -94,6 +95,38 @@ TEST(Descramble, HeldLockGivesTheEmptyTextUncachedThenDecodesNormally) {
   EXPECT_STREQ(timedOut, "");
   EXPECT_STREQ(Descramble(stored.c_str()), "Oblen");
   EXPECT_EQ(*lock, 0);
+}
+
+// A stored text whose entry needs a block of the cache's own: after the text, a decoded NUL
+// ends it, and the stored form goes on far past it (the cache keeps the stored form whole).
+std::string LargeStoredText(const std::string& plain) {
+  std::string stored;
+  for (size_t i = 0; i < plain.size(); ++i)
+    stored += Symbols(static_cast<uint8_t>(plain[i]) ^ KeyByte(i));
+  stored += Symbols(KeyByte(plain.size()));  // decodes to 0
+  stored.append(40000, '%');
+  return stored;
+}
+
+TEST(Descramble, AFailedCacheEntryReleasesTheLock) {
+  // Each case a text not cached before, whose entry's allocation fails.
+  const char* const kPlain[] = {"the first failed cache entry", "the second failed cache entry"};
+  for (const char* plain : kPlain) {
+    CASE_TRACE(plain);
+    const std::string stored = LargeStoredText(plain);
+    const char* first;
+    long failed;
+    {
+      testing::FailingAllocations failing(0);
+      first = Descramble(stored.c_str());
+      failed = testing::FailingAllocations::Failed();
+    }
+    EXPECT_GT(failed, 0);
+    EXPECT_EQ(*DescrambleLockWord(), 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(first, "");  // the text was not kept
+    EXPECT_STREQ(Descramble(stored.c_str()), plain);
+  }
 }
 
 // One stored-text site, as a module writes it.

@@ -66,15 +66,23 @@ TEST(LogSizeRule, OnlyALogLargerThanOneMebibyteIsDeleted) {
   ScratchDir dir;
   ASSERT_TRUE(dir.ok());
   struct Case {
-    long long size;  // -1: no file
+    long long size;  // -1: no file; -2: a directory of that name, which is never measured
     bool deleted;
   };
   // Past 2 GiB and 4 GiB the size no longer fits a 32-bit offset; those files are sparse.
   const Case cases[] = {
       {-1, false},     {0, false},      {1048575, false},        {1048576, false},
-      {1048577, true}, {3000000, true}, {(1LL << 31) + 1, true}, {(1LL << 32) + 5, true}};
+      {1048577, true}, {3000000, true}, {(1LL << 31) + 1, true}, {(1LL << 32) + 5, true},
+      {-2, false}};
   for (const Case& c : cases) {
     CASE_TRACE(c.size);
+    if (c.size == -2) {
+      ASSERT_TRUE(std::filesystem::create_directory(kLogFileName));
+      EXPECT_FALSE(ApplyLogSizeRule(kLogFileName));
+      EXPECT_TRUE(std::filesystem::is_directory(kLogFileName));
+      std::filesystem::remove(kLogFileName);
+      continue;
+    }
     if (c.size >= 0) {
       const long long written = c.size <= 3000000 ? c.size : 0;
       WriteFile(kLogFileName, std::string(static_cast<size_t>(written), 'L'));

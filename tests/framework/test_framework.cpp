@@ -10,6 +10,8 @@
 #include "AssertCapture.h"
 #include "CaseTrace.h"
 #include "CoreHost.h"
+#include "FailingAllocations.h"
+#include "StandinHost.h"
 #include "TestSupport.h"
 #include "common/Diagnostics.h"
 #include "gearloom/exports.h"
@@ -131,6 +133,77 @@ TEST(ModuleLifecycle, EveryFactoryGivesANamedModuleWithoutId) {
   }
 }
 
+TEST(ModuleLifecycle, AFactoryOutOfMemoryGivesNullAndNeverThrows) {
+  for (const FactoryCase& c : kFactories) {
+    CASE_TRACE(c.exportName);
+    CoreHost host;
+    const char* name = c.exportName + 6;  // "FightingCapabilitySystem" does not fit in place
+    // Each allocation in turn fails, until the factory no longer needs the one that fails.
+    IModule* m = nullptr;
+    for (long after = 0; m == nullptr && after < 64; ++after) {
+      long failed;
+      {
+        testing::FailingAllocations failing(after);
+        m = c.factory(&host.kernel, &host.manager, name);
+        failed = testing::FailingAllocations::Failed();
+      }
+      if (m != nullptr) {
+        EXPECT_EQ(failed, 0) << after;  // a module is only given whole
+      }
+    }
+    ASSERT_NE(m, nullptr);
+    EXPECT_STREQ(m->GetName(), name);
+    m->Release();
+  }
+}
+
+// Every module's start, again while started, stop, the calls a stopped module gets, and a
+// start after the stop, on the whole stand-in host.
+TEST(ModuleLifecycle, ASecondStartDoesNothingAndAStoppedModuleDoesNothing) {
+  for (const FactoryCase& c : kFactories) {
+    CASE_TRACE(c.exportName);
+    standin::Host host;
+    IModule* m = host.BringUp(c.factory, c.exportName + 6);
+    ASSERT_NE(m, nullptr);
+    const size_t hooks = host.quorel.HookCountOf(m->GetId());
+    const size_t functions = host.quorel.luaFunctions.size();
+    const size_t loads = host.render.loads.size();
+    const size_t live = host.render.LiveImages();
+
+    EXPECT_EQ(SendEvent(m, ModuleStart.event, ModuleStart.sub), 0);
+    EXPECT_EQ(host.quorel.HookCountOf(m->GetId()), hooks);
+    EXPECT_EQ(host.quorel.luaFunctions.size(), functions);
+    EXPECT_EQ(host.render.loads.size(), loads);
+    EXPECT_EQ(host.render.LiveImages(), live);
+
+    EXPECT_EQ(SendEvent(m, ModuleStop.event, ModuleStop.sub), 0);
+    EXPECT_EQ(host.quorel.HookCountOf(m->GetId()), 0u);
+    EXPECT_EQ(host.render.LiveImages(), 0u);
+
+    // Its script functions stay in the script state and its rows subscribed: none acts.
+    const size_t posted = host.core.manager.posted.size();
+    const size_t events = host.quorel.events.size();
+    const size_t checks = host.wardel.checks.size();
+    const size_t messages = host.oblen.messages.size();
+    for (const standin::LuaRegistration& f : host.quorel.luaFunctions)
+      EXPECT_EQ(host.quorel.RunLua("pcall(" + f.name + ", 1, 1, 1)"), "") << f.name;
+    for (const standin::Subscription& row : host.core.manager.subscriptions) {
+      const int pair = row.event * 10000 + row.sub;
+      if (row.moduleId != m->GetId() || pair == 20001 || pair == 20004) continue;  // start, stop
+      EXPECT_EQ(SendEvent(m, row.event, row.sub, 1, 0, 0, 0), 0) << row.event << "/" << row.sub;
+    }
+    EXPECT_EQ(host.core.manager.posted.size(), posted);
+    EXPECT_EQ(host.quorel.events.size(), events);
+    EXPECT_EQ(host.wardel.checks.size(), checks);
+    EXPECT_EQ(host.oblen.messages.size(), messages);
+
+    EXPECT_EQ(SendEvent(m, ModuleStart.event, ModuleStart.sub), 0);
+    EXPECT_EQ(host.quorel.HookCountOf(m->GetId()), hooks);
+    EXPECT_EQ(host.render.LiveImages(), live);
+    host.BringDown(m);
+  }
+}
+
 TEST(ModuleLifecycle, ForwardingPutsTheModuleIdFirstAndFailsWithoutItsTarget) {
   struct Case {
     const char* what;
@@ -243,6 +316,8 @@ TEST(EventMap, DispatchCallsEveryMatchingRowUntilOneConsumes) {
   };
   CoreHost host;
   IModule* m = NewTestModule(host);
+  // Its map has no ModuleStart row: it is marked started as the shared start would.
+  CSingleton<CTestModule>::m_pSingleton->MarkStarted(true);
   for (const Case& c : cases) {
     CASE_TRACE(::testing::Message() << c.event << "/" << c.sub << " " << c.a << c.b);
     g_probe.calls.clear();
@@ -274,6 +349,7 @@ TEST(EventMap, AnEventOutsideTheMapsSummaryIsAnsweredAtOnceAndARowOfEventZeroSee
   EXPECT_EQ(EventMaskOf(CAnyEventModule::kEventMap), ~uint64_t{0});
   CoreHost host;
   IModule* m = CreateModule<CAnyEventModule>(&host.kernel, &host.manager, "Any");
+  CSingleton<CAnyEventModule>::m_pSingleton->MarkStarted(true);  // no ModuleStart row either
   g_probe.calls.clear();
   for (int event : {3, 4700, 99999}) SendEvent(m, event, 7);
   EXPECT_EQ(g_probe.calls, "XXX");

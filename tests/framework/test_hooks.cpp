@@ -2,6 +2,8 @@
 // state, tooltip, message box, widget property) and the stand-in's side of each hook.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -70,18 +72,28 @@ TEST(HookConventions, TooltipIsCutAtItsLimitAndTerminated) {
     size_t length;
     size_t limit;
     size_t expected;
+    size_t gbkAt = SIZE_MAX;  // where a double-byte character (B0 A1) starts in the text
   };
   const Case kCases[] = {
-      {5000, 4095, 4095}, {4095, 4095, 4095}, {5000, 9999, 4095},  // never past the buffer
-      {200, 128, 128},    {1500, 1024, 1024}, {3, 128, 3},
+      {5000, 4095, 4095},
+      {4095, 4095, 4095},
+      {5000, 9999, 4095},  // never past the buffer
+      {200, 128, 128},
+      {1500, 1024, 1024},
+      {3, 128, 3},
+      // A character the cut would split is left out whole.
+      {200, 128, 127, 127},
+      {5000, 4095, 4094, 4094},
+      {200, 128, 128, 126},
   };
   for (const Case& c : kCases) {
     CASE_TRACE(c.length);
     std::vector<uint8_t> record(HookCellRecord::kTooltipSize, 'x');
-    const std::string text(c.length, 'a');
+    std::string text(c.length, 'a');
+    if (c.gbkAt != SIZE_MAX) text[c.gbkAt] = '\xB0', text[c.gbkAt + 1] = '\xA1';
     EXPECT_EQ(AnswerTooltip(record.data(), text.c_str(), c.limit), 1);
     const char* buffer = reinterpret_cast<const char*>(record.data() + 28);
-    EXPECT_EQ(std::string(buffer, strnlen(buffer, 4096)), std::string(c.expected, 'a'));
+    EXPECT_EQ(std::string(buffer, strnlen(buffer, 4096)), text.substr(0, c.expected));
     EXPECT_EQ(record[28 + c.expected], 0);
   }
 }

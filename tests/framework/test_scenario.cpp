@@ -11,8 +11,11 @@
 #include "Scenario.h"
 #include "StandinHost.h"
 #include "TestSupport.h"
+#include "common/ItemRecords.h"
+#include "common/ModuleStartup.h"
 #include "common/Requests.h"
 #include "gearloom/host/render.h"
+#include "platform/Platform.h"
 
 namespace gearloom {
 namespace {
@@ -31,7 +34,8 @@ struct Seen {
 } g_seen;
 
 // A module of the tests' own: sends a request of operation 1 on {6000, 1} (p1 in byte 1), fires
-// UI event 47 with the text "x" on {6000, 2}, and takes the replies of operation 1.
+// UI event 47 with the text "'x', 2" on {6000, 2}, takes the replies of operation 1 and acts on
+// those of operation 2 without saying so (it returns 0).
 class IRequester : public IModule {
  public:
   virtual ~IRequester() = default;
@@ -40,6 +44,8 @@ class IRequester : public IModule {
 class CRequester final : public TModule<CRequester, IRequester> {
  public:
   static const EventMapEntry<CRequester> kEventMap[];
+  int OnStart(const ModuleEvent&) { return StartModule(*this, GetKernel()), 0; }
+  int OnStop(const ModuleEvent&) { return StopModule(*this), 0; }
   int OnSend(const ModuleEvent& e) {
     RequestPayload payload(1);
     payload.Put8(1, static_cast<uint8_t>(e.p1));
@@ -48,7 +54,7 @@ class CRequester final : public TModule<CRequester, IRequester> {
     return 1;
   }
   int OnFire(const ModuleEvent&) {
-    g_scenario->OnUIEvent(47, "x");
+    g_scenario->OnUIEvent(47, "'x', 2");
     return 1;
   }
   // Asks "Wardel" for permission, then sends a message through the shared buffer.
@@ -63,6 +69,7 @@ class CRequester final : public TModule<CRequester, IRequester> {
   int OnGranted(const ModuleEvent& e) { return e.p1 == 24 ? 1 : 0; }
   int OnReply(const ModuleEvent& e) {
     const ServerReply reply = ServerReply::Of(e);
+    if (reply.Operation() == 2) g_host->oblen.ShowSystemMessage(7, 0);
     if (reply.Operation() != 1) return 0;
     ++g_seen.replies;
     g_seen.result = reply.Result();
@@ -72,6 +79,7 @@ class CRequester final : public TModule<CRequester, IRequester> {
 };
 
 const EventMapEntry<CRequester> CRequester::kEventMap[] = {
+    {ModuleStart, &CRequester::OnStart},   {ModuleStop, &CRequester::OnStop},
     {6000, 1, &CRequester::OnSend},        {6000, 2, &CRequester::OnFire},
     {6000, 3, &CRequester::OnLockAndSend}, {LockOperationGranted, &CRequester::OnGranted},
     {ServiceReply, &CRequester::OnReply},  {},
@@ -122,6 +130,19 @@ TEST_F(ScenarioTest, TheDefaultServerAnswersEachRequestWithItsOwnOperation) {
   EXPECT_EQ(g_seen.result, 0);
 }
 
+// An error the scenario catches itself leaves the runner as it was: replies still arrive after
+// the next action.
+TEST_F(ScenarioTest, ACaughtErrorLeavesTheRunnerAsItWas) {
+  ASSERT_TRUE(Run(R"(
+    for i = 1, 50 do assert(not pcall(host.item, { cell = "x" })) end
+    host.event(6000, 1, 42)
+    host.note("after"))"));
+  EXPECT_EQ(
+      LinesFrom("event"),
+      (std::vector<std::string>{"event {6000, 1} 42 0 0 0", "request service 5: 01 2a (+136 zero)",
+                                "  -> 1", "reply op 1 result 0", "note: after"}));
+}
+
 TEST_F(ScenarioTest, AScenarioCanReplaceTheServerOrAnswerNothing) {
   ASSERT_TRUE(Run(R"(
     function host.server(service, request)
@@ -141,17 +162,21 @@ TEST_F(ScenarioTest, AScenarioCanReplaceTheServerOrAnswerNothing) {
 }
 
 TEST_F(ScenarioTest, LockChecksBufferSendsAndTablesShowInTheTranscript) {
+  // Buffer sends reach the server too, with their message type and the path's name.
   ASSERT_TRUE(Run(R"(
+    function host.server(service, request, path)
+      host.note(service .. " " .. #request .. " " .. tostring(path))
+    end
     host.table(19, { { key = 3, size = 12, ints = { [4] = 500 }, bytes = { [8] = 7 } },
                      "\4\0\0\0\9" })
     host.event(6000, 3)
     host.grant()
     host.grant())"));
-  EXPECT_EQ(
-      LinesFrom("table"),
-      (std::vector<std::string>{"table 19: 2 rows", "event {6000, 3} 0 0 0 0",
-                                "lock check op 24 type 0", "send type 22: 0e 01 (+62 zero)",
-                                "  -> 1", "grant pending 24", "  -> 1", "grant pending (none)"}));
+  EXPECT_EQ(LinesFrom("table"),
+            (std::vector<std::string>{"table 19: 2 rows", "event {6000, 3} 0 0 0 0",
+                                      "lock check op 24 type 0", "send type 22: 0e 01 (+62 zero)",
+                                      "note: 22 64 buffer", "  -> 1", "grant pending 24", "  -> 1",
+                                      "grant pending (none)"}));
   const int32_t key = 3;
   const uint8_t* row = host.cadrix.GetRecord(19, &key, 4);
   ASSERT_NE(row, nullptr);
@@ -162,7 +187,7 @@ TEST_F(ScenarioTest, LockChecksBufferSendsAndTablesShowInTheTranscript) {
 
 TEST_F(ScenarioTest, UIEventsCallTheHandlerNamedAfterTheEvent) {
   ASSERT_TRUE(Run(R"(
-    function OnUpdateValue(text, id) host.note("handled " .. text .. " " .. id) end
+    function OnUpdateValue(text, n) host.note("handled " .. text .. " " .. n) end
     host.event(6000, 2))"));
   scenario->OnUIEvent(481, "unnamed");                 // the one id without a name
   scenario->OnUIEvent(566, "%d\t\xc4\xe3\xba\xc3\n");  // GBK text, on one line
@@ -172,9 +197,96 @@ TEST_F(ScenarioTest, UIEventsCallTheHandlerNamedAfterTheEvent) {
   const std::string gbk = "\xe4\xbd\xa0\xe5\xa5\xbd";  // in UTF-8
 #endif
   EXPECT_EQ(LinesFrom("ui"),
-            (std::vector<std::string>{"ui OnUpdateValue (47) \"x\"", "note: handled x 47", "  -> 1",
-                                      "ui #481 (481) \"unnamed\"",
+            (std::vector<std::string>{"ui OnUpdateValue (47) \"'x', 2\"", "note: handled x 2",
+                                      "  -> 1", "ui #481 (481) \"unnamed\"",
                                       "ui OnUpdateFactoryDlg (566) \"%d\\t" + gbk + "\\n\""}));
+}
+
+// A UI event's text is the argument list of the handler's call: the values as the client's
+// scripts receive them, or an error line when the text is not such a list.
+TEST_F(ScenarioTest, AUIEventsTextIsTheHandlersArgumentList) {
+  ASSERT_TRUE(Run(R"(
+    function OnUpdateList(...)
+      local seen = {}
+      for i = 1, select("#", ...) do
+        local v = select(i, ...)
+        seen[i] = type(v) .. ":" .. tostring(v)
+      end
+      host.note("[" .. table.concat(seen, " ") .. "]")
+    end)"));
+  struct Case {
+    const char* text;
+    const char* line;  // what follows the event's own line
+  };
+  const Case cases[] = {
+      {"", "note: []"},
+      {"7, -2, 0.5, 0x10, 1e3", "note: [number:7 number:-2 number:0.5 number:16 number:1000]"},
+      {"'a', \"b c\", ''", "note: [string:a string:b c string:]"},
+      {"'it\\'s', '\\65\\066\\n', '\\q'", "note: [string:it's string:AB\\n string:q]"},
+      {"true, false, nil", "note: [boolean:true boolean:false nil:nil]"},
+      // A name with a quote breaks its text; what is not a literal is no value.
+      {"'O'Brien', 2", "  error: not an argument list: 'B' after a value at byte 4"},
+      {"'open", "  error: not an argument list: unfinished string at byte 1"},
+      {"'two\nlines'", "  error: not an argument list: unfinished string at byte 1"},
+      {"1,", "  error: not an argument list: a value missing after ',' at byte 3"},
+      {"os.exit()", "  error: not an argument list: a name where a value belongs at byte 1"},
+      {"5x", "  error: not an argument list: malformed number at byte 1"},
+      {"'\\300'", "  error: not an argument list: escape sequence too large at byte 1"},
+  };
+  for (const Case& c : cases) {
+    CASE_TRACE(c.text);
+    const size_t before = scenario->transcript.Lines().size();
+    scenario->OnUIEvent(48, c.text);
+    const std::vector<std::string>& lines = scenario->transcript.Lines();
+    ASSERT_EQ(lines.size(), before + 2);
+    EXPECT_EQ(lines[before + 1], c.line);
+  }
+}
+
+// The functions for the other modules' hosts, the bag's locks, a cell's item, and replies
+// some module acted on without taking them.
+TEST_F(ScenarioTest, TheOtherModulesHostsAreSetFromTheScenario) {
+  ASSERT_TRUE(Run(R"(
+    host.gate(false)
+    host.scrolls{ found = true, entries = { 0x11223344, 7 } }
+    host.attrNames{ [7] = "Strength", [9] = "Agility" }
+    host.template{ id = 900, kind = 2, name = "Blade" }
+    host.item{ cell = 4, template = 900, count = 3 }
+    host.units(1, 4, 5, 2)
+    host.units(1)
+    local id, units = host.cell(1, 4)
+    host.note(id .. " " .. units)
+    host.cell(7, 0)
+    host.reply{ op = 2 }
+    host.reply{ op = 3 }
+    host.note("two\nlines\tand a tab"))"));
+  EXPECT_FALSE(host.exchangeGate.open);
+  EXPECT_TRUE(host.tessen.scrollsFound);
+  EXPECT_EQ(host.tessen.scrollEntries, (std::vector<uint32_t>{0x11223344, 7}));
+  EXPECT_EQ(std::string(host.tessen.GetAttrName(9)), "Agility");
+  IItemObject* blade = host.tessen.GetItemAt(kBag, 4);
+  ASSERT_NE(blade, nullptr);
+  EXPECT_EQ(blade->GetProp(kPropStackCount), 5);
+  EXPECT_EQ(blade->GetProp(kPropLockedUnits), 2);
+  EXPECT_EQ(host.tessen.CreateItem(0, 900)->GetProp(kPropStackCount), 1);
+  host.tessen.ContainerAt(kBag)->MarkCell(4, 5);
+  host.tessen.ContainerAt(kBag)->MarkCell(4, 0);
+  scenario->Collect();
+  EXPECT_EQ(LinesFrom("gate"),
+            (std::vector<std::string>{
+                "gate closed", "scrolls found, 2 entries", "item 900 in 1:4",
+                "units 1:4 = 5 (2 locked)", "units of new display copies = 1",
+                "cell 1:4: 900 \"Blade\" x5", "note: 900 5", "cell 7:0: empty",
+                "reply op 2 result 0", "message 7", "reply op 3 result 0", "  (no module took it)",
+                "note: two\\nlines\\tand a tab", "bag cell 4 locked (5)", "bag cell 4 unlocked"}));
+}
+
+// The library's platform tick is the stand-in's clock: host.clock moves both.
+TEST_F(ScenarioTest, ThePlatformTickFollowsTheClock) {
+  ASSERT_TRUE(Run("host.clock(25)"));
+  EXPECT_EQ(platform::TickCount(), 25u);
+  ASSERT_TRUE(Run("host.clock(4294967295)"));  // wraps at 2^32
+  EXPECT_EQ(platform::TickCount(), 24u);
 }
 
 TEST_F(ScenarioTest, ErrorsNameTheScenarioFileAndLine) {
@@ -192,6 +304,17 @@ TEST_F(ScenarioTest, ErrorsNameTheScenarioFileAndLine) {
        "1: bad argument #1 to 'event' (out of the 32-bit range)"},
       {"in a UI handler",
        "function OnUpdateValue(t)\n  error('bad ' .. t)\nend\nhost.event(6000, 2)\n", "2: bad x"},
+      {"a handler's error that is not a text",
+       "function OnUpdateValue() error({}) end\n\nhost.event(6000, 2)\n",
+       "3: OnUpdateValue raised an error that is not a text"},
+      {"an event whose parameters are addresses", "\nhost.event(2700, 22, 0, 4096)\n",
+       "2: host.event: p2 of {2700, 22} is an address (host.reply sends replies)"},
+      {"a set-up field of the wrong type", "host.item{ cell = 1, equip = { quality = 'x' } }\n",
+       "1: host.item equip: field 'quality' is a string, not a number"},
+      {"an unknown set-up field", "host.template{ id = 5, nmae = 'x' }\n",
+       "1: host.template: no field 'nmae'"},
+      {"a reply without its operation", "host.reply{ result = 3 }\n",
+       "1: host.reply: a reply needs op 0..255 (and result -32768..32767)"},
       {"in the server", "function host.server()\n  error('down')\nend\nhost.event(6000, 1)\n",
        "2: down"},
       {"a server answer of the wrong kind",
@@ -199,9 +322,15 @@ TEST_F(ScenarioTest, ErrorsNameTheScenarioFileAndLine) {
        "2: host.server: the answer is not a reply table, bytes or nil"},
       {"a panel that does not open", "\n\nhost.open('Requester')\n",
        "3: host.open: no panel Requester"},
+      // These two stay last: the one replaces the host table, the other uses up the steps.
+      {"a replaced host table", "local h = host\nhost = nil\nh.event(6000, 1)\n",
+       "3: host.server is not a function"},
+      {"the step bound", "local n = 0\nwhile true do\n  n = n + 1\nend\n",
+       "3: the scenario ran past its bound of 50000 steps (--max-steps)"},
   };
   testing::ScratchDir dir;
   ASSERT_TRUE(dir.ok());
+  scenario->maxSteps = 50000;
   for (const Case& c : cases) {
     CASE_TRACE(c.what);
     const std::string path = dir.path() + "/case.lua";
@@ -342,6 +471,153 @@ TEST(HostProgram, RunsTheBundledScenarioAndReportsAFailingOne) {
   EXPECT_NE(broken.output.find("\nscenario error: broken.lua:3: attempt to call field 'nothing'"),
             std::string::npos)
       << broken.output;
+}
+
+// The bundled scenarios of the attribute modules, each on its main path.
+TEST(HostProgram, RunsTheAttributeModulesScenarios) {
+  struct Case {
+    const char* file;
+    std::vector<const char*> lines;
+    std::vector<const char*> absent;
+  };
+  const Case cases[] = {
+      {"repair.lua",
+       {"\nui OnOpenEquipRepairDlg (433) \"1\"\nnote: the repair dialog opens (1)\nplayer "
+        "Enter:2\n",
+        "\nuse 1:5\nbag cell 5 locked (1)\n",
+        "\ncell 7:0: 30010001 \"Ashwood Blade\" x1 (copy of 1:5)\n"
+        "send type 22: 0e 01 ff 05 01 (+59 zero)\nreply op 14 result 0\nmessage 54164\n"
+        "bag cell 5 unlocked\ncell 7:0: empty\n",
+        "\nclock +1000 = 6000\nmessage 54162\nbag cell 5 unlocked\nplayer Leave:2\n"},
+       {"took it"}},
+      {"transfer.lua",
+       {"\nui OnOpenEquipMergeDlg (440) \"1\"\n",
+        "\nuse 1:9\nui EnableEquipMergeButton (446) \"1\"\n"
+        "request service 5: 1a 01 ff 04 01 01 ff 09 01 (+129 zero)\n"
+        "ui OnUpdateNeedCharm (447) \"'Quality Scroll/C00",
+        "\nreply op 26 result 0: ", "\ndraw cell 1650:2\n  -> 1\ndraw items x1\n",
+        "\nchoice dialog -1 ", "\nchoose -1 1\nposted {3100, 6} by ",
+        "\nconfirm -1 1\n"
+        "request service 121: 19 01 ff 04 01 01 ff 09 01 02 08 1e ff 01 00 1f ff 01 (+120 zero)\n"
+        "  -> 1\nreply op 25 result 0\neffect \"KV60_31103.eff\"\n"
+        "ui EnableEquipMergeButton (446) \"0\"\n"},
+       {"took it"}},
+      {"godbless.lua",
+       {"\nui OnOpenGodBlessCastDlg (439) \"1\"\nuse 1:3\nui OnShowCurrentGodBless (442) ",
+        "\nui EnableGodBlessButton (441) \"1\"\n  -> 1\n",
+        "\nrequest service 90: 0f 01 ff 08 01 01 ff 03 01 (+129 zero)\n  -> 1\n"
+        "reply op 15 result 0: 01 09 02 0c\neffect \"KV60_31103.eff\"\n"
+        "clock +500 = 500\ndraw cell 1652:0\n  -> 1\n",
+        "\nclock +501 = 1001\ndraw cell 1652:0\nui EnableGodBlessButton (441) \"1\"\n"
+        "ui OnShowLatestGodBless (443) \"'/C66Agility",
+        "\nui OnShowGodBlessBtn (444) \"2\"\n",
+        "\nrequest service 90: 1b 01 ff 03 01 02 (+132 zero)\n  -> 1\nreply op 27 result 0\n"},
+       // The exchange's gate is shut: the bag use is the god-bless dialog's alone.
+       {"took it", "message 54137"}},
+      {"exchange.lua",
+       {"\ngate closed\nuse 1:4\ngate open\nuse 1:4\n"
+        "request service 5: 0c 02 5a 62 02 01 01 04 01 (+129 zero)\nreply op 12 result 0: ",
+        "\nui tradeNPC_EquipExchangeCutOff (111) \"'Iron Ore/C00",
+        "\ncell 95:2: 40000001 \"Bronze Mail\" x0 (copy of 1:4)\n"
+        "cell 95:3: 40000002 \"Silver Mail\" x0\ncell 95:8: 20000001 \"Iron Ore\" x3\n"
+        "cell 95:9: 20000002 \"Silk\" x3\ncell 95:10: 20000011 \"Polish\" x4\n"
+        "request service 5: 0b 02 5a 62 02 01 01 04 01 (+129 zero)\n"
+        "reply op 11 result 0\n  (no module took it)\nreply op 99 result 20010\nmessage 20010\n"
+        "ui tradeNPC_EquipExchangeCutOff (111) \"'', ''\"\n",
+        "\ncell 95:8: empty\n"},
+       {"message 5413"}},
+  };
+  for (const Case& c : cases) {
+    CASE_TRACE(c.file);
+    const testing::ProgramRun run = testing::RunProgram(
+        std::string(GEARLOOM_HOST_PROGRAM) + " " GEARLOOM_SOURCE_DIR "/scenarios/" + c.file);
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (const char* line : c.lines)
+      EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+    for (const char* text : c.absent)
+      EXPECT_EQ(run.output.find(text), std::string::npos) << text << "\n" << run.output;
+    EXPECT_NE(run.output.find("\nstopped 17 modules; 0 subscriptions left"), std::string::npos);
+  }
+}
+
+// Malformed scenarios: each stops with its file and line, the program exits with status 2, and
+// the modules come down cleanly (no sanitizer report under the asan preset).
+TEST(HostProgram, AMalformedScenarioStopsAtItsLine) {
+  // Repair mode with a blade in the repair cell: the next RepairRequest() reaches the server.
+  const std::string ready =
+      "host.template{ id = 5, kind = 2 }\nhost.item{ cell = 5, template = 5 }\n"
+      "host.clock(5000)\nRepairSetMode(1)\nhost.use(1, 5)\n";
+  struct Case {
+    const char* what;
+    std::string script;
+    const char* options;
+    const char* error;  // after "case.lua:"
+  };
+  const Case cases[] = {
+      {"a reply's address from a number", "host.event(2700, 22, 0, 4096)\n", "",
+       "1: host.event: p2 of {2700, 22} is an address (host.reply sends replies)"},
+      {"an item's address from a number", "host.note('x')\nhost.event(3300, 17, 4096, 8)\n", "",
+       "2: host.event: p1 of {3300, 17} is an address (host.pick and host.useOn make them)"},
+      {"a handler looked up under strict globals",
+       "setmetatable(_G, { __index = function(_, k) error('undeclared ' .. k, 2) end })\n"
+       "host.npc(83)\nhost.note(missing)\n",
+       "", "3: undeclared missing"},
+      {"a server answer without its operation",
+       "function host.server() return { result = 0 } end\n" + ready +
+           "RepairRequest()\nhost.note('after')\n",
+       "", "7: host.server: the answer is not a reply table, bytes or nil"},
+      {"a server answer of the wrong kind",
+       "function host.server() return 5 end\n" + ready + "RepairRequest()\n", "",
+       "7: host.server: the answer is not a reply table, bytes or nil"},
+      {"a replaced host table", ready + "host = nil\nRepairRequest()\n", "",
+       "7: host.server is not a function"},
+      {"a bad template field", "host.template{ id = 5, level = 'high' }\n", "",
+       "1: host.template: field 'level' is a string, not a number"},
+      {"a misspelt field of an inline template",
+       "host.item{ cell = 1, template = { id = 7, nme = 'x' } }\n", "",
+       "1: host.item template: no field 'nme'"},
+      {"a handler raising something not a text",
+       "function OnOpenEquipRepairDlg() error({}) end\nhost.npc(83)\n", "",
+       "2: OnOpenEquipRepairDlg raised an error that is not a text"},
+      {"an endless loop", "local n = 0\nwhile true do n = n + 1 end\n", "--max-steps 100000 ",
+       "2: the scenario ran past its bound of 100000 steps (--max-steps)"},
+      {"endless host actions", "while true do host.clock(1) end\n", "--max-steps 100000 ",
+       "1: the scenario ran past its bound of 100000 steps (--max-steps)"},
+      {"a handler that calls itself through the module",
+       "function OnOpenEquipRepairDlg() host.npc(83) end\nhost.npc(83)\n", "",
+       "1: host actions nested more than 40 deep"},
+      {"endless replies",
+       "host.template{ id = 1, kind = 2 }\nhost.item{ container = 95, cell = 1, template = 1 }\n"
+       "host.item{ cell = 4, template = 1 }\n"
+       "host.table(37, { { size = 146, key = 1, ints = { [4] = 1 } } })\n"
+       "host.table(9, { { size = 4, key = 1 } })\nlocal n = 0\n"
+       "function tradeNPC_EquipExchangeCutOff() n = n + 1; if n == 4 then n = 0; host.use(1, 4) "
+       "end end\nhost.use(1, 4)\n",
+       "--max-steps 20000 ", "7: the scenario ran past its bound of 20000 steps (--max-steps)"},
+      {"endless memory", "local s = 'x'\nwhile true do s = s .. s end\n", "",
+       "2: the scenario's script memory passed 256 MB"},
+      {"a precompiled chunk",
+       "local f = loadstring(string.dump(function() end))\nassert(f, 'refused')\n", "",
+       "2: refused"},
+  };
+  testing::ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
+  for (const Case& c : cases) {
+    CASE_TRACE(c.what);
+    testing::WriteFile("case.lua", c.script);
+    const testing::ProgramRun run =
+        testing::RunProgram(std::string(GEARLOOM_HOST_PROGRAM) + " " + c.options + "case.lua");
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find(std::string("\nscenario error: case.lua:") + c.error + "\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("\nstopped 17 modules; 0 subscriptions left"), std::string::npos);
+    EXPECT_EQ(run.output.find("Sanitizer"), std::string::npos) << run.output;
+  }
+  const testing::ProgramRun bad =
+      testing::RunProgram(std::string(GEARLOOM_HOST_PROGRAM) + " --max-steps many case.lua");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.output.find("--max-steps wants a positive number, not many"), std::string::npos);
 }
 
 }  // namespace

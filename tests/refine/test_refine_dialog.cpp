@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CaseTrace.h"
 #include "StandinHost.h"
 #include "common/HeaderConstants.h"
 #include "common/HostNames.h"
@@ -610,6 +611,51 @@ TEST_F(RefineDialog, MaterialsFillMarkAndRelease) {
   EXPECT_EQ(Events(63).back(), "0, '', '', '', 0");
   EXPECT_EQ(Events(213).back(), "0");
   EXPECT_EQ(Grid().HasItems(), 0);
+}
+
+// Every mark the dialog set goes when it closes or opens again, whatever cell 0 holds then.
+TEST_F(RefineDialog, ClosingOrReopeningReleasesEveryMark) {
+  StartOpen();
+  AddMaterial(kUnbound, 10, 1);
+  AddMaterial(kUnbound, 11, 5);
+  AddEquip(3);
+  const std::vector<std::pair<int, int>> released = {{10, 0}, {11, 0}};
+  struct Case {
+    const char* what;
+    const char* close;  // the script run, or null to open the panel again
+  } cases[] = {{"reopened", nullptr},
+               {"closed after cell 0 was emptied", "lua_EquipRefine_SetOpen(0)"}};
+  for (const Case& c : cases) {
+    CASE_TRACE(c.what);
+    refine->OpenPanel(0);
+    ASSERT_EQ(host.quorel.PlayDrop(1, kEquipCell, 7, 0), 1);
+    ASSERT_EQ(Bag().markCalls, (std::vector<std::pair<int, int>>{{10, 1}, {11, 5}}));
+    Bag().markCalls.clear();
+    if (c.close == nullptr) {
+      refine->OpenPanel(0);
+    } else {
+      Grid().ClearCell(0);
+      EXPECT_EQ(host.quorel.RunLua(c.close), "");
+    }
+    EXPECT_EQ(Bag().markCalls, released);
+    Bag().markCalls.clear();
+  }
+}
+
+// The dialog's values beside the singleton go with the module: a module made again in the
+// same process starts with the dialog closed and the bag cells free.
+TEST_F(RefineDialog, ReleasingTheModuleClosesItsDialog) {
+  StartOpen();
+  AddMaterial(kUnbound, 10, 3);
+  AddEquip(3);
+  AddMaterial(kPotion, kPotionCell, 1);
+  ASSERT_EQ(host.quorel.PlayDrop(1, kEquipCell, 7, 0), 1);
+  Bag().markCalls.clear();
+  host.BringDown(module);
+  EXPECT_EQ(Bag().markCalls, (std::vector<std::pair<int, int>>{{10, 0}}));
+  Start();
+  EXPECT_EQ(refine->IsOpen(), 0);
+  EXPECT_EQ(host.quorel.PlayCellUse(kContainerBag, kPotionCell), 0);  // not swallowed
 }
 
 TEST_F(RefineDialog, TooFewUnitsMarkTheFirstCopyAndNoneShowsThePlaceholder) {

@@ -18,6 +18,11 @@ std::vector<refine::MaterialMark> BagUnits(std::initializer_list<int> cells) {
   for (int c : cells) units.push_back({1, c});
   return units;
 }
+// `count` units of one bag cell.
+std::vector<refine::MaterialMark> CellUnits(int cell, int count) {
+  return std::vector<refine::MaterialMark>(static_cast<size_t>(count),
+                                           refine::MaterialMark{1, cell});
+}
 
 TEST(RefineRun, GroupsUnitsByCellInFirstOrder) {
   struct Case {
@@ -33,6 +38,14 @@ TEST(RefineRun, GroupsUnitsByCellInFirstOrder) {
       {BagUnits({1, 2, 3, 4, 5, 6}), 6, {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}}, 6},
       {BagUnits({1, 2, 3, 4, 5, 6, 7}), 7, {}, -1},  // a seventh cell has no room
       {BagUnits({1, 2, 3, 4, 5, 6, 7}), 6, {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}}, 6},
+      // An entry's count is one byte: a cell supplying more takes further entries.
+      {CellUnits(12, 255), 255, {{12, 255}}, 1},
+      {CellUnits(12, 300), 300, {{12, 255}, {12, 45}}, 2},
+      {CellUnits(12, 6 * 255),
+       6 * 255,
+       {{12, 255}, {12, 255}, {12, 255}, {12, 255}, {12, 255}, {12, 255}},
+       6},
+      {CellUnits(12, 6 * 255 + 1), 6 * 255 + 1, {}, -1},
   };
   for (const Case& c : cases) {
     MaterialGroup out[6];
@@ -250,6 +263,7 @@ struct RequestCase {
   uint8_t family;
   std::vector<std::pair<int, int>> stacks;  // bag cell, units
   std::vector<uint8_t> bytes;
+  int16_t need = 5;  // units table 22 asks for
 };
 
 class RefineRequest : public RefineFixture, public ::testing::WithParamInterface<RequestCase> {};
@@ -259,6 +273,7 @@ TEST_P(RefineRequest, Bytes) {
   const RequestCase& c = GetParam();
   PlaceEquipment(3, c.family);
   for (const auto& s : c.stacks) AddUnits(s.first, s.second);
+  SetNeed(c.need);
   m->targetLevel = 7;
   m->autoBuy = 1;
   m->need1 = 5;
@@ -321,7 +336,53 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     0,
                     {},
-                    RequestBytes({{0, 1}, {1, 7}, {2, 1}, {3, 1}, {4, 0xFF}, {5, 40}, {6, 1}})}));
+                    RequestBytes({{0, 1}, {1, 7}, {2, 1}, {3, 1}, {4, 0xFF}, {5, 40}, {6, 1}})},
+        RequestCase{"300 units of one cell: two entries of 255 and 45",
+                    false,
+                    0,
+                    {{12, 300}},
+                    RequestBytes({{0, 1},
+                                  {3, 1},
+                                  {4, 0xFF},
+                                  {5, 40},
+                                  {6, 1},
+                                  {7, 2},
+                                  {9, 1},
+                                  {10, 0xFF},
+                                  {11, 12},
+                                  {12, 255},
+                                  {13, 1},
+                                  {14, 0xFF},
+                                  {15, 12},
+                                  {16, 45}}),
+                    300}));
+
+// The host may deliver the reply while the request is being posted.
+TEST_F(RefineRunHost, AReplyDeliveredInsideThePostIsNotOverwritten) {
+  PlaceEquipment(3);
+  AddUnits(12, 5);
+  m->need1 = 5;
+  requests.onRequest = [this](const standin::RecordedRequest&) { Reply(0); };
+  RunToRequest();
+  ASSERT_EQ(requests.requests.size(), 1u);
+  EXPECT_EQ(host.oblen.messages, std::vector<int>{20022});
+  EXPECT_EQ(m->RefineAnimState, 5);  // showing the result, not waiting for ever
+  DrawThrough(5);
+  DrawThrough(6);
+  EXPECT_EQ(m->RefineAnimState, 0);
+}
+
+// Without a display copy from the host, putting the equipment back leaves the grid alone.
+TEST_F(RefineRunHost, NoCopyFromTheHostLeavesCellZeroAsItIs) {
+  PlaceEquipment(3);
+  AddUnits(12, 5);
+  RunToRequest();
+  IItemContainer* grid = host.tessen.GetContainer(7);
+  IItemObject* shown = grid->GetItem(0);
+  host.tessen.failCreate = true;
+  EXPECT_EQ(Reply(0), 1);
+  EXPECT_EQ(grid->GetItem(0), shown);
+}
 
 TEST_F(RefineRunHost, ReplyOfASuccess) {
   PlaceEquipment(3);
@@ -540,6 +601,25 @@ TEST_F(RefineCycleHost, ClearParamKeepsTheTargetLevel) {
   EXPECT_EQ(Lua("lua_AutoRefine_CanDo", {}), 1);
   SetBagLevel(7);
   EXPECT_EQ(Lua("lua_AutoRefine_CanDo", {}), 0);
+}
+
+// Closing the dialog switches the cycle off: a run by hand after reopening is no cycle run.
+TEST_F(RefineCycleHost, ClosingTheDialogSwitchesTheCycleOff) {
+  host.quorel.events.clear();
+  ASSERT_EQ(host.quorel.RunLua("lua_EquipRefine_SetOpen(0)"), "");
+  EXPECT_EQ(m->autoSwitch, 0);
+  EXPECT_EQ(EventTexts(274), std::vector<std::string>{""});
+  ASSERT_EQ(host.quorel.RunLua("lua_EquipRefine_SetOpen(0)"), "");
+  EXPECT_EQ(EventTexts(274).size(), 1u);  // it was off already
+
+  PlaceEquipment(3);
+  AddUnits(12, 5);
+  RunToRequest();
+  ASSERT_EQ(requests.requests.size(), 1u);
+  EXPECT_EQ(requests.requests[0].bytes[1], 0);  // no target level
+  Reply(0);
+  for (int state : {5, 6}) DrawThrough(state);
+  EXPECT_TRUE(EventTexts(273).empty());  // no "OnAutoRefineStartNext"
 }
 
 TEST_F(RefineCycleHost, EachRunEndsWithStartNext) {

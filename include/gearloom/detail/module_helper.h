@@ -9,8 +9,20 @@
 
 namespace gearloom {
 
+// Whether the module is started: set by the shared ModuleStart work when it succeeds, cleared
+// by the shared ModuleStop. A module that is not started takes no event but ModuleStart, and
+// its hooks and script functions reach it through CSingleton<C>::Active, which is then null.
+class ModuleLife {
+ public:
+  bool IsStarted() const { return m_bStarted; }
+  void MarkStarted(bool started) { m_bStarted = started; }
+
+ private:
+  bool m_bStarted = false;
+};
+
 template <class I, class... Extra>
-class TModuleHelper : public I, public IEventListener, public Extra... {
+class TModuleHelper : public I, public IEventListener, public ModuleLife, public Extra... {
  public:
   TModuleHelper() = default;
   TModuleHelper(const TModuleHelper&) = delete;
@@ -100,6 +112,12 @@ class CSingleton {
  public:
   static SingletonPointer<T> m_pSingleton;
 
+  // The live instance while it is started, else null: what hooks and script functions use.
+  static T* Active() {
+    T* module = m_pSingleton;
+    return module != nullptr && module->IsStarted() ? module : nullptr;
+  }
+
  protected:
   CSingleton() { m_pSingleton.m_pPart = this; }  // whatever it held before
   ~CSingleton() {
@@ -123,6 +141,9 @@ class TModule : public TModuleHelper<I, Extra...>, public CSingleton<C> {
   }
   int OnEvent(ModuleEvent* event) override {
     if (event == nullptr || (m_eventMask & EventBit(event->event)) == 0) return 0;
+    // A second ModuleStart does nothing; a module that is not started does nothing else.
+    const bool start = event->event == ModuleStart.event && event->sub == ModuleStart.sub;
+    if (start == this->IsStarted()) return 0;
     return DispatchMap(C::kEventMap, static_cast<C*>(this), *event);
   }
 
@@ -131,18 +152,23 @@ class TModule : public TModuleHelper<I, Extra...>, public CSingleton<C> {
   const uint64_t m_eventMask = EventMaskOf(C::kEventMap);
 };
 
-// The factory every export uses: construct, Init, SetName.
+// The factory every export uses: construct, Init, SetName. The exports have C linkage, so
+// nothing may leave them: a constructor or a name copy that runs out of memory gives null.
 template <class C>
 IModule* CreateModule(IKernel* kernel, IModuleManager* owner, const char* name) {
-  C* module = new (std::nothrow) C();
-  if (module == nullptr) return nullptr;
-  IModule* m = module;
-  if (m->Init(kernel, owner) < 0) {
-    m->Release();  // never happens: Init cannot fail
+  IModule* m = nullptr;
+  try {
+    m = new C();
+    if (m->Init(kernel, owner) < 0) {
+      m->Release();  // never happens: Init cannot fail
+      return nullptr;
+    }
+    m->SetName(name);
+    return m;
+  } catch (...) {
+    if (m != nullptr) m->Release();
     return nullptr;
   }
-  m->SetName(name);
-  return m;
 }
 
 }  // namespace gearloom

@@ -67,6 +67,11 @@ class ILumeth {
 class IEffect {
  public:
   virtual void Release() = 0;
+  // The user-interface effects of CEffectHost::CreateUIEffect: a parameter of the effect's
+  // own, where it is drawn (screen pixels) and one draw there on the current surface.
+  virtual void SetEffectParam(int value) = 0;
+  virtual void SetEffectPosition(int x, int y) = 0;
+  virtual void DrawEffect() = 0;
 
  protected:
   virtual ~IEffect() = default;
@@ -129,10 +134,34 @@ class IStateComponent {
   ~IStateComponent() = default;
 };
 
+// The model an actor is drawn with. Appearance values a and b are the actor's looks.
+class IRenderObject {
+ public:
+  virtual void SetModelBody(int a, int b) = 0;       // the bare body of those looks
+  virtual void ClearModelPart(int part, int b) = 0;  // part 0..16 shows nothing worn
+  // Shows an equipment (its ItemTemplate bytes, host memory) at its refine level.
+  virtual void AttachModelEquipment(const uint8_t* itemTemplate, int b, int a, int refine) = 0;
+  virtual void GetModelPosition(float* x, float* y) = 0;
+  virtual float GetModelAngle() = 0;  // degrees
+  virtual void SetModelPosition(float x, float y) = 0;
+  virtual void SetModelAngle(float degrees) = 0;
+  virtual void SetModelFlag(int flag) = 0;  // 0 while drawn into a widget, 1 in the world
+  // Draws the model on the current surface at its position.
+  virtual void DrawModel(int a, int b, int c, int d, float degrees) = 0;
+
+ protected:
+  ~IRenderObject() = default;
+};
+
 class IActor {
  public:
   virtual IStateComponent* GetStateComponent() = 0;         // null when the actor has none
   virtual int GetActorAttr(int attribute, Param zero) = 0;  // attribute 103: the level
+  virtual int GetAppearanceA() = 0;
+  virtual int GetAppearanceB() = 0;
+  virtual void SetAppearanceA(int value) = 0;
+  virtual void SetAppearanceB(int value) = 0;
+  virtual IRenderObject* GetRenderObject() = 0;  // null while the actor has no model
 
  protected:
   ~IActor() = default;
@@ -141,7 +170,12 @@ class IActor {
 // Adjusted.
 class CActorHost {
  public:
-  virtual IActor* GetLocalPlayer() = 0;  // the local player, or null
+  virtual IActor* GetActor(int actorId) = 0;  // the actor of that id, or null
+  virtual IActor* GetLocalPlayer() = 0;       // the local player, or null
+  virtual int NewActorId() = 0;               // a fresh id; 1 or more when usable
+  // A new actor the host owns (kind 2, type 1001: a preview figure), or null.
+  virtual IActor* CreateActor(int actorId, int kind, int type, int appearanceA, int appearanceB,
+                              int zero) = 0;
 
  protected:
   ~CActorHost() = default;
@@ -151,13 +185,29 @@ class CActorHost {
 class CEffectHost {
  public:
   virtual IEffect* CreateEffect(const char* name, int a, int b, double c, int d, int e) = 0;
+  // An effect drawn on the user interface, offset by the two ints at `offset` (copied during
+  // the call); the caller keeps it. Null when it cannot be made.
+  virtual IEffect* CreateUIEffect(const char* name, const int* offset, int a, int b,
+                                  uint32_t colour) = 0;
 
  protected:
   ~CEffectHost() = default;
 };
 
+// A flat image the entity host draws under figures.
+class ISprite {
+ public:
+  virtual void DrawSprite(int x, int y, int zero) = 0;
+
+ protected:
+  ~ISprite() = default;
+};
+
 // Adjusted.
 class CEntityHost {
+ public:
+  virtual ISprite* GetPlatformSprite() = 0;  // the platform under a preview figure, or null
+
  protected:
   ~CEntityHost() = default;
 };
@@ -220,13 +270,22 @@ class CPacketHost : public IModule {
   // Sends a message of `type` from the caller's buffer, copied during the call.
   virtual int SendPacket(int zero, int type, const uint8_t* buffer, int size, int a, int b) = 0;
 };
-class CItemLockHost : public IModule {};
+class CItemLockHost : public IModule {
+ public:
+  // Non-zero while the bag item of `cell` is held and must not be moved.
+  virtual uint8_t CheckItemLock(int zero, int one, int cell) = 0;
+};
 class CFightEntryHost : public IModule {};
 class CFightValueHostA : public IModule {};
 class CFightValueHostB : public IModule {};
 
 // Adjusted.
 class CViewRectHost {
+ public:
+  // Four ints, host memory; the first two are the view's offset on the screen. Null when
+  // there is no view.
+  virtual const int32_t* GetViewRect() = 0;
+
  protected:
   ~CViewRectHost() = default;
 };

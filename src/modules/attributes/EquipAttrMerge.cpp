@@ -7,6 +7,7 @@
 #include "common/HostCalls.h"
 #include "common/ItemDisplay.h"
 #include "common/ItemRecords.h"
+#include "common/ScriptText.h"
 #include "common/UIHooks.h"
 
 namespace gearloom {
@@ -202,7 +203,7 @@ int CEquipAttrMerge::OnChoiceSelected(const ModuleEvent& e) {
 // Hooks.
 
 int CEquipAttrMerge::OnCellTooltip(void* record, IWidget*) {
-  CEquipAttrMerge* m = m_pSingleton;
+  CEquipAttrMerge* m = Active();
   if (m == nullptr) return 0;
   const HookCellRecord r(record);
   if (!r.valid()) return 1;
@@ -212,7 +213,7 @@ int CEquipAttrMerge::OnCellTooltip(void* record, IWidget*) {
 }
 
 int CEquipAttrMerge::OnCellDraw(void* record, IWidget*) {
-  CEquipAttrMerge* m = m_pSingleton;
+  CEquipAttrMerge* m = Active();
   if (m == nullptr) return 0;
   const HookDrawRecord r(record);
   if (!r.valid()) return 1;
@@ -232,7 +233,7 @@ int CEquipAttrMerge::OnCellStateQuery(void* record, IWidget*) {
 }
 
 int CEquipAttrMerge::OnCellUse(void* record, IWidget*) {
-  CEquipAttrMerge* m = m_pSingleton;
+  CEquipAttrMerge* m = Active();
   const HookCellRecord r(record);
   if (!r.valid() || m == nullptr || !m->open) return 0;
   if (r.container() == kGrid) {
@@ -254,7 +255,7 @@ int CEquipAttrMerge::OnCellUse(void* record, IWidget*) {
 // Script functions.
 
 int CEquipAttrMerge::lua_EquipAttrMerge_OpenUI(lua_State*) {
-  if (CEquipAttrMerge* m = m_pSingleton) {
+  if (CEquipAttrMerge* m = Active()) {
     m->open = 1;
     m->Refresh();
   }
@@ -262,7 +263,7 @@ int CEquipAttrMerge::lua_EquipAttrMerge_OpenUI(lua_State*) {
 }
 
 int CEquipAttrMerge::lua_EquipAttrMerge_CloseUI(lua_State*) {
-  if (CEquipAttrMerge* m = m_pSingleton) {
+  if (CEquipAttrMerge* m = Active()) {
     m->open = 0;
     m->ClearCells();
   }
@@ -381,8 +382,9 @@ void CEquipAttrMerge::UpdateNeedText() {
   char text[260] = "";
   const int need = Need();
   if (need > 0 && hosts.tessen != nullptr) {
-    const char* name = hosts.tessen->GetItemName(kScrollTemplate);
-    FormatText(text, sizeof text, kNeedFormat, name != nullptr ? name : "", need);
+    // The text goes between quotes; the escaped name leaves room for the count.
+    const QuotedText<sizeof text - 24> name(hosts.tessen->GetItemName(kScrollTemplate));
+    FormatText(text, sizeof text, kNeedFormat, name.c_str(), need);
   }
   hosts.quorel->FireUIEvent(kEventNeed, "'%s'", text);
 }

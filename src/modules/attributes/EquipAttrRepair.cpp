@@ -23,7 +23,7 @@ namespace {
 
 bool IsEquipment(IItemObject* item) { return item != nullptr && item->GetKind() == kKindEquipment; }
 
-CEquipAttrRepair* Module() { return CEquipAttrRepair::m_pSingleton; }
+CEquipAttrRepair* Module() { return CEquipAttrRepair::Active(); }
 
 bool InRepairMode() {
   CEquipAttrRepair* m = Module();
@@ -144,6 +144,11 @@ const EventMapEntry<CEquipAttrRepair> CEquipAttrRepair::kEventMap[] = {
     {},
 };
 
+// A bag cell locked for the repair cell would stay locked after the module is gone.
+CEquipAttrRepair::~CEquipAttrRepair() {
+  if (m_lock.Cell() != -1) ReleaseSource();
+}
+
 int CEquipAttrRepair::OnModuleStart(const ModuleEvent&) {
   StartModule(*this, GetKernel(), Startup());
   return 0;
@@ -171,10 +176,7 @@ int CEquipAttrRepair::OnServiceReply(const ModuleEvent& e) {
     return 1;
   }
   ShowMessage(g_shared.messages, kMsgRepaired);
-  if (IItemContainer* grid = system->GetContainer(kWorkGrid, 0)) {
-    grid->ClearCell(kRepairCell);
-    ReleaseSource();
-  }
+  ClearRepairCell();  // the shared grid's cell 0 may show another dialog's item
   return 1;
 }
 

@@ -62,6 +62,8 @@ class CEquipAttrRepair final : public TModule<CEquipAttrRepair, IEquipAttrRepair
  public:
   static const EventMapEntry<CEquipAttrRepair> kEventMap[];
 
+  ~CEquipAttrRepair();
+
   int IsRepairMode() override { return m_repairMode; }
 
   int OnModuleStart(const ModuleEvent& e);

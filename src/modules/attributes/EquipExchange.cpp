@@ -11,6 +11,7 @@
 #include "common/LuaArgs.h"
 #include "common/ModuleStartup.h"
 #include "common/Requests.h"
+#include "common/ScriptText.h"
 #include "gearloom/host/hosts.h"
 #include "gearloom/host/items.h"
 #include "gearloom/host/tables.h"
@@ -26,7 +27,7 @@ namespace {
 constexpr const char kMaterialLine[] = "%s/C00\xA1\xC1%d";
 constexpr const char kCutOffFormat[] = "'%s', '%s'";
 
-CEquipExchange* Module() { return CEquipExchange::m_pSingleton; }
+CEquipExchange* Module() { return CEquipExchange::Active(); }
 
 // CellUse: using a bag item offers it as the source; using the source cell takes it back.
 // The host always goes on with its own handling.
@@ -327,9 +328,9 @@ void CEquipExchange::ShowPreviewReply(const uint8_t* replyState) {
       const MaterialNeed need = MaterialNeedOf(targetRow, sourceRow, sourceTemplate, j);
       if (need.count > 0) PutMaterial(grid, nextCell++, need.item, need.count);
       if (need.line) {
-        const char* name = m_pTessen->GetItemName(need.item);
-        FormatText(lines[nextLine++], kLineBytes, kMaterialLine, name != nullptr ? name : "",
-                   need.shown);
+        // The line goes between quotes; the escaped name leaves room for the count.
+        const QuotedText<kLineBytes - 24> name(m_pTessen->GetItemName(need.item));
+        FormatText(lines[nextLine++], kLineBytes, kMaterialLine, name.c_str(), need.shown);
       }
     }
     // The cost goes after the materials so far; a later material may take its cell.

@@ -7,6 +7,7 @@
 #include "common/HeaderConstants.h"
 #include "common/HostCalls.h"
 #include "common/ItemRecords.h"
+#include "common/ScriptText.h"
 #include "common/UIHooks.h"
 #include "platform/Platform.h"
 
@@ -46,10 +47,10 @@ constexpr char kCharmNoneText[] =
     "\xD4\xEC\xB2\xC4\xC1\xCF";
 
 // One attribute line after the prefix: name padded to 12 bytes, "＋", value padded to 5, the
-// range; the "\n" is the two characters.
-constexpr char kAttrLineFormat[] = "%s%-12s\xA3\xAB%-5s(%d-%d)\\n";
+// range and a line break, which the escape for the scripts turns into the two characters "\n".
+constexpr char kAttrLineFormat[] = "%s%-12s\xA3\xAB%-5s(%d-%d)\n";
 
-const char* OneStringFormat() { return GL_STORED("'%s'"); }
+const char* QuotedStringFormat() { return GL_STORED("'%s'"); }
 const char* TwoStringFormat() { return GL_STORED("'%s', '%s'"); }
 const char* LinePrefix() {
   return TheHeaderConstants().colourMarks[HeaderConstants::kGodBlessLinePrefix];
@@ -85,6 +86,8 @@ void BuildAttributeText(char (&text)[kAttrTextBytes], int count, ByteView entrie
   text[0] = '\0';
   IConfigTable* table = cadrix != nullptr ? cadrix->GetTable(kRangeTable) : nullptr;
   if (!entries.Present() || !tpl.Present() || table == nullptr || tessen == nullptr) return;
+  // The lines are built plain, each cut on a character boundary, then escaped as a whole.
+  char plain[kAttrTextBytes] = "";
   // The record and the reply have room for two entries only.
   if (count > kMaxAttributes) count = kMaxAttributes;
   size_t length = 0;
@@ -95,7 +98,11 @@ void BuildAttributeText(char (&text)[kAttrTextBytes], int count, ByteView entrie
     const int value = entries.U16(at + 2);
     char valueText[260];
     FormatText(valueText, sizeof valueText, "%d%c", value, type == 2 ? '%' : ' ');
-    const char* name = tessen->GetAttrName(attributeId);
+    char name[kAttrTextBytes];
+    const char* rawName = tessen->GetAttrName(attributeId);
+    const size_t nameBytes = GbkCut(rawName, sizeof name - 1);
+    if (nameBytes > 0) std::memcpy(name, rawName, nameBytes);
+    name[nameBytes] = '\0';
     // The second key's row is read when the first has no entry or a range of 0.
     for (int k = 0; k < 2; ++k) {
       const int32_t key = tpl.RangeKey(k);
@@ -104,12 +111,16 @@ void BuildAttributeText(char (&text)[kAttrTextBytes], int count, ByteView entrie
       if (!row.Present() || !FindBase(row, attributeId, &base)) continue;
       const int low = base * 60 / 100;
       const int high = base * 160 / 100;
-      FormatText(text + length, kAttrTextBytes - length, kAttrLineFormat, LinePrefix(),
-                 name != nullptr ? name : "", valueText, low, high);
-      length += std::strlen(text + length);
+      char line[kAttrTextBytes + 320];
+      FormatText(line, sizeof line, kAttrLineFormat, LinePrefix(), name, valueText, low, high);
+      const size_t take = GbkCut(line, kAttrTextBytes - 1 - length);
+      std::memcpy(plain + length, line, take);
+      length += take;
+      plain[length] = '\0';
       if (high != 0) break;
     }
   }
+  EscapeLuaQuoted(plain, text, kAttrTextBytes);
 }
 
 }  // namespace godbless
@@ -176,12 +187,12 @@ int CEquipGodBlessCast::OnServiceReply(const ModuleEvent& e) {
     return 1;
   }
   if (reply.Operation() == kOpCast) {
-    if (hosts.lumeth != nullptr) PlayCastEffect(reply.Data());
+    TakeRoll(reply.Data());
     return 1;
   }
   if (IItem* equipment = owned::SourceEquipView(cast.item)) ShowCurrentAttributes(equipment);
   if (hosts.quorel != nullptr) {
-    hosts.quorel->FireUIEvent(kEventLatest, OneStringFormat(), "");
+    hosts.quorel->FireUIEvent(kEventLatest, QuotedStringFormat(), "");
     hosts.quorel->FireUIEvent(kEventButtonState, "%d", 1);
   }
   return 1;
@@ -222,7 +233,7 @@ int CEquipGodBlessCast::OnChoiceConfirmed(const ModuleEvent& e) {
 // Hooks.
 
 int CEquipGodBlessCast::OnCellTooltip(void* record, IWidget*) {
-  CEquipGodBlessCast* m = m_pSingleton;
+  CEquipGodBlessCast* m = Active();
   if (m == nullptr) return 0;
   const HookCellRecord r(record);
   if (!r.valid()) return 1;
@@ -232,7 +243,7 @@ int CEquipGodBlessCast::OnCellTooltip(void* record, IWidget*) {
 }
 
 int CEquipGodBlessCast::OnCellDraw(void* record, IWidget*) {
-  CEquipGodBlessCast* m = m_pSingleton;
+  CEquipGodBlessCast* m = Active();
   if (m == nullptr) return 0;
   const HookDrawRecord r(record);
   if (!r.valid()) return 1;
@@ -242,7 +253,7 @@ int CEquipGodBlessCast::OnCellDraw(void* record, IWidget*) {
 }
 
 int CEquipGodBlessCast::OnCellStateQuery(void* record, IWidget*) {
-  if (m_pSingleton == nullptr) return 0;
+  if (Active() == nullptr) return 0;
   if (record == nullptr) return 1;
   CellStateAnswer answer;
   answer.flag26 = 1;
@@ -250,7 +261,7 @@ int CEquipGodBlessCast::OnCellStateQuery(void* record, IWidget*) {
 }
 
 int CEquipGodBlessCast::OnCellUse(void* record, IWidget*) {
-  CEquipGodBlessCast* m = m_pSingleton;
+  CEquipGodBlessCast* m = Active();
   const HookCellRecord r(record);
   if (!r.valid() || m == nullptr || !m->uiOpen) return 0;
   if (r.container() == kGrid) {
@@ -267,12 +278,12 @@ int CEquipGodBlessCast::OnCellUse(void* record, IWidget*) {
 // Script functions.
 
 int CEquipGodBlessCast::lua_EquipGodBlessCast_OpenUI(lua_State*) {
-  if (CEquipGodBlessCast* m = m_pSingleton) m->uiOpen = 1;
+  if (CEquipGodBlessCast* m = Active()) m->uiOpen = 1;
   return 0;
 }
 
 int CEquipGodBlessCast::lua_EquipGodBlessCast_CloseUI(lua_State*) {
-  if (CEquipGodBlessCast* m = m_pSingleton) {
+  if (CEquipGodBlessCast* m = Active()) {
     m->uiOpen = 0;
     m->CharmChoice = kChoiceNone;
     m->DropCastItem();
@@ -302,7 +313,7 @@ void CEquipGodBlessCast::Place(int bagCell) {
   if (cast.view() != nullptr) {
     if (IItem* equipment = owned::SourceEquipView(cast.item)) ShowCurrentAttributes(equipment);
     if (hosts.quorel != nullptr) {
-      hosts.quorel->FireUIEvent(kEventLatest, OneStringFormat(), "");
+      hosts.quorel->FireUIEvent(kEventLatest, QuotedStringFormat(), "");
       hosts.quorel->FireUIEvent(kEventButtonState, "%d", 1);
     }
   }
@@ -339,10 +350,11 @@ void CEquipGodBlessCast::ShowCharmText() {
   if (charm == 0) {
     FormatText(text, sizeof text, "%s", kCharmNoneText);
   } else {
-    const char* name = hosts.tessen->GetItemName(charm);
+    // The text goes between quotes; the escaped name leaves room for the fixed part.
+    const QuotedText<sizeof text - 64> name(hosts.tessen->GetItemName(charm));
     FormatText(text, sizeof text,
                CharmChoice == kChoiceBoundFirst ? kCharmBoundFormat : kCharmUnboundFormat,
-               name != nullptr ? name : "");
+               name.c_str());
   }
   hosts.quorel->FireUIEvent(kEventCharm, "'%s'", text);
 }
@@ -367,7 +379,7 @@ void CEquipGodBlessCast::ShowRolledAttributes(IItem* equipment) {
     BuildAttributeText(text, rolled.bytes[0], ByteView(rolled.bytes + 1, 8), tpl, hosts.cadrix,
                        hosts.tessen);
   if (hosts.quorel == nullptr) return;
-  hosts.quorel->FireUIEvent(kEventLatest, OneStringFormat(), text);
+  hosts.quorel->FireUIEvent(kEventLatest, QuotedStringFormat(), text);
   hosts.quorel->FireUIEvent(kEventButtonState, "%d", 2);
 }
 
@@ -414,12 +426,18 @@ void CEquipGodBlessCast::SendCast() {
     ShowMessage(hosts.oblen, message);
     return;
   }
+  castSentFor = CurrentEquipment();
   SendRequest(*this, kService, payload);
 }
 
 void CEquipGodBlessCast::SendActOnRoll() {
-  // Only for the equipment the roll was made on.
+  // Only for the equipment the roll was made on; a roll of another one is dropped.
   if (!cast.filled() || !rolled.held) return;
+  if (!(rolledFor == CurrentEquipment())) {
+    rolled = RolledAttributes();
+    displayPending = 0;
+    return;
+  }
   // Layout: 0 u8 27 | 1 ItemRef equipment | 5 u8 2
   RequestPayload payload(kOpActOnRoll);
   owned::PutCopyRef(payload, 1, cast.item);
@@ -427,12 +445,26 @@ void CEquipGodBlessCast::SendActOnRoll() {
   SendRequest(*this, kService, payload);
 }
 
-void CEquipGodBlessCast::PlayCastEffect(ByteView rolledBytes) {
+CastEquipment CEquipGodBlessCast::CurrentEquipment() const {
+  if (!cast.filled()) return CastEquipment();
+  return {cast.sourceCell, cast.item->GetTemplateId()};
+}
+
+void CEquipGodBlessCast::TakeRoll(ByteView rolledBytes) {
+  const CastEquipment sentFor = castSentFor;
+  castSentFor = CastEquipment();
+  // A reply for equipment no longer in the cell (swapped while the cast was in flight).
+  if (!cast.filled() || !(sentFor == CurrentEquipment())) return;
+  rolled.held = true;
+  rolledFor = sentFor;
+  for (size_t i = 0; i < RolledAttributes::kBytes; ++i) rolled.bytes[i] = rolledBytes.U8(i);
+  if (hosts.lumeth != nullptr) PlayCastEffect();
+}
+
+void CEquipGodBlessCast::PlayCastEffect() {
   if (!effect.Play(hosts.lumeth)) return;
   effectStart = platform::TickCount();
   displayPending = 1;
-  rolled.held = true;
-  for (size_t i = 0; i < RolledAttributes::kBytes; ++i) rolled.bytes[i] = rolledBytes.U8(i);
 }
 
 void CEquipGodBlessCast::EffectStep(const HookDrawRecord& cell) {

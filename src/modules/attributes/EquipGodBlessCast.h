@@ -74,11 +74,20 @@ struct RolledAttributes {
   uint8_t bytes[kBytes] = {};
 };
 
+// The equipment a cast or a roll belongs to: its bag cell and template (cell -1: none).
+struct CastEquipment {
+  int32_t bagCell = -1;
+  int32_t templateId = 0;
+  bool operator==(const CastEquipment& o) const {
+    return bagCell == o.bagCell && templateId == o.templateId;
+  }
+};
+
 // The charm template for a kind and a choice; 0 when there is none.
 int32_t CharmTemplate(int charmKind, int choice);
 
 // The attribute text: one line per attribute found in the rows of the template's two table-73
-// keys; at most two attributes, at most 1023 characters.
+// keys; at most two attributes, escaped for the quotes of a UI event, at most 1023 bytes.
 inline constexpr size_t kAttrTextBytes = 1024;
 void BuildAttributeText(char (&text)[kAttrTextBytes], int count, ByteView entries,
                         BlessTemplateView tpl, ICadrix* cadrix, ITessen* tessen);
@@ -125,7 +134,12 @@ class CEquipGodBlessCast final : public TModule<CEquipGodBlessCast, IEquipGodBle
   int FindCharmCell();
   void SendCast();
   void SendActOnRoll();
-  void PlayCastEffect(ByteView rolledBytes);
+  // Holds the roll of a cast reply for the equipment the cast was sent for; the effect, when
+  // it plays, shows it.
+  void TakeRoll(ByteView rolledBytes);
+  void PlayCastEffect();
+  // The equipment in the cast cell now (cell -1 when empty).
+  godbless::CastEquipment CurrentEquipment() const;
   void EffectStep(const HookDrawRecord& cell);
 
   // Members, in this order.
@@ -136,6 +150,8 @@ class CEquipGodBlessCast final : public TModule<CEquipGodBlessCast, IEquipGodBle
   uint32_t effectStart = 0;
   uint8_t displayPending = 0;
   godbless::RolledAttributes rolled;
+  godbless::CastEquipment castSentFor;  // the equipment of the cast request in flight
+  godbless::CastEquipment rolledFor;    // the equipment the held roll belongs to
   int32_t CharmChoice = godbless::kChoiceNone;
   int32_t charmKind = 0;
 };

@@ -1,15 +1,878 @@
 #include "modules/character/EquipSuitSystem.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "common/HostCalls.h"
+#include "common/HostNames.h"
+#include "common/ItemRecords.h"
+#include "common/LuaArgs.h"
+#include "common/ModuleStartup.h"
+#include "common/UIHooks.h"
+#include "gearloom/host/hosts.h"
+#include "gearloom/host/items.h"
+#include "gearloom/host/render.h"
+#include "gearloom/host/tables.h"
+#include "gearloom/host/ui.h"
+
 namespace gearloom {
+
+using namespace suits;
+
+namespace {
+
+// Stored texts of the module.
+const char* SelectionEffectName() { return GL_STORED("res/uires/equipsuit/SuitSelect.eff"); }
+const char* IconPath() { return GL_STORED("res/uires/equipsuit/SuitTab.gsa"); }
+const char* NamedTableName() { return GL_STORED("EquipSuitRule"); }
+const char* AvatarStateName() { return GL_STORED("Playing"); }
+// Tab tooltips: (number, name, number) and (number, number).
+const char* NamedTabFormat() { return GL_STORED("Suit %d: %s\nUse to put on suit %d"); }
+const char* NumberTabFormat() { return GL_STORED("Suit %d\nUse to put on suit %d"); }
+
+constexpr uint32_t kWhite = 0xFFFFFFFF;
+constexpr int kLabelSize = 12;
+constexpr int kLabelAlignCentre = 4;
+
+CEquipSuitSystem* Module() { return CEquipSuitSystem::Active(); }
+
+bool IsSuitIndex(int s) { return s >= 0 && s < kSuitCount; }
+
+uint64_t GuidOf(uint32_t low, uint32_t high) { return static_cast<uint64_t>(high) << 32 | low; }
+
+void SetGuidOf(IItemObject* item, uint64_t guid) {
+  item->SetGuid(static_cast<uint32_t>(guid), static_cast<uint32_t>(guid >> 32));
+}
+
+// The state block of a copy the module makes itself, not copied from a live item:
+//   8 u8 position | 10 s32 template id | 14 1 (stack) | 15 bound flag, the rest 0
+void BuildState(uint8_t (&state)[ItemStateView::kBytes], int position, int templateId,
+                uint8_t bound) {
+  ByteWriter out(state, sizeof state);
+  out.Clear();
+  out.Put8(8, static_cast<uint8_t>(position));
+  out.Put32(10, static_cast<uint32_t>(templateId));
+  out.Put8(14, 1);
+  out.Put8(15, bound);
+}
+
+// ---- hooks ----
+
+int OnSuitCellDrop(void* record, IWidget*) {
+  const HookDropRecord drop(record);
+  CEquipSuitSystem* m = Module();
+  if (!drop.valid() || m == nullptr) return 0;
+  const int from = drop.sourceContainer(), to = drop.targetContainer();
+  if (from == kContainerSuitPreview && to == kContainerSuitPreview) return 1;
+  if (from == kContainerBag && to == kContainerSuitPreview) {
+    m->PutBagItemIntoSuit(drop.sourceCell(), kContainerBag, kContainerSuitPreview,
+                          drop.targetCell());
+    return 1;
+  }
+  if (from == kContainerSuitPreview && (to == kContainerSuitDropTarget || to == kContainerBag)) {
+    m->RemoveFromPreview(drop.sourceCell());
+    return 1;
+  }
+  // A drop on a shortcut slot frees it; the host binds the dragged tab through BindShortcut.
+  if (to == kContainerShortcuts && from != kContainerShortcuts) {
+    m->UnbindSlot(drop.targetCell());
+    return 0;
+  }
+  return from == kContainerSuitTabs ? 1 : 0;
+}
+
+int OnSuitCellDraw(void* record, IWidget*) {
+  if (CEquipSuitSystem* m = Module()) m->DrawSuitCell(record);
+  return 0;
+}
+
+int OnSuitCellState(void* record, IWidget*) {
+  CellStateAnswer answer;
+  answer.flag26 = 1;  // a tab may be dragged onto the shortcut bar
+  return AnswerCellState(record, kContainerSuitTabs, answer);
+}
+
+int OnSuitCellUse(void* record, IWidget*) {
+  const HookCellRecord use(record);
+  CEquipSuitSystem* m = Module();
+  if (!use.valid() || m == nullptr) return 0;
+  const int cell = use.cell();
+  switch (use.container()) {
+    case kContainerShortcuts:
+      m->ActivateShortcut(cell);
+      return 0;  // the host goes on with its own use of the slot
+    case kContainerSuitPreview:
+      m->RemoveFromPreview(cell);
+      return 1;
+    case kContainerSuitTabs:
+      if (IsSuitIndex(cell)) {
+        m->SelectSuit(cell);
+        m->StorePreviewIntoSuit(cell);
+        m->SendSaveSuit();
+        m->SendEquipSuitItems(cell);
+      }
+      return 1;
+    case kContainerBag: {
+      if (m->bagPutEnabled == 0) return 0;
+      IVarrow* varrow = m->Items();
+      IItemObject* item = varrow != nullptr ? varrow->GetCellItem(kContainerBag, 0, cell) : nullptr;
+      if (item == nullptr || item->GetKind() != kKindEquipment) return 0;
+      if (IItem* view = item->GetView())
+        m->PutBagItemIntoSuit(cell, kContainerBag, kContainerSuitPreview, view->GetEquipPos());
+      return 1;
+    }
+    default:
+      return 0;
+  }
+}
+
+int OnSuitTabClick(void* record, IWidget*) {
+  const HookCellRecord click(record);
+  CEquipSuitSystem* m = Module();
+  if (!click.valid() || m == nullptr || click.container() != kContainerSuitTabs) return 0;
+  if (IsSuitIndex(click.cell())) {
+    m->SelectSuit(click.cell());
+    if (IQuorel* ui = m->Hosts().ui) ui->RestoreCursor();
+  }
+  return 1;
+}
+
+int OnSuitTooltip(void* record, IWidget*) {
+  CEquipSuitSystem* m = Module();
+  return m != nullptr ? m->WriteTooltip(record) : 0;
+}
+
+int OnSuitAvatarDraw(void* record, IWidget* widget) {
+  CEquipSuitSystem* m = Module();
+  return m != nullptr ? m->DrawAvatar(record, widget) : 0;
+}
+
+// ---- script functions ----
+
+int ScriptSetBagPut(lua_State* L) {
+  const int on = LuaIntArg(L, 1);
+  if (CEquipSuitSystem* m = Module()) m->bagPutEnabled = on == 1 ? 1 : 0;
+  return 0;
+}
+
+int ScriptSelect(lua_State* L) {
+  const int s = LuaIntArg(L, 1);
+  CEquipSuitSystem* m = Module();
+  if (m != nullptr && IsSuitIndex(s)) m->SelectSuit(s);
+  return 0;
+}
+
+int ScriptSaveAndEquip(lua_State*) {
+  if (CEquipSuitSystem* m = Module()) {
+    m->StorePreviewIntoSuit(m->currentSuit);
+    m->SendSaveSuit();
+    m->SendEquipSuitItems();
+  }
+  return 0;
+}
+
+int ScriptSave(lua_State*) {
+  if (CEquipSuitSystem* m = Module()) {
+    m->StorePreviewIntoSuit(m->currentSuit);
+    m->SendSaveSuit();
+  }
+  return 0;
+}
+
+int ScriptCopyWorn(lua_State*) {
+  if (CEquipSuitSystem* m = Module()) m->CopyWornIntoPreview();
+  return 0;
+}
+
+int ScriptClearPreview(lua_State*) {
+  if (CEquipSuitSystem* m = Module()) m->ClearPreview();
+  return 0;
+}
+
+int ScriptRename(lua_State* L) {
+  size_t length = 0;
+  const char* name = lua_tolstring(L, 1, &length);
+  if (CEquipSuitSystem* m = Module()) m->Rename(name, length);
+  return 0;
+}
+
+int ScriptRotatePreview(lua_State* L) {
+  const int mode = LuaIntArg(L, 1);
+  const int degrees = LuaIntArg(L, 2);
+  if (CEquipSuitSystem* m = Module()) m->Rotate(mode, degrees);
+  return 0;
+}
+
+int ScriptEquip(lua_State* L) {
+  const int s = LuaIntArg(L, 1);
+  CEquipSuitSystem* m = Module();
+  if (m == nullptr || !IsSuitIndex(s)) return 0;
+  m->SelectSuit(s);
+  m->SendEquipSuitItems();
+  return 0;
+}
+
+const char* SetBagPutName() { return GL_STORED("lua_EquipSuit_SetBagPut"); }
+const char* SelectName() { return GL_STORED("lua_EquipSuit_Select"); }
+const char* SaveAndEquipName() { return GL_STORED("lua_EquipSuit_SaveAndEquip"); }
+const char* SaveName() { return GL_STORED("lua_EquipSuit_Save"); }
+const char* CopyWornName() { return GL_STORED("lua_EquipSuit_CopyWorn"); }
+const char* ClearPreviewName() { return GL_STORED("lua_EquipSuit_ClearPreview"); }
+const char* RenameName() { return GL_STORED("lua_EquipSuit_Rename"); }
+const char* RotatePreviewName() { return GL_STORED("lua_EquipSuit_RotatePreview"); }
+const char* EquipName() { return GL_STORED("lua_EquipSuit_Equip"); }
+
+const ScriptFunction kFunctions[] = {
+    {&SetBagPutName, &ScriptSetBagPut},
+    {&SelectName, &ScriptSelect},
+    {&SaveAndEquipName, &ScriptSaveAndEquip},
+    {&SaveName, &ScriptSave},
+    {&CopyWornName, &ScriptCopyWorn},
+    {&ClearPreviewName, &ScriptClearPreview},
+    {&RenameName, &ScriptRename},
+    {&RotatePreviewName, &ScriptRotatePreview},
+    {&EquipName, &ScriptEquip},
+};
+
+const HookRegistration kHooks[] = {
+    {kHookCellDrop, &OnSuitCellDrop, 0},
+    {kHookCellDraw, &OnSuitCellDraw, kContainerShortcuts},
+    {kHookCellDraw, &OnSuitCellDraw, kContainerSuitTabs},
+    {kHookCellStateQuery, &OnSuitCellState, 0},
+    {kHookCellUse, &OnSuitCellUse, 0},
+    {kHookCellClick, &OnSuitTabClick, 0},
+    {kHookCellTooltip, &OnSuitTooltip, 0},
+    {kHookWidgetFrameDraw, &OnSuitAvatarDraw, kAvatarWidget},
+};
+
+}  // namespace
+
+// ---- records ----
+
+SuitItemRecord SuitItemRecord::Read(const ByteView& bytes, size_t offset) {
+  SuitItemRecord r;
+  r.position = bytes.U8(offset);
+  r.templateId = bytes.S32(offset + 1);
+  r.guid = GuidOf(bytes.U32(offset + 5), bytes.U32(offset + 9));
+  return r;
+}
+
+bool SuitItemRecord::WriteTo(ByteWriter& out, size_t offset) const {
+  if (!out.Has(offset, kBytes)) return false;
+  out.Put8(offset, position);
+  out.Put32(offset + 1, static_cast<uint32_t>(templateId));
+  out.Put32(offset + 5, static_cast<uint32_t>(guid));
+  out.Put32(offset + 9, static_cast<uint32_t>(guid >> 32));
+  return true;
+}
+
+// ---- the module ----
 
 const EventMapEntry<CEquipSuitSystem> CEquipSuitSystem::kEventMap[] = {
     {ModuleStart, &CEquipSuitSystem::OnModuleStart},
     {ModuleStop, &CEquipSuitSystem::OnModuleStop},
+    {ItemMessage, &CEquipSuitSystem::OnSuitServerMessage},
+    {ServerMessage3, &CEquipSuitSystem::DropPreviewActor},
+    {ActorEvent103, &CEquipSuitSystem::DropPreviewActor},
+    {IgnoredEvent, &CEquipSuitSystem::OnIgnoredEvent},
+    {ServiceReply, &CEquipSuitSystem::RetryPendingPut},
     {},
 };
 
-int CEquipSuitSystem::OnModuleStart(const ModuleEvent&) { return 0; }
+CEquipSuitSystem::CEquipSuitSystem() : m_icon{{&IconPath, &suitIcon}} {
+  for (int i = 0; i < kSuitCount; ++i) suits[i].index = i;
+}
 
-int CEquipSuitSystem::OnModuleStop(const ModuleEvent&) { return 0; }
+CEquipSuitSystem::~CEquipSuitSystem() = default;
+
+ModuleStartup CEquipSuitSystem::Registrations() const {
+  return ModuleStartup(kSourcePath, HostCheck::kSoft)
+      .Quorel(&m_hosts.ui)
+      .FunctionsFirst()
+      .Functions(kFunctions)
+      .Hooks(kHooks)
+      .Images(&m_hosts.render, m_icon);
+}
+
+int CEquipSuitSystem::OnModuleStart(const ModuleEvent&) {
+  namespace n = hostname;
+  SuitHosts& h = m_hosts;
+  const HostLookup lookups[] = {
+      HostLookup::Stored(&n::StoredQuorel, &h.ui),
+      HostLookup::Stored(&n::PacketHost, &h.packets),
+      HostLookup::Stored(&n::RenderHost, &h.render),
+      HostLookup::Stored(&n::ActorHost, &h.actors),
+      HostLookup::Stored(&n::StoredTessen, &h.items),
+      HostLookup::Stored(&n::StoredOblen, &h.messages),
+      HostLookup::Stored(&n::TipHost, &h.tips),
+      HostLookup::Stored(&n::ClockHost, &h.clock),
+      HostLookup::Stored(&n::StoredCadrix, &h.tables, kLineTables),
+      HostLookup::Stored(&n::ViewRectHost, &h.viewRect, kLineViewRect),
+      HostLookup::Stored(&n::EffectHost, &h.effects, kLineEffects),
+      HostLookup::Stored(&n::ItemLockHost, &h.itemLocks, kLineItemLock),
+      HostLookup::Stored(&n::EntityHost, &h.entities, kLineEntities),
+      HostLookup::Stored(&n::IdPairHost, &h.idPairs),
+  };
+  // The selection effect exists before the hooks that draw it are registered.
+  StartModule(*this, GetKernel(), Registrations().Hosts(lookups).AfterLookups([](IModule& m) {
+    auto& suit = static_cast<CEquipSuitSystem&>(m);
+    if (suit.m_hosts.effects == nullptr) return;
+    const int offset[2] = {0, 0};
+    suit.selectionEffect =
+        suit.m_hosts.effects->CreateUIEffect(SelectionEffectName(), offset, 100, 0, kWhite);
+  }));
+
+  IModuleManager* manager = Manager();
+  auto* named = HostCast<CTableByNameHost>(
+      manager != nullptr ? manager->FindModule(n::TableByNameHost()) : nullptr);
+  if (named != nullptr) named->GetTable(NamedTableName());
+
+  previewActor = nullptr;
+  previewModel = nullptr;
+  previewActorId = 0;
+  bagPutEnabled = 0;
+  lockState = 0;
+  return 0;
+}
+
+int CEquipSuitSystem::OnModuleStop(const ModuleEvent&) {
+  StopModule(*this, Registrations());
+  return 0;
+}
+
+int CEquipSuitSystem::OnSuitServerMessage(const ModuleEvent& e) {
+  // Header: 0 u16 0 | 2 u8 type 8 | 3 u32 command | 7 s8 SuitList record count | 8 records
+  const void* message = reinterpret_cast<const void*>(e.p2);
+  const ByteView head(message, 8);
+  if (!head.Present() || head.U16(0) != 0 || head.U8(2) != kMessageType) return 0;
+  const uint32_t command = head.U32(3);
+  if (command == kCommandRename) {
+    std::snprintf(suits[currentSuit].name, kNameBytes, "%s", pendingName);
+    return 0;
+  }
+  if (command != kCommandList) return 0;
+
+  // SuitListRecord, 255 bytes: 0 s8 suit index | 1 char[32] name | 33 s8 item count n |
+  //   34 n x SuitItemRecord (17 fill the record) | up to 254 not read
+  constexpr size_t kRecordBytes = 255;
+  constexpr int kRecordItems = 17;
+  const int count = head.S8(7);
+  const ByteView list(message, 8 + kRecordBytes * static_cast<size_t>(count > 0 ? count : 0));
+  for (int k = 0; k < count; ++k) {
+    const ByteView record = list.Sub(8 + kRecordBytes * static_cast<size_t>(k), kRecordBytes);
+    const int i = record.S8(0);
+    if (!IsSuitIndex(i)) continue;
+    SuitRecord& suit = suits[i];
+    suit.valid = 1;
+    suit.index = i;
+    const std::string_view name = record.Text(1, kNameBytes - 1);
+    std::memset(suit.name, 0, kNameBytes);
+    std::memcpy(suit.name, name.data(), name.size());
+    // The count byte could claim more items than the record holds.
+    const int n = record.S8(33);
+    const int items = n <= 0 ? 0 : n > kRecordItems ? kRecordItems : n;
+    for (int j = 0; j < items; ++j) {
+      const SuitItemRecord item =
+          SuitItemRecord::Read(record, 34 + SuitItemRecord::kBytes * static_cast<size_t>(j));
+      suit.items[item.guid] = item;
+    }
+  }
+  RefreshPreviewModel();
+  return 0;
+}
+
+int CEquipSuitSystem::DropPreviewActor(const ModuleEvent&) {
+  // The host owns the actor; it is only forgotten here.
+  previewActor = nullptr;
+  previewModel = nullptr;
+  previewActorId = 0;
+  return 0;
+}
+
+int CEquipSuitSystem::OnIgnoredEvent(const ModuleEvent&) { return 0; }
+
+int CEquipSuitSystem::RetryPendingPut(const ModuleEvent& e) {
+  const ServerReply reply = ServerReply::Of(e);
+  if (!reply.Succeeded() || reply.Operation() != kPutOperation) return 0;
+  PutBagItemIntoSuit(pendingPut.bagCell, pendingPut.sourceCode, pendingPut.targetContainer,
+                     pendingPut.position);
+  return 0;
+}
+
+int CEquipSuitSystem::SetSelectionEffectParam(int a) {
+  if (selectionEffect != nullptr) selectionEffect->SetEffectParam(a);
+  return 1;
+}
+
+// ---- own operations ----
+
+IVarrow* CEquipSuitSystem::Items() const { return VarrowOf(m_hosts.items); }
+
+IItemContainer* CEquipSuitSystem::Preview() const {
+  IVarrow* varrow = Items();
+  return varrow != nullptr ? varrow->GetContainer(kContainerSuitPreview, 0) : nullptr;
+}
+
+bool CEquipSuitSystem::Locate(uint64_t guid, bool searchWorn, int* container, int* cell) const {
+  IVarrow* varrow = Items();
+  if (varrow == nullptr) return false;
+  const int order[2] = {kContainerWorn, kContainerBag};
+  for (int k = searchWorn ? 0 : 1; k < 2; ++k) {
+    IItemContainer* c = varrow->GetContainer(order[k], 0);
+    const int cells = c != nullptr ? c->CellCount() : 0;
+    for (int i = 0; i < cells; ++i) {
+      IItemObject* item = varrow->GetCellItem(order[k], 0, i);
+      if (item == nullptr || item->GetGuid() != guid) continue;
+      *container = order[k];
+      *cell = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+int CEquipSuitSystem::IsItemOwned(uint32_t guidLow, uint32_t guidHigh) {
+  int container = 0, cell = 0;
+  return Locate(GuidOf(guidLow, guidHigh), true, &container, &cell) ? 1 : 0;
+}
+
+int CEquipSuitSystem::FindItem(uint32_t guidLow, uint32_t guidHigh, int* container, int* sub,
+                               int* cell, bool searchWorn) {
+  int c = 0, i = 0;
+  if (!Locate(GuidOf(guidLow, guidHigh), searchWorn, &c, &i)) return 0;
+  if (container != nullptr) *container = c;
+  if (sub != nullptr) *sub = 0;
+  if (cell != nullptr) *cell = i;
+  return 1;
+}
+
+int CEquipSuitSystem::SuitOfShortcut(int slot) {
+  if (static_cast<unsigned>(slot) >= static_cast<unsigned>(kShortcutSlots)) return -1;
+  for (int s = 0; s < kSuitCount; ++s)
+    if (suits[s].shortcut == slot) return s;
+  return -1;
+}
+
+void CEquipSuitSystem::BindShortcut(int slot, int suit) {
+  if (static_cast<unsigned>(slot) >= static_cast<unsigned>(kShortcutSlots)) return;
+  if (suit < 0) {
+    for (SuitRecord& r : suits)
+      if (r.shortcut == slot) r.shortcut = -1;
+  } else if (suit < kSuitCount) {
+    suits[suit].shortcut = slot;
+  }
+}
+
+void CEquipSuitSystem::UnbindSlot(int slot) {
+  const int s = SuitOfShortcut(slot);
+  if (s >= 0) suits[s].shortcut = -1;
+}
+
+int CEquipSuitSystem::ActivateShortcut(int slot) {
+  const int s = SuitOfShortcut(slot);
+  if (IsSuitIndex(s)) {
+    SelectSuit(s);
+    SendEquipSuitItems(s);
+  }
+  return 1;
+}
+
+int CEquipSuitSystem::SendPendingPut() {
+  // 0 u8 operation 8 | 1..4 ItemRef {source code, 0xFF, bag cell, 1}
+  pendingPutPayload.Reset(kPutOperation);
+  pendingPutPayload.PutRef(
+      1, ItemRef::Make(pendingPut.sourceCode & 0xFF, pendingPut.bagCell & 0xFF, 1));
+  return SendRequest(*this, kPutService, pendingPutPayload);
+}
+
+void CEquipSuitSystem::SetPreviewVariant(int value) {
+  if (previewActor != nullptr) previewActor->SetAppearanceA(static_cast<int8_t>(value & 0xFF));
+  RefreshPreviewModel();
+}
+
+// ---- requests ----
+
+void CEquipSuitSystem::SendMessage(const uint8_t* buffer) {
+  SendPacketMessage(m_hosts.packets, m_hosts.idPairs, kMessageType, buffer);
+}
+
+void CEquipSuitSystem::SendSaveSuit() {
+  // SaveSuit: 0 u8 34 | 1 u8 current suit | 2 name, at most 31 bytes | 34 u8 n |
+  //   35 + 13k SuitItemRecord k, n at most 255
+  uint8_t buffer[kMessageBytes] = {};
+  ByteWriter out(buffer, sizeof buffer);
+  SuitRecord& suit = suits[currentSuit];
+  out.Put8(0, kCommandSave);
+  out.Put8(1, static_cast<uint8_t>(currentSuit));
+  out.PutBytes(2, suit.name, strnlen(suit.name, kNameBytes - 1));
+  size_t n = 0;
+  for (const auto& entry : suit.items) {
+    if (n == kMaxSaveItems) break;
+    entry.second.WriteTo(out, kSaveItemsOffset + SuitItemRecord::kBytes * n);
+    ++n;
+  }
+  out.Put8(34, static_cast<uint8_t>(n));
+  suit.valid = 1;
+  SendMessage(buffer);
+}
+
+void CEquipSuitSystem::SendEquipSuitItems(int namedSuit) {
+  // EquipSuitItem: 0 u8 35 | 1 u8 container | 2 u8 cell | 3 u8 sub | 4 u8 position |
+  //   5 u8 suit index; one message per bag item that may be worn now
+  const SuitRecord& suit = suits[IsSuitIndex(namedSuit) ? namedSuit : currentSuit];
+  IVarrow* varrow = Items();
+  uint8_t buffer[kMessageBytes] = {};
+  ByteWriter out(buffer, sizeof buffer);
+  out.Put8(0, kCommandEquip);
+  for (const auto& entry : suit.items) {
+    int container = 0, cell = 0;
+    if (!Locate(entry.first, false, &container, &cell)) continue;
+    IItemObject* item = ContainerItem(varrow, container, cell);
+    IItem* view = item != nullptr ? item->GetView() : nullptr;
+    IItemObject* object = view != nullptr ? view->GetItemObject() : nullptr;
+    if (object == nullptr) continue;
+    if (view->CheckWear(1, 0) == 0 || !view->CheckWearState() ||
+        object->GetProp(kPropLockedUnits) != 0)
+      continue;
+    out.Put8(1, static_cast<uint8_t>(container));
+    out.Put8(2, static_cast<uint8_t>(cell));
+    out.Put8(3, 0);
+    out.Put8(4, entry.second.position);
+    out.Put8(5, static_cast<uint8_t>(suit.index));
+    SendMessage(buffer);
+  }
+}
+
+void CEquipSuitSystem::SendRenameSuit() {
+  // RenameSuit: 0 u8 36 | 1 u8 suit index | 2 the pending name without its terminator
+  uint8_t buffer[kMessageBytes] = {};
+  ByteWriter out(buffer, sizeof buffer);
+  out.Put8(0, kCommandRename);
+  out.Put8(1, static_cast<uint8_t>(suits[currentSuit].index));
+  out.PutBytes(2, pendingName, strnlen(pendingName, kNameBytes - 1));
+  SendMessage(buffer);
+}
+
+void CEquipSuitSystem::Rename(const char* name, size_t length) {
+  if (name != nullptr && length <= kRenameLimit) {
+    std::memset(pendingName, 0, kNameBytes);
+    std::snprintf(pendingName, kNameBytes, OneStringFormat(), name);
+  }
+  if (suits[currentSuit].valid == 0) SendSaveSuit();
+  SendRenameSuit();
+}
+
+void CEquipSuitSystem::Rotate(int mode, int degrees) {
+  if (mode == 0) {
+    previewAngle = degrees;
+    return;
+  }
+  // Wider than int, so no sum overflows; the remainder keeps the sign of the sum.
+  const int64_t sum = static_cast<int64_t>(previewAngle) + degrees + 360;
+  previewAngle = static_cast<int>(sum % 360);
+}
+
+// ---- the preview ----
+
+void CEquipSuitSystem::SelectSuit(int s) {
+  if (!IsSuitIndex(s)) return;
+  currentSuit = s;
+  LoadSuitIntoPreview(s);
+  SyncPreviewStates();
+  RefreshPreviewModel();
+}
+
+void CEquipSuitSystem::LoadSuitIntoPreview(int s) {
+  ITessen* tessen = m_hosts.items;
+  IItemContainer* preview = Preview();
+  if (!IsSuitIndex(s) || tessen == nullptr || preview == nullptr) return;
+  preview->ClearAll();
+  std::vector<SuitItemRecord>& unshown = m_unshown[s];
+  unshown.clear();
+  for (const auto& entry : suits[s].items) {
+    const SuitItemRecord& r = entry.second;
+    IItemObject* copy = nullptr;
+    if (r.position < kPositions && tessen->GetTemplateKind(r.templateId) == kKindEquipment)
+      copy = tessen->CreateItem(kKindEquipment, r.templateId);
+    if (copy == nullptr) {
+      unshown.push_back(r);
+      continue;
+    }
+    uint8_t state[ItemStateView::kBytes];
+    BuildState(state, r.position, r.templateId, 1);
+    SetGuidOf(copy, r.guid);
+    copy->LoadState(state, ItemStateView::kBytes);
+    preview->PutItem(r.position, copy, 1);
+  }
+}
+
+void CEquipSuitSystem::StorePreviewIntoSuit(int s) {
+  IItemContainer* preview = Preview();
+  if (!IsSuitIndex(s) || preview == nullptr) return;
+  SuitRecord& suit = suits[s];
+  suit.items.clear();
+  const int cells = preview->CellCount();
+  for (int i = 0; i < cells; ++i) {
+    IItemObject* p = preview->GetItem(i);
+    IItem* view = p != nullptr ? p->GetView() : nullptr;
+    if (view == nullptr) continue;
+    SuitItemRecord r;
+    r.position = static_cast<uint8_t>(i);
+    r.templateId = p->GetTemplateId();
+    r.guid = p->GetGuid();
+    if (IsItemOwned(static_cast<uint32_t>(r.guid), static_cast<uint32_t>(r.guid >> 32)) != 0)
+      view->MarkOwned(1, 0);
+    suit.items[r.guid] = r;
+  }
+  // What the preview could not show stays in the suit, unless its position is taken now.
+  for (const SuitItemRecord& r : m_unshown[s]) {
+    const bool taken = r.position < cells && preview->GetItem(r.position) != nullptr;
+    if (!taken && suit.items.find(r.guid) == suit.items.end()) suit.items[r.guid] = r;
+  }
+}
+
+void CEquipSuitSystem::SyncPreviewStates() {
+  IItemContainer* preview = Preview();
+  IVarrow* varrow = Items();
+  if (preview == nullptr) return;
+  const int sources[2] = {kContainerWorn, kContainerBag};
+  for (int i = 0; i < preview->CellCount(); ++i) {
+    IItemObject* p = preview->GetItem(i);
+    if (p == nullptr) continue;
+    const uint64_t guid = p->GetGuid();
+    for (int source : sources) {
+      IItemContainer* c = varrow->GetContainer(source, 0);
+      const int cells = c != nullptr ? c->CellCount() : 0;
+      for (int cell = 0; cell < cells; ++cell) {
+        IItemObject* live = c->GetItem(cell);
+        if (live == nullptr || live->GetGuid() != guid) continue;
+        if (const uint8_t* state = live->GetState()) p->LoadState(state, ItemStateView::kBytes);
+        if (IItem* view = p->GetView()) m_hosts.items->RefreshItemView(view, 0);
+      }
+    }
+  }
+}
+
+void CEquipSuitSystem::PutBagItemIntoSuit(int bagCell, int sourceContainer, int targetContainer,
+                                          int position) {
+  IVarrow* varrow = Items();
+  if (sourceContainer != kContainerBag || varrow == nullptr) return;
+  IItemObject* item = varrow->GetCellItem(kContainerBag, 0, bagCell);
+  IItem* view = item != nullptr && item->GetKind() == kKindEquipment ? item->GetView() : nullptr;
+  if (view == nullptr || view->CheckWear(1, 1) == 0) return;
+  pendingPut = PendingPut{kContainerBag, bagCell, targetContainer, position};
+  lockState = 0;
+  if (m_hosts.itemLocks == nullptr) return;
+  lockState = m_hosts.itemLocks->CheckItemLock(0, 1, bagCell);
+  if (lockState != 0) return;  // held: the put stays pending until the server frees it
+  if (view->GetEquipPos() != position) return;
+
+  IItemContainer* preview = Preview();
+  if (preview == nullptr) return;
+  IItemObject* copy = m_hosts.items->CreateItem(kKindEquipment, item->GetTemplateId());
+  if (copy == nullptr) return;
+  const ItemStateView live(item->GetState());
+  uint8_t state[ItemStateView::kBytes];
+  BuildState(state, position, item->GetTemplateId(), live.Present() ? live.Bytes().U8(15) : 0);
+  SetGuidOf(copy, item->GetGuid());
+  copy->LoadState(state, ItemStateView::kBytes);
+  preview->ClearCell(position);
+  preview->PutItem(position, copy, 1);
+  RefreshPreviewModel();
+}
+
+void CEquipSuitSystem::CopyWornIntoPreview() {
+  IVarrow* varrow = Items();
+  IItemContainer* worn = varrow != nullptr ? varrow->GetContainer(kContainerWorn, 0) : nullptr;
+  IItemContainer* preview = Preview();
+  if (worn == nullptr || preview == nullptr) return;
+  preview->ClearAll();
+  for (int i = 0; i < worn->CellCount(); ++i) {
+    IItemObject* w = worn->GetItem(i);
+    if (w == nullptr) continue;
+    IItemObject* copy = m_hosts.items->CreateItem(kKindEquipment, w->GetTemplateId());
+    if (copy == nullptr) continue;
+    SetGuidOf(copy, w->GetGuid());
+    if (const uint8_t* state = w->GetState()) copy->LoadState(state, ItemStateView::kBytes);
+    preview->PutItem(i, copy, 1);
+  }
+  RefreshPreviewModel();
+}
+
+void CEquipSuitSystem::ClearPreview() {
+  IItemContainer* preview = Preview();
+  if (preview == nullptr) return;
+  preview->ClearAll();
+  RefreshPreviewModel();
+}
+
+void CEquipSuitSystem::RemoveFromPreview(int cell) {
+  if (IItemContainer* preview = Preview()) preview->RemoveItem(cell);
+  RefreshPreviewModel();
+}
+
+// ---- the preview actor ----
+
+void CEquipSuitSystem::EnsurePreviewActor() {
+  CActorHost* actors = m_hosts.actors;
+  if (actors == nullptr) return;
+  previewActor = actors->GetActor(previewActorId);
+  if (previewActor != nullptr) {
+    if (previewActor->GetRenderObject() == nullptr)
+      LogCheckFailure(GetKernel(), kSourcePath, kLineActorWithoutModel);
+    return;
+  }
+  if (previewModel != nullptr) return;
+  IActor* player = actors->GetLocalPlayer();
+  if (player == nullptr) return;
+  previewActorId = actors->NewActorId();
+  if (previewActorId < 1) return;
+  previewActor = actors->CreateActor(previewActorId, kPreviewActorKind, kPreviewActorType,
+                                     player->GetAppearanceA(), player->GetAppearanceB(), 0);
+  if (previewActor == nullptr) {
+    previewActorId = 0;  // none; the next refresh asks again
+    return;
+  }
+  previewActor->SetAppearanceA(player->GetAppearanceA());
+  previewActor->SetAppearanceB(player->GetAppearanceB());
+  previewModel = previewActor->GetRenderObject();
+}
+
+void CEquipSuitSystem::RefreshPreviewModel() {
+  CActorHost* actors = m_hosts.actors;
+  const auto lookUp = [&] {
+    previewModel = nullptr;
+    previewActor = actors != nullptr ? actors->GetActor(previewActorId) : nullptr;
+    if (previewActor != nullptr) previewModel = previewActor->GetRenderObject();
+  };
+  lookUp();
+  IItemContainer* preview = Preview();
+  if (preview == nullptr) return;
+  if (previewModel == nullptr) {
+    EnsurePreviewActor();
+    lookUp();
+    if (previewModel == nullptr) return;
+  }
+  IActor* player = LocalPlayerOf(actors);
+  if (player == nullptr) return;
+  const int a = player->GetAppearanceA();
+  const int b = player->GetAppearanceB();
+  previewModel->SetModelBody(a, b);
+  for (int part = 0; part < kPositions; ++part) previewModel->ClearModelPart(part, b);
+  for (int i = 0; i < preview->CellCount(); ++i) {
+    IItemObject* item = preview->GetItem(i);
+    if (item == nullptr) continue;
+    IItem* view = item->GetView();
+    const int refine = view != nullptr ? view->GetRefineLevel() : 0;
+    if (const uint8_t* itemTemplate = item->GetTemplate())
+      previewModel->AttachModelEquipment(itemTemplate, b, a, refine);
+  }
+}
+
+// ---- drawing and tooltips ----
+
+void CEquipSuitSystem::DrawSuitCell(void* record) {
+  const HookDrawRecord r(record);
+  if (!r.valid()) return;
+  const int container = r.container(), cell = r.cell();
+  int s = -1;
+  if (container == kContainerShortcuts)
+    s = SuitOfShortcut(cell);
+  else if (container == kContainerSuitTabs && IsSuitIndex(cell))
+    s = cell;
+  if (s < 0) return;
+  const int x = r.x(), y = r.y(), w = r.width(), h = r.height();
+  if (suitIcon != nullptr)
+    suitIcon->DrawImage(x + (w - suitIcon->GetWidth()) / 2 - 2, y + (h - suitIcon->GetHeight()) / 2,
+                        kWhite, 0);
+
+  const char* name = suits[s].name;
+  const size_t length = strnlen(name, kNameBytes);
+  if (length <= kLabelNameLimit && m_hosts.render != nullptr) {
+    const int n = length < 4 ? static_cast<int>(length) : 4;
+    const int left = x + (w - 6 * n) / 2 - 2;
+    if (length > 0) {
+      m_hosts.render->DrawText(left, y + h - 17, 24, 12, name, kLabelSize, 0, kWhite,
+                               kLabelAlignCentre);
+    } else {
+      char number[12];
+      std::snprintf(number, sizeof number, "%d", s + 1);
+      m_hosts.render->DrawText(left - 3, y + h - 17, 24, 12, number, kLabelSize, 0, kWhite,
+                               kLabelAlignCentre);
+    }
+  }
+
+  if (container != kContainerSuitTabs || selectionEffect == nullptr ||
+      m_hosts.viewRect == nullptr || cell != currentSuit)
+    return;
+  if (const int32_t* view = m_hosts.viewRect->GetViewRect()) {
+    selectionEffect->SetEffectPosition(x + view[0] - 1, y + view[1]);
+    selectionEffect->DrawEffect();
+  }
+}
+
+int CEquipSuitSystem::DrawAvatar(void* record, IWidget* widget) {
+  CActorHost* actors = m_hosts.actors;
+  IActor* actor = actors != nullptr ? actors->GetActor(previewActorId) : nullptr;
+  IRenderObject* model = actor != nullptr ? actor->GetRenderObject() : nullptr;
+  const HookWidgetRecord r(record);
+  if (model == nullptr || !r.valid()) return 0;
+  WidgetRect rect;
+  if (widget != nullptr) widget->GetWidgetRect(&rect);
+  if (r.widget() != kAvatarWidget) return 0;
+  IModuleManager* manager = Manager();
+  const char* state = manager != nullptr ? manager->GetStateName() : nullptr;
+  if (state == nullptr || std::strcmp(state, AvatarStateName()) != 0) return 1;
+
+  const int cx = rect.x + rect.w / 2;
+  const int bottom = rect.y + rect.h;
+  const float angle = static_cast<float>(previewAngle);
+  float oldX = 0, oldY = 0;
+  model->GetModelPosition(&oldX, &oldY);
+  const float oldAngle = model->GetModelAngle();
+  model->SetModelFlag(0);
+  model->SetModelPosition(static_cast<float>(cx), static_cast<float>(bottom));
+  model->SetModelAngle(angle);
+  ISprite* platform = m_hosts.entities != nullptr ? m_hosts.entities->GetPlatformSprite() : nullptr;
+  if (platform != nullptr) platform->DrawSprite(cx - 27, bottom - 27, 0);
+  model->DrawModel(0, -1, 1, 0, angle);
+  model->SetModelPosition(oldX, oldY);
+  model->SetModelAngle(oldAngle);
+  model->SetModelFlag(1);
+  return 1;
+}
+
+int CEquipSuitSystem::WriteTooltip(void* record) {
+  const HookCellRecord r(record);
+  if (!r.valid()) return 0;
+  const int container = r.container(), cell = r.cell();
+  int s = -1;
+  if (container == kContainerSuitTabs && IsSuitIndex(cell))
+    s = cell;
+  else if (container == kContainerShortcuts)
+    s = SuitOfShortcut(cell);
+  if (s >= 0) {
+    const char* name = suits[s].name;
+    const size_t length = strnlen(name, kNameBytes);
+    if (length > 0 && length <= kTooltipNameLimit)
+      std::snprintf(r.text(), HookCellRecord::kTextSize, NamedTabFormat(), s + 1, name, s + 1);
+    else
+      std::snprintf(r.text(), HookCellRecord::kTextSize, NumberTabFormat(), s + 1, s + 1);
+    return 1;
+  }
+  if (container != kContainerSuitPreview || m_hosts.items == nullptr) return 0;
+  IItemObject* copy = m_hosts.items->GetItemAt(kContainerSuitPreview, cell);
+  IItem* view = copy != nullptr ? copy->GetView() : nullptr;
+  if (view == nullptr) return 0;
+  int liveContainer = 0, liveCell = 0;
+  if (Locate(copy->GetGuid(), true, &liveContainer, &liveCell)) {
+    IItemObject* live = Items()->GetCellItem(liveContainer, 0, liveCell);
+    if (const uint8_t* state = live != nullptr ? live->GetState() : nullptr)
+      copy->LoadState(state, ItemStateView::kBytes);
+  }
+  const char* tip = view->GetTooltip(record, 0, 0);
+  std::snprintf(r.text(), HookCellRecord::kTextSize, OneStringFormat(), tip != nullptr ? tip : "");
+  return 1;
+}
 
 }  // namespace gearloom

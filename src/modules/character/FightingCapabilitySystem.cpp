@@ -1,5 +1,7 @@
 #include "modules/character/FightingCapabilitySystem.h"
 
+#include "common/ModuleStartup.h"
+
 namespace gearloom {
 
 const EventMapEntry<CFightingCapabilitySystem> CFightingCapabilitySystem::kEventMap[] = {
@@ -8,8 +10,14 @@ const EventMapEntry<CFightingCapabilitySystem> CFightingCapabilitySystem::kEvent
     {},
 };
 
-int CFightingCapabilitySystem::OnModuleStart(const ModuleEvent&) { return 0; }
+int CFightingCapabilitySystem::OnModuleStart(const ModuleEvent&) {
+  StartModule(*this, GetKernel());
+  return 0;
+}
 
-int CFightingCapabilitySystem::OnModuleStop(const ModuleEvent&) { return 0; }
+int CFightingCapabilitySystem::OnModuleStop(const ModuleEvent&) {
+  StopModule(*this);
+  return 0;
+}
 
 }  // namespace gearloom

@@ -1,5 +1,7 @@
 #include "modules/character/HpMpContainer.h"
 
+#include "common/ModuleStartup.h"
+
 namespace gearloom {
 
 const EventMapEntry<CHpMpContainer> CHpMpContainer::kEventMap[] = {
@@ -10,8 +12,14 @@ const EventMapEntry<CHpMpContainer> CHpMpContainer::kEventMap[] = {
 
 void CHpMpContainer::Update(int) {}
 
-int CHpMpContainer::OnModuleStart(const ModuleEvent&) { return 0; }
+int CHpMpContainer::OnModuleStart(const ModuleEvent&) {
+  StartModule(*this, GetKernel());
+  return 0;
+}
 
-int CHpMpContainer::OnModuleStop(const ModuleEvent&) { return 0; }
+int CHpMpContainer::OnModuleStop(const ModuleEvent&) {
+  StopModule(*this);
+  return 0;
+}
 
 }  // namespace gearloom

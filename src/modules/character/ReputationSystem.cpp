@@ -1,5 +1,7 @@
 #include "modules/character/ReputationSystem.h"
 
+#include "common/ModuleStartup.h"
+
 namespace gearloom {
 
 const EventMapEntry<CReputationSystem> CReputationSystem::kEventMap[] = {
@@ -8,8 +10,14 @@ const EventMapEntry<CReputationSystem> CReputationSystem::kEventMap[] = {
     {},
 };
 
-int CReputationSystem::OnModuleStart(const ModuleEvent&) { return 0; }
+int CReputationSystem::OnModuleStart(const ModuleEvent&) {
+  StartModule(*this, GetKernel());
+  return 0;
+}
 
-int CReputationSystem::OnModuleStop(const ModuleEvent&) { return 0; }
+int CReputationSystem::OnModuleStop(const ModuleEvent&) {
+  StopModule(*this);
+  return 0;
+}
 
 }  // namespace gearloom

@@ -92,7 +92,8 @@ constexpr const char kNotRepairableText[] =
     "\xB4\xCB\xD7\xB0\xB1\xB8\xCE\xAA\xB2\xBB\xBF\xC9\xD0\xDE\xC0\xED\xD7\xB0\xB1\xB8\xA3\xAC\xD2"
     "\xAA\xBD\xF8\xD0\xD0\xBE\xAB\xC1\xB6\xC7\xEB\xC8\xB7\xC8\xCF\xA1\xA3";
 
-CEquipBeset* Module() { return CEquipBeset::m_pSingleton; }
+// Hooks and script functions reach the module only while it is started.
+CEquipBeset* Module() { return CEquipBeset::Active(); }
 
 CEquipBeset* OpenModule() {
   CEquipBeset* m = Module();
@@ -149,7 +150,7 @@ uint8_t BagCellOf(IItemObject* copy) { return ItemStateView(copy->GetState()).Ba
 void ShowTip(const char* text) { gems::ShowTipOf(Shared().tip, text); }
 
 bool ComposePanelOpen() {
-  CEquipCardCompose* compose = CEquipCardCompose::m_pSingleton;
+  CEquipCardCompose* compose = CEquipCardCompose::Active();
   return compose != nullptr && compose->IsOpen();
 }
 

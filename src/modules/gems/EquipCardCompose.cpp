@@ -85,7 +85,8 @@ constexpr size_t kItemTooltipChars = 1024;
 constexpr const char kNoItemSystem[] =
     "\xBB\xF1\xC8\xA1\xCE\xEF\xC6\xB7\xB9\xDC\xC0\xED\xC4\xA3\xBF\xE9\xCA\xA7\xB0\xDC\xA3\xA1";
 
-CEquipCardCompose* Module() { return CEquipCardCompose::m_pSingleton; }
+// Hooks and script functions reach the module only while it is started.
+CEquipCardCompose* Module() { return CEquipCardCompose::Active(); }
 
 // The module, only while its panel is open.
 CEquipCardCompose* OpenModule() {

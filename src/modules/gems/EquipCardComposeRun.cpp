@@ -60,7 +60,8 @@ void DrawCentred(IImage* image, const WidgetRect& r, int frame, int dx) {
   image->DrawFrameEx(x, y, frame, 0, -1);
 }
 
-CEquipCardCompose* Module() { return CEquipCardCompose::m_pSingleton; }
+// Hooks and script functions reach the module only while it is started.
+CEquipCardCompose* Module() { return CEquipCardCompose::Active(); }
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "modules/gems/EquipCardDecompose.h"
 
+#include "common/ModuleStartup.h"
+
 namespace gearloom {
 
 const EventMapEntry<CEquipCardDecompose> CEquipCardDecompose::kEventMap[] = {
@@ -8,8 +10,14 @@ const EventMapEntry<CEquipCardDecompose> CEquipCardDecompose::kEventMap[] = {
     {},
 };
 
-int CEquipCardDecompose::OnModuleStart(const ModuleEvent&) { return 0; }
+int CEquipCardDecompose::OnModuleStart(const ModuleEvent&) {
+  StartModule(*this, GetKernel());
+  return 0;
+}
 
-int CEquipCardDecompose::OnModuleStop(const ModuleEvent&) { return 0; }
+int CEquipCardDecompose::OnModuleStop(const ModuleEvent&) {
+  StopModule(*this);
+  return 0;
+}
 
 }  // namespace gearloom

@@ -1,5 +1,7 @@
 #include "modules/gems/EquipSplit.h"
 
+#include "common/ModuleStartup.h"
+
 namespace gearloom {
 
 const EventMapEntry<CEquipSplit> CEquipSplit::kEventMap[] = {
@@ -8,8 +10,14 @@ const EventMapEntry<CEquipSplit> CEquipSplit::kEventMap[] = {
     {},
 };
 
-int CEquipSplit::OnModuleStart(const ModuleEvent&) { return 0; }
+int CEquipSplit::OnModuleStart(const ModuleEvent&) {
+  StartModule(*this, GetKernel());
+  return 0;
+}
 
-int CEquipSplit::OnModuleStop(const ModuleEvent&) { return 0; }
+int CEquipSplit::OnModuleStop(const ModuleEvent&) {
+  StopModule(*this);
+  return 0;
+}
 
 }  // namespace gearloom

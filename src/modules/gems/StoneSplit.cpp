@@ -34,7 +34,8 @@ namespace {
 
 constexpr size_t kTooltipChars = 4095;
 
-CStoneSplit* Module() { return CStoneSplit::m_pSingleton; }
+// Hooks and script functions reach the module only while it is started.
+CStoneSplit* Module() { return CStoneSplit::Active(); }
 
 CStoneSplit* OpenModule() {
   CStoneSplit* m = Module();

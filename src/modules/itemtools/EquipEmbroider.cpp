@@ -1,5 +1,7 @@
 #include "modules/itemtools/EquipEmbroider.h"
 
+#include "common/ModuleStartup.h"
+
 namespace gearloom {
 
 const EventMapEntry<CEquipEmbroider> CEquipEmbroider::kEventMap[] = {
@@ -8,8 +10,14 @@ const EventMapEntry<CEquipEmbroider> CEquipEmbroider::kEventMap[] = {
     {},
 };
 
-int CEquipEmbroider::OnModuleStart(const ModuleEvent&) { return 0; }
+int CEquipEmbroider::OnModuleStart(const ModuleEvent&) {
+  StartModule(*this, GetKernel());
+  return 0;
+}
 
-int CEquipEmbroider::OnModuleStop(const ModuleEvent&) { return 0; }
+int CEquipEmbroider::OnModuleStop(const ModuleEvent&) {
+  StopModule(*this);
+  return 0;
+}
 
 }  // namespace gearloom

@@ -1,5 +1,7 @@
 #include "modules/itemtools/EquipLock.h"
 
+#include "common/ModuleStartup.h"
+
 namespace gearloom {
 
 const EventMapEntry<CEquipLock> CEquipLock::kEventMap[] = {
@@ -8,8 +10,14 @@ const EventMapEntry<CEquipLock> CEquipLock::kEventMap[] = {
     {},
 };
 
-int CEquipLock::OnModuleStart(const ModuleEvent&) { return 0; }
+int CEquipLock::OnModuleStart(const ModuleEvent&) {
+  StartModule(*this, GetKernel());
+  return 0;
+}
 
-int CEquipLock::OnModuleStop(const ModuleEvent&) { return 0; }
+int CEquipLock::OnModuleStop(const ModuleEvent&) {
+  StopModule(*this);
+  return 0;
+}
 
 }  // namespace gearloom

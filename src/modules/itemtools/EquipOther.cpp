@@ -1,5 +1,7 @@
 #include "modules/itemtools/EquipOther.h"
 
+#include "common/ModuleStartup.h"
+
 namespace gearloom {
 
 const EventMapEntry<CEquipOther> CEquipOther::kEventMap[] = {
@@ -8,8 +10,14 @@ const EventMapEntry<CEquipOther> CEquipOther::kEventMap[] = {
     {},
 };
 
-int CEquipOther::OnModuleStart(const ModuleEvent&) { return 0; }
+int CEquipOther::OnModuleStart(const ModuleEvent&) {
+  StartModule(*this, GetKernel());
+  return 0;
+}
 
-int CEquipOther::OnModuleStop(const ModuleEvent&) { return 0; }
+int CEquipOther::OnModuleStop(const ModuleEvent&) {
+  StopModule(*this);
+  return 0;
+}
 
 }  // namespace gearloom

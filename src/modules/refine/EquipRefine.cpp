@@ -139,8 +139,21 @@ const EventMapEntry<CEquipRefine> CEquipRefine::kEventMap[] = {
     {},
 };
 
-CEquipRefine::CEquipRefine() = default;
-CEquipRefine::~CEquipRefine() = default;
+CEquipRefine::CEquipRefine() {
+  requestMaterials.reserve(kReservedUnits);
+  materialCells.reserve(2 * kReservedUnits);
+  shownMaterials.reserve(kReservedUnits);
+}
+
+// The dialog's values live beside the singleton: a module made later must not find this
+// one's dialog open, its bag cells marked or its hover running.
+CEquipRefine::~CEquipRefine() {
+  ReleaseMaterialMarks();
+  ModuleWide& w = Shared();
+  w.refineDialogOpen = 0;
+  w.hoverCell = -1;
+  w.drawTick = 0;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Start-up and shut-down
@@ -221,6 +234,7 @@ void CEquipRefine::OpenPanel(uint8_t familyFlag) {
   }
   familyRefine = familyFlag;
   w.refineDialogOpen = 1;
+  ReleaseMaterialMarks();  // the grid that showed them is emptied
   if (IItemContainer* grid = DialogGrid()) grid->ClearAll();
   if (w.quorel != nullptr) {
     RefineAnimState = 0;
@@ -381,7 +395,7 @@ int CEquipRefine::OnChoiceCancelled(const ModuleEvent& e) {
 // Hooks
 
 int CEquipRefine::OnCellStateQuery(void* record, IWidget*) {
-  if (!Shared().refineDialogOpen || m_pSingleton == nullptr) return 0;
+  if (!Shared().refineDialogOpen || Active() == nullptr) return 0;
   CellStateAnswer answer;
   answer.flag26 = 1;  // the player may drag the item back out
   return AnswerCellState(record, kContainerWorkGrid, answer);
@@ -389,22 +403,22 @@ int CEquipRefine::OnCellStateQuery(void* record, IWidget*) {
 
 int CEquipRefine::OnCellTooltip(void* record, IWidget*) {
   const HookCellRecord r(record);
-  if (!r.valid() || !Shared().refineDialogOpen || m_pSingleton == nullptr ||
+  if (!r.valid() || !Shared().refineDialogOpen || Active() == nullptr ||
       r.container() != kContainerWorkGrid)
     return 0;
   ITessen* tessen = Shared().tessen;
   IItemObject* item = tessen != nullptr ? tessen->GetItemAt(kContainerWorkGrid, r.cell()) : nullptr;
   if (item != nullptr) {
-    if (IItem* view = item->GetView()) r.SetText(view->GetTooltip(nullptr, 0, 0));
+    if (IItem* view = item->GetView()) SetTooltipText(r, view->GetTooltip(nullptr, 0, 0));
   } else if (r.cell() == 0) {
-    r.SetText(TheHeaderConstants().refineImagesAndText[HeaderConstants::kRefineTooltip]);
+    SetTooltipText(r, TheHeaderConstants().refineImagesAndText[HeaderConstants::kRefineTooltip]);
   }
   return 1;
 }
 
 int CEquipRefine::OnCellDraw(void* record, IWidget*) {
   const HookDrawRecord r(record);
-  CEquipRefine* self = m_pSingleton;
+  CEquipRefine* self = Active();
   ModuleWide& w = Shared();
   if (!r.valid() || !w.refineDialogOpen || self == nullptr) return 0;
   IItemObject* item = w.tessen != nullptr ? w.tessen->GetItemAt(r.container(), r.cell()) : nullptr;
@@ -432,7 +446,7 @@ int CEquipRefine::OnCellDraw(void* record, IWidget*) {
 int CEquipRefine::OnCellDrop(void* record, IWidget*) {
   const HookDropRecord r(record);
   if (!r.valid()) return 1;
-  CEquipRefine* self = m_pSingleton;
+  CEquipRefine* self = Active();
   ModuleWide& w = Shared();
   if (!w.refineDialogOpen || self == nullptr || w.tessen == nullptr || w.oblen == nullptr) return 0;
   IItemObject* item = ContainerItem(Varrow(), r.sourceContainer(), r.sourceCell());
@@ -449,7 +463,7 @@ int CEquipRefine::OnCellDrop(void* record, IWidget*) {
 
 int CEquipRefine::OnCellMouseEnter(void* record, IWidget*) {
   const HookCellRecord r(record);
-  if (!r.valid() || !Shared().refineDialogOpen || m_pSingleton == nullptr) return 0;
+  if (!r.valid() || !Shared().refineDialogOpen || Active() == nullptr) return 0;
   IVarrow* varrow = Varrow();
   IItemObject* item = varrow != nullptr ? varrow->GetCellItem(r.container(), 0, r.cell()) : nullptr;
   Shared().hoverCell = item != nullptr && item->GetKind() == kKindEquipment ? 0 : -1;
@@ -458,7 +472,7 @@ int CEquipRefine::OnCellMouseEnter(void* record, IWidget*) {
 
 int CEquipRefine::OnCellMouseLeave(void* record, IWidget*) {
   const HookCellRecord r(record);
-  if (!r.valid() || !Shared().refineDialogOpen || m_pSingleton == nullptr) return 0;
+  if (!r.valid() || !Shared().refineDialogOpen || Active() == nullptr) return 0;
   Shared().hoverCell = -1;
   return 0;
 }
@@ -466,7 +480,7 @@ int CEquipRefine::OnCellMouseLeave(void* record, IWidget*) {
 // While the dialog is open every use of a bag item comes here.
 int CEquipRefine::OnCellUse(void* record, IWidget*) {
   const HookCellRecord r(record);
-  CEquipRefine* self = m_pSingleton;
+  CEquipRefine* self = Active();
   ModuleWide& w = Shared();
   if (!r.valid() || self == nullptr || !self->IsOpen() || w.tessen == nullptr || w.oblen == nullptr)
     return 0;
@@ -480,7 +494,7 @@ int CEquipRefine::OnCellUse(void* record, IWidget*) {
 // passes every check, the dialog being open among them.
 int CEquipRefine::OnMessageBoxClosed(void* record, IWidget*) {
   const HookMessageBoxRecord r(record);
-  CEquipRefine* self = m_pSingleton;
+  CEquipRefine* self = Active();
   if (!r.valid() || self == nullptr || r.boxId() != kConfirmBox) return 0;
   const int container = self->pendingContainer;
   const int cell = self->pendingCell;
@@ -564,7 +578,7 @@ void CEquipRefine::FillMaterials(uint8_t boundFlag) {
   if (source == nullptr) return;
   IItemObject* equipment = source->GetItemObject();
   const ResolvedMaterials r = ResolveMaterials(equipment, boundFlag);
-  MaterialList list;
+  MaterialList& list = shownMaterials;
   CollectMaterials(equipment, boundFlag, list);
 
   if (!list.empty()) {
@@ -608,6 +622,9 @@ void CEquipRefine::MarkMaterials(const MaterialList& list) {
 }
 
 void CEquipRefine::ReleaseMaterialMarks() {
+  if (std::none_of(std::begin(materialMarks), std::end(materialMarks),
+                   [](const MaterialMark& m) { return m.cell >= 0; }))
+    return;
   ITessen* tessen = Shared().tessen;
   IItemContainer* bag = tessen != nullptr ? tessen->GetContainer(kContainerBag) : nullptr;
   if (bag == nullptr) return;
@@ -676,18 +693,20 @@ int CEquipRefine::GetPlacedEquipLevel() {
 // Script functions
 
 int CEquipRefine::lua_Refine_SetOpen(lua_State* L) {
-  CEquipRefine* self = m_pSingleton;
+  CEquipRefine* self = Active();
   if (self == nullptr) return 0;
   const bool open = lua_tonumber(L, 1) != 0;
   Shared().refineDialogOpen = open ? 1 : 0;
   self->ClearEquipment();
+  self->ReleaseMaterialMarks();  // also when cell 0 was empty, so nothing refreshed them away
+  if (!open) self->SwitchAutoOff();
   IStateComponent* states = open ? nullptr : LocalPlayerStates(Shared().actors);
   if (states != nullptr) states->LeaveState(kRefiningState);
   return 0;
 }
 
 int CEquipRefine::lua_Refine_ClearEquip(lua_State* L) {
-  CEquipRefine* self = m_pSingleton;
+  CEquipRefine* self = Active();
   if (self == nullptr) return 0;
   lua_tonumber(L, 1);  // read, not used
   if (self->RefineAnimState == 0) self->ClearEquipment();
@@ -695,14 +714,14 @@ int CEquipRefine::lua_Refine_ClearEquip(lua_State* L) {
 }
 
 int CEquipRefine::lua_Refine_IsIdle(lua_State* L) {
-  CEquipRefine* self = m_pSingleton;
+  CEquipRefine* self = Active();
   if (self == nullptr) return 0;
   lua_pushnumber(L, self->RefineAnimState == 0 ? 1 : 0);
   return 1;
 }
 
 int CEquipRefine::lua_Refine_GetNextRowValue(lua_State* L) {
-  CEquipRefine* self = m_pSingleton;
+  CEquipRefine* self = Active();
   if (self == nullptr) return 0;
   IVarrow* varrow = Varrow();
   IItem* view = varrow != nullptr ? varrow->GetCellView(kContainerWorkGrid, 0, 0) : nullptr;
@@ -718,7 +737,7 @@ int CEquipRefine::lua_Refine_GetNextRowValue(lua_State* L) {
 }
 
 int CEquipRefine::lua_Refine_GetEquipInfoByte(lua_State* L) {
-  if (m_pSingleton == nullptr) return 0;
+  if (Active() == nullptr) return 0;
   IItemObject* item = PlacedSourceObject();
   int value = 0;
   if (IsEquipmentWithRecord(item))
@@ -728,7 +747,7 @@ int CEquipRefine::lua_Refine_GetEquipInfoByte(lua_State* L) {
 }
 
 int CEquipRefine::lua_Refine_GetRowValue(lua_State* L) {
-  CEquipRefine* self = m_pSingleton;
+  CEquipRefine* self = Active();
   if (self == nullptr) return 0;
   const RefineRowView row(self->LookupRefineRow(LuaIntArg(L, 1)));
   lua_pushnumber(L, row.Present() ? row.ScriptValue6() : 0);
@@ -736,19 +755,19 @@ int CEquipRefine::lua_Refine_GetRowValue(lua_State* L) {
 }
 
 int CEquipRefine::lua_Refine_ReleaseMaterials(lua_State*) {
-  if (CEquipRefine* self = m_pSingleton) self->ReleaseMaterialMarks();
+  if (CEquipRefine* self = Active()) self->ReleaseMaterialMarks();
   return 0;
 }
 
 int CEquipRefine::lua_Refine_GetIsFamilyRefine(lua_State* L) {
-  CEquipRefine* self = m_pSingleton;
+  CEquipRefine* self = Active();
   if (self == nullptr) return 0;
   lua_pushnumber(L, self->familyRefine);
   return 1;
 }
 
 int CEquipRefine::lua_Refine_UpdateUIStatus(lua_State*) {
-  if (CEquipRefine* self = m_pSingleton) self->RefreshDialog(1);
+  if (CEquipRefine* self = Active()) self->RefreshDialog(1);
   return 0;
 }
 

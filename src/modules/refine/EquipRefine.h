@@ -231,6 +231,8 @@ class CEquipRefine final : public TModule<CEquipRefine, IEquipRefine> {
   bool AutoRefineCanDo();
   void SetAutoParam(int type, int value);
   void SetAutoSwitch(bool on);
+  // Closing the dialog: the cycle goes off at once, with "OnAutoRefineStop" when it was on.
+  void SwitchAutoOff();
   void ReportAutoStop();
 
   // Steps of the run and the cycle (EquipRefineRun.cpp).
@@ -297,10 +299,13 @@ class CEquipRefine final : public TModule<CEquipRefine, IEquipRefine> {
   int32_t cost3AtStart = 0;
   int32_t usedTotals[3] = {};
 
-  // Scratch lists of the request's material units and of the bag search, kept so that a run
-  // allocates nothing once they have grown.
+  // Scratch lists of the request's material units, of the bag search and of the materials the
+  // grid shows, kept with the capacity reserved when the module is made, so that no run
+  // allocates (a table asking for more units than that grows them once).
+  static constexpr size_t kReservedUnits = 256;
   refine::MaterialList requestMaterials;
   std::vector<int32_t> materialCells;
+  refine::MaterialList shownMaterials;
 };
 
 }  // namespace gearloom

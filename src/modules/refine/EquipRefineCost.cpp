@@ -232,14 +232,14 @@ int CEquipRefine::PushDiscountInfoTable(lua_State* L) {
 }
 
 int CEquipRefine::lua_Refine_GetMoneyCost(lua_State* L) {
-  CEquipRefine* self = m_pSingleton;
+  CEquipRefine* self = Active();
   if (self == nullptr) return 0;
   lua_pushnumber(L, self->ComputeMoneyCost());
   return 1;
 }
 
 int CEquipRefine::lua_Refine_GetSkillDiscountInfo(lua_State* L) {
-  CEquipRefine* self = m_pSingleton;
+  CEquipRefine* self = Active();
   if (self == nullptr) return 0;
   return self->PushDiscountInfoTable(L);
 }

@@ -28,7 +28,9 @@ int GroupMaterialUnits(const refine::MaterialMark* units, int count, int limit, 
   const int taken = std::min(count, std::max(limit, 0));
   for (int i = 0; i < taken; ++i) {
     int g = 0;
-    while (g < groups && (out[g].container != units[i].container || out[g].cell != units[i].cell))
+    // An entry counts at most 255 units: a cell that supplies more takes further entries.
+    while (g < groups && (out[g].container != units[i].container || out[g].cell != units[i].cell ||
+                          out[g].units == kMaxEntryUnits))
       ++g;
     if (g == groups) {
       if (groups == room) return -1;
@@ -200,7 +202,7 @@ void CEquipRefine::FireStartNext() {
 }
 
 int CEquipRefine::OnWidgetFrameDraw(void* record, IWidget* widget) {
-  CEquipRefine* self = m_pSingleton;
+  CEquipRefine* self = Active();
   if (self == nullptr || record == nullptr) return 0;
   self->DrawRun(HookWidgetRecord(record).widget(), widget);
   return 0;
@@ -276,12 +278,9 @@ void CEquipRefine::HoldWorkFrame(IWidget* widget, const WidgetRect& r, int dx) {
 
 void CEquipRefine::DrawRequestState(IWidget* widget, const WidgetRect& r) {
   bool stopReported = false;
-  const bool sent = SendRefineRequest(stoneFlag, &stopReported);
+  const bool sent = SendRefineRequest(stoneFlag, &stopReported);  // waits in state 4 once sent
   HoldWorkFrame(widget, r, -2);
-  if (sent)
-    RefineAnimState = 4;
-  else
-    EndEmptyRun(stopReported);
+  if (!sent) EndEmptyRun(stopReported);
 }
 
 void CEquipRefine::EndEmptyRun(bool stopReported) {
@@ -456,6 +455,8 @@ bool CEquipRefine::SendRefineRequest(uint8_t withStone, bool* stopReported) {
     payload.PutRef(kReqEntries + 4 * k,
                    ItemRef::Make(w.tessen->GetContainerCode(groups[k].container), groups[k].cell,
                                  groups[k].units));
+  // The host may deliver the reply inside the post: the run must be waiting for it by then.
+  RefineAnimState = 4;
   SendRequest(*this, kRefineService, payload);
   return true;
 }
@@ -501,13 +502,8 @@ int CEquipRefine::OnServiceReply(const ModuleEvent& e) {
 }
 
 void CEquipRefine::PutBackEquipment(IItemObject* bagItem, int cell) {
-  IItemContainer* grid = DialogGrid();
-  ITessen* t = Shared().tessen;
-  if (grid == nullptr || t == nullptr || bagItem == nullptr) return;
-  IItemObject* copy = t->CreateItem(kKindDisplayCopy, bagItem->GetTemplateId());
-  grid->ClearCell(0);
-  grid->PutItem(0, copy, 1);
-  if (copy != nullptr && copy->GetView() != nullptr) copy->GetView()->SetSource(refine::kBag, cell);
+  // Without a copy from the host the grid is left as it is.
+  if (bagItem != nullptr) ShowDisplayCopy(Shared().tessen, DialogGrid(), 0, refine::kBag, cell);
 }
 
 int CEquipRefine::AddRefineStone(MaterialGroup* groups, int n) {
@@ -616,6 +612,14 @@ void CEquipRefine::SetAutoParam(int type, int value) {
   }
 }
 
+void CEquipRefine::SwitchAutoOff() {
+  if (autoSwitch != 1) return;
+  autoSwitch = 0;
+  stopPending = 0;
+  ReportAutoStop();
+  FireNoValues(refine::kEventAutoStop);
+}
+
 void CEquipRefine::SetAutoSwitch(bool on) {
   if (on) {
     autoSwitch = 1;
@@ -637,13 +641,13 @@ void CEquipRefine::SetAutoSwitch(bool on) {
 // ---- Script functions ----
 
 int CEquipRefine::lua_Refine_Start(lua_State*) {
-  CEquipRefine* self = m_pSingleton;
+  CEquipRefine* self = Active();
   if (self != nullptr) self->AskRefinePermission();
   return 0;
 }
 
 int CEquipRefine::lua_Refine_ResetAnim(lua_State*) {
-  CEquipRefine* self = m_pSingleton;
+  CEquipRefine* self = Active();
   if (self != nullptr) self->RefineAnimState = 0;
   return 0;
 }
@@ -651,13 +655,13 @@ int CEquipRefine::lua_Refine_ResetAnim(lua_State*) {
 int CEquipRefine::lua_AutoRefine_SetParam(lua_State* L) {
   const int type = LuaIntArg(L, 1);
   const int value = LuaIntArg(L, 2);
-  CEquipRefine* self = m_pSingleton;
+  CEquipRefine* self = Active();
   if (self != nullptr) self->SetAutoParam(type, value);
   return 0;
 }
 
 int CEquipRefine::lua_AutoRefine_ClearParam(lua_State*) {
-  CEquipRefine* self = m_pSingleton;
+  CEquipRefine* self = Active();
   if (self == nullptr) return 0;
   for (int i = 0; i < 3; ++i) self->budgets[i] = self->usedTotals[i] = 0;
   self->autoBuy = 0;
@@ -667,13 +671,13 @@ int CEquipRefine::lua_AutoRefine_ClearParam(lua_State*) {
 
 int CEquipRefine::lua_AutoRefine_SetSwitch(lua_State* L) {
   const bool on = lua_tonumber(L, 1) == 1;
-  CEquipRefine* self = m_pSingleton;
+  CEquipRefine* self = Active();
   if (self != nullptr) self->SetAutoSwitch(on);
   return 0;
 }
 
 int CEquipRefine::lua_AutoRefine_OpenOneCycle(lua_State*) {
-  CEquipRefine* self = m_pSingleton;
+  CEquipRefine* self = Active();
   if (self == nullptr) return 0;
   if (self->AutoRefineCanDo()) {
     self->AskRefinePermission();
@@ -684,7 +688,7 @@ int CEquipRefine::lua_AutoRefine_OpenOneCycle(lua_State*) {
 }
 
 int CEquipRefine::lua_AutoRefine_CanDo(lua_State* L) {
-  CEquipRefine* self = m_pSingleton;
+  CEquipRefine* self = Active();
   lua_pushnumber(L, self != nullptr && self->AutoRefineCanDo() ? 1 : 0);
   return 1;
 }

@@ -15,9 +15,12 @@ struct MaterialGroup {
   int32_t units = 0;
 };
 
-// Groups the first `limit` of `count` units ({container, cell} pairs, in list order) by cell.
-// Writes at most `room` groups and returns how many, or -1 when the units lie in more cells
-// than there is room for.
+// A request entry's count is one byte.
+inline constexpr int kMaxEntryUnits = 255;
+
+// Groups the first `limit` of `count` units ({container, cell} pairs, in list order) by cell,
+// at most kMaxEntryUnits units a group (a cell supplying more takes further groups). Writes
+// at most `room` groups and returns how many, or -1 when they need more room than there is.
 int GroupMaterialUnits(const refine::MaterialMark* units, int count, int limit, MaterialGroup* out,
                        int room);
 
