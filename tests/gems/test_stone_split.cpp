@@ -6,6 +6,7 @@
 #include <lua.hpp>
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -353,6 +354,11 @@ TEST_F(StoneSplitFixture, TheFrameIsCentredOnTheSelectedCell) {
   EXPECT_EQ(host.quorel.PlayDraw(7, 1), 1);  // empty, not selected
   EXPECT_EQ(host.render.draws.size(), 1u);
   EXPECT_EQ(host.tessen.itemDraws.size(), 1u);
+  // A rectangle at the end of the 32-bit range: the position wraps, nothing overflows.
+  host.quorel.PlayDraw(7, 2, {INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN});
+  ASSERT_EQ(host.render.draws.size(), 2u);
+  EXPECT_EQ(host.render.draws[1].x, -1073741847);  // 2^31 - 1 + 1073741803 - 1, wrapped
+  EXPECT_EQ(host.render.draws[1].y, 1073741809);   // -2^31 + (-2^31 - 30) / 2, wrapped
   Lua("lua_StoneSplit_SetOpen(0)");
   EXPECT_EQ(host.quorel.PlayDraw(7, 2), 0);
 }

@@ -298,9 +298,14 @@ int CStoneSplit::OnStoneSplitCellDraw(void* record, IWidget*) {
   IItem* view = item != nullptr ? item->GetView() : nullptr;
   if (view != nullptr) view->DrawItem(record, 0, 0, 0, 0, 0, 0, 0);
   IImage* frame = self->frameImage;
-  if (r.cell() == self->selectedCell && frame != nullptr)
-    frame->DrawFrame(r.x() + (r.width() - frame->GetWidth()) / 2 - 1,
-                     r.y() + (r.height() - frame->GetHeight()) / 2, 0);
+  if (r.cell() == self->selectedCell && frame != nullptr) {
+    // The host's rectangle may hold any 32-bit values: the sums are made in 64 bits and the
+    // position wraps to 32 as the host's own arithmetic would.
+    const int64_t x = int64_t{r.x()} + (int64_t{r.width()} - frame->GetWidth()) / 2 - 1;
+    const int64_t y = int64_t{r.y()} + (int64_t{r.height()} - frame->GetHeight()) / 2;
+    frame->DrawFrame(static_cast<int32_t>(static_cast<uint32_t>(x)),
+                     static_cast<int32_t>(static_cast<uint32_t>(y)), 0);
+  }
   return 1;
 }
 
