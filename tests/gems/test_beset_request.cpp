@@ -7,6 +7,7 @@
 
 #include "BesetFixture.h"
 #include "CaseTrace.h"
+#include "common/ItemRecords.h"
 
 namespace gearloom {
 namespace {
@@ -266,13 +267,15 @@ TEST_F(BesetPlaced, TheSocketedGemsTooltipIsBuiltFromItsTemplate) {
   host.quorel.PlayTooltip(7, 1, &text);
   EXPECT_EQ(text,
             "/F01/T01/C20Sapphire/C00\n\n/C27Socketed gem/C00\n"
-            "/C011000+15% Defence/C00\n/C011000+30 Strength/C00\n/C27A blue stone./C00\n");
+            "/C011000+15% Defence/C00\n/C011000+30 Strength/C00\n\n/C27A blue stone./C00\n");
 }
 
 TEST_F(BesetPlaced, TheBuiltTooltipReadsItsTextsInsideTheTemplateRecord) {
   standin::TemplateBuilder sapphire(kSapphire, 7);
-  // No NUL from byte 12 to the end of the record and beyond it.
-  for (size_t at = 12; at < 1200; ++at) sapphire.Byte(at, at < 775 ? 'x' : 'y');
+  // No NUL from byte 12 to the end of the host's bytes: a read of the texts that looked for
+  // one would run past them (the sanitizer build reports it).
+  for (size_t at = 12; at < standin::TemplateBuilder::kSize; ++at)
+    sapphire.Byte(at, at < ItemTemplateView::kBytes ? 'x' : 'y');
   host.tessen.AddTemplate(sapphire);
   Place();
   Lua("lua_EquipBeset_RemoveCell(1)");

@@ -626,7 +626,7 @@ void CEquipBeset::WriteTooltip(void* record, int cell) {
     if (name != nullptr) text.Add(name);
     text.Add(GL_STORED("/C00\n"));
   }
-  text.Add(GL_STORED("/C27"));
+  text.Add(GL_STORED("\n/C27"));
   text.Add(tpl.Text(kTemplateDescription, ItemTemplateView::kBytes - kTemplateDescription));
   text.Add(GL_STORED("/C00\n"));
   AnswerTooltip(record, text.c_str(), kItemTooltipChars);
