@@ -18,6 +18,8 @@ inline ParamKind EventParamKind(int event, int sub, int param) {
     return param == 1 || param == 3 ? ParamKind::kItem
            : param == 4             ? ParamKind::kRecord
                                     : ParamKind::kWord;
+  if (event == 2600 && sub == 1153)  // ActorUsedItem: {4 actor id; 12 item template id}
+    return param == 1 ? ParamKind::kRecord : ParamKind::kWord;
   return ParamKind::kWord;
 }
 

@@ -102,6 +102,7 @@ class Scenario {
            itemDraws = 0, countDraws = 0, lockChecks = 0, bufferSends = 0, packets = 0;
     size_t uiEffects = 0, models = 0, texts = 0, sprites = 0, itemLocks = 0;
     std::vector<size_t> uiEffectDraws;  // by effect
+    size_t useCalls = 0, bagCommands = 0;
   };
   Seen m_seen;
   // The item in the hand and the cells an item event points to (valid while delivered).

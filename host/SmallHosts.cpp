@@ -134,6 +134,7 @@ IActor* ActorHost::CreateActor(int actorId, int kind, int type, int a, int b, in
   auto actor = std::make_unique<Actor>();
   actor->appearanceA = a;
   actor->appearanceB = b;
+  actor->id = actorId;
   actor->hasModel = !createWithoutModel;
   actor->model.log = &modelCalls;
   actor->model.actorId = actorId;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,7 @@ class Actor final : public IActor {
   void SetAppearanceA(int value) override { appearanceA = value; }
   void SetAppearanceB(int value) override { appearanceB = value; }
   IRenderObject* GetRenderObject() override { return hasModel ? &model : nullptr; }
+  int GetActorId() override { return id; }
 
   StateComponent states;
   bool hasStates = true;
@@ -163,6 +165,7 @@ class Actor final : public IActor {
   int appearanceA = 0, appearanceB = 0;
   RenderObject model;
   bool hasModel = true;
+  int id = 0;
 };
 
 class ActorHost final : public HostModule<AdjustedHost<CActorHost>> {
@@ -174,8 +177,11 @@ class ActorHost final : public HostModule<AdjustedHost<CActorHost>> {
   IActor* CreateActor(int actorId, int kind, int type, int appearanceA, int appearanceB,
                       int zero) override;
 
+  bool IsActionBlocked() override { return blocked; }
+
   Actor player;
   bool hasPlayer = true;
+  bool blocked = false;  // IsActionBlocked's answer
   // Actors made by CreateActor, by id; a test may drop one as the host does.
   std::map<int, std::unique_ptr<Actor>> actors;
   int nextActorId = 1;
@@ -191,7 +197,14 @@ class ActorHost final : public HostModule<AdjustedHost<CActorHost>> {
 class SkillDataHost final : public HostModule<AdjustedHost<CSkillDataHost>> {
  public:
   const uint8_t* GetSkillRecord(int recordId) override;
+  void SetUseItemId(int v) override { useCalls.push_back("SetUseItemId " + std::to_string(v)); }
+  void SetUseContainer(int v) override {
+    useCalls.push_back("SetUseContainer " + std::to_string(v));
+  }
+  void SetUseCell(int v) override { useCalls.push_back("SetUseCell " + std::to_string(v)); }
+  void SetUseExtra(int v) override { useCalls.push_back("SetUseExtra " + std::to_string(v)); }
   std::map<int, std::vector<uint8_t>> records;  // by skill id * 1000 + level
+  std::vector<std::string> useCalls;            // the SetUse* calls, in order
 };
 
 class LuaTableHost final : public FieldRecorder<HostModule<CLuaTableHost>> {};
@@ -313,6 +326,13 @@ class RenderHost final : public HostModule<CRenderHost> {
   std::vector<ImageDraw> draws;
   std::vector<std::unique_ptr<Image>> images;
   std::vector<TextDraw> texts;  // every DrawText
+};
+
+// The menu flags of items: HasItemFlag answers true for the pairs given.
+class ItemFlagHost final : public HostModule<CItemFlagHost> {
+ public:
+  bool HasItemFlag(int itemId, int kind) override { return flags.count({itemId, kind}) != 0; }
+  std::set<std::pair<int, int>> flags;  // {item id, menu kind}
 };
 
 // Hosts registered under their names that answer nothing of their own yet.

@@ -55,7 +55,7 @@ class Host {
   SkillHost skills;
   CounterHostA counterA;
   CounterHostB counterB;
-  PlainHost<CItemFlagHost> itemFlags;
+  ItemFlagHost itemFlags;
   ExchangeGateHost exchangeGate;
   PacketHost packets;
   ItemLockHost itemLocks;

@@ -163,6 +163,7 @@ class IActor {
   virtual void SetAppearanceA(int value) = 0;
   virtual void SetAppearanceB(int value) = 0;
   virtual IRenderObject* GetRenderObject() = 0;  // null while the actor has no model
+  virtual int GetActorId() = 0;                  // the actor's id in the world
 
  protected:
   ~IActor() = default;
@@ -177,6 +178,7 @@ class CActorHost {
   // A new actor the host owns (kind 2, type 1001: a preview figure), or null.
   virtual IActor* CreateActor(int actorId, int kind, int type, int appearanceA, int appearanceB,
                               int zero) = 0;
+  virtual bool IsActionBlocked() = 0;  // true while the player may not use an item
 
  protected:
   ~CActorHost() = default;
@@ -218,6 +220,11 @@ class CSkillDataHost {
  public:
   // The skill data record of id skill id * 1000 + level (SkillDataRecord bytes), or null.
   virtual const uint8_t* GetSkillRecord(int recordId) = 0;
+  // The item the next UseItemRequest {2600, 1501} uses and where it lies; extra is -1.
+  virtual void SetUseItemId(int templateId) = 0;
+  virtual void SetUseContainer(int container) = 0;
+  virtual void SetUseCell(int cell) = 0;
+  virtual void SetUseExtra(int extra) = 0;
 
  protected:
   ~CSkillDataHost() = default;
@@ -273,7 +280,11 @@ class CCounterHostB : public IModule {
  public:
   virtual int GetOwnPoints() = 0;  // the player's third-resource points
 };
-class CItemFlagHost : public IModule {};
+class CItemFlagHost : public IModule {
+ public:
+  // True when the item id carries the menu flag of that menu kind.
+  virtual bool HasItemFlag(int itemId, int kind) = 0;
+};
 class CExchangeGateHost : public IModule {
  public:
   virtual bool CheckGate(int check) = 0;  // check 4: the exchange may take and give back its source
