@@ -36,6 +36,13 @@ enum : int {
   kDecomposeCharm = 3003,  // grade 4
   kSplitEquip = 2003,      // split key 1 (the tables' rows), may be refine-split
 };
+// Those of socketing and the stone split.
+enum : int {
+  kSocketGem = 5002,    // a gem of kind 7 that goes into position 0
+  kSocketedGem = 5103,  // a gem of kind 7 already socketed, lost when split
+  kSplitTool = 6002,    // the stone split tool
+  kHelmet = 2004,       // equipment that cannot be repaired, with two stones socketed
+};
 
 const int kContainers[] = {1,    2,    3,    7,    8,    19,   30,   67,   69,   94,    95, 109,
                            1513, 1514, 1515, 1516, 1650, 1652, 1810, 1031, 1230, 10000, 0,  -1};
@@ -91,6 +98,17 @@ World::World() {
   t.AddItem(1, 9, kSplitEquip, standin::StateBuilder().Equip(record)).traits.refineLevel = 3;
   t.AddItem(1, 10, kCardStone, {}, 2);
   t.AddItem(1, 11, kDecomposeCharm, {}, 2);
+  // Socketing and the stone split: a gem, the split tool and an equipment holding two stones.
+  t.AddTemplate(standin::TemplateBuilder(kSocketGem, 7).Name("Ruby").Level(4).Byte(604, 0));
+  t.AddTemplate(standin::TemplateBuilder(kSocketedGem, 7).Name("Opal").Level(2).Class(1));
+  t.AddTemplate(standin::TemplateBuilder(kSplitTool, 1).Name("Split Tool").Subtype(111));
+  t.AddTemplate(standin::TemplateBuilder(kHelmet, 2).Name("Helmet").Repairable(0));
+  const standin::EquipRecordBuilder stones =
+      standin::EquipRecordBuilder().Holes(3).Socket(0, kSocketedGem).Socket(1, 0).Socket(2, kGem);
+  t.AddItem(1, 12, kSocketGem, {}, 2);
+  t.AddItem(1, 13, kSplitTool, {}, 1);
+  t.AddItem(1, 14, kHelmet, standin::StateBuilder().Equip(stones));
+  t.AddItem(3, 1, kHelmet, standin::StateBuilder().Equip(stones));
   t.gold = t.money = t.secondMoney = 1000000;
   for (int id : {9, 10, 19, 22, 25, 37, 60, 73, 84, 100}) {
     std::vector<std::vector<uint8_t>> rows;

@@ -18,6 +18,7 @@
 #include "common/ItemRecords.h"
 #include "common/SkillData.h"
 #include "common/UIEventNames.h"
+#include "gearloom/modules/IEquipBeset.h"
 #include "gearloom/modules/IEquipCardCompose.h"
 #include "gearloom/modules/IEquipOther.h"
 #include "gearloom/modules/IEquipCardDecompose.h"
@@ -151,6 +152,10 @@ bool OpenPanelOf(IModule* module, Param arg) {
   }
   if (auto* decompose = dynamic_cast<IEquipCardDecompose*>(module)) {
     decompose->OpenPanel();
+    return true;
+  }
+  if (auto* beset = dynamic_cast<IEquipBeset*>(module)) {
+    beset->OpenPanel();
     return true;
   }
   return false;
@@ -301,8 +306,9 @@ const FieldSpec kItemFields[] = {{"container", N, X}, {"cell", N, X},   {"templa
                                  {"count", N, X},     {"bound", N, B},  {"equip", T, X},
                                  {"bytes", T, X},     {"traits", T, X}, {"guid", N, T},
                                  {"ints", T, X},      {"props", T, X},  {}};
-const FieldSpec kEquipFields[] = {
-    {"level", N, X}, {"quality", N, X}, {"enhancement", N, X}, {"holes", N, X}, {}};
+const FieldSpec kEquipFields[] = {{"level", N, X}, {"quality", N, X}, {"enhancement", N, X},
+                                  {"holes", N, X}, {"sockets", T, X}, {}};
+const FieldSpec kSocketFields[] = {{"hole", N, X}, {"gem", N, X}, {}};
 const FieldSpec kTraitFields[] = {
     {"expired", N, B},     {"busy", N, B},       {"quality", N, X},   {"grade", N, X},
     {"refineLevel", N, X}, {"condition", N, X},  {"equipPos", N, X},  {"lockable", N, B},
@@ -575,7 +581,7 @@ struct ScenarioLua {
     return 1;
   }
   // host.item{ container=1, cell=, template=id or {...}, count=1, bound=,
-  //            equip={ level=, quality=, enhancement=, holes= }, bytes={}, ints={},
+  //            equip={ level=, quality=, enhancement=, holes=, sockets= }, bytes={}, ints={},
   //            traits={...} }
   static int Item(lua_State* L, Scenario* s) {
     CheckTable(L, 1, "host.item", kItemFields);
@@ -598,6 +604,21 @@ struct ScenarioLua {
       if (HasField(L, e, "enhancement"))
         equip.Enhancement(static_cast<int8_t>(FieldInt(L, e, "enhancement", 0)));
       if (HasField(L, e, "holes")) equip.Holes(static_cast<uint8_t>(FieldInt(L, e, "holes", 0)));
+      // sockets={ {hole=, gem=}, ... }: the socket entries in order.
+      lua_getfield(L, e, "sockets");
+      if (lua_istable(L, -1)) {
+        const int n = static_cast<int>(lua_objlen(L, -1));
+        for (int i = 1; i <= n; ++i) {
+          lua_rawgeti(L, -1, i);
+          if (lua_istable(L, -1)) {
+            const int entry = lua_gettop(L);
+            equip.Socket(static_cast<int8_t>(FieldInt(L, entry, "hole", 0)),
+                         FieldInt(L, entry, "gem", 0));
+          }
+          lua_pop(L, 1);
+        }
+      }
+      lua_pop(L, 1);
       state.Equip(equip);
     }
     lua_pop(L, 1);
@@ -1330,6 +1351,16 @@ struct ScenarioLua {
       }
       return;
     }
+    if (std::strcmp(field, "sockets") == 0) {  // a list of {hole=, gem=}
+      lua_pushnil(L);
+      while (lua_next(L, t) != 0) {
+        if (lua_type(L, -2) != LUA_TNUMBER || lua_type(L, -1) != LUA_TTABLE)
+          luaL_error(L, "%s: sockets wants a list of {hole=, gem=}", what);
+        CheckFields(L, lua_gettop(L), "host.item socket", kSocketFields);
+        lua_pop(L, 1);
+      }
+      return;
+    }
     lua_pushnil(L);
     while (lua_next(L, t) != 0) {
       if (lua_type(L, -2) != LUA_TNUMBER || lua_type(L, -1) != LUA_TNUMBER)
@@ -1354,6 +1385,7 @@ struct ScenarioLua {
     return {FieldInt(L, index, "x", 0), FieldInt(L, index, "y", 0), FieldInt(L, index, "w", 0),
             FieldInt(L, index, "h", 0)};
   }
+
   // Table fields: numbers are clamped into the int range before they are converted.
   static int ClampInt(lua_Number n) {
     if (!(n == n)) return 0;
@@ -2019,6 +2051,7 @@ void Scenario::Collect(bool withDraws) {
   for (; n.lockChecks < host.wardel.checks.size(); ++n.lockChecks) {
     const LockCheck& c = host.wardel.checks[n.lockChecks];
     out.Add("lock check op " + std::to_string(c.op) + " type " + std::to_string(c.type) +
+            (c.hadBuffer && c.value != -1 ? " value " + std::to_string(c.value) : std::string()) +
             (c.hadBuffer ? ": " + HexBytes(c.bytes.data(), c.bytes.size()) : std::string()));
   }
   for (; n.bufferSends < host.requestBuffer.sends.size(); ++n.bufferSends) {

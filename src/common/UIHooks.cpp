@@ -25,7 +25,7 @@ int AnswerCellState(void* record, int container, const CellStateAnswer& answer) 
   HookCellRecord r(record);
   if (!r.valid() || r.container() != container) return 0;
   if (answer.flag24 >= 0) r.set_flag24(static_cast<uint8_t>(answer.flag24));
-  r.set_flag25(1);
+  if (answer.flag25 >= 0) r.set_flag25(static_cast<uint8_t>(answer.flag25));
   if (answer.flag26 >= 0) r.set_flag26(static_cast<uint8_t>(answer.flag26));
   if (answer.flag28 >= 0) r.set_flag28(static_cast<uint8_t>(answer.flag28));
   return 1;

@@ -26,11 +26,11 @@ inline const char* OneStringFormat() { return GL_STORED("%s"); }
 int AnswerCursorQuery(void* record, IQuorel* quorel, bool modeOn, const char* cursor);
 
 // The CellStateQuery flags a module writes on its own cells; -1 leaves a flag alone.
-// Byte 25 is always set to 1.
 struct CellStateAnswer {
   int flag24 = -1;
   int flag26 = 0;  // 1 on cells whose item the player may drag back out
   int flag28 = 1;
+  int flag25 = 1;  // 0 on a cell that shows nothing the player can use
 };
 
 // CellStateQuery for the module's container: writes the flags and returns 1; a null record

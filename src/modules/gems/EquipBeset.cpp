@@ -1,23 +1,716 @@
+// The socketing panel: start-up, carrying a gem, its use on an equipment with the checks and
+// the confirmation box, placing the copies, the refresh event, the request and reply, taking
+// items back, and the cell hooks with the built tooltip of a socketed gem.
 #include "modules/gems/EquipBeset.h"
 
-#include "common/ModuleStartup.h"
+#include <lua.hpp>
+
+#include <cstdio>
+#include <cstring>
+
+#include "common/ConfigTables.h"
+#include "common/Descramble.h"
+#include "common/HostCalls.h"
+#include "common/HostNames.h"
+#include "common/ItemDisplay.h"
+#include "common/ItemRecords.h"
+#include "common/LuaArgs.h"
+#include "common/Requests.h"
+#include "common/UIHooks.h"
+#include "gearloom/modules/IEquipCardDecompose.h"
+#include "modules/gems/EquipCardCompose.h"
+#include "modules/gems/GemsGrid.h"
 
 namespace gearloom {
+
+namespace beset {
+
+ModuleWide& Shared() {
+  static ModuleWide shared;
+  return shared;
+}
+
+int FirstFreeHoleOf(const uint8_t* equipRecord) {
+  const EquipRecordView record(equipRecord);
+  if (!record.Present()) return -1;
+  const int entries = record.SocketCount();
+  if (entries <= 0) return 0;
+  // Read as signed: a count of 0 or less means no hole at all.
+  const int holes = record.Bytes().S8(80);
+  if (holes <= 0) return -1;
+  for (int h = 0; h < holes; ++h) {
+    bool taken = false;
+    for (int i = 0; i < entries; ++i) {
+      const SocketEntryView entry = record.Socket(i);
+      if (!entry.Present()) break;
+      if (entry.Hole() != h) continue;
+      taken = entry.GemTemplateId() != 0;
+      break;
+    }
+    if (!taken) return h;
+  }
+  return -1;
+}
+
+}  // namespace beset
+
+using namespace beset;
+
+namespace {
+
+// Template bytes beyond the shared view: 12 the gem's name | 44 description | 49 s8 position of
+// an equipment | 592 three {s8 id; u8 type; u16 value} gem attributes | 604 17 s8 accepted
+// positions | 772 u8 choice of the refusal message.
+constexpr size_t kTemplateGemName = 12;
+constexpr size_t kTemplateDescription = 44;
+constexpr size_t kTemplatePosition = 49;
+constexpr size_t kTemplateAttrs = 592;
+constexpr size_t kTemplateAccepted = 604;
+constexpr int kAcceptedCount = 17;
+constexpr size_t kTemplateRefusalChoice = 772;
+constexpr int kGemAttrCount = 3;
+constexpr int kPercentType = 2;
+
+// BesetRequest, 138 bytes:
+//   0 4 | 1 ItemRef equipment | 5 ItemRef gem | 9 ItemRef charm (only with one) |
+//   13 u8 first free hole | 14 u8 option (0 with a charm)
+constexpr size_t kReqEquip = 1;
+constexpr size_t kReqGem = 5;
+constexpr size_t kReqCharm = 9;
+constexpr size_t kReqHole = 13;
+constexpr size_t kReqOption = 14;
+
+constexpr size_t kItemTooltipChars = 1024;
+constexpr size_t kHintChars = 128;
+
+// GBK: 物品已经过期，不能进行宝石镶嵌
+constexpr const char kExpiredText[] =
+    "\xCE\xEF\xC6\xB7\xD2\xD1\xBE\xAD\xB9\xFD\xC6\xDA\xA3\xAC\xB2\xBB\xC4\xDC\xBD\xF8\xD0\xD0\xB1"
+    "\xA6\xCA\xAF\xCF\xE2\xC7\xB6";
+// GBK: 此装备为不可修理装备，要进行精炼请确认。
+constexpr const char kNotRepairableText[] =
+    "\xB4\xCB\xD7\xB0\xB1\xB8\xCE\xAA\xB2\xBB\xBF\xC9\xD0\xDE\xC0\xED\xD7\xB0\xB1\xB8\xA3\xAC\xD2"
+    "\xAA\xBD\xF8\xD0\xD0\xBE\xAB\xC1\xB6\xC7\xEB\xC8\xB7\xC8\xCF\xA1\xA3";
+
+// Hooks and script functions reach the module only while it is started.
+CEquipBeset* Module() { return CEquipBeset::Active(); }
+
+CEquipBeset* OpenModule() {
+  CEquipBeset* m = Module();
+  return m != nullptr && Shared().open ? m : nullptr;
+}
+
+bool Carrying() {
+  CEquipBeset* m = Module();
+  return m != nullptr && m->carrying;
+}
+
+IVarrow* Varrow() { return VarrowOf(Shared().tessen); }
+IItemContainer* Grid() { return gems::WorkGrid(Shared().tessen); }
+IItemObject* GridItem(int cell) { return gems::WorkGridItem(Shared().tessen, cell); }
+IItem* GridView(int cell) { return gems::WorkGridView(Shared().tessen, cell); }
+
+IItemObject* CarriedGemItem() {
+  const GemLocation& at = Shared().carriedGem;
+  ITessen* tessen = Shared().tessen;
+  return tessen != nullptr ? tessen->GetItemAt(at.container, at.cell) : nullptr;
+}
+
+// The equipment the copy in cell 0 shows, through its view's source.
+IItem* EquipSourceView() {
+  IItem* view = GridView(kEquipCell);
+  return view != nullptr ? view->GetSourceItem() : nullptr;
+}
+
+const uint8_t* EquipRecordOf(IItem* view) {
+  return view != nullptr ? view->GetEquipRecord() : nullptr;
+}
+
+// The gem template id in the entry of hole 0 (0 when there is none).
+int32_t GemInHoleZero(const EquipRecordView& record) {
+  for (int i = 0; i < record.SocketCount(); ++i) {
+    const SocketEntryView entry = record.Socket(i);
+    if (!entry.Present()) break;
+    if (entry.Hole() == 0) return entry.GemTemplateId();
+  }
+  return 0;
+}
+
+bool HoldsGem(const EquipRecordView& record, int32_t gemId) {
+  for (int i = 0; i < record.SocketCount(); ++i) {
+    const SocketEntryView entry = record.Socket(i);
+    if (!entry.Present()) break;
+    if (entry.GemTemplateId() == gemId) return true;
+  }
+  return false;
+}
+
+uint8_t BagCellOf(IItemObject* copy) { return ItemStateView(copy->GetState()).BagCell(); }
+
+void ShowTip(const char* text) { gems::ShowTipOf(Shared().tip, text); }
+
+bool ComposePanelOpen() {
+  CEquipCardCompose* compose = CEquipCardCompose::Active();
+  return compose != nullptr && compose->IsOpen();
+}
+
+// A tooltip text built in place, cut at the limit.
+class TooltipText {
+ public:
+  void Add(std::string_view text) {
+    const size_t room = kItemTooltipChars - m_size;
+    const size_t n = text.size() < room ? text.size() : room;
+    if (n > 0) std::memcpy(m_text + m_size, text.data(), n);
+    m_size += n;
+    m_text[m_size] = '\0';
+  }
+  const char* c_str() const { return m_text; }
+
+ private:
+  char m_text[kItemTooltipChars + 1] = {};
+  size_t m_size = 0;
+};
+
+const HookRegistration kHooks[] = {
+    {kHookCellStateQuery, &CEquipBeset::OnBesetCellState, kContainerWorkGrid},
+    {kHookCellDraw, &CEquipBeset::OnBesetCellDraw, kContainerWorkGrid},
+    {kHookCellTooltip, &CEquipBeset::OnBesetCellTooltip, 0},
+    {kHookCursorQuery, &CEquipBeset::OnBesetCursorQuery, 0},
+    {kHookCell14, &CEquipBeset::OnBesetCellHook14, 0},
+    {kHookCellMouseEnter, &CEquipBeset::OnBesetCellMouseEnter, 0},
+    {kHookMessageBoxClosed, &CEquipBeset::OnBesetMessageBoxClosed, 0},
+};
+
+const ScriptFunction kFunctions[] = {
+    {[] { return GL_STORED("lua_EquipBeset_SetOpen"); }, &CEquipBeset::BesetSetOpen},
+    {[] { return GL_STORED("lua_EquipBeset_RemoveCell"); }, &CEquipBeset::BesetRemoveCell},
+    {[] { return GL_STORED("lua_EquipBeset_DoBeset"); }, &CEquipBeset::BesetDoBeset},
+    {[] { return GL_STORED("lua_EquipBeset_GetCost"); }, &CEquipBeset::BesetGetCost},
+    {[] { return GL_STORED("lua_EquipBeset_StopCarry"); }, &CEquipBeset::BesetStopCarry},
+    {[] { return "BesetGetCardLevel"; }, &CEquipBeset::BesetGetCardLevel},
+};
+
+template <class F>
+void WithStartup(F&& run) {
+  ModuleWide& w = Shared();
+  const HostLookup hosts[] = {
+      HostLookup::Stored(&hostname::StoredQuorel, &w.quorel, kLineHosts),
+      HostLookup::Stored(&hostname::RequestBufferHost, &w.requestBuffer, kLineHosts),
+      HostLookup::Stored(&hostname::StoredTessen, &w.tessen, kLineHosts),
+      HostLookup::Stored(&hostname::TipHost, &w.tip),
+      HostLookup::Stored(&hostname::ActorHost, &w.actors, kLineHosts),
+      HostLookup::Stored(&hostname::StoredOblen, &w.oblen, kLineHosts),
+      HostLookup::Stored(&hostname::StoredCadrix, &w.cadrix, kLineHosts),
+  };
+  ModuleStartup startup(kSourcePath, HostCheck::kSoft);
+  startup.Hosts(hosts).Quorel(&w.quorel).Hooks(kHooks).Functions(kFunctions);
+  run(startup);
+}
+
+}  // namespace
 
 const EventMapEntry<CEquipBeset> CEquipBeset::kEventMap[] = {
     {ModuleStart, &CEquipBeset::OnModuleStart},
     {ModuleStop, &CEquipBeset::OnModuleStop},
+    {ServiceReply, &CEquipBeset::OnServiceReply},
+    {MouseMoved, &CEquipBeset::OnMouseMoved},
+    {InventoryChanged, &CEquipBeset::OnInventoryChanged},
+    {ItemPicked, &CEquipBeset::OnItemPicked},
+    {ItemUsedOnTarget, &CEquipBeset::OnItemUsedOnTarget},
+    {PickCancelled, &CEquipBeset::OnPickCancelled},
     {},
 };
 
+// ---------------------------------------------------------------------------------------------
+// Start-up, shut-down and events
+
 int CEquipBeset::OnModuleStart(const ModuleEvent&) {
-  StartModule(*this, GetKernel());
+  WithStartup([this](const ModuleStartup& s) { StartModule(*this, GetKernel(), s); });
   return 0;
 }
 
 int CEquipBeset::OnModuleStop(const ModuleEvent&) {
-  StopModule(*this);
+  WithStartup([this](const ModuleStartup& s) { StopModule(*this, s); });
   return 0;
+}
+
+int CEquipBeset::OnServiceReply(const ModuleEvent& e) {
+  const ServerReply reply = ServerReply::Of(e);
+  if (!reply.Present() || reply.Operation() != kOperation) return 0;
+  ModuleWide& w = Shared();
+  if (reply.Result() != 0) {
+    ShowMessage(w.oblen, reply.Result());
+    return 1;
+  }
+  w.carriedGem = GemLocation{};
+  // Container 7 is this dialog's only while it is open.
+  if (w.open) {
+    Refresh();
+    IItemContainer* grid =
+        w.tessen != nullptr ? w.tessen->GetContainer(kContainerWorkGrid) : nullptr;
+    if (grid != nullptr) grid->ClearCell(kGemCell);
+  }
+  ShowMessage(w.oblen, kMsgDone);
+  return 1;
+}
+
+int CEquipBeset::OnMouseMoved(const ModuleEvent& e) {
+  return KeepCarryCursor(Shared().mouseOrigin, Shared().quorel, carrying, e);
+}
+
+int CEquipBeset::OnInventoryChanged(const ModuleEvent&) {
+  if (IsOpen()) Refresh();
+  return 0;
+}
+
+int CEquipBeset::OnItemPicked(const ModuleEvent& e) {
+  ItemLocation at;
+  if (e.p1 == 0 || !ItemLocation::Read(e.p2, &at)) return 0;
+  if (carrying) {
+    carrying = false;  // a second pick ends the carrying; the host takes the pick
+    return 0;
+  }
+  if (IsOpen() || ComposePanelOpen()) return 0;
+  IItemObject* item = ContainerItem(Varrow(), at.container, at.cell);
+  if (item == nullptr || !ItemTakeable(item)) return 0;
+  if (at.container != kContainerBag || item->GetKind() != kKindCard) return 0;
+  ModuleWide& w = Shared();
+  carrying = true;
+  w.carriedGem = GemLocation{kContainerBag, at.cell};
+  if (w.quorel != nullptr) w.quorel->SetCursor(CarryCursor());
+  return 1;
+}
+
+int CEquipBeset::OnItemUsedOnTarget(const ModuleEvent& e) {
+  ItemLocation at;
+  if (!ItemLocation::Read(e.p4, &at) || e.p1 == 0 || e.p3 == 0) return 0;
+  auto* hand = reinterpret_cast<IItemObject*>(e.p1);
+  auto* target = reinterpret_cast<IItemObject*>(e.p3);
+  if (hand->GetKind() != kKindCard || !carrying) return 0;
+  ModuleWide& w = Shared();
+  if (w.quorel != nullptr) w.quorel->RestoreCursor();
+  // A refusal leaves the gem on the cursor.
+  if (at.container == kContainerWorn) {
+    ShowMessage(w.oblen, kMsgWorn);
+    return 1;
+  }
+  if (at.container != kContainerBag) return 1;
+  switch (CheckUse(target, hand)) {
+    case UseCheck::kPlace:
+      PlaceItems(at.container, at.cell);
+      break;
+    case UseCheck::kConfirm:
+      ShowCheckMessageBox(w.quorel, kNotRepairableText, "Message", 4, 0, kConfirmBox);
+      pendingContainer = at.container;
+      pendingCell = at.cell;
+      break;
+    case UseCheck::kRefused:
+      break;
+  }
+  return 1;
+}
+
+int CEquipBeset::OnPickCancelled(const ModuleEvent&) {
+  carrying = false;
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The use checks and placing
+
+CEquipBeset::UseCheck CEquipBeset::CheckUse(IItemObject* target, IItemObject* hand) {
+  ModuleWide& w = Shared();
+  if (w.tessen == nullptr) return UseCheck::kRefused;
+  if (w.tessen->IsBusy(target) == 1 || w.tessen->IsBusy(hand) == 1) {
+    ShowMessage(w.oblen, kMsgBusy);
+    return UseCheck::kRefused;
+  }
+  if (w.tessen->IsExpired(target, 0) || w.tessen->IsExpired(hand, 0)) {
+    if (w.oblen != nullptr) w.oblen->ShowFormattedMessage(0, kMsgExpired, kExpiredText);
+    return UseCheck::kRefused;
+  }
+  if (target->GetKind() != kKindEquipment) {
+    ShowMessage(w.oblen, ComposePanelOpen() ? kMsgNotEquipmentComposing : kMsgNotEquipment);
+    return UseCheck::kRefused;
+  }
+  IItemObject* gem = CarriedGemItem();
+  IItem* view = target->GetView();
+  if (view == nullptr) return UseCheck::kRefused;
+  const bool canTake = view->CanTakeGem();
+  if (Grid() == nullptr || gem == nullptr || !canTake) {
+    if (canTake) return UseCheck::kRefused;
+    const ByteView tpl(target->GetTemplate(), ItemTemplateView::kBytes);
+    const bool first = tpl.Present() && tpl.U8(kTemplateRefusalChoice) == 0;
+    ShowMessage(w.oblen, first ? kMsgNoGemHere : kMsgNoGemHereOther);
+    return UseCheck::kRefused;
+  }
+  if (IsSameGemKind(view, gem)) {
+    ShowTip(GL_STORED("This equipment already holds a gem of that kind."));
+    return UseCheck::kRefused;
+  }
+  const uint8_t* targetTemplate = target->GetTemplate();
+  const uint8_t* gemTemplate = gem->GetTemplate();
+  if (targetTemplate == nullptr || gemTemplate == nullptr) return UseCheck::kRefused;
+  if (!IsPositionAccepted(targetTemplate, gemTemplate)) {
+    ShowMessage(w.oblen, kMsgPosition);
+    return UseCheck::kRefused;
+  }
+  return ItemTemplateView(targetTemplate).Repairable() ? UseCheck::kPlace : UseCheck::kConfirm;
+}
+
+bool CEquipBeset::IsSameGemKind(IItem* targetView, IItemObject* gem) {
+  const EquipRecordView record(EquipRecordOf(targetView));
+  const int32_t kind = gem->GetTemplateId() / 100;
+  for (int i = 0; i < record.SocketCount(); ++i) {
+    const SocketEntryView entry = record.Socket(i);
+    if (!entry.Present()) break;
+    if (entry.GemTemplateId() / 100 == kind) return true;
+  }
+  return false;
+}
+
+bool CEquipBeset::IsPositionAccepted(const uint8_t* targetTemplate, const uint8_t* gemTemplate) {
+  const int position = ByteView(targetTemplate, ItemTemplateView::kBytes).S8(kTemplatePosition);
+  if (position < 0 || position >= kWornPositions) return false;
+  const ByteView gem(gemTemplate, ItemTemplateView::kBytes);
+  for (int k = 0; k < kAcceptedCount; ++k)
+    if (gem.S8(kTemplateAccepted + static_cast<size_t>(k)) == position) return true;
+  return false;
+}
+
+void CEquipBeset::PlaceItems(int container, int cell) {
+  if (container == -1 || cell == -1) return;
+  ModuleWide& w = Shared();
+  IItemContainer* grid = Grid();
+  IItemObject* target = w.tessen != nullptr ? w.tessen->GetItemAt(container, cell) : nullptr;
+  IItemObject* gem = CarriedGemItem();
+  if (grid == nullptr || target == nullptr || gem == nullptr) return;
+  IItemObject* gemCopy = w.tessen->CreateItem(kKindDisplayCopy, gem->GetTemplateId());
+  IItemObject* equipCopy = w.tessen->CreateItem(kKindDisplayCopy, target->GetTemplateId());
+  carrying = false;
+  // The scripts hear of the dialog before the copies are in it.
+  ShowBesetDialog();
+  if (equipCopy != nullptr) {
+    grid->PutItem(kEquipCell, equipCopy, 1);
+    if (IItem* view = equipCopy->GetView()) view->SetSource(container, cell);
+  }
+  if (gemCopy != nullptr) {
+    grid->PutItem(kGemCell, gemCopy, 1);
+    if (IItem* view = gemCopy->GetView())
+      view->SetSource(w.carriedGem.container, w.carriedGem.cell);
+  }
+  Refresh();
+}
+
+void CEquipBeset::ShowBesetDialog() {
+  ModuleWide& w = Shared();
+  if (w.quorel == nullptr) return;
+  w.quorel->FireUIEvent(kEventOpenDialog, OneIntFormat(), 1);
+  w.open = true;
+}
+
+void CEquipBeset::Refresh() {
+  ModuleWide& w = Shared();
+  IItemContainer* grid = Grid();
+  IItem* view = GridView(kEquipCell);
+  IItemObject* copy = view != nullptr ? view->GetItemObject() : nullptr;
+  IItem* source = view != nullptr ? view->GetSourceItem() : nullptr;
+  const uint8_t* record = EquipRecordOf(source);
+  if (w.quorel == nullptr || grid == nullptr || copy == nullptr ||
+      copy->GetKind() != kKindDisplayCopy || record == nullptr)
+    return;
+  IItemObject* equip = grid->GetItem(kEquipCell);
+  IItemObject* gem = grid->GetItem(kGemCell);
+  const bool both = equip != nullptr && gem != nullptr;
+  const bool newGem = both && gem->GetTemplateId() != -1 &&
+                      !HoldsGem(EquipRecordView(record), gem->GetTemplateId());
+  int charmContainer = 0, charmCell = -1;
+  const bool charm = FindBesetCharm(&charmContainer, &charmCell);
+  bool mismatch = false;
+  if (both) {
+    const ByteView equipState(equip->GetState(), ItemStateView::kBytes);
+    const ByteView gemState(gem->GetState(), ItemStateView::kBytes);
+    mismatch = equipState.U8(15) == 0 && gemState.U8(15) != 0;
+  }
+  w.quorel->FireUIEvent(kEventUpdateDialog, GL_STORED("%d, %d, %d"), newGem ? 1 : 0, charm ? 1 : 0,
+                        mismatch ? 1 : 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The gem, the charm and the request
+
+int CEquipBeset::GetGemLevel() {
+  IItem* view = GridView(kGemCell);
+  IItem* source = view != nullptr ? view->GetSourceItem() : nullptr;
+  IItemObject* gem = source != nullptr ? source->GetItemObject() : nullptr;
+  if (gem == nullptr || gem->GetKind() != kKindCard) return -1;
+  const ItemTemplateView tpl(gem->GetTemplate());
+  return tpl.Present() ? tpl.Level() : -1;
+}
+
+bool CEquipBeset::FindBesetCharm(int* container, int* cell) {
+  *cell = -1;
+  const int level = GetGemLevel();
+  if (level == -1) return false;
+  *container = kContainerBag;
+  *cell =
+      FindCharmCell(Shared().tessen, kSubtypeSocketCharm, CharmGrade(kSubtypeSocketCharm, level));
+  return *cell != -1;
+}
+
+int CEquipBeset::FirstFreeHole(IItemObject* equipment) {
+  IItem* view = equipment != nullptr ? equipment->GetView() : nullptr;
+  return FirstFreeHoleOf(EquipRecordOf(view));
+}
+
+void CEquipBeset::SendBesetRequest(bool useCharm, uint8_t option) {
+  ModuleWide& w = Shared();
+  if (w.carriedGem.container == -1 || w.carriedGem.cell == -1) {
+    ShowTip(GL_STORED("Pick up a gem first."));
+    return;
+  }
+  IItemObject* equip = GridItem(kEquipCell);
+  IItemObject* gem = GridItem(kGemCell);
+  if (equip == nullptr || gem == nullptr) return;
+  RequestPayload payload(kOperation);
+  payload.Put8(kReqOption, useCharm ? 0 : option);
+  if (IItemObject* source = SourceObjectOf(equip))
+    payload.Put8(kReqHole, static_cast<uint8_t>(FirstFreeHole(source)));
+  payload.PutRef(kReqEquip, ItemRef::InBag(BagCellOf(equip), 1));
+  payload.PutRef(kReqGem, ItemRef::InBag(BagCellOf(gem), 1));
+  if (useCharm) {
+    int container = 0, cell = -1;
+    if (FindBesetCharm(&container, &cell) && w.tessen != nullptr)
+      payload.PutRef(kReqCharm, ItemRef::Make(w.tessen->GetContainerCode(container), cell, 1));
+  }
+  SendRequest(*this, kService, payload);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening
+
+int CEquipBeset::OpenPanel() {
+  ModuleWide& w = Shared();
+  IModuleManager* manager = Manager();
+  auto* decompose =
+      manager != nullptr
+          ? dynamic_cast<IEquipCardDecompose*>(manager->FindModule(GL_STORED("EquipCardDecompose")))
+          : nullptr;
+  if (decompose != nullptr && decompose->IsOpen()) {
+    ShowTip(GL_STORED("Close the other panel first."));
+    return 0;
+  }
+  if (IActor* player = LocalPlayerOf(w.actors)) {
+    IStateComponent* states = player->GetStateComponent();
+    if (states == nullptr || states->CanEnter(kSocketingState, 0, 0, 0, 0) == 0) {
+      ShowTip(GL_STORED("You cannot socket gems now."));
+      return 0;
+    }
+    states->EnterState(kSocketingState, 0, 0, 0, 0);
+  }
+  if (IItemContainer* grid = Grid()) grid->ClearAll();
+  w.carriedGem = GemLocation{};
+  return -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Taking items back
+
+void CEquipBeset::RemoveCell(int cell) {
+  if (cell != kEquipCell && cell != kGemCell) return;
+  ModuleWide& w = Shared();
+  IItemContainer* grid = Grid();
+  if (grid == nullptr || !grid->HasItem(cell)) {
+    if (w.quorel != nullptr) w.quorel->RestoreCursor();
+    return;
+  }
+  if (cell == kEquipCell) {
+    grid->ClearAll();
+    w.carriedGem = GemLocation{};
+    Refresh();
+  } else {
+    IItem* source = EquipSourceView();
+    if (source == nullptr) return;
+    const int32_t socketed = GemInHoleZero(EquipRecordView(source->GetEquipRecord()));
+    IItemObject* shown = grid->GetItem(kGemCell);
+    if (shown != nullptr && shown->GetTemplateId() != socketed) {
+      grid->ClearCell(kGemCell);
+      w.carriedGem = GemLocation{};
+      // What the cell shows now is the gem already in hole 0.
+      if (socketed != 0 && w.tessen != nullptr)
+        if (IItemObject* item = w.tessen->CreateItem(kKindCard, socketed))
+          grid->PutItem(kGemCell, item, 1);
+      Refresh();
+    }
+  }
+  if (w.quorel != nullptr) w.quorel->RestoreCursor();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hooks
+
+int CEquipBeset::OnBesetCellState(void* record, IWidget*) {
+  const HookCellRecord r(record);
+  if (!r.valid() || OpenModule() == nullptr || r.container() != kContainerWorkGrid) return 0;
+  if (r.cell() != kEquipCell && r.cell() != kGemCell) return 1;
+  CellStateAnswer answer;
+  // The gem cell counts only beside an equipment.
+  if (r.cell() == kGemCell && (GridView(kEquipCell) == nullptr || GridItem(kGemCell) == nullptr))
+    answer.flag25 = answer.flag28 = 0;
+  return AnswerCellState(record, kContainerWorkGrid, answer);
+}
+
+int CEquipBeset::OnBesetCellDraw(void* record, IWidget*) {
+  const HookDrawRecord r(record);
+  if (!r.valid() || OpenModule() == nullptr || r.container() != kContainerWorkGrid) return 0;
+  if (r.cell() != kEquipCell && r.cell() != kGemCell) return 0;
+  IItemObject* item = GridItem(r.cell());
+  IItem* view = item != nullptr ? item->GetView() : nullptr;
+  if (view != nullptr) view->DrawItem(record, 0, 0, 0, 0, 0, 0, 0);
+  return 0;
+}
+
+int CEquipBeset::OnBesetCellTooltip(void* record, IWidget*) {
+  const HookCellRecord r(record);
+  CEquipBeset* self = OpenModule();
+  if (!r.valid() || self == nullptr || r.container() != kContainerWorkGrid) return 0;
+  self->WriteTooltip(record, r.cell());
+  return 1;
+}
+
+void CEquipBeset::WriteTooltip(void* record, int cell) {
+  IItem* equipView = GridView(kEquipCell);
+  if (cell == kEquipCell) {
+    IItem* source = equipView != nullptr ? equipView->GetSourceItem() : nullptr;
+    IItemObject* equip = source != nullptr ? source->GetItemObject() : nullptr;
+    if (equip != nullptr && equip->GetKind() == kKindEquipment)
+      AnswerTooltip(record, equipView->GetTooltip(nullptr, 0, 0), kItemTooltipChars);
+    else
+      AnswerTooltip(record, GL_STORED("Put an equipment here"), kHintChars);
+    return;
+  }
+  IItemObject* gem = GridItem(kGemCell);
+  if (cell != kGemCell || equipView == nullptr || gem == nullptr) return;
+  // Without entries nothing is socketed: no gem id matches.
+  IItem* source = equipView->GetSourceItem();
+  const EquipRecordView equipRecord(EquipRecordOf(source));
+  const int32_t socketed =
+      equipRecord.SocketCount() > 0 ? equipRecord.Socket(0).GemTemplateId() : 0;
+  if (gem->GetTemplateId() != socketed) {
+    if (IItem* view = gem->GetView())
+      AnswerTooltip(record, view->GetTooltip(nullptr, 0, 0), kItemTooltipChars);
+    return;
+  }
+  const ByteView tpl(gem->GetTemplate(), ItemTemplateView::kBytes);
+  if (!tpl.Present()) return;
+  TooltipText text;
+  text.Add(GL_STORED("/F01/T01/C20"));
+  text.Add(tpl.Text(kTemplateGemName, ItemTemplateView::kBytes - kTemplateGemName));
+  text.Add(GL_STORED("/C00\n"));
+  text.Add("\n");
+  text.Add(GL_STORED("/C27Socketed gem/C00"));
+  text.Add("\n");
+  for (int k = 0; k < kGemAttrCount; ++k) {
+    const size_t at = kTemplateAttrs + 4 * static_cast<size_t>(k);
+    const int id = tpl.S8(at);
+    const int value = tpl.U16(at + 2);
+    if (id < 0 || value <= 0) continue;
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", value);
+    text.Add(GL_STORED("/C011000+"));
+    text.Add(number);
+    if (tpl.U8(at + 1) == kPercentType) text.Add(GL_STORED("%"));
+    text.Add(" ");
+    ITessen* tessen = Shared().tessen;
+    const char* name = tessen != nullptr ? tessen->GetAttrName(id) : nullptr;
+    if (name != nullptr) text.Add(name);
+    text.Add(GL_STORED("/C00\n"));
+  }
+  text.Add(GL_STORED("\n/C27"));
+  text.Add(tpl.Text(kTemplateDescription, ItemTemplateView::kBytes - kTemplateDescription));
+  text.Add(GL_STORED("/C00\n"));
+  AnswerTooltip(record, text.c_str(), kItemTooltipChars);
+}
+
+int CEquipBeset::OnBesetCursorQuery(void* record, IWidget*) {
+  return AnswerCarryCursorQuery(record, Shared().quorel, Carrying());
+}
+
+int CEquipBeset::OnBesetCellHook14(void* record, IWidget*) {
+  return AnswerCarryCell14(record, Shared().quorel, Shared().tessen, Carrying());
+}
+
+int CEquipBeset::OnBesetCellMouseEnter(void* record, IWidget*) {
+  return AnswerCarryMouseEnter(record, Shared().quorel, Shared().tessen, Carrying());
+}
+
+int CEquipBeset::OnBesetMessageBoxClosed(void* record, IWidget*) {
+  CEquipBeset* self = Module();
+  if (self == nullptr || !IsOwnMessageBox(record, kConfirmBox)) return 0;
+  // Either button places, but only what still passes the use checks: the bag may have
+  // changed while the box was up.
+  const int container = self->pendingContainer, cell = self->pendingCell;
+  self->pendingContainer = self->pendingCell = -1;
+  ITessen* tessen = Shared().tessen;
+  IItemObject* target = tessen != nullptr ? tessen->GetItemAt(container, cell) : nullptr;
+  IItemObject* gem = CarriedGemItem();
+  if (container != kContainerBag || target == nullptr || gem == nullptr ||
+      gem->GetKind() != kKindCard)
+    return 0;
+  if (self->CheckUse(target, gem) != UseCheck::kRefused) self->PlaceItems(container, cell);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Script functions
+
+int CEquipBeset::BesetSetOpen(lua_State* L) {
+  const bool nowOpen = lua_tonumber(L, 1) != 0;
+  CEquipBeset* self = Module();
+  if (self == nullptr) return 0;
+  ModuleWide& w = Shared();
+  w.open = nowOpen;
+  if (IItemContainer* grid = Grid()) grid->ClearAll();
+  if (nowOpen) return 0;
+  w.carriedGem = GemLocation{};
+  if (IStateComponent* states = LocalPlayerStates(w.actors)) states->LeaveState(kSocketingState);
+  return 0;
+}
+
+int CEquipBeset::BesetRemoveCell(lua_State* L) {
+  const int cell = LuaIntArg(L, 1);
+  if (CEquipBeset* self = Module()) self->RemoveCell(cell);
+  return 0;
+}
+
+int CEquipBeset::BesetDoBeset(lua_State* L) {
+  const bool wantCharm = lua_toboolean(L, 1) != 0;
+  const bool option = lua_tonumber(L, 2) != 0;
+  CEquipBeset* self = Module();
+  if (self == nullptr) return 0;
+  int container = 0, cell = -1;
+  const bool found = self->FindBesetCharm(&container, &cell);
+  self->SendBesetRequest(wantCharm && found, !found && option ? 1 : 0);
+  return 0;
+}
+
+int CEquipBeset::BesetGetCost(lua_State* L) {
+  CEquipBeset* self = Module();
+  if (self == nullptr) return 0;
+  lua_pushnumber(L, LevelCostOf(Shared().cadrix, self->GetGemLevel(), LevelCost::kSocket));
+  return 1;
+}
+
+int CEquipBeset::BesetStopCarry(lua_State*) {
+  if (CEquipBeset* self = Module()) self->carrying = false;
+  return 0;
+}
+
+int CEquipBeset::BesetGetCardLevel(lua_State* L) {
+  CEquipBeset* self = Module();
+  if (self == nullptr) return 0;
+  lua_pushnumber(L, self->GetGemLevel());
+  return 1;
 }
 
 }  // namespace gearloom

@@ -1,19 +1,132 @@
+// Gem socketing: a bag gem carried on the cursor and used on a bag equipment puts display
+// copies of both into work-grid cells 0 (equipment) and 1 (gem); the dialog's scripts ask for
+// the cost, take items back and send the socketing request with an optional charm.
 #pragma once
+
+#include <cstdint>
 
 #include "gearloom/modules/IEquipBeset.h"
 
+#include "common/ModuleStartup.h"
+#include "common/ToolCursor.h"
+#include "gearloom/host/hosts.h"
+#include "gearloom/host/items.h"
+#include "gearloom/host/tables.h"
+#include "gearloom/host/ui.h"
+
 namespace gearloom {
+
+namespace beset {
+
+inline constexpr const char kSourcePath[] = "GameLogic/Gearloom/EquipBeset.cpp";
+inline constexpr int kLineHosts = 146;
+
+inline constexpr int kSocketingState = 5;
+inline constexpr int kEquipCell = 0;
+inline constexpr int kGemCell = 1;
+inline constexpr int kConfirmBox = 24;
+inline constexpr int kService = 11;
+inline constexpr uint8_t kOperation = 4;
+
+// Messages of "Oblen".
+inline constexpr int kMsgDone = 20035;
+inline constexpr int kMsgNotEquipment = 20031;
+inline constexpr int kMsgPosition = 20128;
+inline constexpr int kMsgNoGemHere = 20129;
+inline constexpr int kMsgNoGemHereOther = 20147;
+inline constexpr int kMsgWorn = 20148;
+inline constexpr int kMsgNotEquipmentComposing = 20155;
+inline constexpr int kMsgBusy = 20158;
+inline constexpr int kMsgExpired = 53000;
+
+// UI events.
+inline constexpr int kEventOpenDialog = 64;    // "OnOpenEquipBesetDlg"
+inline constexpr int kEventUpdateDialog = 65;  // "OnUpdateEquipBeset"
+
+// Where the carried gem lies.
+struct GemLocation {
+  int container = -1;
+  int cell = -1;
+};
+
+// Values kept beside the singleton: the hosts found at ModuleStart, the dialog's open flag,
+// the carried gem and the first mouse position ever seen.
+struct ModuleWide {
+  IQuorel* quorel = nullptr;
+  CRequestBufferHost* requestBuffer = nullptr;  // looked up, not used
+  ITessen* tessen = nullptr;
+  CTipHost* tip = nullptr;
+  CActorHost* actors = nullptr;
+  IOblen* oblen = nullptr;
+  ICadrix* cadrix = nullptr;
+
+  bool open = false;
+  GemLocation carriedGem;
+  MouseOrigin mouseOrigin;
+};
+ModuleWide& Shared();
+
+// The first hole of an EquipRecord without a gem: 0 without socket entries, -1 without holes
+// or when every hole holds a gem. Entries past the record are not read.
+int FirstFreeHoleOf(const uint8_t* equipRecord);
+
+}  // namespace beset
 
 class CEquipBeset final : public TModule<CEquipBeset, IEquipBeset> {
  public:
   static const EventMapEntry<CEquipBeset> kEventMap[];
 
+  // IEquipBeset
+  int OpenPanel() override;
+  bool IsOpen() override { return beset::Shared().open; }
+
+  // Event handlers, rows of kEventMap in order.
   int OnModuleStart(const ModuleEvent& e);
   int OnModuleStop(const ModuleEvent& e);
+  int OnServiceReply(const ModuleEvent& e);
+  int OnMouseMoved(const ModuleEvent& e);
+  int OnInventoryChanged(const ModuleEvent& e);
+  int OnItemPicked(const ModuleEvent& e);
+  int OnItemUsedOnTarget(const ModuleEvent& e);
+  int OnPickCancelled(const ModuleEvent& e);
 
-  // Not built yet: the panel never opens.
-  int OpenPanel() override { return 0; }
-  bool IsOpen() override { return false; }
+  // Hook callbacks, in registration order.
+  static int OnBesetCellState(void* record, IWidget* widget);
+  static int OnBesetCellDraw(void* record, IWidget* widget);
+  static int OnBesetCellTooltip(void* record, IWidget* widget);
+  static int OnBesetCursorQuery(void* record, IWidget* widget);
+  static int OnBesetCellHook14(void* record, IWidget* widget);
+  static int OnBesetCellMouseEnter(void* record, IWidget* widget);
+  static int OnBesetMessageBoxClosed(void* record, IWidget* widget);
+
+  // Script functions, in registration order.
+  static int BesetSetOpen(lua_State* L);
+  static int BesetRemoveCell(lua_State* L);
+  static int BesetDoBeset(lua_State* L);
+  static int BesetGetCost(lua_State* L);
+  static int BesetStopCarry(lua_State* L);
+  static int BesetGetCardLevel(lua_State* L);
+
+  // What a use of the carried gem on a bag equipment comes to.
+  enum class UseCheck { kRefused, kPlace, kConfirm };
+  // The checks of a use on a bag target, with their messages and tips.
+  UseCheck CheckUse(IItemObject* target, IItemObject* hand);
+  void PlaceItems(int container, int cell);
+  void ShowBesetDialog();
+  void Refresh();
+  bool IsSameGemKind(IItem* targetView, IItemObject* gem);
+  bool IsPositionAccepted(const uint8_t* targetTemplate, const uint8_t* gemTemplate);
+  int GetGemLevel();
+  bool FindBesetCharm(int* container, int* cell);
+  int FirstFreeHole(IItemObject* equipment);
+  void SendBesetRequest(bool useCharm, uint8_t option);
+  void RemoveCell(int cell);
+  void WriteTooltip(void* record, int cell);
+
+  // Members, in this order.
+  int pendingContainer = -1;
+  int pendingCell = -1;
+  bool carrying = false;
 };
 
 }  // namespace gearloom

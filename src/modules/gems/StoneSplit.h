@@ -1,18 +1,116 @@
+// The stone split tool: the split tool picked in the bag arms the module with the carry cursor;
+// used on an equipment it opens the dialog, whose work grid shows the socketed stones in cells
+// 0 to 2; the scripts select one and split it through the safety-lock check.
 #pragma once
+
+#include <cstdint>
 
 #include "gearloom/modules/IStoneSplit.h"
 
+#include "common/ModuleStartup.h"
+#include "common/ToolCursor.h"
+#include "gearloom/host/hosts.h"
+#include "gearloom/host/items.h"
+#include "gearloom/host/render.h"
+#include "gearloom/host/tables.h"
+#include "gearloom/host/ui.h"
+
 namespace gearloom {
+
+namespace stonesplit {
+
+inline constexpr const char kSourcePath[] = "GameLogic/Gearloom/StoneSplit.cpp";
+inline constexpr int kLineHosts = 155;
+inline constexpr int kLineNoSelection = 316;
+
+inline constexpr int kStoneCells = 3;  // holes 0 to 2 show in cells 0 to 2
+inline constexpr int kClosingState = 5;
+inline constexpr uint8_t kOperation = 6;
+inline constexpr int kLockOperation = 7;
+inline constexpr int kMessageType = 22;
+inline constexpr int kLockValue = 13;
+
+inline constexpr int kMsgSplit = 20146;
+
+// UI events.
+inline constexpr int kEventOpenDialog = 168;    // "OnOpenStoneSplitDlg"
+inline constexpr int kEventUpdateDialog = 169;  // "OnUpdateStoneSplit"
+
+// StoneSplitRequest, 11 bytes at the start of the shared send buffer:
+//   0 6 | 1 ItemRef equipment | 5 ItemRef tool | 9 u8 selected cell | 10 0
+inline constexpr size_t kRequestBytes = 11;
+
+// Values kept beside the singleton: the hosts found at ModuleStart and the first mouse
+// position ever seen.
+struct ModuleWide {
+  IQuorel* quorel = nullptr;
+  CRequestBufferHost* requestBuffer = nullptr;
+  ITessen* tessen = nullptr;
+  CTipHost* tip = nullptr;
+  CActorHost* actors = nullptr;
+  IOblen* oblen = nullptr;
+  CRenderHost* render = nullptr;
+  IWardel* wardel = nullptr;
+  ICadrix* cadrix = nullptr;
+
+  MouseOrigin mouseOrigin;
+};
+ModuleWide& Shared();
+
+}  // namespace stonesplit
 
 class CStoneSplit final : public TModule<CStoneSplit, IStoneSplit> {
  public:
   static const EventMapEntry<CStoneSplit> kEventMap[];
 
+  // IStoneSplit
+  bool IsOpen() override { return open; }
+
+  // Event handlers, rows of kEventMap in order.
   int OnModuleStart(const ModuleEvent& e);
   int OnModuleStop(const ModuleEvent& e);
+  int OnServiceReply(const ModuleEvent& e);
+  int OnMouseMoved(const ModuleEvent& e);
+  int OnItemPicked(const ModuleEvent& e);
+  int OnItemUsedOnTarget(const ModuleEvent& e);
+  int OnPickCancelled(const ModuleEvent& e);
 
-  // Not built yet: the dialog never opens.
-  bool IsOpen() override { return false; }
+  // Hook callbacks, in registration order.
+  static int OnStoneSplitCellState(void* record, IWidget* widget);
+  static int OnStoneSplitCellDraw(void* record, IWidget* widget);
+  static int OnStoneSplitTooltip(void* record, IWidget* widget);
+  static int OnStoneSplitCursor(void* record, IWidget* widget);
+  static int OnStoneSplitCellHook14(void* record, IWidget* widget);
+  static int OnStoneSplitMouseEnter(void* record, IWidget* widget);
+
+  // Script functions, in registration order.
+  static int lua_SplitSetOpen(lua_State* L);
+  static int lua_SplitSelectCell(lua_State* L);
+  static int lua_SplitDoSplit(lua_State* L);
+  static int lua_SplitEndItemUse(lua_State* L);
+  static int IsDisappearStone(lua_State* L);
+  static int lua_SplitGetCost(lua_State* L);
+
+  // Clears the state; the work grid only when the dialog owned it.
+  void Reset(bool clearGrid);
+  void OpenDialog(int entries, int filled);
+  void ShowStones(IItemContainer* grid, const uint8_t* equipRecord, int container, int cell);
+  void RefreshSelection();
+  // The view of the selected cell, or null when none is selected.
+  IItem* SelectedView();
+  int GetSelectedStoneLevel();
+  bool IsSelectedStoneLost();
+  void SendStoneSplitRequest();
+
+  // Members, in this order.
+  bool armed = false;
+  bool open = false;
+  int equipContainer = -1;
+  int equipCell = -1;
+  int selectedCell = -1;
+  int toolContainer = -1;
+  int toolCell = -1;
+  IImage* frameImage = nullptr;
 };
 
 }  // namespace gearloom

@@ -1,0 +1,95 @@
+// The socketing panel's per-frame paths: the draw of each of its two cells, the cursor query
+// while carrying and a mouse move while carrying, each with the heap allocations it makes.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "CarryCursorBench.h"
+#include "CountingQuorel.h"
+#include "HeapCount.h"
+#include "StandinHost.h"
+#include "common/HostNames.h"
+#include "gearloom/exports.h"
+#include "gearloom/host/ui.h"
+#include "modules/gems/EquipBeset.h"
+
+namespace gearloom {
+namespace {
+
+constexpr int kRuby = 5010304;
+constexpr int kHelmet = 1200;
+
+// The ruby and the helmet placed in the dialog, and a second ruby carried.
+class BesetBench {
+ public:
+  BesetBench() {
+    host.Provide(hostname::kQuorel, &quorel);
+    host.tessen.AddTemplate(standin::TemplateBuilder(kRuby, 7).Level(4).Byte(604, 3));
+    host.tessen.AddTemplate(standin::TemplateBuilder(kHelmet, 2).Repairable(1).Byte(49, 3));
+    host.tessen.AddItem(1, 5, kRuby);
+    host.tessen.AddItem(1, 7, kRuby);
+    host.tessen.AddItem(
+        1, 6, kHelmet,
+        standin::StateBuilder().Equip(standin::EquipRecordBuilder().Holes(2).Socket(0, 5020101)));
+    module = host.BringUp(&CreateEquipBeset, "EquipBeset");
+    m = CSingleton<CEquipBeset>::m_pSingleton;
+    Pick(5);
+    IItemObject* gem = host.tessen.GetItemAt(1, 5);
+    int32_t target[2] = {1, 6};
+    standin::SendEvent(
+        module, ItemUsedOnTarget.event, ItemUsedOnTarget.sub, reinterpret_cast<Param>(gem), 0,
+        reinterpret_cast<Param>(host.tessen.GetItemAt(1, 6)), reinterpret_cast<Param>(target));
+    Pick(7);  // carried while the dialog is open: the pick was made before it opened
+    m->carrying = true;
+  }
+  void Pick(int cell) {
+    int32_t at[2] = {1, cell};
+    standin::SendEvent(module, ItemPicked.event, ItemPicked.sub,
+                       reinterpret_cast<Param>(host.tessen.GetItemAt(1, cell)),
+                       reinterpret_cast<Param>(at));
+  }
+
+  standin::Host host;
+  bench::CountingQuorel quorel;
+  IModule* module = nullptr;
+  CEquipBeset* m = nullptr;
+};
+
+BesetBench& Bench() {
+  static BesetBench bench;
+  return bench;
+}
+
+void BM_BesetCellDraw(benchmark::State& state) {
+  BesetBench& b = Bench();
+  uint8_t record[HookDrawRecord::kSize] = {};
+  const int32_t cell = static_cast<int32_t>(state.range(0));
+  record[16] = 7;
+  std::memcpy(record + 20, &cell, 4);
+  b.host.tessen.itemDraws.reserve(1 << 20);
+  long allocations = 0;
+  for (auto _ : state) {
+    const long before = bench::HeapAllocations();
+    CEquipBeset::OnBesetCellDraw(record, nullptr);
+    allocations += bench::HeapAllocations() - before;
+    if (b.host.tessen.itemDraws.size() > (1 << 19)) b.host.tessen.itemDraws.clear();
+  }
+  bench::ReportAllocations(state, allocations);
+}
+BENCHMARK(BM_BesetCellDraw)->Arg(0)->Arg(1)->ArgName("cell");
+
+void BM_BesetCursorQuery(benchmark::State& state) {
+  Bench();
+  bench::RunCursorQuery(state, &CEquipBeset::OnBesetCursorQuery);
+}
+BENCHMARK(BM_BesetCursorQuery);
+
+void BM_BesetMouseMoveCarrying(benchmark::State& state) {
+  BesetBench& b = Bench();
+  bench::RunMouseMoves(state, [&b](const ModuleEvent& e) { return b.m->OnMouseMoved(e); });
+}
+BENCHMARK(BM_BesetMouseMoveCarrying);
+
+}  // namespace
+}  // namespace gearloom

@@ -1,0 +1,32 @@
+// The work grid (container 7) of the gem dialogs, reached through "Tessen"'s "Varrow"; each
+// gives null without its host, container, item or view.
+#pragma once
+
+#include "common/HostCalls.h"
+#include "common/ItemRecords.h"
+#include "gearloom/host/items.h"
+
+namespace gearloom {
+namespace gems {
+
+inline IItemContainer* WorkGrid(ITessen* tessen) {
+  IVarrow* varrow = VarrowOf(tessen);
+  return varrow != nullptr ? varrow->GetContainer(kContainerWorkGrid, 0) : nullptr;
+}
+
+inline IItemObject* WorkGridItem(ITessen* tessen, int cell) {
+  IVarrow* varrow = VarrowOf(tessen);
+  return varrow != nullptr ? varrow->GetCellItem(kContainerWorkGrid, 0, cell) : nullptr;
+}
+
+inline IItem* WorkGridView(ITessen* tessen, int cell) {
+  IVarrow* varrow = VarrowOf(tessen);
+  return varrow != nullptr ? varrow->GetCellView(kContainerWorkGrid, 0, cell) : nullptr;
+}
+
+inline void ShowTipOf(CTipHost* tip, const char* text) {
+  if (tip != nullptr) tip->ShowTip(text);
+}
+
+}  // namespace gems
+}  // namespace gearloom
