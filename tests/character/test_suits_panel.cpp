@@ -300,6 +300,18 @@ TEST_F(SuitPanelTest, TabsMayBeDraggedOut) {
   EXPECT_EQ(other.flag25 + other.flag26 + other.flag28, 0);
 }
 
+TEST_F(SuitPanelTest, ARectangleAtTheEndsOfTheIntRangeDrawsWithoutOverflow) {
+  Send(SuitList({{2, "Court", {}}}));
+  host.render.texts.clear();
+  EXPECT_EQ(host.quorel.PlayDraw(kContainerSuitTabs, 2, {INT32_MAX, INT32_MAX, INT32_MAX, 36}), 0);
+  ASSERT_EQ(host.render.texts.size(), 1u);
+  // Worked out wide, then wrapped to 32 bits: x + (w - 24) / 2 - 2 and y + h - 17.
+  const int64_t x = INT32_MAX + (int64_t{INT32_MAX} - 24) / 2 - 2;
+  EXPECT_EQ(host.render.texts[0].x, static_cast<int>(static_cast<uint32_t>(x)));
+  EXPECT_EQ(host.render.texts[0].y,
+            static_cast<int>(static_cast<uint32_t>(int64_t{INT32_MAX} + 36 - 17)));
+}
+
 TEST_F(SuitPanelTest, TabLabelsAndTooltipsByNameLength) {
   struct Case {
     size_t length;

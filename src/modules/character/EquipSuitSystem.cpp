@@ -782,22 +782,27 @@ void CEquipSuitSystem::DrawSuitCell(void* record) {
     s = cell;
   if (s < 0) return;
   const int x = r.x(), y = r.y(), w = r.width(), h = r.height();
+  // The host's rectangle may lie anywhere in the int range: positions are worked out wide and
+  // wrap to 32 bits as the host's own arithmetic does.
+  const auto at = [](int64_t v) { return static_cast<int>(static_cast<uint32_t>(v)); };
+  const int64_t x64 = x, y64 = y, w64 = w, h64 = h;
   if (suitIcon != nullptr)
-    suitIcon->DrawImage(x + (w - suitIcon->GetWidth()) / 2 - 2, y + (h - suitIcon->GetHeight()) / 2,
-                        kWhite, 0);
+    suitIcon->DrawImage(at(x64 + (w64 - suitIcon->GetWidth()) / 2 - 2),
+                        at(y64 + (h64 - suitIcon->GetHeight()) / 2), kWhite, 0);
 
   const char* name = suits[s].name;
   const size_t length = strnlen(name, kNameBytes);
   if (length <= kLabelNameLimit && m_hosts.render != nullptr) {
     const int n = length < 4 ? static_cast<int>(length) : 4;
-    const int left = x + (w - 6 * n) / 2 - 2;
+    const int64_t left = x64 + (w64 - 6 * n) / 2 - 2;
+    const int top = at(y64 + h64 - 17);
     if (length > 0) {
-      m_hosts.render->DrawText(left, y + h - 17, 24, 12, name, kLabelSize, 0, kWhite,
+      m_hosts.render->DrawText(at(left), top, 24, 12, name, kLabelSize, 0, kWhite,
                                kLabelAlignCentre);
     } else {
       char number[12];
       std::snprintf(number, sizeof number, "%d", s + 1);
-      m_hosts.render->DrawText(left - 3, y + h - 17, 24, 12, number, kLabelSize, 0, kWhite,
+      m_hosts.render->DrawText(at(left - 3), top, 24, 12, number, kLabelSize, 0, kWhite,
                                kLabelAlignCentre);
     }
   }
@@ -806,7 +811,7 @@ void CEquipSuitSystem::DrawSuitCell(void* record) {
       m_hosts.viewRect == nullptr || cell != currentSuit)
     return;
   if (const int32_t* view = m_hosts.viewRect->GetViewRect()) {
-    selectionEffect->SetEffectPosition(x + view[0] - 1, y + view[1]);
+    selectionEffect->SetEffectPosition(at(x64 + view[0] - 1), at(y64 + view[1]));
     selectionEffect->DrawEffect();
   }
 }
