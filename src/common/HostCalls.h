@@ -16,10 +16,28 @@ inline IVarrow* VarrowOf(ITessen* tessen) {
   return tessen != nullptr ? tessen->GetVarrow() : nullptr;
 }
 
+// GetContainer (id, 0).
+inline IItemContainer* ContainerOf(IVarrow* varrow, int containerId) {
+  return varrow != nullptr ? varrow->GetContainer(containerId, 0) : nullptr;
+}
+
+inline IItemObject* ItemIn(IItemContainer* container, int cell) {
+  return container != nullptr ? container->GetItem(cell) : nullptr;
+}
+
+inline IItem* ViewOf(IItemObject* item) { return item != nullptr ? item->GetView() : nullptr; }
+
+inline const uint8_t* EquipRecordOf(IItem* view) {
+  return view != nullptr ? view->GetEquipRecord() : nullptr;
+}
+
+inline const uint8_t* StateOf(IItemObject* item) {
+  return item != nullptr ? item->GetState() : nullptr;
+}
+
 // The item in a cell of a container: GetContainer (id, 0), then GetItem (cell).
 inline IItemObject* ContainerItem(IVarrow* varrow, int containerId, int cell) {
-  IItemContainer* container = varrow != nullptr ? varrow->GetContainer(containerId, 0) : nullptr;
-  return container != nullptr ? container->GetItem(cell) : nullptr;
+  return ItemIn(ContainerOf(varrow, containerId), cell);
 }
 
 inline IActor* LocalPlayerOf(CActorHost* actors) {
