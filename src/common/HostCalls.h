@@ -4,12 +4,17 @@
 
 #include "gearloom/host/hosts.h"
 #include "gearloom/host/items.h"
+#include "gearloom/host/tables.h"
 
 namespace gearloom {
 
 // ShowSystemMessage (id, 0).
 inline void ShowMessage(IOblen* oblen, int id) {
   if (oblen != nullptr) oblen->ShowSystemMessage(id, 0);
+}
+
+inline IConfigTable* TableOf(ICadrix* cadrix, int id) {
+  return cadrix != nullptr ? cadrix->GetTable(id) : nullptr;
 }
 
 inline IVarrow* VarrowOf(ITessen* tessen) {
