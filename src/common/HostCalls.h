@@ -36,6 +36,10 @@ inline const uint8_t* EquipRecordOf(IItem* view) {
   return view != nullptr ? view->GetEquipRecord() : nullptr;
 }
 
+inline const uint8_t* TemplateOf(IItemObject* item) {
+  return item != nullptr ? item->GetTemplate() : nullptr;
+}
+
 inline const uint8_t* StateOf(IItemObject* item) {
   return item != nullptr ? item->GetState() : nullptr;
 }
