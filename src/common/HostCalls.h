@@ -26,6 +26,15 @@ inline IItemContainer* ContainerOf(IVarrow* varrow, int containerId) {
   return varrow != nullptr ? varrow->GetContainer(containerId, 0) : nullptr;
 }
 
+// GetContainer (id) of "Tessen".
+inline IItemContainer* ContainerOf(ITessen* tessen, int containerId) {
+  return tessen != nullptr ? tessen->GetContainer(containerId) : nullptr;
+}
+
+inline IItemObject* ItemAt(ITessen* tessen, int containerId, int cell) {
+  return tessen != nullptr ? tessen->GetItemAt(containerId, cell) : nullptr;
+}
+
 inline IItemObject* ItemIn(IItemContainer* container, int cell) {
   return container != nullptr ? container->GetItem(cell) : nullptr;
 }

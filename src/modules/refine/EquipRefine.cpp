@@ -246,7 +246,7 @@ IVarrow* CEquipRefine::Varrow() { return VarrowOf(Shared().tessen); }
 
 IItemContainer* CEquipRefine::DialogGrid() {
   IVarrow* varrow = Varrow();
-  return varrow != nullptr ? varrow->GetContainer(kContainerWorkGrid, 0) : nullptr;
+  return ContainerOf(varrow, kContainerWorkGrid);
 }
 
 void CEquipRefine::ClearEquipment() {
@@ -263,7 +263,7 @@ void CEquipRefine::ClearEquipment() {
 // The equipment cell
 
 bool CEquipRefine::CanRefineEquip(IItemObject* item) {
-  IItem* view = item != nullptr ? item->GetView() : nullptr;
+  IItem* view = ViewOf(item);
   if (view == nullptr || item->GetKind() != kKindEquipment) return false;
   const uint8_t* info = view->GetEquipInfo();
   if (info == nullptr || view->GetEquipRecord() == nullptr)
@@ -301,9 +301,7 @@ void CEquipRefine::TakeEquipment(IItemObject* item, int container, int cell, boo
   if (tpl == nullptr) return;
   if (!confirmed && !ItemTemplateView(tpl).Repairable()) {
     // Placed when the box closes, after the checks have run again on that cell.
-    if (w.quorel != nullptr)
-      w.quorel->ShowMessageBox(kNotRepairableText, "Message", 4, 0, kConfirmBox, 0, 0, 0,
-                               kMessageBoxTitle);
+    ShowCheckMessageBox(w.quorel, kNotRepairableText, "Message", 4, 0, kConfirmBox);
     pendingContainer = container;
     pendingCell = cell;
     return;
@@ -407,7 +405,7 @@ int CEquipRefine::OnCellTooltip(void* record, IWidget*) {
       r.container() != kContainerWorkGrid)
     return 0;
   ITessen* tessen = Shared().tessen;
-  IItemObject* item = tessen != nullptr ? tessen->GetItemAt(kContainerWorkGrid, r.cell()) : nullptr;
+  IItemObject* item = ItemAt(tessen, kContainerWorkGrid, r.cell());
   if (item != nullptr) {
     if (IItem* view = item->GetView()) SetTooltipText(r, view->GetTooltip(nullptr, 0, 0));
   } else if (r.cell() == 0) {
@@ -421,7 +419,7 @@ int CEquipRefine::OnCellDraw(void* record, IWidget*) {
   CEquipRefine* self = Active();
   ModuleWide& w = Shared();
   if (!r.valid() || !w.refineDialogOpen || self == nullptr) return 0;
-  IItemObject* item = w.tessen != nullptr ? w.tessen->GetItemAt(r.container(), r.cell()) : nullptr;
+  IItemObject* item = ItemAt(w.tessen, r.container(), r.cell());
 
   if (w.hoverCell == 0 && r.cell() == 0 && w.hoverImage != nullptr && w.clock != nullptr) {
     const int frames = w.hoverImage->FrameCount();
@@ -429,7 +427,7 @@ int CEquipRefine::OnCellDraw(void* record, IWidget*) {
       w.hoverImage->DrawFrame(r.x() - 4, r.y() - 4,
                               static_cast<int>(w.clock->GetTime() / kHoverFrameMs % frames));
   }
-  IItem* view = item != nullptr ? item->GetView() : nullptr;
+  IItem* view = ViewOf(item);
   if (r.container() != kContainerWorkGrid || view == nullptr) return 0;
   view->DrawItem(record, 0, 0, 0, 0, 0, 0, 0);
   if (r.cell() == 0) return 1;
@@ -538,7 +536,7 @@ bool CEquipRefine::CollectMaterials(IItemObject* item, uint8_t boundFlag, Materi
   list.clear();
   const ResolvedMaterials r = ResolveMaterials(item, boundFlag);
   ITessen* tessen = Shared().tessen;
-  IItemContainer* bag = tessen != nullptr ? tessen->GetContainer(kContainerBag) : nullptr;
+  IItemContainer* bag = ContainerOf(tessen, kContainerBag);
   if (r.unboundId <= 0 || r.need <= 0 || bag == nullptr) return false;
 
   // The bound cells, then the unbound ones, in one scratch array that keeps its storage.
@@ -561,8 +559,8 @@ bool CEquipRefine::CollectMaterials(IItemObject* item, uint8_t boundFlag, Materi
 
 void CEquipRefine::FillMaterials(uint8_t boundFlag) {
   ITessen* tessen = Shared().tessen;
-  IItemContainer* grid = tessen != nullptr ? tessen->GetContainer(kContainerWorkGrid) : nullptr;
-  IItemObject* placed = grid != nullptr ? grid->GetItem(0) : nullptr;
+  IItemContainer* grid = ContainerOf(tessen, kContainerWorkGrid);
+  IItemObject* placed = ItemIn(grid, 0);
   if (placed == nullptr || placed->GetView() == nullptr) return;
   const int level = GetPlacedEquipLevel();
   if (level == -1) return;
@@ -613,7 +611,7 @@ void CEquipRefine::MarkMaterials(const MaterialList& list) {
     if (!seen) materialMarks[marked++] = unit;
   }
   ITessen* tessen = Shared().tessen;
-  IItemContainer* bag = tessen != nullptr ? tessen->GetContainer(kContainerBag) : nullptr;
+  IItemContainer* bag = ContainerOf(tessen, kContainerBag);
   if (bag == nullptr) return;
   for (int i = 0; i < marked; ++i) {
     IItemObject* item = tessen->GetItemAt(materialMarks[i].container, materialMarks[i].cell);
@@ -626,7 +624,7 @@ void CEquipRefine::ReleaseMaterialMarks() {
                    [](const MaterialMark& m) { return m.cell >= 0; }))
     return;
   ITessen* tessen = Shared().tessen;
-  IItemContainer* bag = tessen != nullptr ? tessen->GetContainer(kContainerBag) : nullptr;
+  IItemContainer* bag = ContainerOf(tessen, kContainerBag);
   if (bag == nullptr) return;
   for (MaterialMark& m : materialMarks) {
     if (m.cell < 0) continue;
@@ -644,7 +642,7 @@ void CEquipRefine::RefreshDialog(uint8_t boundFlag) {
   IItemContainer* grid = DialogGrid();
   if (w.quorel == nullptr || grid == nullptr) return;
   IItemObject* placed = varrow->GetCellItem(kContainerWorkGrid, 0, 0);
-  IItem* view = placed != nullptr ? placed->GetView() : nullptr;
+  IItem* view = ViewOf(placed);
   if (view == nullptr) {
     w.quorel->FireUIEvent(kEventUpdateDialog, "%d, '%s', '%s', '%s', %d", 0, "", "", "", 0);
     ReleaseMaterialMarks();
@@ -675,7 +673,7 @@ IItemObject* CEquipRefine::PlacedSourceObject() {
 
 int CEquipRefine::CurrentRefineLevel() {
   IItemObject* source = PlacedSourceObject();
-  const uint8_t* state = source != nullptr ? source->GetState() : nullptr;
+  const uint8_t* state = StateOf(source);
   if (state == nullptr) return 0;
   // The host's record keeps the level worked with; an unset one is taken from byte 25.
   uint8_t* writable = const_cast<uint8_t*>(state);
@@ -685,7 +683,7 @@ int CEquipRefine::CurrentRefineLevel() {
 
 int CEquipRefine::GetPlacedEquipLevel() {
   ITessen* tessen = Shared().tessen;
-  IItemObject* placed = tessen != nullptr ? tessen->GetItemAt(kContainerWorkGrid, 0) : nullptr;
+  IItemObject* placed = ItemAt(tessen, kContainerWorkGrid, 0);
   return IsEquipmentWithRecord(SourceObjectOf(placed)) ? CurrentRefineLevel() : -1;
 }
 

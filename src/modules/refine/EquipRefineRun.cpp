@@ -151,12 +151,7 @@ int CEquipRefine::OnLockOperationGranted(const ModuleEvent& e) {
 }
 
 void CEquipRefine::SetConfirmProperty(int value) {
-  IQuorel* ui = Shared().quorel;
-  IWidget* widget = ui != nullptr ? ui->FindWidget(GL_STORED("EquipRefineDlg.Confirm")) : nullptr;
-  if (widget == nullptr) return;
-  WidgetProperty p(value);
-  p.property = kConfirmProperty;
-  widget->SetProperty(p);
+  SetWidgetProperty(Shared().quorel, GL_STORED("EquipRefineDlg.Confirm"), kConfirmProperty, value);
 }
 
 // ---- Animation ----
