@@ -106,6 +106,20 @@ struct ResolvedMaterials {
   int32_t unboundId = 0;
 };
 
+// The automatic cycle: its switch, its parameters from the scripts and what it has used.
+struct AutoCycle {
+  uint8_t on = 0;
+  uint8_t stopPending = 0;  // the cycle goes off once the run under way completes
+  int32_t targetLevel = 0;
+  int32_t budgets[3] = {};  // materials, money, third resource; -1 = unlimited third resource
+  uint8_t autoBuy = 0;
+  // What the run under way started with: the used totals grow by these when it succeeds.
+  int32_t needAtStart = 0;
+  int32_t cost2AtStart = 0;
+  int32_t cost3AtStart = 0;
+  int32_t usedTotals[3] = {};
+};
+
 // Values kept beside the singleton, shared by the callbacks.
 struct ModuleWide {
   // Hosts found at ModuleStart, never cleared.
@@ -286,18 +300,10 @@ class CEquipRefine final : public TModule<CEquipRefine, IEquipRefine> {
   int32_t milestoneIndex = 0;
   uint8_t milestonePending = 0;
   int32_t milestoneState = 0;
-  uint8_t autoSwitch = 0;
-  uint8_t stopPending = 0;
-  int32_t targetLevel = 0;
-  int32_t budgets[3] = {};
-  uint8_t autoBuy = 0;
-  int32_t need1 = 0;
-  int32_t needAtStart = 0;
-  int32_t cost2 = 0;
-  int32_t cost2AtStart = 0;
-  int32_t cost3 = 0;
-  int32_t cost3AtStart = 0;
-  int32_t usedTotals[3] = {};
+  int32_t need1 = 0;  // material units the placed equipment needs
+  int32_t cost2 = 0;  // money cost after the discount
+  int32_t cost3 = 0;  // third-resource cost
+  refine::AutoCycle cycle;
 
   // Scratch lists of the request's material units, of the bag search and of the materials the
   // grid shows, kept with the capacity reserved when the module is made, so that no run

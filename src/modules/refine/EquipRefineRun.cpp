@@ -193,7 +193,7 @@ void CEquipRefine::SetAnimState(int state) {
 }
 
 void CEquipRefine::FireStartNext() {
-  if (autoSwitch == 1) FireNoValues(refine::kEventAutoStartNext);
+  if (cycle.on == 1) FireNoValues(refine::kEventAutoStartNext);
 }
 
 int CEquipRefine::OnWidgetFrameDraw(void* record, IWidget* widget) {
@@ -215,9 +215,9 @@ void CEquipRefine::DrawRun(int widgetNumber, IWidget* widget) {
   unsigned advancing = 0;  // counters this draw steps, together, on the shared tick
   switch (RefineAnimState) {
     case 1:
-      needAtStart = need1;
-      cost2AtStart = cost2;
-      cost3AtStart = cost3;
+      cycle.needAtStart = need1;
+      cycle.cost2AtStart = cost2;
+      cycle.cost3AtStart = cost3;
       advancing = DrawLoop(widget, r, kImgStart, kCtrStart, -1, 2);
       break;
     case 2:
@@ -283,9 +283,9 @@ void CEquipRefine::EndEmptyRun(bool stopReported) {
   // run at once would send nothing again, for ever: the cycle stops here.
   RefineAnimState = 0;
   SetConfirmProperty(0);
-  if (autoSwitch != 1) return;
-  autoSwitch = 0;
-  stopPending = 0;
+  if (cycle.on != 1) return;
+  cycle.on = 0;
+  cycle.stopPending = 0;
   ReportAutoStop();
   if (!stopReported) FireNoValues(refine::kEventAutoStop);
 }
@@ -328,9 +328,9 @@ unsigned CEquipRefine::DrawResultState(IWidget* widget, const WidgetRect& r) {
     EndAnimState(kCtrResult, 6);
   }
   // A switch-off asked for during the run takes effect now; the run itself completes.
-  if (stopPending == 1) {
-    stopPending = 0;
-    autoSwitch = 0;
+  if (cycle.stopPending == 1) {
+    cycle.stopPending = 0;
+    cycle.on = 0;
     ReportAutoStop();
   }
   return advancing;
@@ -413,8 +413,8 @@ bool CEquipRefine::SendRefineRequest(uint8_t withStone, bool* stopReported) {
       w.tessen == nullptr)
     return false;
   RequestPayload payload(kRefineOperation);
-  payload.Put8(kReqTarget, autoSwitch == 1 ? static_cast<uint8_t>(targetLevel) : 0);
-  payload.Put8(kReqBuy, autoSwitch == 1 ? autoBuy : 0);
+  payload.Put8(kReqTarget, cycle.on == 1 ? static_cast<uint8_t>(cycle.targetLevel) : 0);
+  payload.Put8(kReqBuy, cycle.on == 1 ? cycle.autoBuy : 0);
   IItemObject* equip = items->GetCellItem(refine::kWorkGrid, 0, 0);
   IItemObject* firstMaterial = items->GetCellItem(refine::kWorkGrid, 0, 1);
   if (equip == nullptr || firstMaterial == nullptr || equip->GetView() == nullptr) return false;
@@ -430,8 +430,8 @@ bool CEquipRefine::SendRefineRequest(uint8_t withStone, bool* stopReported) {
   int limit = need;
   if (held < need) {
     // Short of units: the cycle may still send what there is and let the server buy the rest.
-    if (autoSwitch != 1 || !AutoRefineCanDo()) {
-      *stopReported = autoSwitch == 1;  // the check has fired "OnAutoRefineStop"
+    if (cycle.on != 1 || !AutoRefineCanDo()) {
+      *stopReported = cycle.on == 1;  // the check has fired "OnAutoRefineStop"
       if (w.tip != nullptr) w.tip->ShowTip(GL_STORED("Not enough refine material"));
       return false;
     }
@@ -487,9 +487,9 @@ int CEquipRefine::OnServiceReply(const ModuleEvent& e) {
   PostProgress(*this, result == 0 ? kProgressSucceeded : kProgressFailed);
   lastSuccess = result == 0 ? 1 : 0;
   if (milestoneState == 1) milestoneState = result == 0 ? 0 : 2;
-  AddToTotal(usedTotals[0], needAtStart);
-  AddToTotal(usedTotals[1], cost2AtStart);
-  AddToTotal(usedTotals[2], cost3AtStart);
+  AddToTotal(cycle.usedTotals[0], cycle.needAtStart);
+  AddToTotal(cycle.usedTotals[1], cycle.cost2AtStart);
+  AddToTotal(cycle.usedTotals[2], cycle.cost3AtStart);
   ClearMaterialCells();
   RefineAnimState = 5;
   SetConfirmProperty(0);
@@ -555,17 +555,17 @@ bool CEquipRefine::AutoRefineCanDo() {
   f.points = w.counterB != nullptr ? w.counterB->GetOwnPoints() : 0;
   FireRemainingBudgets();
   f.level = CurrentRefineLevel();
-  f.targetLevel = targetLevel;
+  f.targetLevel = cycle.targetLevel;
   f.boundChoice = boundChoice;
   f.unboundCount = unboundCount;
   f.boundCount = boundCount;
   f.need = need1;
-  f.autoBuy = autoBuy == 1;
+  f.autoBuy = cycle.autoBuy == 1;
   f.cost2 = cost2;
   f.cost3 = cost3;
   for (int i = 0; i < 3; ++i) {
-    f.budgets[i] = budgets[i];
-    f.used[i] = usedTotals[i];
+    f.budgets[i] = cycle.budgets[i];
+    f.used[i] = cycle.usedTotals[i];
   }
   if (JudgeAutoRefine(f).Pass()) return true;
   FireNoValues(refine::kEventAutoStop);
@@ -575,32 +575,33 @@ bool CEquipRefine::AutoRefineCanDo() {
 void CEquipRefine::FireRemainingBudgets() {
   IQuorel* ui = Shared().quorel;
   if (ui == nullptr) return;
-  ui->FireUIEvent(
-      refine::kEventAutoUpdateUI, "%d, %d, %d", RemainingBudget(budgets[0], usedTotals[0]),
-      RemainingBudget(budgets[1], usedTotals[1]), RemainingBudget(budgets[2], usedTotals[2]));
+  ui->FireUIEvent(refine::kEventAutoUpdateUI, "%d, %d, %d",
+                  RemainingBudget(cycle.budgets[0], cycle.usedTotals[0]),
+                  RemainingBudget(cycle.budgets[1], cycle.usedTotals[1]),
+                  RemainingBudget(cycle.budgets[2], cycle.usedTotals[2]));
 }
 
 void CEquipRefine::ReportAutoStop() {
   FireRemainingBudgets();
-  usedTotals[0] = usedTotals[1] = usedTotals[2] = 0;
+  cycle.usedTotals[0] = cycle.usedTotals[1] = cycle.usedTotals[2] = 0;
 }
 
 void CEquipRefine::SetAutoParam(int type, int value) {
   switch (type) {
     case 1:
-      budgets[0] = value;
+      cycle.budgets[0] = value;
       break;
     case 2:
-      budgets[1] = value;
+      cycle.budgets[1] = value;
       break;
     case 3:
-      budgets[2] = value;
+      cycle.budgets[2] = value;
       break;
     case 5:
-      autoBuy = value == 1 ? 1 : 0;
+      cycle.autoBuy = value == 1 ? 1 : 0;
       break;
     case 6:
-      targetLevel = value;
+      cycle.targetLevel = value;
       break;
     default:
       break;  // 4 and the rest: nothing
@@ -608,27 +609,27 @@ void CEquipRefine::SetAutoParam(int type, int value) {
 }
 
 void CEquipRefine::SwitchAutoOff() {
-  if (autoSwitch != 1) return;
-  autoSwitch = 0;
-  stopPending = 0;
+  if (cycle.on != 1) return;
+  cycle.on = 0;
+  cycle.stopPending = 0;
   ReportAutoStop();
   FireNoValues(refine::kEventAutoStop);
 }
 
 void CEquipRefine::SetAutoSwitch(bool on) {
   if (on) {
-    autoSwitch = 1;
-    stopPending = 0;  // cancels a deferred stop
+    cycle.on = 1;
+    cycle.stopPending = 0;  // cancels a deferred stop
     return;
   }
-  if (stopPending == 1) {
+  if (cycle.stopPending == 1) {
     // Stop now; the pending flag stays, so the run's result state still carries it out.
-    autoSwitch = 0;
+    cycle.on = 0;
     ReportAutoStop();
   } else if (RefineAnimState >= 1 && RefineAnimState <= 4) {
-    stopPending = 1;  // the run under way completes with the cycle on
+    cycle.stopPending = 1;  // the run under way completes with the cycle on
   } else {
-    autoSwitch = 0;
+    cycle.on = 0;
     ReportAutoStop();
   }
 }
@@ -658,9 +659,9 @@ int CEquipRefine::lua_AutoRefine_SetParam(lua_State* L) {
 int CEquipRefine::lua_AutoRefine_ClearParam(lua_State*) {
   CEquipRefine* self = Active();
   if (self == nullptr) return 0;
-  for (int i = 0; i < 3; ++i) self->budgets[i] = self->usedTotals[i] = 0;
-  self->autoBuy = 0;
-  self->autoSwitch = 0;
+  for (int i = 0; i < 3; ++i) self->cycle.budgets[i] = self->cycle.usedTotals[i] = 0;
+  self->cycle.autoBuy = 0;
+  self->cycle.on = 0;
   return 0;
 }
 
