@@ -24,26 +24,44 @@ ModuleWide& Shared() {
   return shared;
 }
 
-const ScriptFunction kLuaFunctions[kLuaFunctionCount] = {
+}  // namespace refine
+
+using namespace refine;
+
+namespace {
+
+int OnCellStateQuery(void* record, IWidget* widget);
+int OnCellTooltip(void* record, IWidget* widget);
+int OnCellMouseEnter(void* record, IWidget* widget);
+int OnCellMouseLeave(void* record, IWidget* widget);
+int OnCellUse(void* record, IWidget* widget);
+int OnMessageBoxClosed(void* record, IWidget* widget);
+int lua_Refine_ClearEquip(lua_State* L);
+int lua_Refine_IsIdle(lua_State* L);
+int lua_Refine_GetNextRowValue(lua_State* L);
+int lua_Refine_GetEquipInfoByte(lua_State* L);
+int lua_Refine_GetRowValue(lua_State* L);
+int lua_Refine_ReleaseMaterials(lua_State* L);
+int lua_Refine_GetIsFamilyRefine(lua_State* L);
+int lua_Refine_UpdateUIStatus(lua_State* L);
+
+// Script functions in registration order; the first ten go under stored names.
+const ScriptFunction kLuaFunctions[] = {
     {[] { return GL_STORED("lua_EquipRefine_Start"); }, &CEquipRefine::lua_Refine_Start},
     {[] { return GL_STORED("lua_EquipRefine_SetOpen"); }, &CEquipRefine::lua_Refine_SetOpen},
-    {[] { return GL_STORED("lua_EquipRefine_ClearEquip"); }, &CEquipRefine::lua_Refine_ClearEquip},
+    {[] { return GL_STORED("lua_EquipRefine_ClearEquip"); }, &lua_Refine_ClearEquip},
     {[] { return GL_STORED("lua_EquipRefine_GetMoneyCost"); },
      &CEquipRefine::lua_Refine_GetMoneyCost},
-    {[] { return GL_STORED("lua_EquipRefine_IsIdle"); }, &CEquipRefine::lua_Refine_IsIdle},
-    {[] { return GL_STORED("lua_EquipRefine_GetNextRowValue"); },
-     &CEquipRefine::lua_Refine_GetNextRowValue},
-    {[] { return GL_STORED("lua_EquipRefine_GetEquipInfoByte"); },
-     &CEquipRefine::lua_Refine_GetEquipInfoByte},
-    {[] { return GL_STORED("lua_EquipRefine_GetRowValue"); },
-     &CEquipRefine::lua_Refine_GetRowValue},
-    {[] { return GL_STORED("lua_EquipRefine_ReleaseMaterials"); },
-     &CEquipRefine::lua_Refine_ReleaseMaterials},
+    {[] { return GL_STORED("lua_EquipRefine_IsIdle"); }, &lua_Refine_IsIdle},
+    {[] { return GL_STORED("lua_EquipRefine_GetNextRowValue"); }, &lua_Refine_GetNextRowValue},
+    {[] { return GL_STORED("lua_EquipRefine_GetEquipInfoByte"); }, &lua_Refine_GetEquipInfoByte},
+    {[] { return GL_STORED("lua_EquipRefine_GetRowValue"); }, &lua_Refine_GetRowValue},
+    {[] { return GL_STORED("lua_EquipRefine_ReleaseMaterials"); }, &lua_Refine_ReleaseMaterials},
     {[] { return GL_STORED("lua_EquipRefine_ResetAnim"); }, &CEquipRefine::lua_Refine_ResetAnim},
     {[] { return "lua_Refine_GetSkillDiscountInfo"; },
      &CEquipRefine::lua_Refine_GetSkillDiscountInfo},
-    {[] { return "lua_Refine_GetIsFamilyRefine"; }, &CEquipRefine::lua_Refine_GetIsFamilyRefine},
-    {[] { return "lua_Refine_UpdateUIStatus"; }, &CEquipRefine::lua_Refine_UpdateUIStatus},
+    {[] { return "lua_Refine_GetIsFamilyRefine"; }, &lua_Refine_GetIsFamilyRefine},
+    {[] { return "lua_Refine_UpdateUIStatus"; }, &lua_Refine_UpdateUIStatus},
     {[] { return "lua_AutoRefine_SetParam"; }, &CEquipRefine::lua_AutoRefine_SetParam},
     {[] { return "lua_AutoRefine_ClearParam"; }, &CEquipRefine::lua_AutoRefine_ClearParam},
     {[] { return "lua_AutoRefine_SetSwitch"; }, &CEquipRefine::lua_AutoRefine_SetSwitch},
@@ -51,24 +69,18 @@ const ScriptFunction kLuaFunctions[kLuaFunctionCount] = {
     {[] { return "lua_AutoRefine_CanDo"; }, &CEquipRefine::lua_AutoRefine_CanDo},
 };
 
-}  // namespace refine
-
-using namespace refine;
-
-namespace {
-
 // Hooks in registration order.
 const HookRegistration kHooks[] = {
-    {kHookCellStateQuery, &CEquipRefine::OnCellStateQuery, kContainerWorkGrid},
-    {kHookCellTooltip, &CEquipRefine::OnCellTooltip, 0},
+    {kHookCellStateQuery, &OnCellStateQuery, kContainerWorkGrid},
+    {kHookCellTooltip, &OnCellTooltip, 0},
     {kHookCellDraw, &CEquipRefine::OnCellDraw, kContainerWorkGrid},
     {kHookCellDrop, &CEquipRefine::OnCellDrop, 0},
-    {kHookCellMouseEnter, &CEquipRefine::OnCellMouseEnter, 0},
-    {kHookCellMouseLeave, &CEquipRefine::OnCellMouseLeave, 0},
-    {kHookCellUse, &CEquipRefine::OnCellUse, 0},
+    {kHookCellMouseEnter, &OnCellMouseEnter, 0},
+    {kHookCellMouseLeave, &OnCellMouseLeave, 0},
+    {kHookCellUse, &OnCellUse, 0},
     {kHookWidgetFrameDraw, &CEquipRefine::OnWidgetFrameDraw, 57},
     {kHookWidgetFrameDraw, &CEquipRefine::OnWidgetFrameDraw, 58},
-    {kHookMessageBoxClosed, &CEquipRefine::OnMessageBoxClosed, 0},
+    {kHookMessageBoxClosed, &OnMessageBoxClosed, 0},
 };
 
 // GBK: 装备已过期，不可精炼
@@ -218,6 +230,241 @@ int CEquipRefine::OnModuleStop(const ModuleEvent&) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Events
+
+int CEquipRefine::OnItemMessage(const ModuleEvent&) {
+  if (Shared().refineDialogOpen) RefillMaterials(boundAllowed);
+  return 0;
+}
+
+int CEquipRefine::OnIgnoredEvent(const ModuleEvent&) { return 0; }
+
+int CEquipRefine::OnChoiceSelected(const ModuleEvent& e) {
+  if (e.p1 != kBoundChoiceDialog) return 0;
+  boundAllowed = e.p2 == 1 ? 1 : 0;
+  PostEventEx(ChoiceAccepted.event, ChoiceAccepted.sub, 1, 0, 0, 0, 0);
+  return 0;
+}
+
+int CEquipRefine::OnChoiceConfirmed(const ModuleEvent& e) {
+  if (e.p1 != kBoundChoiceDialog) return 0;
+  boundChoice = e.p2 == 1 ? 1 : 0;
+  boundAllowed = static_cast<uint8_t>(boundChoice);  // the flag the refills and request use
+  RefillMaterials(boundAllowed);
+  return 0;
+}
+
+int CEquipRefine::OnChoiceCancelled(const ModuleEvent& e) {
+  if (e.p1 == kBoundChoiceDialog) ClearEquipment();
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hooks
+
+namespace {
+int OnCellStateQuery(void* record, IWidget*) {
+  if (!Shared().refineDialogOpen || CEquipRefine::Active() == nullptr) return 0;
+  CellStateAnswer answer;
+  answer.flag26 = 1;  // the player may drag the item back out
+  return AnswerCellState(record, kContainerWorkGrid, answer);
+}
+
+int OnCellTooltip(void* record, IWidget*) {
+  const HookCellRecord r(record);
+  if (!r.valid() || !Shared().refineDialogOpen || CEquipRefine::Active() == nullptr ||
+      r.container() != kContainerWorkGrid)
+    return 0;
+  ITessen* tessen = Shared().tessen;
+  IItemObject* item = ItemAt(tessen, kContainerWorkGrid, r.cell());
+  if (item != nullptr) {
+    if (IItem* view = item->GetView()) SetTooltipText(r, view->GetTooltip(nullptr, 0, 0));
+  } else if (r.cell() == 0) {
+    SetTooltipText(r, TheHeaderConstants().refineImagesAndText[HeaderConstants::kRefineTooltip]);
+  }
+  return 1;
+}
+}  // namespace
+
+int CEquipRefine::OnCellDraw(void* record, IWidget*) {
+  const HookDrawRecord r(record);
+  CEquipRefine* self = Active();
+  ModuleWide& w = Shared();
+  if (!r.valid() || !w.refineDialogOpen || self == nullptr) return 0;
+  IItemObject* item = ItemAt(w.tessen, r.container(), r.cell());
+
+  if (w.hoverCell == 0 && r.cell() == 0 && w.hoverImage != nullptr && w.clock != nullptr) {
+    const int frames = w.hoverImage->FrameCount();
+    if (frames > 0)
+      w.hoverImage->DrawFrame(r.x() - 4, r.y() - 4,
+                              static_cast<int>(w.clock->GetTime() / kHoverFrameMs % frames));
+  }
+  IItem* view = ViewOf(item);
+  if (r.container() != kContainerWorkGrid || view == nullptr) return 0;
+  view->DrawItem(record, 0, 0, 0, 0, 0, 0, 0);
+  if (r.cell() == 0) return 1;
+  if (item->GetKind() != kKindDisplayCopy) {  // the placeholder: no unit at all
+    w.tessen->DrawCount(record, 0, kRed, 0);
+    return 1;
+  }
+  // Every material cell shows the units held; red on the first when they are too few.
+  const int count = self->unboundCount + (self->boundAllowed == 1 ? self->boundCount : 0);
+  w.tessen->DrawCount(record, count, item->GetProp(kPropShortOfUnits) != 0 ? kRed : kWhite, 0);
+  return 1;
+}
+
+int CEquipRefine::OnCellDrop(void* record, IWidget*) {
+  const HookDropRecord r(record);
+  if (!r.valid()) return 1;
+  CEquipRefine* self = Active();
+  ModuleWide& w = Shared();
+  if (!w.refineDialogOpen || self == nullptr || w.tessen == nullptr || w.oblen == nullptr) return 0;
+  IItemObject* item = ContainerItem(Varrow(), r.sourceContainer(), r.sourceCell());
+  if (item == nullptr || item->GetView() == nullptr) return 0;
+  if (r.sourceContainer() == kContainerBag && r.targetContainer() == kContainerWorkGrid &&
+      r.targetCell() == 0) {
+    self->TakeEquipment(item, r.sourceContainer(), r.sourceCell(), false);
+    return 1;
+  }
+  if (r.sourceContainer() == kContainerWorn && r.targetContainer() == kContainerWorkGrid)
+    ShowMessage(Shared().oblen, kMsgFromWorn);
+  return 0;
+}
+
+namespace {
+int OnCellMouseEnter(void* record, IWidget*) {
+  const HookCellRecord r(record);
+  if (!r.valid() || !Shared().refineDialogOpen || CEquipRefine::Active() == nullptr) return 0;
+  IVarrow* varrow = CEquipRefine::Varrow();
+  IItemObject* item = varrow != nullptr ? varrow->GetCellItem(r.container(), 0, r.cell()) : nullptr;
+  Shared().hoverCell = item != nullptr && item->GetKind() == kKindEquipment ? 0 : -1;
+  return 0;
+}
+
+int OnCellMouseLeave(void* record, IWidget*) {
+  const HookCellRecord r(record);
+  if (!r.valid() || !Shared().refineDialogOpen || CEquipRefine::Active() == nullptr) return 0;
+  Shared().hoverCell = -1;
+  return 0;
+}
+
+// While the dialog is open every use of a bag item comes here.
+int OnCellUse(void* record, IWidget*) {
+  const HookCellRecord r(record);
+  CEquipRefine* self = CEquipRefine::Active();
+  ModuleWide& w = Shared();
+  if (!r.valid() || self == nullptr || !self->IsOpen() || w.tessen == nullptr || w.oblen == nullptr)
+    return 0;
+  IItemObject* item = ContainerItem(CEquipRefine::Varrow(), r.container(), r.cell());
+  if (item == nullptr || CEquipRefine::DialogGrid() == nullptr || r.container() != kContainerBag)
+    return 0;
+  self->TakeEquipment(item, r.container(), r.cell(), false);
+  return 1;
+}
+
+// Either button places the item, but only what the cell holds now and only when it still
+// passes every check, the dialog being open among them.
+int OnMessageBoxClosed(void* record, IWidget*) {
+  const HookMessageBoxRecord r(record);
+  CEquipRefine* self = CEquipRefine::Active();
+  if (!r.valid() || self == nullptr || r.boxId() != kConfirmBox) return 0;
+  const int container = self->pendingContainer;
+  const int cell = self->pendingCell;
+  self->pendingContainer = -1;
+  self->pendingCell = -1;
+  if (container == -1 || cell == -1 || !Shared().refineDialogOpen || Shared().tessen == nullptr)
+    return 0;
+  IItemObject* item = ContainerItem(CEquipRefine::Varrow(), container, cell);
+  if (item != nullptr) self->TakeEquipment(item, container, cell, true);
+  return 0;
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Script functions
+
+int CEquipRefine::lua_Refine_SetOpen(lua_State* L) {
+  CEquipRefine* self = Active();
+  if (self == nullptr) return 0;
+  const bool open = lua_tonumber(L, 1) != 0;
+  Shared().refineDialogOpen = open ? 1 : 0;
+  self->ClearEquipment();
+  self->ReleaseMaterialMarks();  // also when cell 0 was empty, so nothing refreshed them away
+  if (!open) self->SwitchAutoOff();
+  IStateComponent* states = open ? nullptr : LocalPlayerStates(Shared().actors);
+  if (states != nullptr) states->LeaveState(kRefiningState);
+  return 0;
+}
+
+namespace {
+int lua_Refine_ClearEquip(lua_State* L) {
+  CEquipRefine* self = CEquipRefine::Active();
+  if (self == nullptr) return 0;
+  lua_tonumber(L, 1);  // read, not used
+  if (self->RefineAnimState == 0) self->ClearEquipment();
+  return 0;
+}
+
+int lua_Refine_IsIdle(lua_State* L) {
+  CEquipRefine* self = CEquipRefine::Active();
+  if (self == nullptr) return 0;
+  lua_pushnumber(L, self->RefineAnimState == 0 ? 1 : 0);
+  return 1;
+}
+
+int lua_Refine_GetNextRowValue(lua_State* L) {
+  CEquipRefine* self = CEquipRefine::Active();
+  if (self == nullptr) return 0;
+  IVarrow* varrow = CEquipRefine::Varrow();
+  IItem* view = varrow != nullptr ? varrow->GetCellView(kContainerWorkGrid, 0, 0) : nullptr;
+  IItem* source = view != nullptr ? view->GetSourceItem() : nullptr;
+  IItemObject* item = source != nullptr ? source->GetItemObject() : nullptr;
+  int32_t value = 0;
+  if (item != nullptr && item->GetKind() == kKindEquipment && item->GetState() != nullptr) {
+    const RefineRowView row(self->LookupRefineRow(self->CurrentRefineLevel() + 1));
+    if (row.Present()) value = row.ScriptValue10();
+  }
+  lua_pushnumber(L, value);
+  return 1;
+}
+
+int lua_Refine_GetEquipInfoByte(lua_State* L) {
+  if (CEquipRefine::Active() == nullptr) return 0;
+  IItemObject* item = CEquipRefine::PlacedSourceObject();
+  int value = 0;
+  if (IsEquipmentWithRecord(item))
+    value = EquipRecordView(item->GetView()->GetEquipRecord()).Level();
+  lua_pushnumber(L, value);
+  return 1;
+}
+
+int lua_Refine_GetRowValue(lua_State* L) {
+  CEquipRefine* self = CEquipRefine::Active();
+  if (self == nullptr) return 0;
+  const RefineRowView row(self->LookupRefineRow(LuaIntArg(L, 1)));
+  lua_pushnumber(L, row.Present() ? row.ScriptValue6() : 0);
+  return 1;
+}
+
+int lua_Refine_ReleaseMaterials(lua_State*) {
+  if (CEquipRefine* self = CEquipRefine::Active()) self->ReleaseMaterialMarks();
+  return 0;
+}
+
+int lua_Refine_GetIsFamilyRefine(lua_State* L) {
+  CEquipRefine* self = CEquipRefine::Active();
+  if (self == nullptr) return 0;
+  lua_pushnumber(L, self->familyRefine);
+  return 1;
+}
+
+int lua_Refine_UpdateUIStatus(lua_State*) {
+  if (CEquipRefine* self = CEquipRefine::Active()) self->RefreshDialog(1);
+  return 0;
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
 // Opening and clearing the dialog
 
 uint8_t CEquipRefine::IsOpen() { return Shared().refineDialogOpen; }
@@ -357,152 +604,6 @@ void CEquipRefine::CheckBoundMaterialUse(IItemObject* copy) {
     return;
   }
   RefillMaterials(boundChoice == 1 ? 1 : 0);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Events
-
-int CEquipRefine::OnItemMessage(const ModuleEvent&) {
-  if (Shared().refineDialogOpen) RefillMaterials(boundAllowed);
-  return 0;
-}
-
-int CEquipRefine::OnIgnoredEvent(const ModuleEvent&) { return 0; }
-
-int CEquipRefine::OnChoiceSelected(const ModuleEvent& e) {
-  if (e.p1 != kBoundChoiceDialog) return 0;
-  boundAllowed = e.p2 == 1 ? 1 : 0;
-  PostEventEx(ChoiceAccepted.event, ChoiceAccepted.sub, 1, 0, 0, 0, 0);
-  return 0;
-}
-
-int CEquipRefine::OnChoiceConfirmed(const ModuleEvent& e) {
-  if (e.p1 != kBoundChoiceDialog) return 0;
-  boundChoice = e.p2 == 1 ? 1 : 0;
-  boundAllowed = static_cast<uint8_t>(boundChoice);  // the flag the refills and request use
-  RefillMaterials(boundAllowed);
-  return 0;
-}
-
-int CEquipRefine::OnChoiceCancelled(const ModuleEvent& e) {
-  if (e.p1 == kBoundChoiceDialog) ClearEquipment();
-  return 0;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Hooks
-
-int CEquipRefine::OnCellStateQuery(void* record, IWidget*) {
-  if (!Shared().refineDialogOpen || Active() == nullptr) return 0;
-  CellStateAnswer answer;
-  answer.flag26 = 1;  // the player may drag the item back out
-  return AnswerCellState(record, kContainerWorkGrid, answer);
-}
-
-int CEquipRefine::OnCellTooltip(void* record, IWidget*) {
-  const HookCellRecord r(record);
-  if (!r.valid() || !Shared().refineDialogOpen || Active() == nullptr ||
-      r.container() != kContainerWorkGrid)
-    return 0;
-  ITessen* tessen = Shared().tessen;
-  IItemObject* item = ItemAt(tessen, kContainerWorkGrid, r.cell());
-  if (item != nullptr) {
-    if (IItem* view = item->GetView()) SetTooltipText(r, view->GetTooltip(nullptr, 0, 0));
-  } else if (r.cell() == 0) {
-    SetTooltipText(r, TheHeaderConstants().refineImagesAndText[HeaderConstants::kRefineTooltip]);
-  }
-  return 1;
-}
-
-int CEquipRefine::OnCellDraw(void* record, IWidget*) {
-  const HookDrawRecord r(record);
-  CEquipRefine* self = Active();
-  ModuleWide& w = Shared();
-  if (!r.valid() || !w.refineDialogOpen || self == nullptr) return 0;
-  IItemObject* item = ItemAt(w.tessen, r.container(), r.cell());
-
-  if (w.hoverCell == 0 && r.cell() == 0 && w.hoverImage != nullptr && w.clock != nullptr) {
-    const int frames = w.hoverImage->FrameCount();
-    if (frames > 0)
-      w.hoverImage->DrawFrame(r.x() - 4, r.y() - 4,
-                              static_cast<int>(w.clock->GetTime() / kHoverFrameMs % frames));
-  }
-  IItem* view = ViewOf(item);
-  if (r.container() != kContainerWorkGrid || view == nullptr) return 0;
-  view->DrawItem(record, 0, 0, 0, 0, 0, 0, 0);
-  if (r.cell() == 0) return 1;
-  if (item->GetKind() != kKindDisplayCopy) {  // the placeholder: no unit at all
-    w.tessen->DrawCount(record, 0, kRed, 0);
-    return 1;
-  }
-  // Every material cell shows the units held; red on the first when they are too few.
-  const int count = self->unboundCount + (self->boundAllowed == 1 ? self->boundCount : 0);
-  w.tessen->DrawCount(record, count, item->GetProp(kPropShortOfUnits) != 0 ? kRed : kWhite, 0);
-  return 1;
-}
-
-int CEquipRefine::OnCellDrop(void* record, IWidget*) {
-  const HookDropRecord r(record);
-  if (!r.valid()) return 1;
-  CEquipRefine* self = Active();
-  ModuleWide& w = Shared();
-  if (!w.refineDialogOpen || self == nullptr || w.tessen == nullptr || w.oblen == nullptr) return 0;
-  IItemObject* item = ContainerItem(Varrow(), r.sourceContainer(), r.sourceCell());
-  if (item == nullptr || item->GetView() == nullptr) return 0;
-  if (r.sourceContainer() == kContainerBag && r.targetContainer() == kContainerWorkGrid &&
-      r.targetCell() == 0) {
-    self->TakeEquipment(item, r.sourceContainer(), r.sourceCell(), false);
-    return 1;
-  }
-  if (r.sourceContainer() == kContainerWorn && r.targetContainer() == kContainerWorkGrid)
-    ShowMessage(Shared().oblen, kMsgFromWorn);
-  return 0;
-}
-
-int CEquipRefine::OnCellMouseEnter(void* record, IWidget*) {
-  const HookCellRecord r(record);
-  if (!r.valid() || !Shared().refineDialogOpen || Active() == nullptr) return 0;
-  IVarrow* varrow = Varrow();
-  IItemObject* item = varrow != nullptr ? varrow->GetCellItem(r.container(), 0, r.cell()) : nullptr;
-  Shared().hoverCell = item != nullptr && item->GetKind() == kKindEquipment ? 0 : -1;
-  return 0;
-}
-
-int CEquipRefine::OnCellMouseLeave(void* record, IWidget*) {
-  const HookCellRecord r(record);
-  if (!r.valid() || !Shared().refineDialogOpen || Active() == nullptr) return 0;
-  Shared().hoverCell = -1;
-  return 0;
-}
-
-// While the dialog is open every use of a bag item comes here.
-int CEquipRefine::OnCellUse(void* record, IWidget*) {
-  const HookCellRecord r(record);
-  CEquipRefine* self = Active();
-  ModuleWide& w = Shared();
-  if (!r.valid() || self == nullptr || !self->IsOpen() || w.tessen == nullptr || w.oblen == nullptr)
-    return 0;
-  IItemObject* item = ContainerItem(Varrow(), r.container(), r.cell());
-  if (item == nullptr || DialogGrid() == nullptr || r.container() != kContainerBag) return 0;
-  self->TakeEquipment(item, r.container(), r.cell(), false);
-  return 1;
-}
-
-// Either button places the item, but only what the cell holds now and only when it still
-// passes every check, the dialog being open among them.
-int CEquipRefine::OnMessageBoxClosed(void* record, IWidget*) {
-  const HookMessageBoxRecord r(record);
-  CEquipRefine* self = Active();
-  if (!r.valid() || self == nullptr || r.boxId() != kConfirmBox) return 0;
-  const int container = self->pendingContainer;
-  const int cell = self->pendingCell;
-  self->pendingContainer = -1;
-  self->pendingCell = -1;
-  if (container == -1 || cell == -1 || !Shared().refineDialogOpen || Shared().tessen == nullptr)
-    return 0;
-  IItemObject* item = ContainerItem(Varrow(), container, cell);
-  if (item != nullptr) self->TakeEquipment(item, container, cell, true);
-  return 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -685,88 +786,6 @@ int CEquipRefine::GetPlacedEquipLevel() {
   ITessen* tessen = Shared().tessen;
   IItemObject* placed = ItemAt(tessen, kContainerWorkGrid, 0);
   return IsEquipmentWithRecord(SourceObjectOf(placed)) ? CurrentRefineLevel() : -1;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Script functions
-
-int CEquipRefine::lua_Refine_SetOpen(lua_State* L) {
-  CEquipRefine* self = Active();
-  if (self == nullptr) return 0;
-  const bool open = lua_tonumber(L, 1) != 0;
-  Shared().refineDialogOpen = open ? 1 : 0;
-  self->ClearEquipment();
-  self->ReleaseMaterialMarks();  // also when cell 0 was empty, so nothing refreshed them away
-  if (!open) self->SwitchAutoOff();
-  IStateComponent* states = open ? nullptr : LocalPlayerStates(Shared().actors);
-  if (states != nullptr) states->LeaveState(kRefiningState);
-  return 0;
-}
-
-int CEquipRefine::lua_Refine_ClearEquip(lua_State* L) {
-  CEquipRefine* self = Active();
-  if (self == nullptr) return 0;
-  lua_tonumber(L, 1);  // read, not used
-  if (self->RefineAnimState == 0) self->ClearEquipment();
-  return 0;
-}
-
-int CEquipRefine::lua_Refine_IsIdle(lua_State* L) {
-  CEquipRefine* self = Active();
-  if (self == nullptr) return 0;
-  lua_pushnumber(L, self->RefineAnimState == 0 ? 1 : 0);
-  return 1;
-}
-
-int CEquipRefine::lua_Refine_GetNextRowValue(lua_State* L) {
-  CEquipRefine* self = Active();
-  if (self == nullptr) return 0;
-  IVarrow* varrow = Varrow();
-  IItem* view = varrow != nullptr ? varrow->GetCellView(kContainerWorkGrid, 0, 0) : nullptr;
-  IItem* source = view != nullptr ? view->GetSourceItem() : nullptr;
-  IItemObject* item = source != nullptr ? source->GetItemObject() : nullptr;
-  int32_t value = 0;
-  if (item != nullptr && item->GetKind() == kKindEquipment && item->GetState() != nullptr) {
-    const RefineRowView row(self->LookupRefineRow(self->CurrentRefineLevel() + 1));
-    if (row.Present()) value = row.ScriptValue10();
-  }
-  lua_pushnumber(L, value);
-  return 1;
-}
-
-int CEquipRefine::lua_Refine_GetEquipInfoByte(lua_State* L) {
-  if (Active() == nullptr) return 0;
-  IItemObject* item = PlacedSourceObject();
-  int value = 0;
-  if (IsEquipmentWithRecord(item))
-    value = EquipRecordView(item->GetView()->GetEquipRecord()).Level();
-  lua_pushnumber(L, value);
-  return 1;
-}
-
-int CEquipRefine::lua_Refine_GetRowValue(lua_State* L) {
-  CEquipRefine* self = Active();
-  if (self == nullptr) return 0;
-  const RefineRowView row(self->LookupRefineRow(LuaIntArg(L, 1)));
-  lua_pushnumber(L, row.Present() ? row.ScriptValue6() : 0);
-  return 1;
-}
-
-int CEquipRefine::lua_Refine_ReleaseMaterials(lua_State*) {
-  if (CEquipRefine* self = Active()) self->ReleaseMaterialMarks();
-  return 0;
-}
-
-int CEquipRefine::lua_Refine_GetIsFamilyRefine(lua_State* L) {
-  CEquipRefine* self = Active();
-  if (self == nullptr) return 0;
-  lua_pushnumber(L, self->familyRefine);
-  return 1;
-}
-
-int CEquipRefine::lua_Refine_UpdateUIStatus(lua_State*) {
-  if (CEquipRefine* self = Active()) self->RefreshDialog(1);
-  return 0;
 }
 
 }  // namespace gearloom

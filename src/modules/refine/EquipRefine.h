@@ -146,10 +146,6 @@ struct ModuleWide {
 };
 ModuleWide& Shared();
 
-// Script functions in registration order; the first ten go under stored names.
-inline constexpr int kLuaFunctionCount = 18;
-extern const ScriptFunction kLuaFunctions[kLuaFunctionCount];
-
 }  // namespace refine
 
 class CEquipRefine final : public TModule<CEquipRefine, IEquipRefine> {
@@ -175,36 +171,21 @@ class CEquipRefine final : public TModule<CEquipRefine, IEquipRefine> {
   int OnLockOperationNotice(const ModuleEvent& e);   // EquipRefineRun.cpp
   int OnLockOperationGranted(const ModuleEvent& e);  // EquipRefineRun.cpp
 
-  // Hook callbacks, in registration order.
-  static int OnCellStateQuery(void* record, IWidget* widget);
-  static int OnCellTooltip(void* record, IWidget* widget);
+  // The hook callbacks and script functions the tests and benchmarks call or the module's
+  // other files define; the rest are the dialog file's own.
   static int OnCellDraw(void* record, IWidget* widget);
   static int OnCellDrop(void* record, IWidget* widget);
-  static int OnCellMouseEnter(void* record, IWidget* widget);
-  static int OnCellMouseLeave(void* record, IWidget* widget);
-  static int OnCellUse(void* record, IWidget* widget);
   static int OnWidgetFrameDraw(void* record, IWidget* widget);  // EquipRefineRun.cpp
-  static int OnMessageBoxClosed(void* record, IWidget* widget);
-
-  // Script functions, in registration order.
-  static int lua_Refine_Start(lua_State* L);  // EquipRefineRun.cpp
+  static int lua_Refine_Start(lua_State* L);                    // EquipRefineRun.cpp
   static int lua_Refine_SetOpen(lua_State* L);
-  static int lua_Refine_ClearEquip(lua_State* L);
-  static int lua_Refine_GetMoneyCost(lua_State* L);  // EquipRefineCost.cpp
-  static int lua_Refine_IsIdle(lua_State* L);
-  static int lua_Refine_GetNextRowValue(lua_State* L);
-  static int lua_Refine_GetEquipInfoByte(lua_State* L);
-  static int lua_Refine_GetRowValue(lua_State* L);
-  static int lua_Refine_ReleaseMaterials(lua_State* L);
+  static int lua_Refine_GetMoneyCost(lua_State* L);          // EquipRefineCost.cpp
   static int lua_Refine_ResetAnim(lua_State* L);             // EquipRefineRun.cpp
   static int lua_Refine_GetSkillDiscountInfo(lua_State* L);  // EquipRefineCost.cpp
-  static int lua_Refine_GetIsFamilyRefine(lua_State* L);
-  static int lua_Refine_UpdateUIStatus(lua_State* L);
-  static int lua_AutoRefine_SetParam(lua_State* L);      // EquipRefineRun.cpp
-  static int lua_AutoRefine_ClearParam(lua_State* L);    // EquipRefineRun.cpp
-  static int lua_AutoRefine_SetSwitch(lua_State* L);     // EquipRefineRun.cpp
-  static int lua_AutoRefine_OpenOneCycle(lua_State* L);  // EquipRefineRun.cpp
-  static int lua_AutoRefine_CanDo(lua_State* L);         // EquipRefineRun.cpp
+  static int lua_AutoRefine_SetParam(lua_State* L);          // EquipRefineRun.cpp
+  static int lua_AutoRefine_ClearParam(lua_State* L);        // EquipRefineRun.cpp
+  static int lua_AutoRefine_SetSwitch(lua_State* L);         // EquipRefineRun.cpp
+  static int lua_AutoRefine_OpenOneCycle(lua_State* L);      // EquipRefineRun.cpp
+  static int lua_AutoRefine_CanDo(lua_State* L);             // EquipRefineRun.cpp
 
   // The dialog (EquipRefine.cpp).
   void ClearEquipment();
