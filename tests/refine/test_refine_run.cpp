@@ -206,7 +206,7 @@ TEST_F(RefineRunHost, GrantIsTakenOnlyWhenIdle) {
 // Six frames from a tick of 0: frames 0 to 4 four draws each, the last one once, in the draw
 // that ends the state.
 TEST_F(RefineRunHost, StartAnimationTakesTwentyOneDraws) {
-  refine::Shared().drawTick = 0;
+  refine::g_shared.drawTick = 0;
   Send(LockOperationGranted, 24);
   host.render.draws.clear();
   for (int i = 0; i < 20; ++i) Draw();
@@ -226,7 +226,7 @@ TEST_F(RefineRunHost, StartAnimationTakesTwentyOneDraws) {
 TEST_F(RefineRunHost, MissingImagesEndTheirStatesInTheDrawThatReachesThem) {
   PlaceEquipment(3);
   AddUnits(12, 5);
-  for (IImage*& image : m->refineImages) image = nullptr;
+  for (IImage*& image : refine::g_shared.refineImages) image = nullptr;
   Send(LockOperationGranted, 24);
   Draw();
   EXPECT_EQ(m->RefineAnimState, 2);
@@ -463,7 +463,7 @@ TEST_F(RefineRunHost, ReplyCellsThatPutNothingBack) {
                {40, false, ""}};
   for (const Case& c : cases) {
     host.core.logger.lines.clear();
-    refine::Shared().refineDialogOpen = c.open ? 1 : 0;
+    refine::g_shared.refineDialogOpen = c.open ? 1 : 0;
     Reply(0, c.cell);
     EXPECT_EQ(host.tessen.GetContainer(7)->GetItem(0), shown) << c.cell << " " << c.open;
     if (*c.line == '\0') {
@@ -728,7 +728,7 @@ TEST_F(RefineCycleHost, CycleBuyingForSevenCellsIsNotSentEither) {
 // A run that sends nothing must not have the scripts start the next one at once, for ever.
 TEST_F(RefineCycleHost, RunThatSendsNothingStopsTheCycle) {
   EXPECT_EQ(Send(LockOperationGranted, 24), 1);
-  refine::Shared().requestBuffer = nullptr;
+  refine::g_shared.requestBuffer = nullptr;
   host.quorel.events.clear();
   for (int state : {1, 2, 3}) DrawThrough(state);
   EXPECT_TRUE(requests.requests.empty());

@@ -19,10 +19,7 @@ namespace gearloom {
 
 namespace refine {
 
-ModuleWide& Shared() {
-  static ModuleWide shared;
-  return shared;
-}
+ModuleWide g_shared;
 
 }  // namespace refine
 
@@ -134,6 +131,50 @@ const char* RefineImagePath(size_t index) {
   return TheHeaderConstants().refineImagesAndText[index];
 }
 
+const HostLookup kHosts[] = {
+    HostLookup::Stored(&hostname::StoredQuorel, &g_shared.quorel, kLineHosts),
+    HostLookup::Stored(&hostname::StoredTessen, &g_shared.tessen, kLineHosts),
+    HostLookup::Stored(&hostname::RequestBufferHost, &g_shared.requestBuffer, kLineHosts),
+    HostLookup::Stored(&hostname::TipHost, &g_shared.firstTip, kLineHosts),
+    HostLookup::Stored(&hostname::RenderHost, &g_shared.render, kLineHosts),
+    HostLookup::Stored(&hostname::ClockHost, &g_shared.clock, kLineHosts),
+    HostLookup::Stored(&hostname::TipHost, &g_shared.tip, kLineHosts),
+    HostLookup::Stored(&hostname::ActorHost, &g_shared.actors, kLineHosts),
+    HostLookup::Stored(&hostname::StoredOblen, &g_shared.oblen, kLineHosts),
+    HostLookup::Stored(&hostname::StoredCadrix, &g_shared.cadrix, kLineHosts),
+    HostLookup::Stored(&hostname::SkillDataHost, &g_shared.skillData, kLineSkillData),
+    HostLookup::Stored(&hostname::SkillHost, &g_shared.skills, kLineSkill),
+    HostLookup::Stored(&hostname::LuaTableHost, &g_shared.luaTable, kLineLuaTable),
+    HostLookup::Stored(&hostname::CounterHostA, &g_shared.counterA, kLineCounterA),
+    HostLookup::Stored(&hostname::CounterHostB, &g_shared.counterB, kLineCounterB),
+    HostLookup::Plain(hostname::kWardel, &g_shared.wardel, kLineWardel),
+};
+const ImageSlot kImages[] = {
+    {[] { return GL_STORED("Res\\UIRes\\ExEquipDlg\\refinehover.gsa"); }, &g_shared.hoverImage},
+    {[] { return RefineImagePath(0); }, &g_shared.refineImages[0], kLineImage},
+    {[] { return RefineImagePath(1); }, &g_shared.refineImages[1], kLineImage},
+    {[] { return RefineImagePath(2); }, &g_shared.refineImages[2], kLineImage},
+    {[] { return RefineImagePath(3); }, &g_shared.refineImages[3], kLineImage},
+    {[] { return RefineImagePath(4); }, &g_shared.refineImages[4], kLineImage},
+    {[] { return RefineImagePath(5); }, &g_shared.refineImages[5], kLineImage},
+    {[] { return RefineImagePath(6); }, &g_shared.refineImages[6], kLineImage},
+    {[] { return RefineImagePath(7); }, &g_shared.refineImages[7], kLineImage},
+    {[] { return RefineImagePath(8); }, &g_shared.refineImages[8], kLineImage},
+    {[] { return RefineImagePath(9); }, &g_shared.refineImages[9], kLineImage},
+    {[] { return RefineImagePath(10); }, &g_shared.refineImages[10], kLineImage},
+};
+
+const ModuleStartup& Startup() {
+  static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kSoft)
+                                           .Hosts(kHosts)
+                                           .Quorel(&g_shared.quorel)
+                                           .Functions(kLuaFunctions)
+                                           .FunctionsFirst()
+                                           .Hooks(kHooks)
+                                           .Images(&g_shared.render, kImages);
+  return startup;
+}
+
 }  // namespace
 
 const EventMapEntry<CEquipRefine> CEquipRefine::kEventMap[] = {
@@ -161,71 +202,25 @@ CEquipRefine::CEquipRefine() {
 // one's dialog open, its bag cells marked or its hover running.
 CEquipRefine::~CEquipRefine() {
   ReleaseMaterialMarks();
-  ModuleWide& w = Shared();
+  ModuleWide& w = g_shared;
   w.refineDialogOpen = 0;
   w.hoverCell = -1;
   w.drawTick = 0;
+  for (IImage*& image : w.refineImages) image = nullptr;  // released by a stop, if any
 }
 
 // ---------------------------------------------------------------------------------------------
 // Start-up and shut-down
 
-namespace {
-
-// The start-up tables point into the module and the module-wide values, so they are made at
-// each call; the shared start-up code only reads them during it.
-template <class F>
-void WithStartup(CEquipRefine& m, F&& run) {
-  ModuleWide& w = Shared();
-  const HostLookup hosts[] = {
-      HostLookup::Stored(&hostname::StoredQuorel, &w.quorel, kLineHosts),
-      HostLookup::Stored(&hostname::StoredTessen, &w.tessen, kLineHosts),
-      HostLookup::Stored(&hostname::RequestBufferHost, &w.requestBuffer, kLineHosts),
-      HostLookup::Stored(&hostname::TipHost, &m.tipHost, kLineHosts),
-      HostLookup::Stored(&hostname::RenderHost, &w.render, kLineHosts),
-      HostLookup::Stored(&hostname::ClockHost, &w.clock, kLineHosts),
-      HostLookup::Stored(&hostname::TipHost, &w.tip, kLineHosts),
-      HostLookup::Stored(&hostname::ActorHost, &w.actors, kLineHosts),
-      HostLookup::Stored(&hostname::StoredOblen, &w.oblen, kLineHosts),
-      HostLookup::Stored(&hostname::StoredCadrix, &w.cadrix, kLineHosts),
-      HostLookup::Stored(&hostname::SkillDataHost, &w.skillData, kLineSkillData),
-      HostLookup::Stored(&hostname::SkillHost, &w.skills, kLineSkill),
-      HostLookup::Stored(&hostname::LuaTableHost, &w.luaTable, kLineLuaTable),
-      HostLookup::Stored(&hostname::CounterHostA, &w.counterA, kLineCounterA),
-      HostLookup::Stored(&hostname::CounterHostB, &w.counterB, kLineCounterB),
-      HostLookup::Plain(hostname::kWardel, &w.wardel, kLineWardel),
-  };
-  const ImageSlot images[] = {
-      {[] { return GL_STORED("Res\\UIRes\\ExEquipDlg\\refinehover.gsa"); }, &w.hoverImage},
-      {[] { return RefineImagePath(0); }, &m.refineImages[0], kLineImage},
-      {[] { return RefineImagePath(1); }, &m.refineImages[1], kLineImage},
-      {[] { return RefineImagePath(2); }, &m.refineImages[2], kLineImage},
-      {[] { return RefineImagePath(3); }, &m.refineImages[3], kLineImage},
-      {[] { return RefineImagePath(4); }, &m.refineImages[4], kLineImage},
-      {[] { return RefineImagePath(5); }, &m.refineImages[5], kLineImage},
-      {[] { return RefineImagePath(6); }, &m.refineImages[6], kLineImage},
-      {[] { return RefineImagePath(7); }, &m.refineImages[7], kLineImage},
-      {[] { return RefineImagePath(8); }, &m.refineImages[8], kLineImage},
-      {[] { return RefineImagePath(9); }, &m.refineImages[9], kLineImage},
-      {[] { return RefineImagePath(10); }, &m.refineImages[10], kLineImage},
-  };
-  ModuleStartup startup(kSourcePath, HostCheck::kSoft);
-  startup.Hosts(hosts).Quorel(&w.quorel).Functions(kLuaFunctions).FunctionsFirst().Hooks(kHooks);
-  startup.Images(&w.render, images);
-  run(startup);
-}
-
-}  // namespace
-
 int CEquipRefine::OnModuleStart(const ModuleEvent&) {
-  WithStartup(*this, [this](const ModuleStartup& s) { StartModule(*this, GetKernel(), s); });
-  ICadrix* cadrix = Shared().cadrix;
+  StartModule(*this, GetKernel(), Startup());
+  ICadrix* cadrix = g_shared.cadrix;
   if (cadrix != nullptr) refineTable = cadrix->GetTable(kRefineTableId);
   return 0;
 }
 
 int CEquipRefine::OnModuleStop(const ModuleEvent&) {
-  WithStartup(*this, [this](const ModuleStartup& s) { StopModule(*this, s); });
+  StopModule(*this, Startup());
   return 0;
 }
 
@@ -233,7 +228,7 @@ int CEquipRefine::OnModuleStop(const ModuleEvent&) {
 // Events
 
 int CEquipRefine::OnItemMessage(const ModuleEvent&) {
-  if (Shared().refineDialogOpen) RefillMaterials(boundAllowed);
+  if (g_shared.refineDialogOpen) RefillMaterials(boundAllowed);
   return 0;
 }
 
@@ -264,7 +259,7 @@ int CEquipRefine::OnChoiceCancelled(const ModuleEvent& e) {
 
 namespace {
 int OnCellStateQuery(void* record, IWidget*) {
-  if (!Shared().refineDialogOpen || CEquipRefine::Active() == nullptr) return 0;
+  if (!g_shared.refineDialogOpen || CEquipRefine::Active() == nullptr) return 0;
   CellStateAnswer answer;
   answer.flag26 = 1;  // the player may drag the item back out
   return AnswerCellState(record, kContainerWorkGrid, answer);
@@ -272,10 +267,10 @@ int OnCellStateQuery(void* record, IWidget*) {
 
 int OnCellTooltip(void* record, IWidget*) {
   const HookCellRecord r(record);
-  if (!r.valid() || !Shared().refineDialogOpen || CEquipRefine::Active() == nullptr ||
+  if (!r.valid() || !g_shared.refineDialogOpen || CEquipRefine::Active() == nullptr ||
       r.container() != kContainerWorkGrid)
     return 0;
-  ITessen* tessen = Shared().tessen;
+  ITessen* tessen = g_shared.tessen;
   IItemObject* item = ItemAt(tessen, kContainerWorkGrid, r.cell());
   if (item != nullptr) {
     if (IItem* view = item->GetView()) SetTooltipText(r, view->GetTooltip(nullptr, 0, 0));
@@ -289,7 +284,7 @@ int OnCellTooltip(void* record, IWidget*) {
 int CEquipRefine::OnCellDraw(void* record, IWidget*) {
   const HookDrawRecord r(record);
   CEquipRefine* self = Active();
-  ModuleWide& w = Shared();
+  ModuleWide& w = g_shared;
   if (!r.valid() || !w.refineDialogOpen || self == nullptr) return 0;
   IItemObject* item = ItemAt(w.tessen, r.container(), r.cell());
 
@@ -317,7 +312,7 @@ int CEquipRefine::OnCellDrop(void* record, IWidget*) {
   const HookDropRecord r(record);
   if (!r.valid()) return 1;
   CEquipRefine* self = Active();
-  ModuleWide& w = Shared();
+  ModuleWide& w = g_shared;
   if (!w.refineDialogOpen || self == nullptr || w.tessen == nullptr || w.oblen == nullptr) return 0;
   IItemObject* item = ContainerItem(Varrow(), r.sourceContainer(), r.sourceCell());
   if (item == nullptr || item->GetView() == nullptr) return 0;
@@ -327,24 +322,24 @@ int CEquipRefine::OnCellDrop(void* record, IWidget*) {
     return 1;
   }
   if (r.sourceContainer() == kContainerWorn && r.targetContainer() == kContainerWorkGrid)
-    ShowMessage(Shared().oblen, kMsgFromWorn);
+    ShowMessage(g_shared.oblen, kMsgFromWorn);
   return 0;
 }
 
 namespace {
 int OnCellMouseEnter(void* record, IWidget*) {
   const HookCellRecord r(record);
-  if (!r.valid() || !Shared().refineDialogOpen || CEquipRefine::Active() == nullptr) return 0;
+  if (!r.valid() || !g_shared.refineDialogOpen || CEquipRefine::Active() == nullptr) return 0;
   IVarrow* varrow = CEquipRefine::Varrow();
   IItemObject* item = varrow != nullptr ? varrow->GetCellItem(r.container(), 0, r.cell()) : nullptr;
-  Shared().hoverCell = item != nullptr && item->GetKind() == kKindEquipment ? 0 : -1;
+  g_shared.hoverCell = item != nullptr && item->GetKind() == kKindEquipment ? 0 : -1;
   return 0;
 }
 
 int OnCellMouseLeave(void* record, IWidget*) {
   const HookCellRecord r(record);
-  if (!r.valid() || !Shared().refineDialogOpen || CEquipRefine::Active() == nullptr) return 0;
-  Shared().hoverCell = -1;
+  if (!r.valid() || !g_shared.refineDialogOpen || CEquipRefine::Active() == nullptr) return 0;
+  g_shared.hoverCell = -1;
   return 0;
 }
 
@@ -352,7 +347,7 @@ int OnCellMouseLeave(void* record, IWidget*) {
 int OnCellUse(void* record, IWidget*) {
   const HookCellRecord r(record);
   CEquipRefine* self = CEquipRefine::Active();
-  ModuleWide& w = Shared();
+  ModuleWide& w = g_shared;
   if (!r.valid() || self == nullptr || !self->IsOpen() || w.tessen == nullptr || w.oblen == nullptr)
     return 0;
   IItemObject* item = ContainerItem(CEquipRefine::Varrow(), r.container(), r.cell());
@@ -372,7 +367,7 @@ int OnMessageBoxClosed(void* record, IWidget*) {
   const int cell = self->pendingCell;
   self->pendingContainer = -1;
   self->pendingCell = -1;
-  if (container == -1 || cell == -1 || !Shared().refineDialogOpen || Shared().tessen == nullptr)
+  if (container == -1 || cell == -1 || !g_shared.refineDialogOpen || g_shared.tessen == nullptr)
     return 0;
   IItemObject* item = ContainerItem(CEquipRefine::Varrow(), container, cell);
   if (item != nullptr) self->TakeEquipment(item, container, cell, true);
@@ -387,11 +382,11 @@ int CEquipRefine::lua_Refine_SetOpen(lua_State* L) {
   CEquipRefine* self = Active();
   if (self == nullptr) return 0;
   const bool open = lua_tonumber(L, 1) != 0;
-  Shared().refineDialogOpen = open ? 1 : 0;
+  g_shared.refineDialogOpen = open ? 1 : 0;
   self->ClearEquipment();
   self->ReleaseMaterialMarks();  // also when cell 0 was empty, so nothing refreshed them away
   if (!open) self->SwitchAutoOff();
-  IStateComponent* states = open ? nullptr : LocalPlayerStates(Shared().actors);
+  IStateComponent* states = open ? nullptr : LocalPlayerStates(g_shared.actors);
   if (states != nullptr) states->LeaveState(kRefiningState);
   return 0;
 }
@@ -467,11 +462,11 @@ int lua_Refine_UpdateUIStatus(lua_State*) {
 // ---------------------------------------------------------------------------------------------
 // Opening and clearing the dialog
 
-uint8_t CEquipRefine::IsOpen() { return Shared().refineDialogOpen; }
+uint8_t CEquipRefine::IsOpen() { return g_shared.refineDialogOpen; }
 
 void CEquipRefine::OpenPanel(uint8_t familyFlag) {
-  ModuleWide& w = Shared();
-  if (IActor* player = LocalPlayerOf(Shared().actors)) {
+  ModuleWide& w = g_shared;
+  if (IActor* player = LocalPlayerOf(g_shared.actors)) {
     IStateComponent* states = player->GetStateComponent();
     if (states == nullptr || states->CanEnter(kRefiningState, 0, 0, 0, 0) == 0) {
       if (w.tip != nullptr) w.tip->ShowTip(GL_STORED("You cannot refine equipment now."));
@@ -489,7 +484,7 @@ void CEquipRefine::OpenPanel(uint8_t familyFlag) {
   }
 }
 
-IVarrow* CEquipRefine::Varrow() { return VarrowOf(Shared().tessen); }
+IVarrow* CEquipRefine::Varrow() { return VarrowOf(g_shared.tessen); }
 
 IItemContainer* CEquipRefine::DialogGrid() {
   IVarrow* varrow = Varrow();
@@ -500,7 +495,7 @@ void CEquipRefine::ClearEquipment() {
   IItemContainer* grid = DialogGrid();
   if (grid != nullptr && grid->GetItem(0) != nullptr) {
     grid->ClearAll();
-    Shared().hoverCell = -1;
+    g_shared.hoverCell = -1;
     RefreshDialog(1);
   }
   boundChoice = -1;
@@ -517,31 +512,31 @@ bool CEquipRefine::CanRefineEquip(IItemObject* item) {
     LogCheckFailure(GetKernel(), kSourcePath, kLineEquipRecords);
   if (info == nullptr) return false;
 
-  IActor* player = LocalPlayerOf(Shared().actors);
+  IActor* player = LocalPlayerOf(g_shared.actors);
   const int playerLevel = player != nullptr ? player->GetActorAttr(kPlayerLevelAttr, 0) : 0;
   const ByteView tpl(info, kTemplateRefineBytes);
   if (tpl.U8(kTemplateRefinable) == 0) {
-    ShowMessage(Shared().oblen, kMsgNotRefinable);
+    ShowMessage(g_shared.oblen, kMsgNotRefinable);
     return false;
   }
   if (playerLevel < tpl.S16(kTemplateEquipLevel) - kPlayerLevelMargin) {
-    ShowMessage(Shared().oblen, kMsgPlayerLevel);
+    ShowMessage(g_shared.oblen, kMsgPlayerLevel);
     return false;
   }
   if (view->GetRefineLevel() >= kMaxRefineLevel) {
-    ShowMessage(Shared().oblen, kMsgTopLevel);
+    ShowMessage(g_shared.oblen, kMsgTopLevel);
     return false;
   }
   return true;
 }
 
 void CEquipRefine::TakeEquipment(IItemObject* item, int container, int cell, bool confirmed) {
-  ModuleWide& w = Shared();
+  ModuleWide& w = g_shared;
   if (!CanRefineEquip(item)) {
     if (item == nullptr || item->GetKind() == kKindEquipment) return;  // already reported
     IItemContainer* grid = DialogGrid();
     const bool full = grid != nullptr && grid->GetItem(0) != nullptr;
-    ShowMessage(Shared().oblen, full ? kMsgNotEquipmentCellFull : kMsgNotEquipment);
+    ShowMessage(g_shared.oblen, full ? kMsgNotEquipmentCellFull : kMsgNotEquipment);
     return;
   }
   const uint8_t* tpl = item->GetTemplate();
@@ -554,7 +549,7 @@ void CEquipRefine::TakeEquipment(IItemObject* item, int container, int cell, boo
     return;
   }
   if (w.tessen->IsBusy(item) == 1) {
-    ShowMessage(Shared().oblen, kMsgBusy);
+    ShowMessage(g_shared.oblen, kMsgBusy);
     return;
   }
   if (w.tessen->IsExpired(item, 0)) {
@@ -566,7 +561,7 @@ void CEquipRefine::TakeEquipment(IItemObject* item, int container, int cell, boo
 
 void CEquipRefine::PlaceEquipment(int container, int cell) {
   if (container == -1 || cell == -1) return;
-  ITessen* tessen = Shared().tessen;
+  ITessen* tessen = g_shared.tessen;
   IItemObject* item = ContainerItem(Varrow(), container, cell);
   IItemContainer* grid = DialogGrid();
   if (item == nullptr || grid == nullptr || RefineAnimState != 0) return;
@@ -581,7 +576,7 @@ void CEquipRefine::CheckBoundMaterialUse(IItemObject* copy) {
   const uint8_t* stateBytes = copy->GetState();
   if (stateBytes == nullptr) return;
   const ByteView state(stateBytes, ItemStateView::kBytes);
-  ModuleWide& w = Shared();
+  ModuleWide& w = g_shared;
   boundAllowed = state.U8(15) != 0 || state.U8(kStateAskBound) == 0 ? 1 : 0;
   if (boundAllowed == 1 || w.tip == nullptr) {
     // Without the question the bound material is used: the flag says so as well, so that
@@ -636,7 +631,7 @@ ResolvedMaterials CEquipRefine::ResolveMaterials(IItemObject* item, uint8_t boun
 bool CEquipRefine::CollectMaterials(IItemObject* item, uint8_t boundFlag, MaterialList& list) {
   list.clear();
   const ResolvedMaterials r = ResolveMaterials(item, boundFlag);
-  ITessen* tessen = Shared().tessen;
+  ITessen* tessen = g_shared.tessen;
   IItemContainer* bag = ContainerOf(tessen, kContainerBag);
   if (r.unboundId <= 0 || r.need <= 0 || bag == nullptr) return false;
 
@@ -659,7 +654,7 @@ bool CEquipRefine::CollectMaterials(IItemObject* item, uint8_t boundFlag, Materi
 }
 
 void CEquipRefine::FillMaterials(uint8_t boundFlag) {
-  ITessen* tessen = Shared().tessen;
+  ITessen* tessen = g_shared.tessen;
   IItemContainer* grid = ContainerOf(tessen, kContainerWorkGrid);
   IItemObject* placed = ItemIn(grid, 0);
   if (placed == nullptr || placed->GetView() == nullptr) return;
@@ -667,7 +662,7 @@ void CEquipRefine::FillMaterials(uint8_t boundFlag) {
   if (level == -1) return;
   if (level >= kMaxRefineLevel) {
     grid->ClearAll();
-    ShowMessage(Shared().oblen, kMsgTopLevel);
+    ShowMessage(g_shared.oblen, kMsgTopLevel);
     return;
   }
   const int cells = grid->CellCount();
@@ -697,8 +692,8 @@ void CEquipRefine::FillMaterials(uint8_t boundFlag) {
     if (IItemObject* placeholder = tessen->CreateItem(kKindConsumable, r.unboundId))
       grid->PutItem(1, placeholder, 1);
   }
-  if (Shared().quorel != nullptr)
-    Shared().quorel->FireUIEvent(kEventStoneNumber, OneIntFormat(), r.need);
+  if (g_shared.quorel != nullptr)
+    g_shared.quorel->FireUIEvent(kEventStoneNumber, OneIntFormat(), r.need);
 }
 
 void CEquipRefine::MarkMaterials(const MaterialList& list) {
@@ -711,7 +706,7 @@ void CEquipRefine::MarkMaterials(const MaterialList& list) {
       seen = materialMarks[i].container == unit.container && materialMarks[i].cell == unit.cell;
     if (!seen) materialMarks[marked++] = unit;
   }
-  ITessen* tessen = Shared().tessen;
+  ITessen* tessen = g_shared.tessen;
   IItemContainer* bag = ContainerOf(tessen, kContainerBag);
   if (bag == nullptr) return;
   for (int i = 0; i < marked; ++i) {
@@ -724,7 +719,7 @@ void CEquipRefine::ReleaseMaterialMarks() {
   if (std::none_of(std::begin(materialMarks), std::end(materialMarks),
                    [](const MaterialMark& m) { return m.cell >= 0; }))
     return;
-  ITessen* tessen = Shared().tessen;
+  ITessen* tessen = g_shared.tessen;
   IItemContainer* bag = ContainerOf(tessen, kContainerBag);
   if (bag == nullptr) return;
   for (MaterialMark& m : materialMarks) {
@@ -738,7 +733,7 @@ void CEquipRefine::ReleaseMaterialMarks() {
 // Refresh and the refine level
 
 void CEquipRefine::RefreshDialog(uint8_t boundFlag) {
-  ModuleWide& w = Shared();
+  ModuleWide& w = g_shared;
   IVarrow* varrow = Varrow();
   IItemContainer* grid = DialogGrid();
   if (w.quorel == nullptr || grid == nullptr) return;
@@ -783,7 +778,7 @@ int CEquipRefine::CurrentRefineLevel() {
 }
 
 int CEquipRefine::GetPlacedEquipLevel() {
-  ITessen* tessen = Shared().tessen;
+  ITessen* tessen = g_shared.tessen;
   IItemObject* placed = ItemAt(tessen, kContainerWorkGrid, 0);
   return IsEquipmentWithRecord(SourceObjectOf(placed)) ? CurrentRefineLevel() : -1;
 }

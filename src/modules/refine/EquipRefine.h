@@ -128,7 +128,8 @@ struct ModuleWide {
   CRequestBufferHost* requestBuffer = nullptr;
   CRenderHost* render = nullptr;
   CClockHost* clock = nullptr;
-  CTipHost* tip = nullptr;  // the second look-up, used by every later call
+  CTipHost* firstTip = nullptr;  // the first look-up; kept, not used after start-up
+  CTipHost* tip = nullptr;       // the second look-up, used by every later call
   CActorHost* actors = nullptr;
   IOblen* oblen = nullptr;
   ICadrix* cadrix = nullptr;
@@ -143,8 +144,9 @@ struct ModuleWide {
   int32_t hoverCell = -1;  // 0 while the mouse is over an equipment item anywhere
   int32_t drawTick = 0;    // shared by the animation counters
   IImage* hoverImage = nullptr;
+  IImage* refineImages[kImageCount] = {};
 };
-ModuleWide& Shared();
+extern ModuleWide g_shared;
 
 }  // namespace refine
 
@@ -269,9 +271,7 @@ class CEquipRefine final : public TModule<CEquipRefine, IEquipRefine> {
   int32_t pendingContainer = -1;
   int32_t pendingCell = -1;
   uint8_t familyRefine = 0;
-  CTipHost* tipHost = nullptr;  // the first look-up; kept, not used after start-up
   IConfigTable* refineTable = nullptr;
-  IImage* refineImages[refine::kImageCount] = {};
   int32_t frameCounters[refine::kImageCount] = {};
   refine::MaterialMark materialMarks[kBagCells];
   int32_t RefineAnimState = 0;

@@ -63,7 +63,7 @@ int32_t RemainingBudget(int32_t budget, int32_t used) {
 
 namespace {
 
-using refine::Shared;
+using refine::g_shared;
 
 constexpr int kRefineLock = 24;  // "Wardel" lock operation of a refine
 constexpr int kRefineService = 5;
@@ -117,7 +117,7 @@ void DrawCentred(IImage* image, const WidgetRect& r, int frame, int dx, int dy) 
 }
 
 // Events 273 and 274 carry no values.
-void FireNoValues(int id) { FireWithoutValues(Shared().quorel, id); }
+void FireNoValues(int id) { FireWithoutValues(g_shared.quorel, id); }
 
 // A total that stops at the int32 limits instead of overflowing: a wrapped money total would
 // turn negative and pass the budget test again.
@@ -131,7 +131,7 @@ void AddToTotal(int32_t& total, int32_t amount) {
 // ---- Permission and the lock events ----
 
 void CEquipRefine::AskRefinePermission() {
-  refine::ModuleWide& w = Shared();
+  refine::ModuleWide& w = g_shared;
   if (RefineAnimState == 0 && w.wardel != nullptr)
     w.wardel->SendWithLockCheck(kRefineLock, 0, 0, 0, 0, -1);
 }
@@ -151,7 +151,7 @@ int CEquipRefine::OnLockOperationGranted(const ModuleEvent& e) {
 }
 
 void CEquipRefine::SetConfirmProperty(int value) {
-  SetWidgetProperty(Shared().quorel, GL_STORED("EquipRefineDlg.Confirm"), kConfirmProperty, value);
+  SetWidgetProperty(g_shared.quorel, GL_STORED("EquipRefineDlg.Confirm"), kConfirmProperty, value);
 }
 
 // ---- Animation ----
@@ -162,7 +162,7 @@ int CEquipRefine::GetFrame(int index) const {
 
 void CEquipRefine::StepCounters(unsigned advancing) {
   if (advancing == 0) return;
-  int32_t& tick = Shared().drawTick;
+  int32_t& tick = g_shared.drawTick;
   if (++tick <= 1) return;
   tick = 0;
   for (int i = 0; i < refine::kImageCount; ++i)
@@ -245,7 +245,7 @@ void CEquipRefine::DrawRun(int widgetNumber, IWidget* widget) {
 }
 
 void CEquipRefine::DrawSecondLayer(IWidget* widget, const WidgetRect& r) {
-  IImage* image = refineImages[kImgSecond];
+  IImage* image = g_shared.refineImages[kImgSecond];
   const int f = GetFrame(kCtrWork) - 3;  // trails the working animation by three frames
   if (widget != nullptr && image != nullptr && f >= 0 && f < Frames(image))
     DrawCentred(image, r, f, 0, 0);
@@ -253,7 +253,7 @@ void CEquipRefine::DrawSecondLayer(IWidget* widget, const WidgetRect& r) {
 
 unsigned CEquipRefine::DrawLoop(IWidget* widget, const WidgetRect& r, int imageIndex, int counter,
                                 int dx, int next) {
-  IImage* image = refineImages[imageIndex];
+  IImage* image = g_shared.refineImages[imageIndex];
   const int f = GetFrame(counter);
   const int frames = Frames(image);
   if (widget == nullptr || f < 0 || f >= frames) {
@@ -267,7 +267,7 @@ unsigned CEquipRefine::DrawLoop(IWidget* widget, const WidgetRect& r, int imageI
 }
 
 void CEquipRefine::HoldWorkFrame(IWidget* widget, const WidgetRect& r, int dx) {
-  IImage* image = refineImages[kImgWork];
+  IImage* image = g_shared.refineImages[kImgWork];
   if (widget != nullptr && Frames(image) > 0) DrawCentred(image, r, Frames(image) - 1, dx, -43);
 }
 
@@ -291,11 +291,11 @@ void CEquipRefine::EndEmptyRun(bool stopReported) {
 }
 
 unsigned CEquipRefine::DrawResultState(IWidget* widget, const WidgetRect& r) {
-  IImage* result = refineImages[lastSuccess == 1 ? kImgSuccess : kImgFailure];
+  IImage* result = g_shared.refineImages[lastSuccess == 1 ? kImgSuccess : kImgFailure];
   const int f = GetFrame(kCtrResult);
   unsigned advancing = 0;
   // The working animation's last frame, then the follow-up from the result's eighth frame.
-  IImage* followUp = refineImages[kImgFollowUp];
+  IImage* followUp = g_shared.refineImages[kImgFollowUp];
   if (followUp != nullptr && widget != nullptr) {
     if (f - 7 < 0)
       HoldWorkFrame(widget, r, 0);
@@ -303,7 +303,7 @@ unsigned CEquipRefine::DrawResultState(IWidget* widget, const WidgetRect& r) {
       DrawCentred(followUp, r, f - 7, 0, -43);
   }
   // The failure overlay of a milestone refine; it lasts as long as the result.
-  IImage* overlay = refineImages[kImgMarkFailure];
+  IImage* overlay = g_shared.refineImages[kImgMarkFailure];
   if (overlay != nullptr && widget != nullptr && milestoneState == 2) {
     const int m = frameCounters[kImgMarkFailure] / 2;
     if (m >= 0 && m < Frames(overlay))
@@ -337,7 +337,7 @@ unsigned CEquipRefine::DrawResultState(IWidget* widget, const WidgetRect& r) {
 }
 
 unsigned CEquipRefine::DrawFinishState(IWidget* widget, const WidgetRect& r) {
-  IImage* finish = refineImages[kImgFinish];
+  IImage* finish = g_shared.refineImages[kImgFinish];
   const int f = GetFrame(kCtrFinish);
   if (finish == nullptr || widget == nullptr || f < 0 || f >= Frames(finish)) {
     ClearMaterialCells();
@@ -351,7 +351,7 @@ unsigned CEquipRefine::DrawFinishState(IWidget* widget, const WidgetRect& r) {
     const int x = (r.w - finish->GetWidth()) / 2 + r.x;
     const int y = (r.h - finish->GetHeight()) / 2 + r.y - 80;
     finish->DrawFrameEx(x, y, f, 0, -1);
-    IImage* top = refineImages[kImgFinishTop];
+    IImage* top = g_shared.refineImages[kImgFinishTop];
     if (top != nullptr && f < Frames(top)) top->DrawFrameEx(x, y, f, 0, -1);
   }
   if (f + 1 < Frames(finish)) return 1u << kCtrFinish;
@@ -368,8 +368,8 @@ unsigned CEquipRefine::DrawFinishState(IWidget* widget, const WidgetRect& r) {
 }
 
 unsigned CEquipRefine::DrawMilestoneState(IWidget* widget, const WidgetRect& r) {
-  IImage* mark = refineImages[kImgMark];
-  IImage* text = refineImages[kImgMarkText];
+  IImage* mark = g_shared.refineImages[kImgMark];
+  IImage* text = g_shared.refineImages[kImgMarkText];
   const int m8 = frameCounters[kImgMark] / 2;
   const int m9 = frameCounters[kImgMarkText] / 2;
   if (mark != nullptr && text == nullptr) {
@@ -398,7 +398,7 @@ unsigned CEquipRefine::DrawMilestoneState(IWidget* widget, const WidgetRect& r) 
 void CEquipRefine::ClearMaterialCells() {
   // A closed dialog's grid may belong to another dialog by now.
   IItemContainer* grid = DialogGrid();
-  if (grid == nullptr || Shared().refineDialogOpen == 0) return;
+  if (grid == nullptr || g_shared.refineDialogOpen == 0) return;
   grid->ClearCell(1);
   grid->ClearCell(2);
   grid->ClearCell(3);
@@ -406,7 +406,7 @@ void CEquipRefine::ClearMaterialCells() {
 }
 
 bool CEquipRefine::SendRefineRequest(uint8_t withStone, bool* stopReported) {
-  refine::ModuleWide& w = Shared();
+  refine::ModuleWide& w = g_shared;
   IVarrow* items = Varrow();
   // The request goes out as an event; the buffer host is only required to be there.
   if (w.requestBuffer == nullptr || w.refineDialogOpen == 0 || items == nullptr ||
@@ -469,7 +469,7 @@ int CEquipRefine::OnServiceReply(const ModuleEvent& e) {
     return 0;
   }
   if (reply.Operation() != kRefineOperation) return 0;
-  refine::ModuleWide& w = Shared();
+  refine::ModuleWide& w = g_shared;
   // A closed dialog's grid may serve another dialog by now: the result is shown, the grid left.
   const bool open = w.refineDialogOpen != 0;
   const int cell = reply.Bytes().S8(3);
@@ -498,11 +498,11 @@ int CEquipRefine::OnServiceReply(const ModuleEvent& e) {
 
 void CEquipRefine::PutBackEquipment(IItemObject* bagItem, int cell) {
   // Without a copy from the host the grid is left as it is.
-  if (bagItem != nullptr) ShowDisplayCopy(Shared().tessen, DialogGrid(), 0, refine::kBag, cell);
+  if (bagItem != nullptr) ShowDisplayCopy(g_shared.tessen, DialogGrid(), 0, refine::kBag, cell);
 }
 
 int CEquipRefine::AddRefineStone(MaterialGroup* groups, int n) {
-  ITessen* t = Shared().tessen;
+  ITessen* t = g_shared.tessen;
   if (t == nullptr) return n;
   const int grade = CharmGrade(kSubtypeRefineCharm, CurrentRefineLevel());
   const int cell = FindCharmCell(t, kSubtypeRefineCharm, grade);
@@ -514,14 +514,14 @@ int CEquipRefine::AddRefineStone(MaterialGroup* groups, int n) {
 
 void CEquipRefine::ReportRefinedEquipment() {
   // The texts as the dialog shows them, read from the refined bag item itself.
-  IQuorel* ui = Shared().quorel;
+  IQuorel* ui = g_shared.quorel;
   IItemObject* object = PlacedSourceObject();
   if (ui == nullptr || object == nullptr) return;
   FireDialogUpdate(1, object->GetState());
 }
 
 void CEquipRefine::FireDialogUpdate(int ready, const uint8_t* state) {
-  IQuorel* ui = Shared().quorel;
+  IQuorel* ui = g_shared.quorel;
   if (ui == nullptr) return;
   // Three attribute values against their limits: 204 + 4k, counted by the byte at 203.
   static constexpr int kLimits[3] = {8, 12, 16};
@@ -541,7 +541,7 @@ void CEquipRefine::FireDialogUpdate(int ready, const uint8_t* state) {
 // ---- The automatic cycle ----
 
 bool CEquipRefine::AutoRefineCanDo() {
-  refine::ModuleWide& w = Shared();
+  refine::ModuleWide& w = g_shared;
   ITessen* t = w.tessen;
   IItemContainer* grid = DialogGrid();
   IItemObject* sourceObject = grid != nullptr ? PlacedSourceObject() : nullptr;
@@ -573,7 +573,7 @@ bool CEquipRefine::AutoRefineCanDo() {
 }
 
 void CEquipRefine::FireRemainingBudgets() {
-  IQuorel* ui = Shared().quorel;
+  IQuorel* ui = g_shared.quorel;
   if (ui == nullptr) return;
   ui->FireUIEvent(refine::kEventAutoUpdateUI, "%d, %d, %d",
                   RemainingBudget(cycle.budgets[0], cycle.usedTotals[0]),
@@ -678,7 +678,7 @@ int CEquipRefine::lua_AutoRefine_OpenOneCycle(lua_State*) {
   if (self->AutoRefineCanDo()) {
     self->AskRefinePermission();
   } else {
-    ShowMessage(Shared().oblen, kMsgCycleCannotRun);
+    ShowMessage(g_shared.oblen, kMsgCycleCannotRun);
   }
   return 0;
 }
