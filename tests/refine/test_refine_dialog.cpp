@@ -408,8 +408,8 @@ TEST_F(RefineDialog, NotRepairableAsksBox23AndEitherButtonPlaces) {
     EXPECT_FALSE(Placed());
     EXPECT_EQ(host.quorel.PlayMessageBoxClosed(0, button, 23), 0);
     EXPECT_TRUE(Placed()) << "button " << button;
-    EXPECT_EQ(M().pendingContainer, -1);
-    EXPECT_EQ(M().pendingCell, -1);
+    EXPECT_EQ(M().boxPending.container, -1);
+    EXPECT_EQ(M().boxPending.cell, -1);
   }
 }
 

@@ -363,10 +363,9 @@ int OnMessageBoxClosed(void* record, IWidget*) {
   const HookMessageBoxRecord r(record);
   CEquipRefine* self = CEquipRefine::Active();
   if (!r.valid() || self == nullptr || r.boxId() != kConfirmBox) return 0;
-  const int container = self->pendingContainer;
-  const int cell = self->pendingCell;
-  self->pendingContainer = -1;
-  self->pendingCell = -1;
+  const int container = self->boxPending.container;
+  const int cell = self->boxPending.cell;
+  self->boxPending = BoxPending{};
   if (container == -1 || cell == -1 || !g_shared.refineDialogOpen || g_shared.tessen == nullptr)
     return 0;
   IItemObject* item = ContainerItem(CEquipRefine::Varrow(), container, cell);
@@ -544,8 +543,7 @@ void CEquipRefine::TakeEquipment(IItemObject* item, int container, int cell, boo
   if (!confirmed && !ItemTemplateView(tpl).Repairable()) {
     // Placed when the box closes, after the checks have run again on that cell.
     ShowCheckMessageBox(w.quorel, kNotRepairableText, "Message", 4, 0, kConfirmBox);
-    pendingContainer = container;
-    pendingCell = cell;
+    boxPending = {container, cell};
     return;
   }
   if (w.tessen->IsBusy(item) == 1) {

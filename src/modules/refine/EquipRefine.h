@@ -78,6 +78,12 @@ struct MaterialMark {
   int32_t cell = -1;
 };
 
+// The cell placed when box 23 closes; {-1, -1}: none. Taken once, whatever the answer.
+struct BoxPending {
+  int32_t container = -1;
+  int32_t cell = -1;
+};
+
 // One material unit: the bag cell it is taken from (a cell occurs once per unit).
 using MaterialList = std::vector<MaterialMark>;
 
@@ -268,8 +274,7 @@ class CEquipRefine final : public TModule<CEquipRefine, IEquipRefine> {
   uint8_t boundAllowed = 0;
   int32_t boundCount = 0;
   int32_t unboundCount = 0;
-  int32_t pendingContainer = -1;
-  int32_t pendingCell = -1;
+  refine::BoxPending boxPending;
   uint8_t familyRefine = 0;
   IConfigTable* refineTable = nullptr;
   int32_t frameCounters[refine::kImageCount] = {};
