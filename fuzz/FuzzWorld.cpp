@@ -315,6 +315,7 @@ void World::Hook(FuzzedDataProvider& in) {
       break;
   }
   standin::Widget& widget = host.quorel.AddWidget("fuzz/widget", {10, 20, 200, 100});
+  widget.id = FuzzedContainer(in);  // the list hooks answer their own widget only
   const bool withWidget =
       h.kind == kHookWidgetFrameDraw || h.kind == kHookListRowLayout || h.kind == kHookListRowPath;
   if (h.callback != nullptr) h.callback(record.data(), withWidget ? &widget : nullptr);

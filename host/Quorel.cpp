@@ -284,5 +284,32 @@ int Quorel::PlayCancelModeQuery(int32_t* flag) {
   return result;
 }
 
+int Quorel::PlayListRowLayout(IWidget* widget, int rowId, RowLayout* out) {
+  uint8_t record[HookRowLayoutRecord::kSize] = {};
+  Put32(record, 0, rowId);
+  const int filter = widget != nullptr ? widget->GetWidgetId() : 0;
+  const int result = Fire(kHookListRowLayout, filter, record, widget);
+  if (out != nullptr) {
+    const HookRowLayoutRecord r(record);
+    *out = {r.x(), r.y(), r.width(), r.height(), {}};
+    for (int32_t i = 0; i < r.childCount() && i < 8; ++i)
+      out->children.push_back(r.child(static_cast<size_t>(i)));
+  }
+  return result;
+}
+
+int Quorel::PlayListRowPath(IWidget* widget, int rowId, std::vector<int32_t>* out) {
+  uint8_t record[HookRowPathRecord::kSize] = {};
+  Put32(record, 0, rowId);
+  const int filter = widget != nullptr ? widget->GetWidgetId() : 0;
+  const int result = Fire(kHookListRowPath, filter, record, widget);
+  if (out != nullptr) {
+    const HookRowPathRecord r(record);
+    out->clear();
+    for (int32_t i = 0; i < r.count() && i < 64; ++i) out->push_back(r.id(static_cast<size_t>(i)));
+  }
+  return result;
+}
+
 }  // namespace standin
 }  // namespace gearloom

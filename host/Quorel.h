@@ -24,6 +24,7 @@ class Widget : public IWidget {
   void GetWidgetRect(WidgetRect* out) override {
     if (out != nullptr) *out = rect;
   }
+  int GetWidgetId() override { return id; }
 
   // Last value of a property (by id and index), or null.
   const WidgetProperty* Property(int id, int index = 0) const;
@@ -31,6 +32,7 @@ class Widget : public IWidget {
 
   std::string path;
   WidgetRect rect;
+  int id = 0;  // the widget's number, as a test sets it
   std::map<std::pair<int, int>, WidgetProperty> properties;
   std::vector<WidgetProperty> sets;  // every SetProperty, in order
 };
@@ -82,6 +84,12 @@ struct MessageBox {
   Param value;
   int boxId;
   std::string title;
+};
+
+// What a list-row layout hook (kind 26) left in its record.
+struct RowLayout {
+  int32_t x, y, width, height;
+  std::vector<int32_t> children;  // the first child count ids, at most eight
 };
 
 // What a cell-state query left in the record.
@@ -145,6 +153,10 @@ class Quorel : public HostModule<IQuorel> {
   int PlayMessageBoxClosed(int style, int button, int boxId);
   int PlayStage(int stage, int value);
   int PlayCancelModeQuery(int32_t* flag);
+  // The list hooks of kinds 26 and 27 over a row of the widget; *out gets what they wrote
+  // (the path: its first count ids, at most 64).
+  int PlayListRowLayout(IWidget* widget, int rowId, RowLayout* out);
+  int PlayListRowPath(IWidget* widget, int rowId, std::vector<int32_t>* out);
 
   std::vector<HookEntry> hooks;  // every registration, in order (read only: Register adds)
   std::vector<UIEvent> events;

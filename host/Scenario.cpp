@@ -308,6 +308,13 @@ const FieldSpec kReplyFields[] = {{"result", N, X}, {"op", N, X}, {"data", S, X}
 const FieldSpec kRowFields[] = {{"size", N, X},  {"key", N, X},  {"bytes", T, X},
                                 {"words", T, X}, {"ints", T, X}, {}};
 const FieldSpec kScrollFields[] = {{"found", N, B}, {"entries", T, X}, {}};
+const FieldSpec kWidgetFields[] = {{"path", S, X}, {"id", N, X}, {"x", N, X},          {"y", N, X},
+                                   {"w", N, X},    {"h", N, X},  {"properties", T, X}, {}};
+const FieldSpec kFightEntryFields[] = {{"index", N, X},   {"id", N, X},         {"name", S, N},
+                                       {"parts", N, X},   {"partLevels", N, X}, {"stats", T, X},
+                                       {"record", N, X},  {"power", N, X},      {"attr121", N, X},
+                                       {"attr122", N, X}, {"bonus", T, X},      {}};
+const FieldSpec kFightValueFields[] = {{"a", N, X}, {"b", N, X}, {}};
 
 constexpr int kMaxDepth = 40;  // host actions inside handlers inside host actions ...
 
@@ -752,10 +759,12 @@ struct ScenarioLua {
     s->Line("click " + CellText(c, cell));
     return Played(L, s, s->host.quorel.PlayCellClick(c, cell));
   }
+  // host.tooltip(c, cell[, x, y]): the tooltip over a cell with the cursor at (x, y).
   static int Tooltip(lua_State* L, Scenario* s) {
     const int c = static_cast<int>(CheckWord(L, 1)), cell = static_cast<int>(CheckWord(L, 2));
+    const int x = static_cast<int>(CheckWord(L, 3)), y = static_cast<int>(CheckWord(L, 4));
     std::string text;
-    s->host.quorel.PlayTooltip(c, cell, &text);
+    s->host.quorel.PlayTooltip(c, cell, &text, x, y);
     s->Line("tooltip " + CellText(c, cell) + " " + Quoted(text));
     lua_pushstring(L, text.c_str());
     return 1;
@@ -829,8 +838,10 @@ struct ScenarioLua {
   }
   // The widget host.draw uses for a number when no path is given.
   static std::string NumberedWidget(int number) { return "widget " + std::to_string(number); }
-  // host.widget(number, x, y, w, h): the screen rectangle of that widget.
+  // host.widget(number, x, y, w, h): the screen rectangle of that widget; host.widget{...}
+  // describes a widget by its path (AddWidget).
   static int WidgetRectOf(lua_State* L, Scenario* s) {
+    if (lua_istable(L, 1)) return AddWidget(L, s);
     const int number = static_cast<int>(CheckWord(L, 1));
     const WidgetRect rect{
         static_cast<int32_t>(CheckWord(L, 2)), static_cast<int32_t>(CheckWord(L, 3)),
@@ -879,11 +890,138 @@ struct ScenarioLua {
     s->host.skillData.records[id] = std::move(bytes);
     return 0;
   }
+  // host.drawCell(c, cell[, {x=, y=, w=, h=}[, flags]]): the cell's draw hook over its
+  // rectangle (32 x 32 at 0, 0 by default) with the record's flags byte.
   static int DrawCell(lua_State* L, Scenario* s) {
     const int c = static_cast<int>(CheckWord(L, 1)), cell = static_cast<int>(CheckWord(L, 2));
     const WidgetRect rect = RectOf(L, 3, {0, 0, 32, 32});
+    const auto flags = static_cast<uint8_t>(CheckWord(L, 4));
     s->Line("draw cell " + CellText(c, cell));
-    return Played(L, s, s->host.quorel.PlayDraw(c, cell, rect));
+    return Played(L, s, s->host.quorel.PlayDraw(c, cell, rect, flags));
+  }
+  // host.widget{ path=, id=, x=, y=, w=, h=, properties={ {id=, index=, value=}, ... } }: a
+  // widget of the user interface by its path, with its number, rectangle and property values.
+  static int AddWidget(lua_State* L, Scenario* s) {
+    CheckTable(L, 1, "host.widget", kWidgetFields);
+    const std::string path = FieldString(L, 1, "path");
+    Widget* widget = s->host.quorel.WidgetAt(path);
+    if (widget == nullptr) widget = &s->host.quorel.AddWidget(path);
+    widget->id = FieldInt(L, 1, "id", widget->id);
+    widget->rect = {FieldInt(L, 1, "x", widget->rect.x), FieldInt(L, 1, "y", widget->rect.y),
+                    FieldInt(L, 1, "w", widget->rect.w), FieldInt(L, 1, "h", widget->rect.h)};
+    RawField(L, 1, "properties");
+    if (lua_istable(L, -1)) {
+      const int t = lua_gettop(L);
+      for (int i = 1; i <= static_cast<int>(lua_objlen(L, t)); ++i) {
+        lua_rawgeti(L, t, i);
+        if (lua_istable(L, -1)) {
+          const int p = lua_gettop(L);
+          WidgetProperty property;
+          property.property = FieldInt(L, p, "id", 0);
+          property.index = FieldInt(L, p, "index", 0);
+          RawField(L, p, "value");
+          property.value = lua_tonumber(L, -1);
+          lua_pop(L, 1);
+          widget->Put(property);
+        }
+        lua_pop(L, 1);
+      }
+    }
+    lua_pop(L, 1);
+    return 0;
+  }
+  // host.fightEntry{ index=, id=, name=, parts=, partLevels=, stats={4 numbers}, record=,
+  //                  power=, attr121=, attr122=, bonus={up to 3 bytes} }
+  static int FightEntryOf(lua_State* L, Scenario* s) {
+    CheckTable(L, 1, "host.fightEntry", kFightEntryFields);
+    FightEntry& e = s->host.fightEntries.Add(FieldInt(L, 1, "index", 0));
+    e.id = FieldInt(L, 1, "id", 0);
+    e.partCount = FieldInt(L, 1, "parts", 0);
+    e.partLevelSum = FieldInt(L, 1, "partLevels", 0);
+    e.power = FieldInt(L, 1, "power", 0);
+    e.attr121 = FieldInt(L, 1, "attr121", 0);
+    e.attr122 = FieldInt(L, 1, "attr122", 0);
+    if (HasField(L, 1, "record")) e.RecordValue(FieldInt(L, 1, "record", 0));
+    if (HasField(L, 1, "name")) e.Name(FieldString(L, 1, "name"));
+    int values[4] = {};
+    const int stats = IntList(L, "stats", values, 4);
+    for (int k = 0; k < stats; ++k) e.stats[k] = values[k];
+    const int bonus = IntList(L, "bonus", values, 3);
+    if (bonus > 0)
+      e.Bonus(static_cast<uint8_t>(bonus), static_cast<uint8_t>(values[0]),
+              static_cast<uint8_t>(values[1]), static_cast<uint8_t>(values[2]));
+    s->Line("fight entry " + std::to_string(FieldInt(L, 1, "index", 0)));
+    return 0;
+  }
+  // Up to `most` numbers of the list in field `key` of argument 1; how many there were.
+  static int IntList(lua_State* L, const char* key, int* out, int most) {
+    RawField(L, 1, key);
+    int n = 0;
+    if (lua_istable(L, -1)) {
+      for (; n < most && n < static_cast<int>(lua_objlen(L, -1)); ++n) {
+        lua_rawgeti(L, -1, n + 1);
+        out[n] = ClampInt(lua_tonumber(L, -1));
+        lua_pop(L, 1);
+      }
+    }
+    lua_pop(L, 1);
+    return n;
+  }
+  // host.skillRows(category, {keys}): the keys of the rows the skill host gives for it.
+  static int SkillRows(lua_State* L, Scenario* s) {
+    const int category = static_cast<int>(CheckWord(L, 1));
+    luaL_checktype(L, 2, LUA_TTABLE);
+    std::vector<int32_t>& keys = s->host.skills.categoryKeys[category];
+    keys.clear();
+    for (int i = 1; i <= static_cast<int>(lua_objlen(L, 2)); ++i) {
+      lua_rawgeti(L, 2, i);
+      keys.push_back(ClampInt(lua_tonumber(L, -1)));
+      lua_pop(L, 1);
+    }
+    return 0;
+  }
+  // host.fightValues{ a=, b= }: the two fighting values.
+  static int FightValues(lua_State* L, Scenario* s) {
+    CheckTable(L, 1, "host.fightValues", kFightValueFields);
+    s->host.fightValuesA.value = FieldInt(L, 1, "a", s->host.fightValuesA.value);
+    s->host.fightValuesB.value = FieldInt(L, 1, "b", s->host.fightValuesB.value);
+    return 0;
+  }
+  // host.cursorPos(x, y): where the cursor host puts the cursor.
+  static int CursorPos(lua_State* L, Scenario* s) {
+    s->host.cursorPos.x = static_cast<int>(CheckWord(L, 1));
+    s->host.cursorPos.y = static_cast<int>(CheckWord(L, 2));
+    return 0;
+  }
+  static std::string IdList(const std::vector<int32_t>& ids) {
+    std::string out = "[";
+    for (size_t i = 0; i < ids.size(); ++i) out += (i ? ", " : "") + std::to_string(ids[i]);
+    return out + "]";
+  }
+  // host.listRow(widgetPath, rowId): the list's layout and path hooks over one of its rows;
+  // returns the row's children as a list, for walking the list.
+  static int ListRow(lua_State* L, Scenario* s) {
+    const char* path = luaL_checkstring(L, 1);
+    const int row = static_cast<int>(CheckWord(L, 2));
+    Widget* widget = s->host.quorel.WidgetAt(path);
+    RowLayout layout{};
+    std::vector<int32_t> ids;
+    const int laid = s->host.quorel.PlayListRowLayout(widget, row, &layout);
+    const int walked = s->host.quorel.PlayListRowPath(widget, row, &ids);
+    if (laid == 0 && walked == 0) {
+      s->Line("row " + std::to_string(row) + ": not handled");
+    } else {
+      s->Line("row " + std::to_string(row) + " at " + std::to_string(layout.x) + "," +
+              std::to_string(layout.y) + " " + std::to_string(layout.width) + "x" +
+              std::to_string(layout.height) + " children " + IdList(layout.children) + " path " +
+              IdList(ids));
+    }
+    lua_createtable(L, static_cast<int>(layout.children.size()), 0);
+    for (size_t i = 0; i < layout.children.size(); ++i) {
+      lua_pushinteger(L, layout.children[i]);
+      lua_rawseti(L, -2, static_cast<int>(i) + 1);
+    }
+    return 1;
   }
   static int Clock(lua_State* L, Scenario* s) {
     const Param ms = CheckWord(L, 1);
@@ -1013,6 +1151,7 @@ struct ScenarioLua {
     if (std::strcmp(field, "template") == 0)
       return CheckFields(L, t, "host.item template", kTemplateFields);
     if (std::strcmp(field, "entries") == 0) return;  // read as a list
+    if (std::strcmp(field, "properties") == 0) return;  // a list of property tables
     lua_pushnil(L);
     while (lua_next(L, t) != 0) {
       if (lua_type(L, -2) != LUA_TNUMBER || lua_type(L, -1) != LUA_TNUMBER)
@@ -1131,6 +1270,7 @@ struct ScenarioLua {
 Scenario::Scenario(Host& h) : host(h), L(h.quorel.L()), uiEventName(UIEventNameOf) {
   // The modules start before the scenario gives its table rows.
   host.cadrix.everyTable = true;
+  host.tablesByName.everyTable = true;
   // As in the client, a display copy locks a unit of the bag item it shows.
   host.tessen.copiesLockUnits = true;
   ModuleManager& manager = host.core.manager;
@@ -1273,6 +1413,11 @@ void Scenario::Install() {
       {"call", ScenarioLua::Action<ScenarioLua::Call>},
       {"serverMessage", ScenarioLua::Action<ScenarioLua::ServerMessage>},
       {"itemLock", ScenarioLua::Action<ScenarioLua::ItemLock>},
+      {"fightEntry", ScenarioLua::Action<ScenarioLua::FightEntryOf>},
+      {"skillRows", ScenarioLua::Action<ScenarioLua::SkillRows>},
+      {"fightValues", ScenarioLua::Action<ScenarioLua::FightValues>},
+      {"cursorPos", ScenarioLua::Action<ScenarioLua::CursorPos>},
+      {"listRow", ScenarioLua::Action<ScenarioLua::ListRow>},
       {nullptr, nullptr},
   };
   lua_newtable(L);

@@ -145,6 +145,23 @@ ISkill* SkillHost::GetSkill(int skillId, int, int) {
   return it != skills.end() ? &it->second : nullptr;
 }
 
+int SkillHost::GetRows(int category, CategoryRow* rows, int* count) {
+  rowCalls.push_back(category);
+  if (count != nullptr) *count = countAnswer;
+  // The capacity of the caller's array for each category.
+  const int capacity = category == 0   ? 18
+                       : category == 1 ? 8
+                       : category == 2 ? 19
+                       : category == 3 ? 9
+                       : category == 6 ? 40
+                                       : 0;
+  auto it = categoryKeys.find(category);
+  if (rows == nullptr || it == categoryKeys.end()) return 0;
+  int n = 0;
+  for (; n < capacity && n < static_cast<int>(it->second.size()); ++n) rows[n].key = it->second[n];
+  return n;
+}
+
 void Image::DrawImage(int x, int y, uint32_t colour, Param) {
   host.draws.push_back({path, ImageDraw::kImage, x, y, 0, static_cast<int>(colour)});
 }

@@ -206,7 +206,13 @@ class Skill final : public ISkill {
 class SkillHost final : public HostModule<CSkillHost> {
  public:
   ISkill* GetSkill(int skillId, int, int) override;
+  int GetRows(int category, CategoryRow* rows, int* count) override;
   std::map<int, Skill> skills;  // the player's, by skill id
+  // The keys of each category's rows; GetRows writes as many as the category's array holds
+  // and sets *count to countAnswer.
+  std::map<int, std::vector<int32_t>> categoryKeys;
+  int countAnswer = -1;
+  std::vector<int> rowCalls;  // the category of every GetRows, in order
 };
 
 class CounterHostA final : public HostModule<CCounterHostA> {
@@ -280,6 +286,7 @@ class Image final : public IImage {
   int width, height, frames;
   int releases = 0;
 };
+
 
 class RenderHost final : public HostModule<CRenderHost> {
  public:

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "CoreHost.h"
+#include "FightHosts.h"
 #include "Items.h"
 #include "Quorel.h"
 #include "RequestLog.h"
@@ -58,12 +59,12 @@ class Host {
   ExchangeGateHost exchangeGate;
   PacketHost packets;
   ItemLockHost itemLocks;
-  PlainHost<CFightEntryHost> fightEntries;
-  PlainHost<CFightValueHostA> fightValuesA;
-  PlainHost<CFightValueHostB> fightValuesB;
+  FightEntryHost fightEntries;
+  FightValueHostA fightValuesA;
+  FightValueHostB fightValuesB;
   ViewRectHost viewRect;
   IdPairHost idPairs;
-  PlainAdjustedHost<CCursorPosHost> cursorPos;
+  CursorPosHost cursorPos;
   // Every ServiceRequest with its payload bytes; the other request paths; the tables.
   RequestLog requests;
   RequestBuffer requestBuffer;

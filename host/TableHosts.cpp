@@ -49,6 +49,7 @@ IConfigTable* Cadrix::GetTable(int tableId) {
 
 IConfigTable* TableByName::GetTable(const char* name) {
   lookups.emplace_back(name != nullptr ? name : "");
+  if (everyTable) return &tables[lookups.back()];
   auto it = tables.find(lookups.back());
   return it != tables.end() ? &it->second : nullptr;
 }

@@ -58,6 +58,8 @@ class TableByName final : public HostModule<CTableByNameHost> {
 
   std::map<std::string, ConfigTable> tables;
   std::vector<std::string> lookups;
+  // Every name is answered, empty until rows are added (as Cadrix's everyTable).
+  bool everyTable = false;
 };
 
 }  // namespace standin

@@ -247,9 +247,21 @@ class CLuaTableHost : public IModule {
   // Sets key = value on the table at stack index `index` (-1: the top).
   virtual void SetField(lua_State* L, const char* key, int value, int index) = 0;
 };
+// One row of a skill category as CSkillHost writes it (40 bytes): the key the host fills, a
+// value the caller fills, and 32 bytes the caller clears and never reads.
+struct CategoryRow {
+  int32_t key;
+  int32_t value;
+  uint8_t reserved[32];
+};
+static_assert(sizeof(CategoryRow) == 40, "CategoryRow is the host's 40-byte row");
+
 class CSkillHost : public IModule {
  public:
   virtual ISkill* GetSkill(int skillId, int one, int zero) = 0;  // null: the player lacks it
+  // Writes the rows of a category (0, 1, 2, 3 or 6) and returns how many; never more than the
+  // caller's array holds for it (18, 8, 19, 9, 40). *count gets a value of the host's own.
+  virtual int GetRows(int category, CategoryRow* rows, int* count) = 0;
 };
 class CCounterHostA : public IModule {
  public:
@@ -275,9 +287,42 @@ class CItemLockHost : public IModule {
   // Non-zero while the bag item of `cell` is held and must not be moved.
   virtual uint8_t CheckItemLock(int zero, int one, int cell) = 0;
 };
-class CFightEntryHost : public IModule {};
-class CFightValueHostA : public IModule {};
-class CFightValueHostB : public IModule {};
+// A part of a fighting entry: only handed back to the entry that gave it.
+class IFightPart;
+
+// One fighting entry, borrowed from CFightEntryHost for the call.
+class IFightEntry {
+ public:
+  static constexpr int kMaxParts = 6;
+  // Fills parts (kMaxParts pointers) and returns how many it holds.
+  virtual int GetParts(IFightPart** parts) = 0;
+  virtual int GetEntryId() = 0;
+  virtual int SumPartLevels(IFightPart** parts) = 0;  // over the parts GetParts gave
+  virtual int GetEntryStat(int k) = 0;                // k = 1 to 4
+  // The entry's record (s32 at 626 is its value), or null.
+  virtual const uint8_t* GetEntryRecord() = 0;
+  virtual int GetEntryPower() = 0;
+  virtual int GetEntryAttr(int attribute) = 0;  // 121 or 122
+  // The entry's information, or null: 16 name, NUL-terminated | 60 u8 bonus count |
+  // 61 three u8 bonus values.
+  virtual const uint8_t* GetEntryInfo() = 0;
+
+ protected:
+  ~IFightEntry() = default;
+};
+
+class CFightEntryHost : public IModule {
+ public:
+  virtual IFightEntry* GetFightEntry(int index, int zero) = 0;  // null: no entry at index
+};
+class CFightValueHostA : public IModule {
+ public:
+  virtual int GetFightValueA() = 0;
+};
+class CFightValueHostB : public IModule {
+ public:
+  virtual int GetFightValueB() = 0;
+};
 
 // Adjusted.
 class CViewRectHost {
@@ -301,6 +346,9 @@ class CIdPairHost {
 
 // Adjusted.
 class CCursorPosHost {
+ public:
+  virtual void GetCursorPos(int* x, int* y) = 0;  // the screen position of the cursor
+
  protected:
   ~CCursorPosHost() = default;
 };

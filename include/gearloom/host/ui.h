@@ -66,6 +66,7 @@ class IWidget {
   virtual int SetProperty(WidgetProperty& property) = 0;  // applies property.property
   virtual int GetProperty(WidgetProperty& property) = 0;  // fills value/text of property.property
   virtual void GetWidgetRect(WidgetRect* rect) = 0;       // the widget's screen rectangle
+  virtual int GetWidgetId() = 0;                          // the widget's number (1031, ...)
 
  protected:
   ~IWidget() = default;
@@ -240,6 +241,46 @@ class HookListRowRecord : public HookRecordView {
  public:
   using HookRecordView::HookRecordView;
   int32_t rowId() const { return I32(0); }
+};
+
+// Kind 26, 56 bytes: 0 s32 row id (in) | 4 s32 x | 8 s32 y | 12 s32 width | 16 s32 height |
+// 20 s32 child count | 24 eight s32 child row ids.
+class HookRowLayoutRecord : public HookListRowRecord {
+ public:
+  using HookListRowRecord::HookListRowRecord;
+  static constexpr size_t kMaxChildren = 8;
+  static constexpr size_t kSize = 24 + 4 * kMaxChildren;
+  int32_t x() const { return I32(4); }
+  int32_t y() const { return I32(8); }
+  int32_t width() const { return I32(12); }
+  int32_t height() const { return I32(16); }
+  int32_t childCount() const { return I32(20); }
+  int32_t child(size_t i) const { return i < kMaxChildren ? I32(24 + 4 * i) : 0; }
+  void set_rect(int32_t x, int32_t y, int32_t width, int32_t height) const {
+    SetI32(4, x);
+    SetI32(8, y);
+    SetI32(12, width);
+    SetI32(16, height);
+  }
+  void set_childCount(int32_t n) const { SetI32(20, n); }
+  void set_child(size_t i, int32_t id) const {
+    if (i < kMaxChildren) SetI32(24 + 4 * i, id);
+  }
+};
+
+// Kind 27, 264 bytes: 0 s32 row id (in) | 4 s32 count | 8 sixty-four s32 row ids, the row's
+// own first, up to the root, then -1.
+class HookRowPathRecord : public HookListRowRecord {
+ public:
+  using HookListRowRecord::HookListRowRecord;
+  static constexpr size_t kMaxIds = 64;
+  static constexpr size_t kSize = 8 + 4 * kMaxIds;
+  int32_t count() const { return I32(4); }
+  int32_t id(size_t i) const { return i < kMaxIds ? I32(8 + 4 * i) : 0; }
+  void set_count(int32_t n) const { SetI32(4, n); }
+  void set_id(size_t i, int32_t v) const {
+    if (i < kMaxIds) SetI32(8 + 4 * i, v);
+  }
 };
 
 inline void HookCellRecord::SetText(const char* source, size_t limit) const {

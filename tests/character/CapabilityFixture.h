@@ -1,0 +1,96 @@
+// A stand-in host with the capability module up: its eleven tables by name, the worn, entry
+// and group containers, and helpers that place worn items, entries and group members.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "StandinHost.h"
+#include "common/ItemRecords.h"
+#include "gearloom/exports.h"
+#include "modules/character/FightingCapabilitySystem.h"
+
+namespace gearloom {
+namespace testing {
+
+// A table row whose s32 value sits at offset (the rest zero).
+inline standin::ByteBuilder ValueRow(int32_t value, size_t offset = 1) {
+  standin::ByteBuilder row(offset + 4);
+  row.Put32(offset, static_cast<uint32_t>(value));
+  return row;
+}
+
+class CapabilityTest : public ::testing::Test {
+ protected:
+  static constexpr int kWornTemplate = 5100;
+  static constexpr int kGemTemplate = 7100;
+
+  void SetUp() override {
+    // The tables exist before the module starts and looks them up.
+    for (int t = 0; t < capability::kTableCount; ++t) Table(t);
+  }
+
+  standin::ConfigTable& Table(int table) {
+    return host.tablesByName.Table(capability::TableName(table));
+  }
+
+  void Start() {
+    module = host.BringUp(CreateFightingCapabilitySystem, "FightingCapabilitySystem");
+    ASSERT_NE(module, nullptr);
+    m = CFightingCapabilitySystem::m_pSingleton;
+  }
+
+  // A worn item at a position, with the view's traits given, its record's fields and gems.
+  standin::ItemObject& Wear(int cell, const standin::EquipRecordBuilder& record,
+                            int templateId = kWornTemplate) {
+    if (host.tessen.templates.count(templateId) == 0)
+      host.tessen.AddTemplate(standin::TemplateBuilder(templateId, kKindEquipment));
+    standin::StateBuilder state;
+    state.Equip(record);
+    standin::ItemObject& item = host.tessen.AddItem(kContainerWorn, cell, templateId, state);
+    item.traits.condition = 1;
+    item.traits.equipPos = cell;
+    return item;
+  }
+
+  // A gem template of that level.
+  void AddGem(int templateId, int16_t level) {
+    host.tessen.AddTemplate(standin::TemplateBuilder(templateId, kKindCard).Level(level));
+  }
+
+  // A group member in a cell of container 30: template grade byte 605 and name at 28; state
+  // level byte 44, id at 75, socket ids from 46.
+  standin::ItemObject& AddMember(int cell, int templateId, int8_t grade, uint8_t memberLevel,
+                                 int32_t id, const std::vector<int32_t>& sockets = {},
+                                 const std::string& name = "") {
+    standin::TemplateBuilder t(templateId, kKindConsumable);
+    t.Byte(605, static_cast<uint8_t>(grade));
+    for (size_t i = 0; i < name.size(); ++i) t.Byte(28 + i, static_cast<uint8_t>(name[i]));
+    host.tessen.AddTemplate(t);
+    standin::StateBuilder state;
+    state.Byte(44, memberLevel).Byte(45, static_cast<uint8_t>(sockets.size()));
+    for (int k = 0; k < 4; ++k) state.Byte(75 + k, static_cast<uint8_t>(id >> (8 * k)));
+    for (size_t s = 0; s < sockets.size(); ++s)
+      for (int k = 0; k < 4; ++k)
+        state.Byte(46 + 4 * s + k, static_cast<uint8_t>(sockets[s] >> (8 * k)));
+    return host.tessen.AddItem(30, cell, templateId, state);
+  }
+
+  // Only the second fighting value makes the score: the other parts give 0.
+  int ScoreOf(int valueB) {
+    host.fightValuesB.value = valueB;
+    return m->ComputeTotal();
+  }
+
+  std::vector<int> Digits() const { return std::vector<int>(m->digits, m->digits + m->digitCount); }
+
+  standin::Host host;
+  IModule* module = nullptr;
+  CFightingCapabilitySystem* m = nullptr;
+};
+
+}  // namespace testing
+}  // namespace gearloom
