@@ -28,6 +28,7 @@ enum : int {
   kCard = 4001,     // a card
   kGem = 5001,      // a gem
   kTool = 6001,     // a tool item (class 58)
+  kThread = 6010,   // 6010 to 6014: embroidery materials and tools, subtypes 210 to 214
 };
 
 const int kContainers[] = {1,    2,    3,    7,    8,    19,   30,   67,   69,   94,    95, 109,
@@ -44,7 +45,8 @@ using standin::ParamKind;
 World::World() {
   standin::Tessen& t = host.tessen;
   t.AddTemplate(standin::TemplateBuilder(kEquip, 2).Name("Sword").Level(30).Repairable(1));
-  t.AddTemplate(standin::TemplateBuilder(kFashion, 2).Name("Cloak").Class(3).Subtype(1));
+  t.AddTemplate(
+      standin::TemplateBuilder(kFashion, 2).Name("Cloak").Class(3).Subtype(1).Byte(36, 6));
   t.AddTemplate(standin::TemplateBuilder(kStone, 17).Name("Stone").Level(3).Class(58));
   t.AddTemplate(standin::TemplateBuilder(kCharm, 17).Name("Charm").Level(3).Class(58).Subtype(7));
   t.AddTemplate(standin::TemplateBuilder(kCard, 17).Name("Card").Level(2).Class(58).Subtype(30));
@@ -54,13 +56,27 @@ World::World() {
       standin::EquipRecordBuilder().Level(30).Quality(3).Enhancement(5).Holes(3).Socket(0, kGem);
   t.AddItem(1, 0, kEquip, standin::StateBuilder().Equip(record));
   t.AddItem(1, 1, kEquip, standin::StateBuilder().Equip(record).Bound(1));
-  t.AddItem(1, 2, kFashion, standin::StateBuilder().Equip(record));
+  // Two hole entries: hole 0 embroidered with attribute 62, hole 1 opened.
+  t.AddItem(1, 2, kFashion,
+            standin::StateBuilder()
+                .Equip(record)
+                .Byte(220, 2)
+                .Byte(222, 2)
+                .Byte(223, 62)
+                .Byte(227, 1)
+                .Byte(228, 1));
   t.AddItem(1, 3, kStone, {}, 20);
   t.AddItem(1, 4, kCharm, {}, 3);
   t.AddItem(1, 5, kCharm, standin::StateBuilder().Bound(1), 2);
   t.AddItem(1, 6, kCard, standin::StateBuilder().CardAttributes({0x01020304, 0x05060708}), 4);
   t.AddItem(1, 7, kGem, {}, 5);
   t.AddItem(1, 8, kTool, {}, 1);
+  for (int i = 0; i < 5; ++i) {
+    t.AddTemplate(standin::TemplateBuilder(kThread + i, i < 2 ? 17 : 1)
+                      .Class(58)
+                      .Subtype(static_cast<uint16_t>(210 + i)));
+    t.AddItem(1, 9 + i, kThread + i, standin::StateBuilder().Byte(16, 5), 2);
+  }
   t.AddItem(3, 0, kEquip, standin::StateBuilder().Equip(record));
   t.gold = t.money = t.secondMoney = 1000000;
   for (int id : {9, 10, 19, 22, 25, 37, 60, 73, 84, 100}) {

@@ -1,5 +1,6 @@
 #include "Items.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/ItemRecords.h"
@@ -145,7 +146,8 @@ ItemObject* ItemObject::Source() {
 
 const uint8_t* ItemObject::GetState() {
   ItemObject* source = Source();
-  return source != nullptr ? source->GetState() : state.data();
+  if (source != nullptr) return source->GetState();
+  return state.empty() ? nullptr : state.data();  // an item a test left without state
 }
 
 int ItemObject::GetProp(int n) {
@@ -256,6 +258,7 @@ IItemObject* Container::GetItem(int cell) {
 }
 
 void Container::ClearCell(int cell) {
+  clearCalls.push_back(cell);
   if (cell >= 0 && cell < CellCount()) cells[cell] = nullptr;
 }
 
@@ -369,7 +372,37 @@ uint8_t Tessen::GetContainerCode(int containerId) {
 
 void Tessen::RefreshItemView(IItem* view, Param) { refreshed.push_back(view); }
 
-int Tessen::FindMaterials(int, int, int*, int*, int, int, int) { return -1; }
+namespace {
+
+// Appends value when the list has room.
+void Append(HostIntList* list, int value) {
+  if (list == nullptr || list->data == nullptr || list->size < 0 || list->size >= list->capacity)
+    return;
+  list->data[list->size++] = value;
+}
+
+}  // namespace
+
+int Tessen::FindMaterials(int itemClass, int subtype, HostIntList* cells, HostIntList* counts,
+                          int need, int mode, int) {
+  materialSearches.push_back({itemClass, subtype, need, mode, cells != nullptr ? cells->size : -1,
+                              counts != nullptr ? counts->size : -1});
+  Container* bag = ContainerAt(kBag);
+  int found = 0;
+  for (int c = 0; bag != nullptr && c < bag->CellCount() && found < need; ++c) {
+    ItemObject* item = bag->cells[c];
+    if (item == nullptr || (item->kind != 1 && item->kind != 17)) continue;
+    const ItemTemplateView tpl(item->GetTemplate());
+    if (!tpl.Present() || tpl.Class() != itemClass || tpl.Subtype() != subtype) continue;
+    if (mode == 1 && item->state[15] != 0) continue;
+    const int units = std::min(item->GetProp(2), need - found);
+    if (units <= 0) continue;
+    Append(cells, c);
+    Append(counts, units);
+    found += units;
+  }
+  return found >= need ? 0 : -1;
+}
 
 int Tessen::FindScrollRefs(void* entries, int* count, int need, int subtype, int boundPreference) {
   const int capacity = count != nullptr ? *count : 0;

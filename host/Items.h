@@ -91,6 +91,10 @@ class StateBuilder {
     m_block.Put8(offset, v);
     return *this;
   }
+  StateBuilder& Int(size_t offset, uint32_t v) {
+    m_block.Put32(offset, v);
+    return *this;
+  }
   const std::vector<uint8_t>& Bytes() const { return m_block.Bytes(); }
 
  private:
@@ -233,6 +237,7 @@ class Container final : public IItemContainer {
   std::vector<ItemObject*> cells;
   std::vector<int> marks;
   std::vector<std::pair<int, int>> markCalls;  // every MarkCell (cell, mark)
+  std::vector<int> clearCalls;                 // every ClearCell (cell)
   std::vector<std::pair<int, int>> commands;
 };
 
@@ -256,8 +261,8 @@ class Tessen final : public HostModule<ITessen> {
   int FillItemRefBytes(int* a, int* b, int* c) override;
   uint8_t GetContainerCode(int containerId) override;
   void RefreshItemView(IItem* view, Param zero) override;
-  int FindMaterials(int itemClass, int subtype, int* cells, int* counts, int need, int mode,
-                    int one) override;
+  int FindMaterials(int itemClass, int subtype, HostIntList* cells, HostIntList* counts, int need,
+                    int mode, int one) override;
   int FindScrollRefs(void* entries, int* count, int need, int subtype,
                      int boundPreference) override;
   int FindCharm(int a, int b, int subtype, int bound, int grade) override;
@@ -315,6 +320,11 @@ class Tessen final : public HostModule<ITessen> {
     int capacity, need, subtype, boundPreference;
   };
   std::vector<ScrollSearch> scrollSearches;
+  // FindMaterials: every search, with the sizes of the lists it was handed.
+  struct MaterialSearch {
+    int itemClass, subtype, need, mode, cellsGiven, countsGiven;
+  };
+  std::vector<MaterialSearch> materialSearches;
 
  private:
   ItemObject& NewObject(int kind, int templateId);

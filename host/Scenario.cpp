@@ -292,7 +292,7 @@ const FieldSpec kTemplateFields[] = {{"id", N, X},    {"kind", N, X},       {"na
 const FieldSpec kItemFields[] = {{"container", N, X}, {"cell", N, X},   {"template", N, T},
                                  {"count", N, X},     {"bound", N, B},  {"equip", T, X},
                                  {"bytes", T, X},     {"traits", T, X}, {"guid", N, T},
-                                 {}};
+                                 {"ints", T, X},      {}};
 const FieldSpec kEquipFields[] = {
     {"level", N, X}, {"quality", N, X}, {"enhancement", N, X}, {"holes", N, X}, {}};
 const FieldSpec kTraitFields[] = {{"expired", N, B},     {"busy", N, B},
@@ -563,7 +563,8 @@ struct ScenarioLua {
     return 1;
   }
   // host.item{ container=1, cell=, template=id or {...}, count=1, bound=,
-  //            equip={ level=, quality=, enhancement=, holes= }, bytes={}, traits={...} }
+  //            equip={ level=, quality=, enhancement=, holes= }, bytes={}, ints={},
+  //            traits={...} }
   static int Item(lua_State* L, Scenario* s) {
     CheckTable(L, 1, "host.item", kItemFields);
     RawField(L, 1, "template");
@@ -589,6 +590,7 @@ struct ScenarioLua {
     }
     lua_pop(L, 1);
     ForBytes(L, 1, "bytes", [&](size_t o, int v) { state.Byte(o, static_cast<uint8_t>(v)); });
+    ForBytes(L, 1, "ints", [&](size_t o, int v) { state.Int(o, static_cast<uint32_t>(v)); });
     ItemObject& item =
         s->host.tessen.AddItem(container, cell, templateId, state, FieldInt(L, 1, "count", 1));
     RawField(L, 1, "traits");
@@ -781,13 +783,22 @@ struct ScenarioLua {
                    reinterpret_cast<Param>(item), reinterpret_cast<Param>(s->m_hand.data()),
                    t != nullptr ? t[572] : 0, t != nullptr ? (t[573] | t[574] << 8) : 0);
   }
+  // A module that ends the item-in-hand mode (CancelItemUse) is answered with PickCancelled,
+  // as the host does.
   static int UseOn(lua_State* L, Scenario* s) {
     const int c = static_cast<int>(CheckWord(L, 1)), cell = static_cast<int>(CheckWord(L, 2));
     s->m_target = {c, cell};
-    return Deliver(L, s, "use hand on " + CellText(c, cell), ItemUsedOnTarget.event,
-                   ItemUsedOnTarget.sub, reinterpret_cast<Param>(s->m_handItem), 0,
-                   reinterpret_cast<Param>(s->host.tessen.GetItemAt(c, cell)),
-                   reinterpret_cast<Param>(s->m_target.data()));
+    const int cancels = s->host.tessen.itemUseCancels;
+    const int results = Deliver(L, s, "use hand on " + CellText(c, cell), ItemUsedOnTarget.event,
+                                ItemUsedOnTarget.sub, reinterpret_cast<Param>(s->m_handItem), 0,
+                                reinterpret_cast<Param>(s->host.tessen.GetItemAt(c, cell)),
+                                reinterpret_cast<Param>(s->m_target.data()));
+    if (s->host.tessen.itemUseCancels != cancels) {
+      s->m_handItem = nullptr;
+      s->Line("item use cancelled");
+      s->host.core.manager.Deliver(PickCancelled.event, PickCancelled.sub, 0, 0);
+    }
+    return results;
   }
   static int CancelPick(lua_State* L, Scenario* s) {
     s->m_handItem = nullptr;

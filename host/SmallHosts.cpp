@@ -111,6 +111,13 @@ int StateComponent::LeaveState(int state) {
   return 1;
 }
 
+int StateComponent::TestState(int state) {
+  tests.push_back(state);
+  for (int s : failedTests)
+    if (s == state) return 0;
+  return 1;
+}
+
 int Actor::GetActorAttr(int attribute, Param) {
   auto it = attributes.find(attribute);
   return it != attributes.end() ? it->second : 0;

@@ -138,10 +138,13 @@ class StateComponent final : public IStateComponent {
   int CanEnter(int state, Param, Param, Param, Param) override;
   int EnterState(int state, Param, Param, Param, Param) override;
   int LeaveState(int state) override;
+  int TestState(int state) override;
 
   std::vector<int> refused;        // states CanEnter answers 0 for
   int current = 0;                 // the state last entered, 0 after leaving it
   std::vector<std::string> calls;  // "Enter:3", "Leave:3"
+  std::vector<int> failedTests;    // states TestState answers 0 for
+  std::vector<int> tests;          // every TestState, in order
 };
 
 class Actor final : public IActor {

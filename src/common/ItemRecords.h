@@ -60,11 +60,12 @@ inline constexpr int kWornPositions = 17;
 inline constexpr int kClassMaterialOrTool = 58;
 
 // ItemTemplate:
-//   0 s32 template id | 4 name, NUL-terminated | 558 s16 level of a card, gem or stone |
-//   572 u8 class | 573 u16 subtype | 774 u8 repairable (0 = not)
+//   0 s32 template id | 4 name, NUL-terminated | 36 u8 equipment sort (6 = fashion) |
+//   558 s16 level of a card, gem or stone | 572 u8 class | 573 u16 subtype |
+//   774 u8 repairable (0 = not) | 775 u8 time-limited | 1924 u8 fashion value
 class ItemTemplateView {
  public:
-  static constexpr size_t kBytes = 775;
+  static constexpr size_t kBytes = 1925;
   static constexpr size_t kNameOffset = 4;
   static constexpr size_t kNameBytes = 558 - kNameOffset;
 
@@ -76,6 +77,9 @@ class ItemTemplateView {
   uint8_t Class() const { return m_view.U8(572); }
   uint16_t Subtype() const { return m_view.U16(573); }
   bool Repairable() const { return m_view.U8(774) != 0; }
+  uint8_t EquipSort() const { return m_view.U8(36); }
+  bool TimeLimited() const { return m_view.U8(775) != 0; }
+  uint8_t FashionValue() const { return m_view.U8(1924); }
   const ByteView& Bytes() const { return m_view; }
 
  private:
@@ -145,6 +149,7 @@ class ItemStateView {
   uint8_t BagCell() const { return m_view.U8(8); }
   int8_t StackCount() const { return m_view.S8(14); }
   bool Bound() const { return m_view.U8(15) == 1; }
+  uint8_t BoundFlag() const { return m_view.U8(15); }  // some checks take any non-zero value
   bool MaterialTimed() const { return m_view.U8(21) != 0; }
   int32_t MaterialSecondsLeft() const { return m_view.S32(22); }
   uint8_t CardAttrCount() const { return m_view.U8(22); }

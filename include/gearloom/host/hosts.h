@@ -139,6 +139,7 @@ class IStateComponent {
                        Param d) = 0;  // non-zero: may enter now
   virtual int EnterState(int state, Param a, Param b, Param c, Param d) = 0;
   virtual int LeaveState(int state) = 0;
+  virtual int TestState(int state) = 0;  // non-zero: the state's test passes (embroidery: 49)
 
  protected:
   ~IStateComponent() = default;

@@ -26,6 +26,14 @@ class IItemObject;
 class IItemContainer;
 class IVarrow;
 
+// A list of ints the host appends to: entries [0, size) are in use; the host writes from
+// `size` on, adds what it wrote to `size`, and never writes at or past `capacity`.
+struct HostIntList {
+  int* data = nullptr;
+  int size = 0;
+  int capacity = 0;
+};
+
 class IItemContainer {
  public:
   virtual int GetContainerId() = 0;  // the id GetContainer was asked for
@@ -127,9 +135,11 @@ class ITessen : public IModule {
   virtual int FillItemRefBytes(int* a, int* b, int* c) = 0;
   virtual uint8_t GetContainerCode(int containerId) = 0;  // byte 0 of an ItemRef
   virtual void RefreshItemView(IItem* view, Param zero) = 0;
-  // Negative when the bag holds fewer than `need`.
-  virtual int FindMaterials(int itemClass, int subtype, int* cells, int* counts, int need, int mode,
-                            int one) = 0;
+  // Appends the bag cells of materials of class and subtype, and the units taken from each,
+  // until `need` units are found (mode 1: unbound ones only; 2: bound ones too). Negative
+  // when the bag holds fewer than `need`.
+  virtual int FindMaterials(int itemClass, int subtype, HostIntList* cells, HostIntList* counts,
+                            int need, int mode, int one) = 0;
   // Picks `need` transfer scrolls of `subtype` into 4-byte entries; *count holds the capacity
   // going in and the number written coming out. Non-zero when all were found.
   virtual int FindScrollRefs(void* entries, int* count, int need, int subtype,
