@@ -45,11 +45,11 @@ inline const uint8_t* EquipRecordOf(IItem* view) {
   return view != nullptr ? view->GetEquipRecord() : nullptr;
 }
 
-inline const uint8_t* TemplateOf(IItemObject* item) {
+inline const uint8_t* TemplateBytes(IItemObject* item) {
   return item != nullptr ? item->GetTemplate() : nullptr;
 }
 
-inline const uint8_t* StateOf(IItemObject* item) {
+inline const uint8_t* StateBytes(IItemObject* item) {
   return item != nullptr ? item->GetState() : nullptr;
 }
 

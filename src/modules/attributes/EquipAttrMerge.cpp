@@ -291,7 +291,7 @@ int CEquipAttrMerge::SortBagItem(int bagCell) {
   bool refused = false;
   IItemObject* item = owned::TakeableBagEquipment(hosts, bagCell, &refused);
   if (refused) return -2;
-  const ItemTemplateView tpl(TemplateOf(item));
+  const ItemTemplateView tpl(TemplateBytes(item));
   if (!tpl.Present()) return -1;
   if (IConfigTable* table = PairTable(hosts.cadrix)) {
     const int rows = table->RowCount();

@@ -275,7 +275,7 @@ void CEquipExchange::Preview() {
   IItemContainer* grid = Grid();
   IItemObject* source = ItemIn(grid, kSourceCell);
   IItemObject* target = ItemIn(grid, kTargetCell);
-  const void* state = StateOf(source);
+  const void* state = StateBytes(source);
   const uint8_t* targetRow =
       target != nullptr ? FindRow(g_shared.cadrix, kTargetTable, target->GetTemplateId(), 4)
                         : nullptr;

@@ -767,7 +767,7 @@ IItemObject* CEquipRefine::PlacedSourceObject() {
 
 int CEquipRefine::CurrentRefineLevel() {
   IItemObject* source = PlacedSourceObject();
-  const uint8_t* state = StateOf(source);
+  const uint8_t* state = StateBytes(source);
   if (state == nullptr) return 0;
   // The host's record keeps the level worked with; an unset one is taken from byte 25.
   uint8_t* writable = const_cast<uint8_t*>(state);
