@@ -24,6 +24,8 @@ class CountingRender final : public standin::HostModule<CRenderHost> {
  public:
   IImage* OpenImage(const char*, Param, Param, Param) override { return nullptr; }
   void DrawText(int, int, int, int, const char*, int, int, uint32_t, int) override { ++texts; }
+  void PushClipRect(int, int, int, int) override {}
+  void PopClipRect() override {}
   long texts = 0;
 };
 

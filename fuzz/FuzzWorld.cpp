@@ -226,12 +226,17 @@ void World::ScriptCall(FuzzedDataProvider& in) {
 constexpr size_t kLongestItemMessage = 8 + 255 * 127;
 
 void World::Reply(FuzzedDataProvider& in) {
-  // The host gives no length: the library reads at most 260 bytes of a reply, and of an item
-  // message as many records as its count byte gives.
+  // The host gives no length: the library reads at most 260 bytes of a reply, of an item
+  // message as many records as its count byte gives, and of a record update through its guard
+  // word (byte 10252).
   static const EventPair kPairs[] = {ServiceReply, ItemMessage, RecordUpdate, {2700, 121}};
   const EventPair pair = in.PickValueInArray(kPairs);
   const bool item = pair.event == ItemMessage.event && pair.sub == ItemMessage.sub;
-  std::vector<uint8_t> bytes(item ? kLongestItemMessage : 260, 0);
+  const bool record = pair.event == RecordUpdate.event && pair.sub == RecordUpdate.sub;
+  std::vector<uint8_t> bytes(item     ? kLongestItemMessage
+                             : record ? standin::kRecordUpdateBytes
+                                      : 260,
+                             0);
   const std::vector<uint8_t> data =
       in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<size_t>(0, 260));
   std::copy(data.begin(), data.end(), bytes.begin());
@@ -345,7 +350,8 @@ void World::Event(FuzzedDataProvider& in) {
   if ((s.event == ModuleStart.event && s.sub == ModuleStart.sub) ||
       (s.event == ModuleStop.event && s.sub == ModuleStop.sub))
     return;  // the life cycle has its own tests
-  // Records for parameters that are pointers; big enough for any record the host passes.
+  // Records for parameters that are pointers; big enough for any record the host passes (the
+  // longest item message is longer than a record update).
   static uint8_t records[4][kLongestItemMessage];
   Param p[4];
   for (int i = 0; i < 4; ++i) {

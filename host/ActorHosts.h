@@ -22,7 +22,9 @@ struct ModelCall {
   float angle;     // kAngle, kDraw
 };
 
-class RenderObject final : public IRenderObject {
+// Its effect anchors (the second interface) tell whose model and where: anchor id x 10000 and
+// the four arguments as digits.
+class RenderObject final : public IRenderObject, public IEffectAnchors {
  public:
   void SetModelBody(int a, int b) override;
   void ClearModelPart(int part, int b) override;
@@ -33,9 +35,17 @@ class RenderObject final : public IRenderObject {
   void SetModelAngle(float degrees) override;
   void SetModelFlag(int value) override;
   void DrawModel(int a, int b, int c, int d, float degrees) override;
+  void GetScreenBox(int32_t* out, int) override {
+    for (int i = 0; i < 4; ++i) out[i] = box[i];
+  }
+  Param GetEffectAnchor(int a, int b, int c, int d) override {
+    return static_cast<Param>(anchorId) * 10000 + a * 1000 + b * 100 + c * 10 + d;
+  }
 
   std::vector<ModelCall>* log = nullptr;  // where the calls go (the actor host's list)
   int actorId = 0;
+  int anchorId = 1;  // the player's 1, the pet's 2
+  int32_t box[4] = {0, 0, 40, 80};
   float x = 0, y = 0, angle = 0;
   int flag = 1;
 
@@ -49,11 +59,35 @@ class Sprite final : public ISprite {
   std::vector<std::pair<int, int>> draws;
 };
 
+// One AttachEffect: the effect's file name (empty when it is not one of the stand-in's), the
+// anchor and the entity host that attached it.
+struct Attachment {
+  std::string effect;
+  Param anchor;
+  std::string host;
+};
+
+std::string EffectNameOf(IEffect* effect);
+
+// CEntityHost (stored name) and "Brevan.Fennic" (plain) attach into one list.
 class EntityHost final : public HostModule<AdjustedHost<CEntityHost>> {
  public:
   ISprite* GetPlatformSprite() override { return hasSprite ? &platform : nullptr; }
+  void AttachEffect(IEffect* effect, Param anchor) override {
+    if (attachments != nullptr) attachments->push_back({EffectNameOf(effect), anchor, "entities"});
+  }
   Sprite platform;
   bool hasSprite = true;
+  std::vector<Attachment>* attachments = nullptr;
+};
+
+class FennicHost final : public HostModule<AdjustedHost<IBrevanFennic>> {
+ public:
+  void AttachEffect(IEffect* effect, Param anchor) override {
+    if (attachments != nullptr)
+      attachments->push_back({EffectNameOf(effect), anchor, "Brevan.Fennic"});
+  }
+  std::vector<Attachment>* attachments = nullptr;
 };
 
 class ItemLockHost final : public HostModule<CItemLockHost> {

@@ -176,6 +176,10 @@ void ItemView::GetNameTexts(char* first, int firstSize, char* second, int second
   for (int i = 0; i < 2; ++i) {
     if (out[i] == nullptr || size[i] <= 0) continue;
     const std::string& text = m_object.traits.nameTexts[i];
+    if (m_object.traits.nameTextsFill) {
+      for (int k = 0; k < size[i]; ++k) out[i][k] = text.empty() ? 'x' : text[k % text.size()];
+      continue;
+    }
     const size_t n = text.size() < static_cast<size_t>(size[i] - 1) ? text.size() : size[i] - 1;
     std::memcpy(out[i], text.data(), n);
     out[i][n] = '\0';

@@ -165,6 +165,7 @@ struct ItemTraits {
   std::string tooltip;
   bool nullTooltip = false;  // GetTooltip answers null
   std::string nameTexts[2];
+  bool nameTextsFill = false;  // GetNameTexts fills the whole buffer, with no terminator
 };
 
 struct ItemDraw {

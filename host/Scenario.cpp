@@ -12,11 +12,14 @@
 #include <iconv.h>
 #endif
 
+#include "ScenarioCharacter.h"
 #include "common/SkillData.h"
 #include "EventParams.h"
 #include "common/ItemRecords.h"
+#include "common/SkillData.h"
 #include "common/UIEventNames.h"
 #include "gearloom/modules/IEquipCardCompose.h"
+#include "gearloom/modules/IEquipOther.h"
 #include "gearloom/modules/IEquipRefine.h"
 #include "gearloom/modules/IEquipSuitSystem.h"
 
@@ -292,17 +295,21 @@ const FieldSpec kTemplateFields[] = {{"id", N, X},    {"kind", N, X},       {"na
 const FieldSpec kItemFields[] = {{"container", N, X}, {"cell", N, X},   {"template", N, T},
                                  {"count", N, X},     {"bound", N, B},  {"equip", T, X},
                                  {"bytes", T, X},     {"traits", T, X}, {"guid", N, T},
-                                 {"ints", T, X},      {}};
+                                 {"ints", T, X},      {"props", T, X},  {}};
 const FieldSpec kEquipFields[] = {
     {"level", N, X}, {"quality", N, X}, {"enhancement", N, X}, {"holes", N, X}, {}};
-const FieldSpec kTraitFields[] = {{"expired", N, B},     {"busy", N, B},
-                                  {"quality", N, X},     {"grade", N, X},
-                                  {"refineLevel", N, X}, {"condition", N, X},
-                                  {"equipPos", N, X},    {"lockable", N, B},
-                                  {"tooltip", S, X},     {"mayWear", N, B},
-                                  {"wearState", N, B},   {}};
-const FieldSpec kPlayerFields[] = {
-    {"level", N, X}, {"npc", N, X}, {"appearanceA", N, X}, {"appearanceB", N, X}, {}};
+const FieldSpec kTraitFields[] = {
+    {"expired", N, B},     {"busy", N, B},       {"quality", N, X},   {"grade", N, X},
+    {"refineLevel", N, X}, {"condition", N, X},  {"equipPos", N, X},  {"lockable", N, B},
+    {"tooltip", S, X},     {"mayWear", N, B},    {"wearState", N, B}, {"canSplit", N, B},
+    {"splitFee", N, B},    {"restricted", N, B}, {"names", T, X},     {}};
+const FieldSpec kPlayerFields[] = {{"level", N, X},
+                                   {"npc", N, X},
+                                   {"appearanceA", N, X},
+                                   {"appearanceB", N, X},
+                                   {"id", N, X},
+                                   {"blocked", N, B},
+                                   {}};
 const FieldSpec kCurrencyFields[] = {{"gold", N, X}, {"money", N, X}, {"second", N, X}, {}};
 const FieldSpec kReplyFields[] = {{"result", N, X}, {"op", N, X}, {"data", S, X}, {}};
 const FieldSpec kRowFields[] = {{"size", N, X},  {"key", N, X},  {"bytes", T, X},
@@ -593,6 +600,7 @@ struct ScenarioLua {
     ForBytes(L, 1, "ints", [&](size_t o, int v) { state.Int(o, static_cast<uint32_t>(v)); });
     ItemObject& item =
         s->host.tessen.AddItem(container, cell, templateId, state, FieldInt(L, 1, "count", 1));
+    ForBytes(L, 1, "props", [&](size_t n, int v) { item.SetProp(static_cast<int>(n), v); });
     RawField(L, 1, "traits");
     if (lua_istable(L, -1)) {
       const int t = lua_gettop(L);
@@ -606,6 +614,18 @@ struct ScenarioLua {
       tr.equipPos = FieldInt(L, t, "equipPos", tr.equipPos);
       tr.lockable = FieldInt(L, t, "lockable", tr.lockable) != 0;
       tr.tooltip = FieldString(L, t, "tooltip");
+      tr.canSplit = FieldInt(L, t, "canSplit", tr.canSplit) != 0;
+      tr.splitFee = FieldInt(L, t, "splitFee", tr.splitFee) != 0;
+      tr.restricted = FieldInt(L, t, "restricted", tr.restricted) != 0;
+      RawField(L, t, "names");  // { first, second }: a tool's two name texts
+      if (lua_istable(L, -1)) {
+        for (int i = 0; i < 2; ++i) {
+          lua_rawgeti(L, -1, i + 1);
+          if (lua_isstring(L, -1)) tr.nameTexts[i] = lua_tostring(L, -1);
+          lua_pop(L, 1);
+        }
+      }
+      lua_pop(L, 1);
       tr.mayWear = FieldInt(L, t, "mayWear", tr.mayWear);
       tr.wearState = FieldInt(L, t, "wearState", tr.wearState) != 0;
     }
@@ -694,6 +714,8 @@ struct ScenarioLua {
   // host.call(moduleName, operation, a, b): one of the module's own operations, as other host
   // code calls it; its result.
   static int Call(lua_State* L, Scenario* s) {
+    if (IsCharacterModule(s->host.core.manager.FindModule(luaL_checkstring(L, 1))))
+      return ScenarioCall(L, s);  // operations with results of their own kinds
     const char* name = luaL_checkstring(L, 1);
     const std::string op = luaL_checkstring(L, 2);
     const Param a = CheckWord(L, 3), b = CheckWord(L, 4);
@@ -731,6 +753,8 @@ struct ScenarioLua {
     CheckTable(L, 1, "host.player", kPlayerFields);
     if (HasField(L, 1, "level")) s->host.actors.player.attributes[103] = FieldInt(L, 1, "level", 0);
     s->host.hollin.npcId = FieldInt(L, 1, "npc", s->host.hollin.npcId);
+    s->host.actors.player.id = FieldInt(L, 1, "id", s->host.actors.player.id);
+    s->host.actors.blocked = FieldInt(L, 1, "blocked", s->host.actors.blocked) != 0;
     Actor& player = s->host.actors.player;
     player.appearanceA = FieldInt(L, 1, "appearanceA", player.appearanceA);
     player.appearanceB = FieldInt(L, 1, "appearanceB", player.appearanceB);
@@ -1047,8 +1071,124 @@ struct ScenarioLua {
     int style = 0;
     for (const MessageBox& b : s->host.quorel.messageBoxes)
       if (b.boxId == boxId) style = b.style;
+    if (!lua_isnoneornil(L, 3)) style = static_cast<int>(CheckWord(L, 3));  // a box of the host
     s->Line("box " + std::to_string(boxId) + " button " + std::to_string(button));
     return Played(L, s, s->host.quorel.PlayMessageBoxClosed(style, button, boxId));
+  }
+
+  // host.mouse(x, y): MouseMoved with the 16-bit coordinates in p2's halves.
+  static int Mouse(lua_State* L, Scenario* s) {
+    const Param x = CheckWord(L, 1) & 0xFFFF, y = CheckWord(L, 2) & 0xFFFF;
+    const Param p2 =
+        static_cast<Param>(static_cast<uintptr_t>(x) | static_cast<uintptr_t>(y) << 16);
+    return Deliver(L, s, "mouse " + Word(x) + "," + Word(y), MouseMoved.event, MouseMoved.sub, 0,
+                   p2);
+  }
+  // host.cursor(): the host asks which cursor to show; the result and the record's flag.
+  static int Cursor(lua_State* L, Scenario* s) {
+    uint8_t supplied = 0;
+    s->Line("cursor query");
+    const int result = s->host.quorel.PlayCursorQuery(&supplied);
+    if (result != 0)
+      s->Line("  -> " + std::to_string(result) + " flag " + std::to_string(supplied));
+    lua_pushinteger(L, result);
+    lua_pushinteger(L, supplied);
+    return 2;
+  }
+  // host.enter(c, cell): the mouse enters a cell.
+  static int Enter(lua_State* L, Scenario* s) {
+    const int c = static_cast<int>(CheckWord(L, 1)), cell = static_cast<int>(CheckWord(L, 2));
+    s->Line("enter " + CellText(c, cell));
+    return Played(L, s, s->host.quorel.PlayMouseEnter(c, cell));
+  }
+  // host.hook14(c, cell): the cell hook of kind 14.
+  static int Hook14(lua_State* L, Scenario* s) {
+    const int c = static_cast<int>(CheckWord(L, 1)), cell = static_cast<int>(CheckWord(L, 2));
+    s->Line("hook 14 " + CellText(c, cell));
+    return Played(L, s, s->host.quorel.PlayCell14(c, cell));
+  }
+  // host.fillBuffer(byte): every byte of the shared send buffer set, so a message shows what
+  // it leaves alone.
+  static int FillBuffer(lua_State* L, Scenario* s) {
+    const Param value = CheckWord(L, 1);
+    s->host.requestBuffer.Fill(static_cast<uint8_t>(value));
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned>(value & 0xFF));
+    s->Line(std::string("send buffer filled with ") + hex);
+    return 0;
+  }
+
+  // The item tool module, as other host code reaches it.
+  static IEquipOther* ItemTools(Scenario* s) {
+    return dynamic_cast<IEquipOther*>(s->host.core.manager.FindModule("EquipOther"));
+  }
+  // host.mode(on): the split-tool mode switched through the module's own operation.
+  static int Mode(lua_State* L, Scenario* s) {
+    const bool on = lua_isnumber(L, 1) ? lua_tonumber(L, 1) != 0 : lua_toboolean(L, 1) != 0;
+    IEquipOther* tools = ItemTools(s);
+    s->Line(std::string("mode ") + (on ? "on" : "off"));
+    const bool changed = tools != nullptr && tools->SetMode(on);
+    if (tools == nullptr) s->m_actionError = "host.mode: no item tool module";
+    return Played(L, s, changed ? 1 : 0);
+  }
+  // host.checkItem(c, cell)
+  static int CheckItem(lua_State* L, Scenario* s) {
+    const int c = static_cast<int>(CheckWord(L, 1)), cell = static_cast<int>(CheckWord(L, 2));
+    IEquipOther* tools = ItemTools(s);
+    s->Line("check item " + CellText(c, cell));
+    if (tools == nullptr) s->m_actionError = "host.checkItem: no item tool module";
+    return Played(L, s, tools != nullptr && tools->CheckItem(0, c, cell) ? 1 : 0);
+  }
+  // host.menu(item, flag, kind): a menu with room for five entries, filled and printed.
+  static int Menu(lua_State* L, Scenario* s) {
+    const int item = static_cast<int>(CheckWord(L, 1));
+    const bool flag = lua_toboolean(L, 2) != 0;
+    const int kind = static_cast<int>(CheckWord(L, 3));
+    constexpr size_t kEntry = 23108;
+    std::vector<uint8_t> menu(4 + 5 * kEntry, 0);
+    s->Line("menu of item " + std::to_string(item) + (flag ? " (flag)" : "") + " kind " +
+            std::to_string(kind));
+    if (IEquipOther* tools = ItemTools(s))
+      tools->AddMenuEntries(menu.data(), menu.size(), item, flag, kind);
+    int32_t count = 0;
+    std::memcpy(&count, menu.data(), 4);
+    for (int32_t i = 0; i < count && i < 5; ++i) {
+      const uint8_t* e = menu.data() + 4 + kEntry * static_cast<size_t>(i);
+      int32_t command = 0, text = 0;
+      std::memcpy(&command, e + 4, 4);
+      std::memcpy(&text, e + 23080, 4);
+      s->Line("  entry " + std::to_string(command) + " " +
+              Quoted(std::string(reinterpret_cast<const char*>(e + 8),
+                                 strnlen(reinterpret_cast<const char*>(e + 8), 1024))) +
+              " text " + std::to_string(text));
+    }
+    lua_pushinteger(L, count);
+    return 1;
+  }
+  // host.stage(stage, value): the hook of kind 35.
+  static int Stage(lua_State* L, Scenario* s) {
+    const int stage = static_cast<int>(CheckWord(L, 1)), value = static_cast<int>(CheckWord(L, 2));
+    s->Line("stage " + std::to_string(stage) + " value " + std::to_string(value));
+    return Played(L, s, s->host.quorel.PlayStage(stage, value));
+  }
+  // host.cancelMode(): the host asks whether a mode ends; the result and the flag.
+  static int CancelMode(lua_State* L, Scenario* s) {
+    int32_t flag = 0;
+    s->Line("cancel mode");
+    const int result = s->host.quorel.PlayCancelModeQuery(&flag);
+    if (result != 0) s->Line("  -> " + std::to_string(result) + " flag " + std::to_string(flag));
+    lua_pushinteger(L, result);
+    lua_pushinteger(L, flag);
+    return 2;
+  }
+  // host.actorUsed(actorId, itemTemplateId): an actor used an item.
+  static int ActorUsed(lua_State* L, Scenario* s) {
+    const Param actor = CheckWord(L, 1), item = CheckWord(L, 2);
+    std::array<uint8_t, 16> record{};
+    detail::StoreLittleEndian(record.data() + 4, static_cast<uint32_t>(actor), 4);
+    detail::StoreLittleEndian(record.data() + 12, static_cast<uint32_t>(item), 4);
+    return Deliver(L, s, "actor " + Word(actor) + " used " + Word(item), 2600, 1153,
+                   reinterpret_cast<Param>(record.data()), 0);
   }
 
   // host.gate(open): whether the exchange's gate lets it take and give back its source.
@@ -1161,8 +1301,17 @@ struct ScenarioLua {
       return CheckFields(L, t, "host.item traits", kTraitFields);
     if (std::strcmp(field, "template") == 0)
       return CheckFields(L, t, "host.item template", kTemplateFields);
-    if (std::strcmp(field, "entries") == 0) return;  // read as a list
+    if (std::strcmp(field, "entries") == 0) return;     // read as a list
     if (std::strcmp(field, "properties") == 0) return;  // a list of property tables
+    if (std::strcmp(field, "names") == 0) {             // { first, second }: two texts
+      for (int i = 1; i <= 2; ++i) {
+        lua_rawgeti(L, t, i);
+        if (!lua_isnil(L, -1) && lua_type(L, -1) != LUA_TSTRING)
+          luaL_error(L, "%s: names wants {first, second} texts", what);
+        lua_pop(L, 1);
+      }
+      return;
+    }
     lua_pushnil(L);
     while (lua_next(L, t) != 0) {
       if (lua_type(L, -2) != LUA_TNUMBER || lua_type(L, -1) != LUA_TNUMBER)
@@ -1296,7 +1445,11 @@ Scenario::Scenario(Host& h) : host(h), L(h.quorel.L()), uiEventName(UIEventNameO
     Line("log [" + line.channel + "] " + line.text);
   };
   host.quorel.onUIEvent = [this](const UIEvent& e) { OnUIEvent(e.id, e.text.c_str()); };
-  host.requestBuffer.onSend = [this](const BufferSend& b) { OnBufferSend(b); };
+  // The reservoir's messages have answers of their own; the others go to host.server.
+  host.requestBuffer.onSend = [this](const BufferSend& b) {
+    if (!AnswerCharacterSend(*this, b)) OnBufferSend(b);
+  };
+  AnswerCharacterRequests(*this);
   m_previousAlloc = lua_getallocf(L, &m_previousAllocData);
   m_memory = static_cast<size_t>(lua_gc(L, LUA_GCCOUNT, 0)) * 1024 + lua_gc(L, LUA_GCCOUNTB, 0);
   lua_setallocf(L, &Scenario::Allocate, this);
@@ -1311,6 +1464,7 @@ Scenario::~Scenario() {
   host.core.logger.onLine = nullptr;
   host.quorel.onUIEvent = nullptr;
   host.requestBuffer.onSend = nullptr;
+  host.requestBuffer.onSwitch = nullptr;
   host.packets.onSend = nullptr;
 }
 
@@ -1412,6 +1566,9 @@ void Scenario::Install() {
       {"lock", ScenarioLua::Action<ScenarioLua::Lock>},
       {"table", ScenarioLua::Action<ScenarioLua::Table>},
       {"tableByName", ScenarioLua::Action<ScenarioLua::TableByName>},
+      {"frame", ScenarioLua::Action<ScenarioFrame>},
+      {"record", ScenarioLua::Action<ScenarioRecord>},
+      {"heal", ScenarioLua::Action<ScenarioHeal>},
       {"widget", ScenarioLua::Action<ScenarioLua::WidgetRectOf>},
       {"image", ScenarioLua::Action<ScenarioLua::Image>},
       {"counters", ScenarioLua::Action<ScenarioLua::Counters>},
@@ -1429,6 +1586,17 @@ void Scenario::Install() {
       {"fightValues", ScenarioLua::Action<ScenarioLua::FightValues>},
       {"cursorPos", ScenarioLua::Action<ScenarioLua::CursorPos>},
       {"listRow", ScenarioLua::Action<ScenarioLua::ListRow>},
+      {"mouse", ScenarioLua::Action<ScenarioLua::Mouse>},
+      {"cursor", ScenarioLua::Action<ScenarioLua::Cursor>},
+      {"enter", ScenarioLua::Action<ScenarioLua::Enter>},
+      {"hook14", ScenarioLua::Action<ScenarioLua::Hook14>},
+      {"fillBuffer", ScenarioLua::Action<ScenarioLua::FillBuffer>},
+      {"mode", ScenarioLua::Action<ScenarioLua::Mode>},
+      {"checkItem", ScenarioLua::Action<ScenarioLua::CheckItem>},
+      {"menu", ScenarioLua::Action<ScenarioLua::Menu>},
+      {"stage", ScenarioLua::Action<ScenarioLua::Stage>},
+      {"cancelMode", ScenarioLua::Action<ScenarioLua::CancelMode>},
+      {"actorUsed", ScenarioLua::Action<ScenarioLua::ActorUsed>},
       {nullptr, nullptr},
   };
   lua_newtable(L);
@@ -1674,8 +1842,24 @@ void Scenario::Flush() {
     host.core.manager.Deliver(ItemMessage.event, ItemMessage.sub, 0,
                               reinterpret_cast<Param>(padded.data()));
   }
+  // The other pairs ({2700, 121}, record updates) come once the replies before them are in.
+  if (!m_events.empty() && Step()) {
+    const std::pair<EventPair, ReplyBuilder> e = std::move(m_events.front());
+    m_events.pop_front();
+    Line(DescribeCharacterEvent(e.first, e.second));
+    if (DeliverReply(host.core.manager, e.second, e.first) == 0)
+      transcript.Add("  (no module took it)");
+  } else if (!m_events.empty()) {
+    m_events.clear();
+    Complain(StepError());
+  }
   m_flushing = false;
-  if (!m_replies.empty()) Flush();  // what the messages' handlers asked for
+  // What the messages' and records' handlers asked for.
+  if (!m_replies.empty() || !m_events.empty()) Flush();
+}
+
+void Scenario::QueueEvent(EventPair pair, ReplyBuilder bytes) {
+  m_events.emplace_back(pair, std::move(bytes));
 }
 
 void Scenario::Line(const std::string& line) {
@@ -1824,6 +2008,32 @@ void Scenario::Collect(bool withDraws) {
     const PacketSend& p = host.packets.sends[n.packets];
     out.Add("packet type " + std::to_string(p.type) + ": " +
             HexBytes(p.bytes.data(), p.bytes.size()));
+  }
+  const std::vector<std::string>& uses = host.skillData.useCalls;
+  for (; n.useCalls < uses.size(); ++n.useCalls) out.Add("skill data " + uses[n.useCalls]);
+  if (const Container* bag = host.tessen.ContainerAt(kBag)) {
+    for (; n.bagCommands < bag->commands.size(); ++n.bagCommands)
+      out.Add("bag command " + std::to_string(bag->commands[n.bagCommands].first) + ", " +
+              std::to_string(bag->commands[n.bagCommands].second));
+  }
+  for (; n.effectMoves < host.lumeth.moves.size(); ++n.effectMoves) {
+    const Lumeth::Move& m = host.lumeth.moves[n.effectMoves];
+    out.Add("effect move " + std::to_string(m.handle) + " to " + std::to_string(m.x) + "," +
+            std::to_string(m.y));
+  }
+  for (; n.attachments < host.attachments.size(); ++n.attachments) {
+    const Attachment& a = host.attachments[n.attachments];
+    out.Add("effect " + Quoted(a.effect) + " attached by " + a.host + " at " + Word(a.anchor));
+  }
+  for (; n.floatingNumbers < host.oblen.floatingNumbers.size(); ++n.floatingNumbers) {
+    const Oblen::FloatingNumber& f = host.oblen.floatingNumbers[n.floatingNumbers];
+    out.Add("number " + std::to_string(f.kind) + " +" + std::to_string(f.amount) + " at " +
+            std::to_string(f.x) + "," + std::to_string(f.y));
+  }
+  for (; n.autoSwitches < host.requestBuffer.switches.size(); ++n.autoSwitches) {
+    const RequestBuffer::AutoSwitch& a = host.requestBuffer.switches[n.autoSwitches];
+    out.Add("auto switch " + std::to_string(a.zero) + " " + std::to_string(a.on) + " " +
+            std::to_string(a.mode));
   }
   if (!withDraws) return;  // draws are summed up at the end of an action
   for (; n.texts < host.render.texts.size(); ++n.texts) {

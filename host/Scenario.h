@@ -67,6 +67,9 @@ class Scenario {
   // back in the scenario.
   std::string pendingError;
 
+  // A reply or record of another pair than ServiceReply ({2700, 121}, {2700, 15}), delivered
+  // after the service replies queued before it.
+  void QueueEvent(EventPair pair, ReplyBuilder bytes);
   // The bound on what a scenario may do: Lua instructions plus host actions, replies, handler
   // and server calls. Past it every further step fails, so an endless loop stops.
   static constexpr long long kDefaultMaxSteps = 10000000;
@@ -99,9 +102,11 @@ class Scenario {
   struct Seen {
     size_t messages = 0, formatted = 0, infoLines = 0, parvetChoices = 0, tips = 0, tipChoices = 0,
            boxes = 0, cursors = 0, lumeth = 0, effects = 0, states = 0, imageDraws = 0,
-           itemDraws = 0, countDraws = 0, lockChecks = 0, bufferSends = 0, packets = 0;
+           itemDraws = 0, countDraws = 0, lockChecks = 0, bufferSends = 0, packets = 0,
+           effectMoves = 0, attachments = 0, floatingNumbers = 0, autoSwitches = 0;
     size_t uiEffects = 0, models = 0, texts = 0, sprites = 0, itemLocks = 0;
     std::vector<size_t> uiEffectDraws;  // by effect
+    size_t useCalls = 0, bagCommands = 0;
   };
   Seen m_seen;
   // The item in the hand and the cells an item event points to (valid while delivered).
@@ -109,6 +114,7 @@ class Scenario {
   std::array<int32_t, 2> m_hand{}, m_target{};
   RequestLog m_requests;
   std::deque<ReplyBuilder> m_replies;
+  std::deque<std::pair<EventPair, ReplyBuilder>> m_events;
   std::deque<std::vector<uint8_t>> m_messages;  // server messages {2700, 8} still to arrive
   bool m_flushing = false;
   int m_depth = 0;  // handler and server calls under way, one inside another

@@ -25,6 +25,11 @@ void RequestBuffer::Record(int type, int size, Param a, Param b, int lockOp) {
   if (onSend) onSend(sends.back());
 }
 
+void RequestBuffer::RequestAutoSwitch(int zero, int on, int mode) {
+  switches.push_back({zero, on, mode});
+  if (onSwitch) onSwitch(switches.back());
+}
+
 int RequestBuffer::SendBuffer(int type, int size, Param a, Param b) {
   Record(type, size, a, b, -1);
   return 0;

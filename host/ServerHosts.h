@@ -30,6 +30,8 @@ class RequestBuffer final : public HostModule<CRequestBufferHost> {
  public:
   uint8_t* GetSendBuffer() override { return buffer.data(); }
   int SendBuffer(int type, int size, Param a, Param b) override;
+  void RequestAutoSwitch(int zero, int on, int mode) override;
+  void ResetAutoSwitch(int zero) override { resets.push_back(zero); }
 
   // The buffer is not cleared between messages: what a module leaves unwritten stays.
   void Fill(uint8_t value) { buffer.assign(buffer.size(), value); }
@@ -41,6 +43,12 @@ class RequestBuffer final : public HostModule<CRequestBufferHost> {
   // Called for every message after it is recorded, "Wardel"'s sends included (a scripted
   // server answers here).
   std::function<void(const BufferSend&)> onSend;
+  struct AutoSwitch {
+    int zero, on, mode;
+  };
+  std::vector<AutoSwitch> switches;                 // every RequestAutoSwitch
+  std::vector<int> resets;                          // every ResetAutoSwitch
+  std::function<void(const AutoSwitch&)> onSwitch;  // called after each is recorded
 };
 
 struct LockCheck {

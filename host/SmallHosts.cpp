@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "CoreHost.h"
 #include "Quorel.h"
 
 namespace gearloom {
@@ -35,6 +36,21 @@ void Oblen::ShowFormattedMessage(int kind, int id, const char* format, ...) {
   va_end(args);
 }
 
+void Oblen::ShowFloatingNumber(int kind, int zero, int amount, int* position, IActor* actor,
+                               int zero2) {
+  const int x = position != nullptr ? position[0] : 0, y = position != nullptr ? position[1] : 0;
+  floatingNumbers.push_back({kind, zero, amount, x, y, actor, zero2});
+}
+
+int Oblen::PostEventEx(int event, int sub, Param p1, Param p2, Param p3, Param p4, Param p5) {
+  return manager != nullptr ? manager->PostEventEx(GetId(), event, sub, p1, p2, p3, p4, p5) : -1;
+}
+
+std::string EffectNameOf(IEffect* effect) {
+  const auto* own = dynamic_cast<Effect*>(effect);
+  return own != nullptr ? own->name : std::string();
+}
+
 void Parvet::AddInfoLine(int kind, const char* format, ...) {
   va_list args;
   va_start(args, format);
@@ -61,6 +77,7 @@ int Lumeth::PlayEffect(IEffect* effect, int, int, int) {
 }
 
 void Lumeth::MoveEffect(int handle, int x, int y) {
+  moves.push_back({handle, x, y});
   if (handle < 0 || handle >= static_cast<int>(playing.size())) return;
   playing[handle].x = x;
   playing[handle].y = y;
@@ -72,7 +89,9 @@ void Lumeth::StopEffect(int handle) {
 
 IEffect* EffectHost::CreateEffect(const char* name, int a, int b, double c, int d, int e) {
   calls.push_back({name != nullptr ? name : "", a, b, c, d, e});
-  return nullptr;
+  if (failCreate) return nullptr;
+  effects.push_back(std::make_unique<Effect>(calls.back().name));
+  return effects.back().get();
 }
 
 IEffect* EffectHost::CreateUIEffect(const char* name, const int* offset, int a, int b,
@@ -134,6 +153,7 @@ IActor* ActorHost::CreateActor(int actorId, int kind, int type, int a, int b, in
   auto actor = std::make_unique<Actor>();
   actor->appearanceA = a;
   actor->appearanceB = b;
+  actor->id = actorId;
   actor->hasModel = !createWithoutModel;
   actor->model.log = &modelCalls;
   actor->model.actorId = actorId;
@@ -190,6 +210,16 @@ IImage* RenderHost::OpenImage(const char* path, Param, Param, Param) {
   const Shape shape = it != shapes.end() ? it->second : Shape{64, 64, 1};
   images.push_back(std::make_unique<Image>(*this, path, shape.width, shape.height, shape.frames));
   return images.back().get();
+}
+
+void RenderHost::PushClipRect(int x, int y, int w, int h) {
+  clips.push_back({x, y, w, h, draws.size(), true});
+  ++clipDepth;
+}
+
+void RenderHost::PopClipRect() {
+  clips.push_back({0, 0, 0, 0, draws.size(), false});
+  --clipDepth;
 }
 
 void RenderHost::DrawText(int x, int y, int w, int h, const char* text, int size, int,

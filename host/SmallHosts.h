@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,24 @@ namespace standin {
 // Formats a printf-style text into a bounded buffer (4096 bytes, cut there).
 std::string FormatBounded(const char* format, va_list args);
 
+class ModuleManager;
+
 class Oblen final : public HostModule<IOblen> {
  public:
   void ShowSystemMessage(int id, Param zero) override;
   void ShowFormattedMessage(int kind, int id, const char* format, ...) override;
+  void ShowFloatingNumber(int kind, int zero, int amount, int* position, IActor* actor,
+                          int zero2) override;
+  // A host module posts under its own id (0), as any module does.
+  int PostEventEx(int event, int sub, Param p1, Param p2, Param p3, Param p4, Param p5) override;
+
+  struct FloatingNumber {
+    int kind, zero, amount, x, y;
+    IActor* actor;
+    int zero2;
+  };
+  std::vector<FloatingNumber> floatingNumbers;
+  ModuleManager* manager = nullptr;  // where PostEventEx goes
 
   struct Formatted {
     int kind;
@@ -103,6 +118,10 @@ class Lumeth final : public HostModule<AdjustedHost<ILumeth>> {
   std::vector<EffectCall> calls;
   std::vector<std::unique_ptr<Effect>> effects;  // every one created, owned here
   std::vector<Playing> playing;                  // by handle
+  struct Move {
+    int handle, x, y;
+  };
+  std::vector<Move> moves;  // every MoveEffect, in order
   bool failCreate = false;                       // CreateEffect answers null
 };
 
@@ -112,6 +131,8 @@ class EffectHost final : public HostModule<AdjustedHost<CEffectHost>> {
   IEffect* CreateUIEffect(const char* name, const int* offset, int a, int b,
                           uint32_t colour) override;
   std::vector<EffectCall> calls;
+  std::vector<std::unique_ptr<Effect>> effects;  // every one created, owned here
+  bool failCreate = false;                       // CreateEffect answers null
   struct UICall {
     std::string name;
     int offset[2];
@@ -156,6 +177,11 @@ class Actor final : public IActor {
   void SetAppearanceA(int value) override { appearanceA = value; }
   void SetAppearanceB(int value) override { appearanceB = value; }
   IRenderObject* GetRenderObject() override { return hasModel ? &model : nullptr; }
+  int GetActorId() override { return id; }
+  void GetPosition(int32_t* xy) override {
+    xy[0] = position[0];
+    xy[1] = position[1];
+  }
 
   StateComponent states;
   bool hasStates = true;
@@ -163,19 +189,28 @@ class Actor final : public IActor {
   int appearanceA = 0, appearanceB = 0;
   RenderObject model;
   bool hasModel = true;
+  int id = 0;
+  int32_t position[2] = {400, 300};
 };
 
 class ActorHost final : public HostModule<AdjustedHost<CActorHost>> {
  public:
-  ActorHost() { player.model.log = &modelCalls; }
+  ActorHost() {
+    player.model.log = &modelCalls;
+    pet.model.anchorId = 2;
+  }
   IActor* GetActor(int actorId) override;
   IActor* GetLocalPlayer() override { return hasPlayer ? &player : nullptr; }
+  IActor* GetPet() override { return hasPet ? &pet : nullptr; }
   int NewActorId() override { return nextActorId++; }
   IActor* CreateActor(int actorId, int kind, int type, int appearanceA, int appearanceB,
                       int zero) override;
 
+  bool IsActionBlocked() override { return blocked; }
+
   Actor player;
   bool hasPlayer = true;
+  bool blocked = false;  // IsActionBlocked's answer
   // Actors made by CreateActor, by id; a test may drop one as the host does.
   std::map<int, std::unique_ptr<Actor>> actors;
   int nextActorId = 1;
@@ -186,12 +221,21 @@ class ActorHost final : public HostModule<AdjustedHost<CActorHost>> {
   };
   std::vector<CreateCall> creates;
   std::vector<ModelCall> modelCalls;  // every model's calls, in order
+  Actor pet;  // its model's anchors are 2's, the player's 1's
+  bool hasPet = true;
 };
 
 class SkillDataHost final : public HostModule<AdjustedHost<CSkillDataHost>> {
  public:
   const uint8_t* GetSkillRecord(int recordId) override;
+  void SetUseItemId(int v) override { useCalls.push_back("SetUseItemId " + std::to_string(v)); }
+  void SetUseContainer(int v) override {
+    useCalls.push_back("SetUseContainer " + std::to_string(v));
+  }
+  void SetUseCell(int v) override { useCalls.push_back("SetUseCell " + std::to_string(v)); }
+  void SetUseExtra(int v) override { useCalls.push_back("SetUseExtra " + std::to_string(v)); }
   std::map<int, std::vector<uint8_t>> records;  // by skill id * 1000 + level
+  std::vector<std::string> useCalls;            // the SetUse* calls, in order
 };
 
 class LuaTableHost final : public FieldRecorder<HostModule<CLuaTableHost>> {};
@@ -294,6 +338,8 @@ class Image final : public IImage {
 class RenderHost final : public HostModule<CRenderHost> {
  public:
   IImage* OpenImage(const char* path, Param, Param, Param) override;
+  void PushClipRect(int x, int y, int w, int h) override;
+  void PopClipRect() override;
   void DrawText(int x, int y, int w, int h, const char* text, int size, int zero, uint32_t colour,
                 int align) override;
 
@@ -312,7 +358,21 @@ class RenderHost final : public HostModule<CRenderHost> {
   std::vector<std::string> loads;  // every path asked for, in order
   std::vector<ImageDraw> draws;
   std::vector<std::unique_ptr<Image>> images;
+  struct Clip {
+    int x, y, w, h;
+    size_t draws;  // draws made before the push
+    bool pushed;   // false: a pop
+  };
+  std::vector<Clip> clips;  // every push and pop, in order
+  int clipDepth = 0;        // pushes not popped yet
   std::vector<TextDraw> texts;  // every DrawText
+};
+
+// The menu flags of items: HasItemFlag answers true for the pairs given.
+class ItemFlagHost final : public HostModule<CItemFlagHost> {
+ public:
+  bool HasItemFlag(int itemId, int kind) override { return flags.count({itemId, kind}) != 0; }
+  std::set<std::pair<int, int>> flags;  // {item id, menu kind}
 };
 
 // Hosts registered under their names that answer nothing of their own yet.

@@ -46,12 +46,16 @@ Host::Host() {
       {n::kViewRectHostText, viewRect.AsModule()},
       {n::kIdPairHostText, idPairs.AsModule()},
       {n::kCursorPosHostText, cursorPos.AsModule()},
+      {n::kReservoirAuxHostText, reservoirAux.AsModule()},
   };
   for (const auto& h : kHosts) {
     h.module->SetName(h.name);
     Provide(h.name, h.module);
   }
   requests.Attach(core.manager);
+  oblen.manager = &core.manager;
+  entities.attachments = &attachments;
+  entitiesByName.attachments = &attachments;
 }
 
 }  // namespace standin

@@ -43,7 +43,9 @@ class Host {
   Hollin hollin;
   Lumeth lumeth;
   PlainAdjustedHost<IBrevanSoltra> actorsByName;
-  PlainAdjustedHost<IBrevanFennic> entitiesByName;
+  // Effects attached to actors, by either entity host.
+  std::vector<Attachment> attachments;
+  FennicHost entitiesByName;
   TipHost tip;
   ActorHost actors;
   RenderHost render;
@@ -55,7 +57,7 @@ class Host {
   SkillHost skills;
   CounterHostA counterA;
   CounterHostB counterB;
-  PlainHost<CItemFlagHost> itemFlags;
+  ItemFlagHost itemFlags;
   ExchangeGateHost exchangeGate;
   PacketHost packets;
   ItemLockHost itemLocks;
@@ -65,6 +67,7 @@ class Host {
   ViewRectHost viewRect;
   IdPairHost idPairs;
   CursorPosHost cursorPos;
+  PlainHost<CReservoirAuxHost> reservoirAux;
   // Every ServiceRequest with its payload bytes; the other request paths; the tables.
   RequestLog requests;
   RequestBuffer requestBuffer;

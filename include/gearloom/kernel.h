@@ -83,10 +83,11 @@ class IEventListener {
   ~IEventListener() = default;
 };
 
-// The reservoir's third interface: called by the host once per frame.
+// The reservoir's third interface: called by the host once per frame with the milliseconds
+// since the last frame; the result is 0.
 class IUpdateAble {
  public:
-  virtual void Update(int elapsedMs) = 0;
+  virtual int Update(uint32_t elapsedMs) = 0;
 
  protected:
   ~IUpdateAble() = default;

@@ -77,6 +77,8 @@ inline constexpr const char kIdPairHostText[] = "Net.IdPairs";
 inline const char* IdPairHost() { return GL_STORED(kIdPairHostText); }
 inline constexpr const char kCursorPosHostText[] = "Ui.CursorPos";
 inline const char* CursorPosHost() { return GL_STORED(kCursorPosHostText); }
+inline constexpr const char kReservoirAuxHostText[] = "Item.ReservoirAux";
+inline const char* ReservoirAuxHost() { return GL_STORED(kReservoirAuxHostText); }
 
 // Every plain text above; the library itself holds only their stored forms.
 inline constexpr const char* kStoredHostTexts[] = {
@@ -85,7 +87,7 @@ inline constexpr const char* kStoredHostTexts[] = {
     kLuaTableHostText,      kSkillHostText,      kCounterHostAText,     kCounterHostBText,
     kTableByNameHostText,   kItemFlagHostText,   kExchangeGateHostText, kPacketHostText,
     kItemLockHostText,      kFightEntryHostText, kFightValueHostAText,  kFightValueHostBText,
-    kViewRectHostText,      kIdPairHostText,     kCursorPosHostText,
+    kViewRectHostText,      kIdPairHostText,     kCursorPosHostText,    kReservoirAuxHostText,
 };
 
 }  // namespace hostname

@@ -302,6 +302,7 @@ TEST(ModuleStart, HardCheckStopsAtTheFirstMissingHost) {
 // no soft check fails, and every module unregisters what it registered.
 TEST(ModuleStart, EveryLibraryModuleFindsItsHostsOnTheStandIn) {
   Host host;
+  host.tablesByName.everyTable = true;  // the tables found by name, as the client has them
   std::vector<IModule*> modules;
   for (int i = 0; i < 17; ++i) {
     // The export name without "Create" is the name the client gives the module.

@@ -507,8 +507,9 @@ TEST(HostProgram, RunsTheAttributeModulesScenarios) {
         "\nui EnableGodBlessButton (441) \"1\"\n  -> 1\n",
         "\nrequest service 90: 0f 01 ff 08 01 01 ff 03 01 (+129 zero)\n  -> 1\n"
         "reply op 15 result 0: 01 09 02 0c\neffect \"KV60_31103.eff\"\n"
-        "clock +500 = 500\ndraw cell 1652:0\n  -> 1\n",
-        "\nclock +501 = 1001\ndraw cell 1652:0\nui EnableGodBlessButton (441) \"1\"\n"
+        "clock +500 = 500\ndraw cell 1652:0\neffect move 1 to 16,16\n  -> 1\n",
+        "\nclock +501 = 1001\ndraw cell 1652:0\neffect move 1 to 16,16\n"
+        "ui EnableGodBlessButton (441) \"1\"\n"
         "ui OnShowLatestGodBless (443) \"'/C66Agility",
         "\nui OnShowGodBlessBtn (444) \"2\"\n",
         "\nrequest service 90: 1b 01 ff 03 01 02 (+132 zero)\n  -> 1\nreply op 27 result 0\n"},

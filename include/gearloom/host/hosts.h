@@ -39,6 +39,10 @@ class IOblen : public IModule {
   virtual void ShowSystemMessage(int id, Param zero) = 0;  // the host's message of that id
   // The host's message `id` shown with the formatted values (kind 0, 1 or 6).
   virtual void ShowFormattedMessage(int kind, int id, const char* format, ...) = 0;
+  // The rising number over an actor (kind 13 HP, 14 MP) at a screen position {x, y}, copied
+  // during the call.
+  virtual void ShowFloatingNumber(int kind, int zero, int amount, int* position, IActor* actor,
+                                  int zero2) = 0;
 };
 
 // "Wardel": item safety lock.
@@ -104,6 +108,10 @@ class IBrevanSoltra {
 
 // "Brevan.Fennic": entities (adjusted).
 class IBrevanFennic {
+ public:
+  // The effect plays on the actor the anchor belongs to; the host owns it from then on.
+  virtual void AttachEffect(IEffect* effect, Param anchor) = 0;
+
  protected:
   ~IBrevanFennic() = default;
 };
@@ -121,6 +129,10 @@ class CRequestBufferHost : public IModule {
   virtual uint8_t* GetSendBuffer() = 0;  // the shared buffer, filled in place before SendBuffer
   // Sends the buffer's message of `type` (size 10000); the result is not read.
   virtual int SendBuffer(int type, int size, Param a, Param b) = 0;
+  // Asks the server to turn the reservoir's automatic refill on or off; the answer comes as
+  // a RecordUpdate of kind 55.
+  virtual void RequestAutoSwitch(int zero, int on, int mode) = 0;
+  virtual void ResetAutoSwitch(int zero) = 0;  // forgets a switch request under way
 };
 
 class CTipHost : public IModule {
@@ -159,9 +171,20 @@ class IRenderObject {
   virtual void SetModelFlag(int flag) = 0;  // 0 while drawn into a widget, 1 in the world
   // Draws the model on the current surface at its position.
   virtual void DrawModel(int a, int b, int c, int d, float degrees) = 0;
+  // The model's box on the screen: four ints (box[3] its height above the actor's position).
+  virtual void GetScreenBox(int32_t* box, int one) = 0;
 
  protected:
   ~IRenderObject() = default;
+};
+
+// A render object's second interface (dynamic_cast from IRenderObject): where effects attach.
+class IEffectAnchors {
+ public:
+  virtual Param GetEffectAnchor(int a, int b, int c, int d) = 0;
+
+ protected:
+  virtual ~IEffectAnchors() = default;
 };
 
 class IActor {
@@ -173,6 +196,8 @@ class IActor {
   virtual void SetAppearanceA(int value) = 0;
   virtual void SetAppearanceB(int value) = 0;
   virtual IRenderObject* GetRenderObject() = 0;  // null while the actor has no model
+  virtual int GetActorId() = 0;                  // the actor's id in the world
+  virtual void GetPosition(int32_t* xy) = 0;     // writes {x, y} on the screen
 
  protected:
   ~IActor() = default;
@@ -187,6 +212,8 @@ class CActorHost {
   // A new actor the host owns (kind 2, type 1001: a preview figure), or null.
   virtual IActor* CreateActor(int actorId, int kind, int type, int appearanceA, int appearanceB,
                               int zero) = 0;
+  virtual bool IsActionBlocked() = 0;  // true while the player may not use an item
+  virtual IActor* GetPet() = 0;  // the player's pet, or null
 
  protected:
   ~CActorHost() = default;
@@ -218,6 +245,8 @@ class ISprite {
 class CEntityHost {
  public:
   virtual ISprite* GetPlatformSprite() = 0;  // the platform under a preview figure, or null
+  // The effect plays on the actor the anchor belongs to; the host owns it from then on.
+  virtual void AttachEffect(IEffect* effect, Param anchor) = 0;
 
  protected:
   ~CEntityHost() = default;
@@ -228,6 +257,11 @@ class CSkillDataHost {
  public:
   // The skill data record of id skill id * 1000 + level (SkillDataRecord bytes), or null.
   virtual const uint8_t* GetSkillRecord(int recordId) = 0;
+  // The item the next UseItemRequest {2600, 1501} uses and where it lies; extra is -1.
+  virtual void SetUseItemId(int templateId) = 0;
+  virtual void SetUseContainer(int container) = 0;
+  virtual void SetUseCell(int cell) = 0;
+  virtual void SetUseExtra(int extra) = 0;
 
  protected:
   ~CSkillDataHost() = default;
@@ -283,7 +317,11 @@ class CCounterHostB : public IModule {
  public:
   virtual int GetOwnPoints() = 0;  // the player's third-resource points
 };
-class CItemFlagHost : public IModule {};
+class CItemFlagHost : public IModule {
+ public:
+  // True when the item id carries the menu flag of that menu kind.
+  virtual bool HasItemFlag(int itemId, int kind) = 0;
+};
 class CExchangeGateHost : public IModule {
  public:
   virtual bool CheckGate(int check) = 0;  // check 4: the exchange may take and give back its source
@@ -363,6 +401,8 @@ class CCursorPosHost {
  protected:
   ~CCursorPosHost() = default;
 };
+
+class CReservoirAuxHost : public IModule {};  // looked up by the reservoir, never called
 
 // Whether a host interface is an adjusted one: it does not extend IModule.
 template <class H>

@@ -31,6 +31,9 @@ class CRenderHost : public IModule {
  public:
   // The image library's loader for this device: the image at path, or null.
   virtual IImage* OpenImage(const char* path, Param a, Param b, Param c) = 0;
+  // Draws after a push only inside the rectangle, until the matching pop.
+  virtual void PushClipRect(int x, int y, int w, int h) = 0;
+  virtual void PopClipRect() = 0;
   // Draws a text of that font size inside the box, aligned (4: centred) on the current surface.
   virtual void DrawText(int x, int y, int w, int h, const char* text, int size, int zero,
                         uint32_t colour, int align) = 0;

@@ -229,7 +229,7 @@ void CEquipCardCompose::SendComposeRequest() {
   payload.Put8(kReqOne, 1);
   payload.Put8(kReqMode, mode != 0 ? 2 : 0);
   // One reference per bag cell the cards come from, counting the cards taken from it.
-  int n = 0;
+  size_t n = 0;
   for (int c = 0; c < kCardCells; ++c) {
     IItemObject* card = grid->GetItem(c);
     if (card == nullptr) continue;
@@ -241,7 +241,7 @@ void CEquipCardCompose::SendComposeRequest() {
       return;
     }
     const ByteView refs = payload.View();
-    int k = 0;
+    size_t k = 0;
     while (k < n && (refs.S8(kReqRefs + 4 * k) != static_cast<int8_t>(view->GetContainerCode()) ||
                      refs.S8(kReqRefs + 4 * k + 2) != static_cast<int8_t>(view->GetCell())))
       ++k;

@@ -1,0 +1,73 @@
+// A stand-in host with the item tool module started, for the item tool tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "StandinHost.h"
+#include "common/ItemRecords.h"
+#include "gearloom/exports.h"
+#include "modules/itemtools/EquipOther.h"
+#include "modules/itemtools/EquipSkill.h"
+
+namespace gearloom {
+
+inline constexpr int kMail = 30020001;      // equipment
+inline constexpr int kStone = 20346030;     // a material
+inline constexpr int kScissors = 20470001;  // kind 1, subtype 47
+inline constexpr int kRubbing = 20480001;   // kind 1, subtype 48
+inline constexpr int kGemA = 70010004;      // level 4
+inline constexpr int kGemB = 70010007;      // level 7
+
+class ItemToolsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    other::g_shared = other::Shared{};
+    skill::g_pending = skill::Pending{};
+    host.tessen.AddContainer(9, 17);
+    host.tessen.AddTemplate(standin::TemplateBuilder(kMail, kKindEquipment).Name("Ironbark Mail"));
+    host.tessen.AddTemplate(standin::TemplateBuilder(kStone, kKindMaterial).Name("Stone"));
+    host.tessen.AddTemplate(standin::TemplateBuilder(kScissors, kKindConsumable).Subtype(47));
+    host.tessen.AddTemplate(standin::TemplateBuilder(kRubbing, kKindConsumable).Subtype(48));
+    host.tessen.AddTemplate(standin::TemplateBuilder(kGemA, kKindCard).Level(4));
+    host.tessen.AddTemplate(standin::TemplateBuilder(kGemB, kKindCard).Level(7));
+    host.tessen.AddItem(kContainerBag, 10, kStone);
+    BeforeStart();
+    module = host.BringUp(CreateEquipOther, "EquipOther");
+    ASSERT_NE(module, nullptr);
+  }
+  virtual void BeforeStart() {}
+
+  CEquipOther& tools() { return *CEquipOther::m_pSingleton; }
+  std::string Lua(const std::string& chunk) { return host.quorel.RunLua(chunk); }
+  int Send(EventPair pair, Param p1 = 0, Param p2 = 0, Param p3 = 0, Param p4 = 0) {
+    return standin::SendEvent(module, pair.event, pair.sub, p1, p2, p3, p4);
+  }
+  int Pick(IItemObject* item, int container, int cell) {
+    at = {container, cell};
+    return Send(ItemPicked, reinterpret_cast<Param>(item), reinterpret_cast<Param>(at.data()));
+  }
+  int UseOn(int container, int cell) {
+    target = {container, cell};
+    return Send(ItemUsedOnTarget, 0, 0,
+                reinterpret_cast<Param>(host.tessen.GetItemAt(container, cell)),
+                reinterpret_cast<Param>(target.data()));
+  }
+  int Answer(int message, int button) { return Send(MessageAnswered, message, button); }
+  // An equipment with a skill word (EquipRecord byte 179, state byte 195).
+  standin::ItemObject& Mail(int container, int cell, int32_t skillWord = 0) {
+    standin::StateBuilder state;
+    state.Equip(standin::EquipRecordBuilder());
+    for (int i = 0; i < 4; ++i) state.Byte(195 + i, static_cast<uint8_t>(skillWord >> (8 * i)));
+    return host.tessen.AddItem(container, cell, kMail, state);
+  }
+
+  standin::Host host;
+  IModule* module = nullptr;
+  std::array<int32_t, 2> at{}, target{};
+};
+
+}  // namespace gearloom
