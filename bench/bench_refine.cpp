@@ -35,7 +35,7 @@ class RefineBench {
     copy->GetView()->SetSource(1, kEquipCell);
     m->RefillMaterials(1);
     widget = &host.quorel.AddWidget("anim", {100, 200, 80, 60});
-    for (int i = 0; i < refine::kImageCount; ++i) m->refineImages[i] = &images[i];
+    for (int i = 0; i < refine::kImageCount; ++i) refine::g_shared.refineImages[i] = &images[i];
     m->milestoneState = 2;  // the result state also draws the failure overlay
     // The stand-in's request log copies each request's bytes: not the module's allocation.
     host.core.manager.onPost = nullptr;

@@ -93,32 +93,59 @@ class IUpdateAble {
   ~IUpdateAble() = default;
 };
 
-// Kernel event pairs (protocol values).
+// Kernel event pairs (protocol values). Each says what p1 to p4 carry; a parameter not named
+// is not read. Events come on the host's game thread; a pointer the host passes is its memory
+// and valid only during the call (host/EventParams.h gives the stand-in the same kinds).
 struct EventPair {
   int event;
   int sub;
 };
+// no parameters
 inline constexpr EventPair ModuleStart{2, 1};
+// no parameters
 inline constexpr EventPair ModuleStop{2, 4};
+// p2: the mouse position as two 16-bit values, x then y
 inline constexpr EventPair MouseMoved{501, 505};
+// p1: button id
 inline constexpr EventPair DialogButtonClicked{2600, 1301};
+// p2: the server's item message, host memory valid during the call
 inline constexpr EventPair ItemMessage{2700, 8};
+// p2: a record update (byte 0: record kind), host memory valid during the call
 inline constexpr EventPair RecordUpdate{2700, 15};
+// p2: the ServerReply, host memory valid during the call
 inline constexpr EventPair ServiceReply{2700, 22};
+// p1: choice-dialog id; p2: option (1 = first)
 inline constexpr EventPair ChoiceSelected{3100, 5};
+// posted by a module: p1 as the module's handler says
 inline constexpr EventPair ChoiceAccepted{3100, 6};
+// p1: choice-dialog id; p2: option (1 = first)
 inline constexpr EventPair ChoiceConfirmed{3100, 7};
+// p1: choice-dialog id
 inline constexpr EventPair ChoiceCancelled{3100, 8};
+// p2: NPC service id
 inline constexpr EventPair NpcServiceChosen{3100, 9};
+// no parameters
 inline constexpr EventPair InventoryChanged{3300, 12};
+// p1: the IItemObject taken into the hand; p2: {int32 container, int32 cell} it came from; p3:
+// template class; p4: subtype; pointers valid during the call
 inline constexpr EventPair ItemPicked{3300, 17};
+// p1: the IItemObject in the hand; p3: the target IItemObject; p4: {int32 container, int32 cell}
+// of the target; pointers valid during the call
 inline constexpr EventPair ItemUsedOnTarget{3300, 18};
+// no parameters
 inline constexpr EventPair PickCancelled{3300, 19};
+// p1: source container; p2: source cell; p3: target container; p4: target cell
 inline constexpr EventPair ItemMoved{3300, 20};
+// posted by a module: p1: service code; p2: the RequestPayload's bytes, which the host reads
+// within the post
 inline constexpr EventPair ServiceRequest{3800, 4};
+// p1: numbered message id; p2: button (1 = yes)
 inline constexpr EventPair MessageAnswered{3900, 2};
+// posted by a module: p1: progress code
 inline constexpr EventPair OperationProgressEvent{4200, 16};
+// p1: lock operation id; p2: notice value
 inline constexpr EventPair LockOperationNotice{5400, 2};
+// p1: lock operation id
 inline constexpr EventPair LockOperationGranted{5400, 4};
 
 // One event-map row: 0 would match any event or sub; a row without handler ends the map.

@@ -4,6 +4,7 @@
 
 #include "gearloom/host/hosts.h"
 #include "gearloom/host/items.h"
+#include "gearloom/host/tables.h"
 
 namespace gearloom {
 
@@ -12,14 +13,49 @@ inline void ShowMessage(IOblen* oblen, int id) {
   if (oblen != nullptr) oblen->ShowSystemMessage(id, 0);
 }
 
+inline IConfigTable* TableOf(ICadrix* cadrix, int id) {
+  return cadrix != nullptr ? cadrix->GetTable(id) : nullptr;
+}
+
 inline IVarrow* VarrowOf(ITessen* tessen) {
   return tessen != nullptr ? tessen->GetVarrow() : nullptr;
 }
 
+// GetContainer (id, 0).
+inline IItemContainer* ContainerOf(IVarrow* varrow, int containerId) {
+  return varrow != nullptr ? varrow->GetContainer(containerId, 0) : nullptr;
+}
+
+// GetContainer (id) of "Tessen".
+inline IItemContainer* ContainerOf(ITessen* tessen, int containerId) {
+  return tessen != nullptr ? tessen->GetContainer(containerId) : nullptr;
+}
+
+inline IItemObject* ItemAt(ITessen* tessen, int containerId, int cell) {
+  return tessen != nullptr ? tessen->GetItemAt(containerId, cell) : nullptr;
+}
+
+inline IItemObject* ItemIn(IItemContainer* container, int cell) {
+  return container != nullptr ? container->GetItem(cell) : nullptr;
+}
+
+inline IItem* ViewOf(IItemObject* item) { return item != nullptr ? item->GetView() : nullptr; }
+
+inline const uint8_t* EquipRecordOf(IItem* view) {
+  return view != nullptr ? view->GetEquipRecord() : nullptr;
+}
+
+inline const uint8_t* TemplateBytes(IItemObject* item) {
+  return item != nullptr ? item->GetTemplate() : nullptr;
+}
+
+inline const uint8_t* StateBytes(IItemObject* item) {
+  return item != nullptr ? item->GetState() : nullptr;
+}
+
 // The item in a cell of a container: GetContainer (id, 0), then GetItem (cell).
 inline IItemObject* ContainerItem(IVarrow* varrow, int containerId, int cell) {
-  IItemContainer* container = varrow != nullptr ? varrow->GetContainer(containerId, 0) : nullptr;
-  return container != nullptr ? container->GetItem(cell) : nullptr;
+  return ItemIn(ContainerOf(varrow, containerId), cell);
 }
 
 inline IActor* LocalPlayerOf(CActorHost* actors) {

@@ -141,7 +141,7 @@ const Bytes kRoll = {2, 7, 1, 5, 0, 8, 2, 9, 0};  // Str +5, Dex +9%
 TEST_F(GodBless, BoundEquipmentTakesBoundCharmsFirstWithoutAsking) {
   Equip(3, kEquip, true, EquipRecordBuilder().Bless(7, 1, 30));
   EXPECT_EQ(UseInBag(3), 1);
-  EXPECT_EQ(cast().CharmChoice, 1);
+  EXPECT_EQ(cast().charmChoice, 1);
   EXPECT_TRUE(host.parvet.choices.empty());
   EXPECT_EQ(EventIds(), (std::vector<int>{442, 443, 444, 445, 441}));
   EXPECT_EQ(Texts(442)[0], "'" + Line("Str", "30 ", "60-160") + "', '/C011000'");
@@ -161,7 +161,7 @@ TEST_F(GodBless, TheCharmNameIsEscapedForTheQuotes) {
 TEST_F(GodBless, UnboundEquipmentAsksWhichCharmsToUse) {
   Equip(3, kEquip, false);
   UseInBag(3);
-  EXPECT_EQ(cast().CharmChoice, 2);
+  EXPECT_EQ(cast().charmChoice, 2);
   ASSERT_EQ(host.parvet.choices.size(), 1u);
   const standin::ChoiceDialog& d = host.parvet.choices[0];
   // \n\n使用已绑定的天赐铸造符进行天赐铸造，铸造后的装备将变成绑定。
@@ -203,7 +203,7 @@ TEST_F(GodBless, UnboundEquipmentAsksWhichCharmsToUse) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Event(c.pair, -2, c.option), 1);
-    EXPECT_EQ(cast().CharmChoice, c.choice);
+    EXPECT_EQ(cast().charmChoice, c.choice);
     EXPECT_EQ(Texts(445).back(), c.text);
   }
   EXPECT_EQ(Event(ChoiceConfirmed, -1, 1), 0);  // another dialog's
@@ -515,7 +515,7 @@ TEST_F(GodBless, CellHooksAndTheDialogsEvents) {
   EXPECT_FALSE(cast().cast.filled());
   Close();
   EXPECT_EQ(host.quorel.PlayTooltip(godbless::kGrid, 0, &text), 0);
-  EXPECT_EQ(cast().CharmChoice, 2);
+  EXPECT_EQ(cast().charmChoice, 2);
 }
 
 }  // namespace

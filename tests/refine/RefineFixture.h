@@ -50,7 +50,9 @@ class RefineFixture : public ::testing::Test {
     for (std::vector<uint8_t>& row : host.cadrix.Table(22).rows) std::memcpy(&row[8], &need, 2);
   }
 
-  standin::Image* Img(int i) { return static_cast<standin::Image*>(m->refineImages[i]); }
+  standin::Image* Img(int i) {
+    return static_cast<standin::Image*>(refine::g_shared.refineImages[i]);
+  }
 
   // Opens the dialog with an equipment of that refine level in bag cell 40, shown in cell 0,
   // and one material copy in cell 1.

@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
         TableCase{"no family record, no points host",
                   [](standin::Host& h) {
                     h.skillData.records.clear();
-                    refine::Shared().counterB = nullptr;
+                    refine::g_shared.counterB = nullptr;
                   },
                   "nFamilyCost=0 nFamilyFlat=0 nFamilyLevel=3 nFamilyPerMille=0 "
                   "nFamilyValue=77 nPlayerCost=30 nPlayerDataId=389212 nPlayerFlat=10 "

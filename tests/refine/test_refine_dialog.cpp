@@ -212,7 +212,7 @@ TEST_F(RefineDialog, EveryRefineImageThatFailsWritesLine648) {
   Start();
   // The hover image fails silently; ten of the eleven refine images fail.
   EXPECT_EQ(LogTexts(), std::vector<std::string>(10, AssertLine(648)));
-  EXPECT_NE(M().refineImages[9], nullptr);
+  EXPECT_NE(refine::g_shared.refineImages[9], nullptr);
 }
 
 TEST_F(RefineDialog, WithoutQuorelNothingIsRegisteredOrFired) {
@@ -408,8 +408,8 @@ TEST_F(RefineDialog, NotRepairableAsksBox23AndEitherButtonPlaces) {
     EXPECT_FALSE(Placed());
     EXPECT_EQ(host.quorel.PlayMessageBoxClosed(0, button, 23), 0);
     EXPECT_TRUE(Placed()) << "button " << button;
-    EXPECT_EQ(M().pendingContainer, -1);
-    EXPECT_EQ(M().pendingCell, -1);
+    EXPECT_EQ(M().boxPending.container, -1);
+    EXPECT_EQ(M().boxPending.cell, -1);
   }
 }
 

@@ -206,7 +206,7 @@ TEST_F(RefineRunHost, GrantIsTakenOnlyWhenIdle) {
 // Six frames from a tick of 0: frames 0 to 4 four draws each, the last one once, in the draw
 // that ends the state.
 TEST_F(RefineRunHost, StartAnimationTakesTwentyOneDraws) {
-  refine::Shared().drawTick = 0;
+  refine::g_shared.drawTick = 0;
   Send(LockOperationGranted, 24);
   host.render.draws.clear();
   for (int i = 0; i < 20; ++i) Draw();
@@ -226,7 +226,7 @@ TEST_F(RefineRunHost, StartAnimationTakesTwentyOneDraws) {
 TEST_F(RefineRunHost, MissingImagesEndTheirStatesInTheDrawThatReachesThem) {
   PlaceEquipment(3);
   AddUnits(12, 5);
-  for (IImage*& image : m->refineImages) image = nullptr;
+  for (IImage*& image : refine::g_shared.refineImages) image = nullptr;
   Send(LockOperationGranted, 24);
   Draw();
   EXPECT_EQ(m->RefineAnimState, 2);
@@ -274,13 +274,13 @@ TEST_P(RefineRequest, Bytes) {
   PlaceEquipment(3, c.family);
   for (const auto& s : c.stacks) AddUnits(s.first, s.second);
   SetNeed(c.need);
-  m->targetLevel = 7;
-  m->autoBuy = 1;
+  m->cycle.targetLevel = 7;
+  m->cycle.autoBuy = 1;
   m->need1 = 5;
   if (c.cycle) {
-    m->autoSwitch = 1;
-    m->budgets[0] = m->budgets[1] = 100;
-    m->budgets[2] = -1;
+    m->cycle.on = 1;
+    m->cycle.budgets[0] = m->cycle.budgets[1] = 100;
+    m->cycle.budgets[2] = -1;
     host.tessen.gold = 100;
   }
   RunToRequest();
@@ -397,9 +397,9 @@ TEST_F(RefineRunHost, ReplyOfASuccess) {
   EXPECT_EQ(m->lastSuccess, 1);
   EXPECT_EQ(m->RefineAnimState, 5);
   EXPECT_EQ(ConfirmValue(), 0);
-  EXPECT_EQ(m->usedTotals[0], 5);
-  EXPECT_EQ(m->usedTotals[1], 128);
-  EXPECT_EQ(m->usedTotals[2], 7);
+  EXPECT_EQ(m->cycle.usedTotals[0], 5);
+  EXPECT_EQ(m->cycle.usedTotals[1], 128);
+  EXPECT_EQ(m->cycle.usedTotals[2], 7);
   // Cell 0 shows a new copy of the bag item the reply names.
   IItemObject* after = host.tessen.GetContainer(7)->GetItem(0);
   ASSERT_NE(after, nullptr);
@@ -409,8 +409,8 @@ TEST_F(RefineRunHost, ReplyOfASuccess) {
   m->RefineAnimState = 0;
   RunToRequest();
   Reply(0);
-  EXPECT_EQ(m->usedTotals[0], 10);
-  EXPECT_EQ(m->usedTotals[1], 128 + 999);
+  EXPECT_EQ(m->cycle.usedTotals[0], 10);
+  EXPECT_EQ(m->cycle.usedTotals[1], 128 + 999);
 }
 
 // A total at the int limit stays there: wrapped, the money total would pass its budget again.
@@ -419,9 +419,9 @@ TEST_F(RefineRunHost, TotalsStopAtTheIntLimit) {
   AddUnits(12, 5);
   m->cost2 = INT32_MAX;
   RunToRequest();
-  m->usedTotals[1] = INT32_MAX - 5;
+  m->cycle.usedTotals[1] = INT32_MAX - 5;
   Reply(0);
-  EXPECT_EQ(m->usedTotals[1], INT32_MAX);
+  EXPECT_EQ(m->cycle.usedTotals[1], INT32_MAX);
 }
 
 TEST_F(RefineRunHost, ReplyOfAFailureAndOfOtherOperations) {
@@ -463,7 +463,7 @@ TEST_F(RefineRunHost, ReplyCellsThatPutNothingBack) {
                {40, false, ""}};
   for (const Case& c : cases) {
     host.core.logger.lines.clear();
-    refine::Shared().refineDialogOpen = c.open ? 1 : 0;
+    refine::g_shared.refineDialogOpen = c.open ? 1 : 0;
     Reply(0, c.cell);
     EXPECT_EQ(host.tessen.GetContainer(7)->GetItem(0), shown) << c.cell << " " << c.open;
     if (*c.line == '\0') {
@@ -561,7 +561,7 @@ class RefineCycleHost : public RefineFixture {
 };
 
 TEST_F(RefineCycleHost, CheckReportsTheRemainingBudgets) {
-  m->usedTotals[0] = 4, m->usedTotals[1] = 5200, m->usedTotals[2] = 7;
+  m->cycle.usedTotals[0] = 4, m->cycle.usedTotals[1] = 5200, m->cycle.usedTotals[2] = 7;
   EXPECT_EQ(Lua("lua_AutoRefine_CanDo", {}), 0);  // the money budget is spent
   EXPECT_EQ(EventTexts(275), std::vector<std::string>{"6, 0, 0"});
   EXPECT_EQ(EventTexts(274), std::vector<std::string>{""});
@@ -581,17 +581,17 @@ TEST_F(RefineCycleHost, TargetLevelStopsTheCycleWithItsMessage) {
 // Clearing keeps the target level and a deferred stop, and fires nothing.
 TEST_F(RefineCycleHost, ClearParamKeepsTheTargetLevel) {
   Lua("lua_AutoRefine_SetParam", {5, 1});
-  m->usedTotals[0] = 4, m->usedTotals[1] = 300, m->usedTotals[2] = 2;
-  m->stopPending = 1;
+  m->cycle.usedTotals[0] = 4, m->cycle.usedTotals[1] = 300, m->cycle.usedTotals[2] = 2;
+  m->cycle.stopPending = 1;
   host.quorel.events.clear();
   Lua("lua_AutoRefine_ClearParam", {});
   EXPECT_TRUE(host.quorel.events.empty());
-  EXPECT_EQ(m->autoSwitch, 0);
-  EXPECT_EQ(m->autoBuy, 0);
-  EXPECT_EQ(m->stopPending, 1);
+  EXPECT_EQ(m->cycle.on, 0);
+  EXPECT_EQ(m->cycle.autoBuy, 0);
+  EXPECT_EQ(m->cycle.stopPending, 1);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(m->budgets[i], 0) << i;
-    EXPECT_EQ(m->usedTotals[i], 0) << i;
+    EXPECT_EQ(m->cycle.budgets[i], 0) << i;
+    EXPECT_EQ(m->cycle.usedTotals[i], 0) << i;
   }
   // New budgets, the old target of 7: level 6 may go on, level 7 may not.
   Lua("lua_AutoRefine_SetParam", {1, 10});
@@ -607,7 +607,7 @@ TEST_F(RefineCycleHost, ClearParamKeepsTheTargetLevel) {
 TEST_F(RefineCycleHost, ClosingTheDialogSwitchesTheCycleOff) {
   host.quorel.events.clear();
   ASSERT_EQ(host.quorel.RunLua("lua_EquipRefine_SetOpen(0)"), "");
-  EXPECT_EQ(m->autoSwitch, 0);
+  EXPECT_EQ(m->cycle.on, 0);
   EXPECT_EQ(EventTexts(274), std::vector<std::string>{""});
   ASSERT_EQ(host.quorel.RunLua("lua_EquipRefine_SetOpen(0)"), "");
   EXPECT_EQ(EventTexts(274).size(), 1u);  // it was off already
@@ -635,17 +635,17 @@ TEST_F(RefineCycleHost, SwitchOffDuringARunStopsAtTheResult) {
   DrawThrough(1);
   ASSERT_EQ(m->RefineAnimState, 2);
   Lua("lua_AutoRefine_SetSwitch", {0});
-  EXPECT_EQ(m->autoSwitch, 1);
-  EXPECT_EQ(m->stopPending, 1);
+  EXPECT_EQ(m->cycle.on, 1);
+  EXPECT_EQ(m->cycle.stopPending, 1);
   DrawThrough(2);
   DrawThrough(3);
   Reply(0);  // the run consumed 5 units and 128 money
   host.quorel.events.clear();
   Draw();
-  EXPECT_EQ(m->autoSwitch, 0);
-  EXPECT_EQ(m->stopPending, 0);
+  EXPECT_EQ(m->cycle.on, 0);
+  EXPECT_EQ(m->cycle.stopPending, 0);
   EXPECT_EQ(EventTexts(275), std::vector<std::string>{"5, 4872, 0"});
-  EXPECT_EQ(m->usedTotals[0], 0);
+  EXPECT_EQ(m->cycle.usedTotals[0], 0);
   DrawThrough(5);
   DrawThrough(6);
   EXPECT_TRUE(EventTexts(273).empty());
@@ -655,11 +655,11 @@ TEST_F(RefineCycleHost, SwitchingOnAgainCancelsTheDeferredStop) {
   Send(LockOperationGranted, 24);
   Lua("lua_AutoRefine_SetSwitch", {0});
   Lua("lua_AutoRefine_SetSwitch", {1});
-  EXPECT_EQ(m->stopPending, 0);
+  EXPECT_EQ(m->cycle.stopPending, 0);
   for (int state : {1, 2, 3}) DrawThrough(state);
   Reply(0);
   for (int state : {5, 6}) DrawThrough(state);
-  EXPECT_EQ(m->autoSwitch, 1);
+  EXPECT_EQ(m->cycle.on, 1);
   EXPECT_EQ(EventTexts(273).size(), 1u);
 }
 
@@ -715,8 +715,8 @@ TEST_F(RefineRunHost, UnitsInMoreCellsThanTheRequestHoldsAreNotSent) {
 TEST_F(RefineCycleHost, CycleBuyingForSevenCellsIsNotSentEither) {
   SetNeed(20);
   m->need1 = 20;
-  m->budgets[0] = 100;
-  m->autoBuy = 1;
+  m->cycle.budgets[0] = 100;
+  m->cycle.autoBuy = 1;
   host.tessen.gold = 1000;
   // Short of units, so the cycle sends them all: with cell 12, eight cells.
   for (int cell = 50; cell < 57; ++cell) AddUnits(cell, 1);
@@ -728,13 +728,13 @@ TEST_F(RefineCycleHost, CycleBuyingForSevenCellsIsNotSentEither) {
 // A run that sends nothing must not have the scripts start the next one at once, for ever.
 TEST_F(RefineCycleHost, RunThatSendsNothingStopsTheCycle) {
   EXPECT_EQ(Send(LockOperationGranted, 24), 1);
-  refine::Shared().requestBuffer = nullptr;
+  refine::g_shared.requestBuffer = nullptr;
   host.quorel.events.clear();
   for (int state : {1, 2, 3}) DrawThrough(state);
   EXPECT_TRUE(requests.requests.empty());
   EXPECT_EQ(m->RefineAnimState, 0);
   EXPECT_EQ(ConfirmValue(), 0);
-  EXPECT_EQ(m->autoSwitch, 0);
+  EXPECT_EQ(m->cycle.on, 0);
   EXPECT_TRUE(EventTexts(273).empty());
   EXPECT_EQ(EventTexts(274).size(), 1u);
   EXPECT_EQ(EventTexts(275).size(), 1u);
@@ -749,7 +749,7 @@ TEST_F(RefineCycleHost, ShortRunWhoseCheckFailsStopsOnce) {
   for (int state : {1, 2, 3}) DrawThrough(state);
   EXPECT_TRUE(requests.requests.empty());
   EXPECT_EQ(host.tip.tips.size(), 1u);
-  EXPECT_EQ(m->autoSwitch, 0);
+  EXPECT_EQ(m->cycle.on, 0);
   EXPECT_EQ(EventTexts(274).size(), 1u);
   EXPECT_TRUE(EventTexts(273).empty());
 }
@@ -760,7 +760,7 @@ TEST_F(RefineCycleHost, RunWithoutNeedStopsTheCycle) {
   Send(LockOperationGranted, 24);
   for (int state : {1, 2, 3}) DrawThrough(state);
   EXPECT_TRUE(requests.requests.empty());
-  EXPECT_EQ(m->autoSwitch, 0);
+  EXPECT_EQ(m->cycle.on, 0);
   EXPECT_TRUE(EventTexts(273).empty());
   EXPECT_EQ(EventTexts(274).size(), 1u);
 }
@@ -781,7 +781,7 @@ TEST_F(RefineRunHost, ReplyAfterTheDialogClosedLeavesTheGridAlone) {
   EXPECT_EQ(grid->GetItem(0), other);
   EXPECT_EQ(grid->GetItem(1), nullptr);
   EXPECT_EQ(host.oblen.messages, std::vector<int>{20022});
-  EXPECT_EQ(m->usedTotals[0], 5);
+  EXPECT_EQ(m->cycle.usedTotals[0], 5);
   DrawThrough(5);
   DrawThrough(6);
   EXPECT_EQ(grid->GetItem(0), other);

@@ -1,4 +1,11 @@
 // The host's kernel side: kernel, module manager (and owner), logger, event source.
+//
+// What the host promises, for every operation below unless its comment says otherwise:
+// - Calls are made, and callbacks come, on the host's game thread only; nothing here is
+//   safe to call from another thread, and the library starts none.
+// - The kernel, the manager, the logger and every module FindModule returns belong to the
+//   host and live until the library is unloaded; null from FindModule means no such host.
+// - Texts passed in are read during the call only; the host keeps no pointer to them.
 #pragma once
 
 #include <cstdint>

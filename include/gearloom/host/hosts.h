@@ -1,6 +1,16 @@
 // The smaller host modules. Each interface lists the operations the library calls, in the
 // host's interface order; callers add theirs in that order.
 //
+// What the host promises, for every operation below unless its comment says otherwise:
+// - Calls are made, and callbacks come, on the host's game thread only; nothing here is
+//   safe to call from another thread, and the library starts none.
+// - Every object a host returns (actor, component, skill, buffer, text) is the host's: use it
+//   within the current event or callback and keep no pointer to it across events. The send
+//   buffer is filled and sent in one go. An effect from CreateEffect is the caller's to release.
+// - Null means "none": no such actor, skill or entry, or the host cannot give one now.
+// - An int result is the host's status; the library reads it only where a comment below
+//   says what it means (CanEnter, counts, ids). The send operations' results are not read.
+//
 // Most hosts extend IModule. The adjusted ones (marked below) do not: the host object
 // derives first from its own interface and second from IModule, so the IModule that
 // FindModule returns is converted back (see AdjustedHost and HostCast).
@@ -39,7 +49,7 @@ class IOblen : public IModule {
 class IWardel : public IModule {
  public:
   // Sends the buffer's message of `type` when the lock allows operation `op`; type 0 with no
-  // buffer only asks, and the answer comes as LockOperationGranted.
+  // buffer only asks, and the answer comes as LockOperationGranted. The result is not read.
   virtual int SendWithLockCheck(int op, int type, void* buffer, int one, int value,
                                 int minusOne) = 0;
 };
@@ -117,7 +127,7 @@ class IHollin : public IModule {
 class CRequestBufferHost : public IModule {
  public:
   virtual uint8_t* GetSendBuffer() = 0;  // the shared buffer, filled in place before SendBuffer
-  // Sends the buffer's message of `type` (size 10000).
+  // Sends the buffer's message of `type` (size 10000); the result is not read.
   virtual int SendBuffer(int type, int size, Param a, Param b) = 0;
   // Asks the server to turn the reservoir's automatic refill on or off; the answer comes as
   // a RecordUpdate of kind 55.

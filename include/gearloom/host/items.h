@@ -2,6 +2,17 @@
 // they hand out. Everything returned belongs to the host; a module only borrows it.
 // Records (template, state, equipment record) are host bytes, read through the views of
 // the item-record header.
+//
+// What the host promises, for every operation below unless its comment says otherwise:
+// - Calls are made, and callbacks come, on the host's game thread only; nothing here is
+//   safe to call from another thread, and the library starts none.
+// - A container, item, view or record is used within the current event or callback; no
+//   pointer to an item or a record is kept across events. An item made by CreateItem is the
+//   caller's until PutItem takes it, or until its Release.
+// - Texts (names, tooltips) are the host's: copy one before asking for another.
+// - Null means "none": no such container, an empty cell, no record of that kind.
+// - An int result is a count, an id or a flag as each comment says; the results of PutItem,
+//   PutItemCount and the cell commands are the host's status and are not read.
 #pragma once
 
 #include <cstdint>
@@ -119,7 +130,7 @@ class ITessen : public IModule {
   virtual const uint8_t* GetTemplate(int templateId) = 0;       // ItemTemplate bytes or null
   virtual const char* GetAttrName(int attributeId) = 0;
   virtual IItemContainer* GetContainer(int containerId) = 0;  // null when unknown
-  virtual const char* GetItemName(int templateId) = 0;
+  virtual const char* GetItemName(int templateId) = 0;        // GBK, the host's text
   // *a holds a container id and receives its ItemRef code; *b and *c are the host's.
   virtual int FillItemRefBytes(int* a, int* b, int* c) = 0;
   virtual uint8_t GetContainerCode(int containerId) = 0;  // byte 0 of an ItemRef

@@ -1,4 +1,10 @@
 // Drawing: the render host, the images of the image library and the library's loader.
+//
+// What the host promises, for every operation below unless its comment says otherwise:
+// - Calls are made, and callbacks come, on the host's game thread only; nothing here is
+//   safe to call from another thread, and the library starts none.
+// - Draws go to the surface the host is drawing now, and only during a draw callback.
+// - An image from OpenImage is the caller's until its Release; null means it did not load.
 #pragma once
 
 #include <cstdint>
@@ -9,13 +15,13 @@ namespace gearloom {
 
 class IImage {
  public:
-  virtual int GetWidth() = 0;
-  virtual int GetHeight() = 0;
-  virtual int FrameCount() = 0;
-  virtual void DrawImage(int x, int y, uint32_t colour, Param zero) = 0;
-  virtual void DrawFrame(int x, int y, int frame) = 0;
+  virtual int GetWidth() = 0;    // pixels of one frame
+  virtual int GetHeight() = 0;   // pixels of one frame
+  virtual int FrameCount() = 0;  // 0 for an image without frames
+  virtual void DrawImage(int x, int y, uint32_t colour, Param zero) = 0;  // frame 0, tinted
+  virtual void DrawFrame(int x, int y, int frame) = 0;                    // top left at (x, y)
   virtual void Release() = 0;  // the pointer is dead afterwards
-  virtual void DrawFrameEx(int x, int y, int frame, int flags, int minusOne) = 0;
+  virtual void DrawFrameEx(int x, int y, int frame, int flags, int minusOne) = 0;  // with flags
 
  protected:
   ~IImage() = default;

@@ -1,5 +1,11 @@
 // The host's configuration tables: "Cadrix" reads them by table id, CTableByNameHost by name.
 // Rows are host memory, read only; a row's key is its first key-width bytes.
+//
+// What the host promises, for every operation below unless its comment says otherwise:
+// - Calls are made, and callbacks come, on the host's game thread only; nothing here is
+//   safe to call from another thread, and the library starts none.
+// - Tables and their rows are loaded once and live until the library is unloaded; null means
+//   no such table or row.
 #pragma once
 
 #include <cstdint>

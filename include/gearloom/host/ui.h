@@ -1,5 +1,15 @@
 // The host's user interface ("Quorel"): widgets, the script-table object, hook kinds and the
 // records the host hands to hook callbacks, and the widget property record.
+//
+// What the host promises, for every operation below unless its comment says otherwise:
+// - Calls are made, and callbacks come, on the host's game thread only; nothing here is
+//   safe to call from another thread, and the library starts none.
+// - A hook record and the widget passed with it are the host's, valid during the callback
+//   only. A widget from FindWidget is the host's; it is used within the call that found it.
+// - Texts and formats passed in are read during the call; a format is the caller's own,
+//   never a text from a script or the server.
+// - Null means "none" (no such widget); an int result of a hook callback is 1 when the
+//   callback handled the record (the host then skips its own handling), else 0.
 #pragma once
 
 #include <cstdint>

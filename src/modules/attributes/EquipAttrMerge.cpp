@@ -54,9 +54,7 @@ constexpr char kChoiceUnbound[] =
 
 const char* FourStringFormat() { return GL_STORED("'%s', '%s', '%s', '%s'"); }
 
-IConfigTable* PairTable(ICadrix* cadrix) {
-  return cadrix != nullptr ? cadrix->GetTable(kPairTable) : nullptr;
-}
+IConfigTable* PairTable(ICadrix* cadrix) { return TableOf(cadrix, kPairTable); }
 
 ByteView PairRow(IConfigTable* table, int index) {
   return ByteView(table->GetRow(index), kPairRowBytes);
@@ -77,6 +75,27 @@ int ScrollNeed(ByteView row, int newQuality, int oldQuality) {
 
 using namespace attrmerge;
 
+namespace {
+
+int OnCellTooltip(void* record, IWidget*);
+int OnCellDraw(void* record, IWidget*);
+int OnCellStateQuery(void* record, IWidget*);
+int OnCellUse(void* record, IWidget*);
+int lua_EquipAttrMerge_OpenUI(lua_State* L);
+int lua_EquipAttrMerge_CloseUI(lua_State* L);
+
+const owned::DialogStartup kDialog = {
+    kSourcePath,
+    kGrid,
+    &OnCellTooltip,
+    &OnCellDraw,
+    &OnCellStateQuery,
+    &OnCellUse,
+    {[] { return "lua_EquipAttrMerge_OpenUI"; }, &lua_EquipAttrMerge_OpenUI},
+    {[] { return "lua_EquipAttrMerge_CloseUI"; }, &lua_EquipAttrMerge_CloseUI}};
+
+}  // namespace
+
 const EventMapEntry<CEquipAttrMerge> CEquipAttrMerge::kEventMap[] = {
     {ModuleStart, &CEquipAttrMerge::OnModuleStart},
     {ModuleStop, &CEquipAttrMerge::OnModuleStop},
@@ -91,15 +110,6 @@ const EventMapEntry<CEquipAttrMerge> CEquipAttrMerge::kEventMap[] = {
 };
 
 int CEquipAttrMerge::OnModuleStart(const ModuleEvent&) {
-  static const owned::DialogStartup kDialog = {
-      kSourcePath,
-      kGrid,
-      &OnCellTooltip,
-      &OnCellDraw,
-      &OnCellStateQuery,
-      &OnCellUse,
-      {[] { return "lua_EquipAttrMerge_OpenUI"; }, &lua_EquipAttrMerge_OpenUI},
-      {[] { return "lua_EquipAttrMerge_CloseUI"; }, &lua_EquipAttrMerge_CloseUI}};
   owned::StartDialog(*this, GetKernel(), &hosts, kDialog);
   if (hosts.cadrix != nullptr) qualityTable = hosts.cadrix->GetTable(kQualityTable);
   return 0;
@@ -200,10 +210,12 @@ int CEquipAttrMerge::OnChoiceSelected(const ModuleEvent& e) {
   return 1;
 }
 
+namespace {
+
 // Hooks.
 
-int CEquipAttrMerge::OnCellTooltip(void* record, IWidget*) {
-  CEquipAttrMerge* m = Active();
+int OnCellTooltip(void* record, IWidget*) {
+  CEquipAttrMerge* m = CEquipAttrMerge::Active();
   if (m == nullptr) return 0;
   const HookCellRecord r(record);
   if (!r.valid()) return 1;
@@ -212,8 +224,8 @@ int CEquipAttrMerge::OnCellTooltip(void* record, IWidget*) {
   return 1;
 }
 
-int CEquipAttrMerge::OnCellDraw(void* record, IWidget*) {
-  CEquipAttrMerge* m = Active();
+int OnCellDraw(void* record, IWidget*) {
+  CEquipAttrMerge* m = CEquipAttrMerge::Active();
   if (m == nullptr) return 0;
   const HookDrawRecord r(record);
   if (!r.valid()) return 1;
@@ -224,7 +236,7 @@ int CEquipAttrMerge::OnCellDraw(void* record, IWidget*) {
   return 1;
 }
 
-int CEquipAttrMerge::OnCellStateQuery(void* record, IWidget*) {
+int OnCellStateQuery(void* record, IWidget*) {
   const HookCellRecord r(record);
   if (!r.valid()) return 1;
   CellStateAnswer answer;
@@ -232,8 +244,8 @@ int CEquipAttrMerge::OnCellStateQuery(void* record, IWidget*) {
   return AnswerCellState(record, kGrid, answer);
 }
 
-int CEquipAttrMerge::OnCellUse(void* record, IWidget*) {
-  CEquipAttrMerge* m = Active();
+int OnCellUse(void* record, IWidget*) {
+  CEquipAttrMerge* m = CEquipAttrMerge::Active();
   const HookCellRecord r(record);
   if (!r.valid() || m == nullptr || !m->open) return 0;
   if (r.container() == kGrid) {
@@ -254,21 +266,23 @@ int CEquipAttrMerge::OnCellUse(void* record, IWidget*) {
 
 // Script functions.
 
-int CEquipAttrMerge::lua_EquipAttrMerge_OpenUI(lua_State*) {
-  if (CEquipAttrMerge* m = Active()) {
+int lua_EquipAttrMerge_OpenUI(lua_State*) {
+  if (CEquipAttrMerge* m = CEquipAttrMerge::Active()) {
     m->open = 1;
     m->Refresh();
   }
   return 0;
 }
 
-int CEquipAttrMerge::lua_EquipAttrMerge_CloseUI(lua_State*) {
-  if (CEquipAttrMerge* m = Active()) {
+int lua_EquipAttrMerge_CloseUI(lua_State*) {
+  if (CEquipAttrMerge* m = CEquipAttrMerge::Active()) {
     m->open = 0;
     m->ClearCells();
   }
   return 0;
 }
+
+}  // namespace
 
 // The dialog.
 
@@ -277,7 +291,7 @@ int CEquipAttrMerge::SortBagItem(int bagCell) {
   bool refused = false;
   IItemObject* item = owned::TakeableBagEquipment(hosts, bagCell, &refused);
   if (refused) return -2;
-  const ItemTemplateView tpl(item != nullptr ? item->GetTemplate() : nullptr);
+  const ItemTemplateView tpl(TemplateBytes(item));
   if (!tpl.Present()) return -1;
   if (IConfigTable* table = PairTable(hosts.cadrix)) {
     const int rows = table->RowCount();
@@ -315,7 +329,7 @@ bool CEquipAttrMerge::PairValid() {
 int CEquipAttrMerge::Quality(int cell) {
   // The copy's view leads to the bag item, whose own view holds the equipment record.
   IItemObject* item = SourceObjectOf(cells[cell].item);
-  IItem* view = item != nullptr ? item->GetView() : nullptr;
+  IItem* view = ViewOf(item);
   if (view == nullptr) return 0;
   const EquipRecordView record(view->GetEquipRecord());
   if (!record.Present()) return 0;

@@ -76,16 +76,7 @@ class CEquipAttrMerge final : public TModule<CEquipAttrMerge, IEquipAttrMerge> {
   int OnChoiceConfirmed(const ModuleEvent& e);
   int OnChoiceSelected(const ModuleEvent& e);
 
-  // Hook callbacks.
-  static int OnCellTooltip(void* record, IWidget*);
-  static int OnCellDraw(void* record, IWidget*);
-  static int OnCellStateQuery(void* record, IWidget*);
-  static int OnCellUse(void* record, IWidget*);
-
-  // Script functions.
-  static int lua_EquipAttrMerge_OpenUI(lua_State* L);
-  static int lua_EquipAttrMerge_CloseUI(lua_State* L);
-
+  // What the hooks and script functions do, and the module's own work.
   // Sorts the bag item into cell 1 (old) or 0 (new) by table 84; -1 not placeable, -2 refused.
   int SortBagItem(int bagCell);
   // Both the new and the old equipment are placed.

@@ -27,7 +27,83 @@ namespace {
 constexpr const char kMaterialLine[] = "%s/C00\xA1\xC1%d";
 constexpr const char kCutOffFormat[] = "'%s', '%s'";
 
+Shared g_shared;
+
 CEquipExchange* Module() { return CEquipExchange::Active(); }
+
+int OnCellUse(void* record, IWidget*);
+int OnCellDrop(void* record, IWidget*);
+int MarkItemChosen(lua_State* L);
+int DoEquipUpdate(lua_State* L);
+int OnEndUpgrade(lua_State* L);
+
+const char* MarkItemChosenName() { return "MarkItemChosen"; }
+const char* DoEquipUpdateName() { return "DoEquipUpdate"; }
+const char* OnEndUpgradeName() { return "OnEndUpgrade"; }
+
+const HostLookup kHosts[] = {
+    HostLookup::Stored(&hostname::StoredQuorel, &g_shared.quorel, kLineQuorel),
+    HostLookup::Stored(&hostname::StoredCadrix, &g_shared.cadrix, kLineCadrix),
+    HostLookup::Stored(&hostname::StoredOblen, &g_shared.oblen, kLineOblen),
+    HostLookup::Stored(&hostname::StoredTessen, &g_shared.tessen, kLineTessen),
+    HostLookup::Stored(&hostname::ExchangeGateHost, &g_shared.gate, kLineGate),
+};
+const HookRegistration kHooks[] = {
+    {kHookCellDraw, &DefaultUIHook, kDrawnGrid},  // the host draws container 94 itself
+    {kHookCellUse, &OnCellUse, 0},
+    {kHookCellDrop, &OnCellDrop, 0},
+};
+const ScriptFunction kFunctions[] = {
+    {&MarkItemChosenName, &MarkItemChosen},
+    {&DoEquipUpdateName, &DoEquipUpdate},
+    {&OnEndUpgradeName, &OnEndUpgrade},
+};
+
+const ModuleStartup& Startup() {
+  static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kHard)
+                                           .Hosts(kHosts)
+                                           .Quorel(&g_shared.quorel)
+                                           .Hooks(kHooks)
+                                           .Functions(kFunctions);
+  return startup;
+}
+
+}  // namespace
+
+const EventMapEntry<CEquipExchange> CEquipExchange::kEventMap[] = {
+    {ModuleStart, &CEquipExchange::OnModuleStart},
+    {ModuleStop, &CEquipExchange::OnModuleStop},
+    {ServiceReply, &CEquipExchange::OnServiceReply},
+    {},
+};
+
+CEquipExchange::CEquipExchange() { g_shared = Shared{}; }
+
+int CEquipExchange::OnModuleStart(const ModuleEvent&) {
+  // A missing host stops the start-up: nothing is registered and the table is not fetched.
+  if (!StartModule(*this, GetKernel(), Startup())) return 0;
+  g_shared.exchangeTable = g_shared.cadrix->GetTable(kExchangeTable);
+  return 0;
+}
+
+int CEquipExchange::OnModuleStop(const ModuleEvent&) {
+  StopModule(*this, Startup());
+  return 0;
+}
+
+int CEquipExchange::OnServiceReply(const ModuleEvent& e) {
+  const ServerReply reply = ServerReply::Of(e);
+  if (!reply.Present()) return 0;
+  // Every failed reply is shown here, whatever module's operation it answers.
+  if (reply.Result() != 0 && g_shared.oblen != nullptr) {
+    ShowMessage(g_shared.oblen, reply.Result());
+    return 1;
+  }
+  if (reply.Operation() == kOpPreview && reply.Result() == 0) ShowPreviewReply(reply.Data().Data());
+  return 0;
+}
+
+namespace {
 
 // CellUse: using a bag item offers it as the source; using the source cell takes it back.
 // The host always goes on with its own handling.
@@ -77,59 +153,13 @@ int OnEndUpgrade(lua_State*) {
   return 0;
 }
 
-const char* MarkItemChosenName() { return "MarkItemChosen"; }
-const char* DoEquipUpdateName() { return "DoEquipUpdate"; }
-const char* OnEndUpgradeName() { return "OnEndUpgrade"; }
-
-const HookRegistration kHooks[] = {
-    {kHookCellDraw, &DefaultUIHook, kDrawnGrid},  // the host draws container 94 itself
-    {kHookCellUse, &OnCellUse, 0},
-    {kHookCellDrop, &OnCellDrop, 0},
-};
-const ScriptFunction kFunctions[] = {
-    {&MarkItemChosenName, &MarkItemChosen},
-    {&DoEquipUpdateName, &DoEquipUpdate},
-    {&OnEndUpgradeName, &OnEndUpgrade},
-};
-
 }  // namespace
 
-CEquipExchange::CEquipExchange()
-    : m_hosts{HostLookup::Stored(&hostname::StoredQuorel, &m_pQuorel, kLineQuorel),
-              HostLookup::Stored(&hostname::StoredCadrix, &m_pCadrix, kLineCadrix),
-              HostLookup::Stored(&hostname::StoredOblen, &m_pOblen, kLineOblen),
-              HostLookup::Stored(&hostname::StoredTessen, &m_pTessen, kLineTessen),
-              HostLookup::Stored(&hostname::ExchangeGateHost, &m_pGate, kLineGate)},
-      m_startup(ModuleStartup(kSourcePath, HostCheck::kHard)
-                    .Hosts(m_hosts)
-                    .Quorel(&m_pQuorel)
-                    .Hooks(kHooks)
-                    .Functions(kFunctions)) {}
-
-int CEquipExchange::OnModuleStart(const ModuleEvent&) {
-  // A missing host stops the start-up: nothing is registered and the table is not fetched.
-  if (!StartModule(*this, GetKernel(), m_startup)) return 0;
-  m_pExchangeTable = m_pCadrix->GetTable(kExchangeTable);
-  return 0;
-}
-
-int CEquipExchange::OnModuleStop(const ModuleEvent&) {
-  StopModule(*this, m_startup);
-  return 0;
-}
-
-const EventMapEntry<CEquipExchange> CEquipExchange::kEventMap[] = {
-    {ModuleStart, &CEquipExchange::OnModuleStart},
-    {ModuleStop, &CEquipExchange::OnModuleStop},
-    {ServiceReply, &CEquipExchange::OnServiceReply},
-    {},
-};
-
 const uint8_t* CEquipExchange::FindBySource(int sourceTemplateId) {
-  if (m_pExchangeTable == nullptr) return nullptr;
-  const int rows = m_pExchangeTable->RowCount();
+  if (g_shared.exchangeTable == nullptr) return nullptr;
+  const int rows = g_shared.exchangeTable->RowCount();
   for (int i = 0; i < rows; ++i) {
-    const ExchangeRow row(m_pExchangeTable->GetRow(i));
+    const ExchangeRow row(g_shared.exchangeTable->GetRow(i));
     if (!row.Present()) return nullptr;  // the scan ends at the first unreadable row
     if (row.Source() == sourceTemplateId) return row.Data();
   }
@@ -137,93 +167,81 @@ const uint8_t* CEquipExchange::FindBySource(int sourceTemplateId) {
 }
 
 const uint8_t* CEquipExchange::FindByTarget(int targetTemplateId) {
-  if (m_pExchangeTable == nullptr) return nullptr;
-  const int rows = m_pExchangeTable->RowCount();
+  if (g_shared.exchangeTable == nullptr) return nullptr;
+  const int rows = g_shared.exchangeTable->RowCount();
   for (int i = 0; i < rows; ++i) {
-    const ExchangeRow row(m_pExchangeTable->GetRow(i));
+    const ExchangeRow row(g_shared.exchangeTable->GetRow(i));
     if (row.Present() && row.HasTarget(targetTemplateId)) return row.Data();
   }
   return nullptr;
 }
 
 IItemContainer* CEquipExchange::Grid() {
-  IVarrow* system = VarrowOf(m_pTessen);
-  return system != nullptr ? system->GetContainer(kExchangeGrid, 0) : nullptr;
+  return ContainerOf(VarrowOf(g_shared.tessen), kExchangeGrid);
 }
 
-bool CEquipExchange::GateOpen() { return m_pGate != nullptr && m_pGate->CheckGate(kGateCheck); }
-
-int CEquipExchange::OnServiceReply(const ModuleEvent& e) {
-  const ServerReply reply = ServerReply::Of(e);
-  if (!reply.Present()) return 0;
-  // Every failed reply is shown here, whatever module's operation it answers.
-  if (reply.Result() != 0 && m_pOblen != nullptr) {
-    ShowMessage(m_pOblen, reply.Result());
-    return 1;
-  }
-  if (reply.Operation() == kOpPreview && reply.Result() == 0) ShowPreviewReply(reply.Data().Data());
-  return 0;
+bool CEquipExchange::GateOpen() {
+  return g_shared.gate != nullptr && g_shared.gate->CheckGate(kGateCheck);
 }
 
 void CEquipExchange::MarkChosen(int cell) {
-  m_chosen = 0;
-  IVarrow* system = VarrowOf(m_pTessen);
-  IItemContainer* list = system != nullptr ? system->GetContainer(kTargetList, 0) : nullptr;
+  m_dialog.chosen = 0;
+  IItemContainer* list = ContainerOf(VarrowOf(g_shared.tessen), kTargetList);
   if (list == nullptr) return;
   // The cell comes from the script: only a cell of the list that holds an item names a target.
   if (cell < 0 || cell >= list->CellCount()) return;
-  if (IItemObject* item = list->GetItem(cell)) m_chosen = item->GetTemplateId();
+  if (IItemObject* item = list->GetItem(cell)) m_dialog.chosen = item->GetTemplateId();
 }
 
 void CEquipExchange::SendExchange() {
   // Without a chosen target and a placed source the server would be asked to exchange
   // nothing (or the wrong cell). A cleared dialog keeps the source's cell but no longer
   // shows it, so the copy in the source cell must still be there.
-  if (m_chosen == 0 || m_sourceContainer <= 0 || m_sourceCell < 0) return;
+  if (m_dialog.chosen == 0 || m_dialog.sourceContainer <= 0 || m_dialog.sourceCell < 0) return;
   IItemContainer* grid = Grid();
   if (grid == nullptr || grid->GetItem(kSourceCell) == nullptr) return;
   SendOperation(kOpExchange);
 }
 
 void CEquipExchange::SendOperation(int operation) {
-  if (m_pTessen == nullptr) return;
-  int code = m_sourceContainer;
+  if (g_shared.tessen == nullptr) return;
+  int code = m_dialog.sourceContainer;
   int unused1 = 0;
   int unused2 = 0;
-  m_pTessen->FillItemRefBytes(&code, &unused1, &unused2);
+  g_shared.tessen->FillItemRefBytes(&code, &unused1, &unused2);
   // ExchangeRequest: 0 operation, 1..4 u32 target template, 5: 1, 6: source container code,
   // 7: source cell, 8: 1; the rest of the 138 bytes stays 0.
   RequestPayload payload(static_cast<uint8_t>(operation));
-  payload.Put32(1, static_cast<uint32_t>(m_chosen));
+  payload.Put32(1, static_cast<uint32_t>(m_dialog.chosen));
   payload.Put8(5, 1);
   payload.Put8(6, static_cast<uint8_t>(code));
-  payload.Put8(7, static_cast<uint8_t>(m_sourceCell));
+  payload.Put8(7, static_cast<uint8_t>(m_dialog.sourceCell));
   payload.Put8(8, 1);
   SendRequest(*this, kServiceCode, payload);
 }
 
 void CEquipExchange::PutSource(int container, int cell) {
-  IVarrow* system = VarrowOf(m_pTessen);
-  if (m_pGate == nullptr || system == nullptr) return;
+  IVarrow* system = VarrowOf(g_shared.tessen);
+  if (g_shared.gate == nullptr || system == nullptr) return;
   IItemContainer* from = system->GetContainer(container, 0);
   IItemContainer* grid = system->GetContainer(kExchangeGrid, 0);
   if (grid == nullptr) return;
-  IItemObject* item = from != nullptr ? from->GetItem(cell) : nullptr;
+  IItemObject* item = ItemIn(from, cell);
   if (item == nullptr || item->GetView() == nullptr || item->GetKind() != kKindEquipment) {
-    ShowMessage(m_pOblen, kMsgWrongItem);
+    ShowMessage(g_shared.oblen, kMsgWrongItem);
     return;
   }
   const ExchangeRow row(FindBySource(item->GetTemplateId()));
   if (!row.Present()) {
-    ShowMessage(m_pOblen, kMsgNotASource);
+    ShowMessage(g_shared.oblen, kMsgNotASource);
     return;
   }
   IItemObject* target = grid->GetItem(kTargetCell);
   if (target != nullptr && !row.HasTarget(target->GetTemplateId())) {
-    ShowMessage(m_pOblen, kMsgNotASource);
+    ShowMessage(g_shared.oblen, kMsgNotASource);
     return;
   }
-  IItemObject* copy = m_pTessen->CreateItem(kKindDisplayCopy, item->GetTemplateId());
+  IItemObject* copy = g_shared.tessen->CreateItem(kKindDisplayCopy, item->GetTemplateId());
   if (copy == nullptr) {
     ReportAssert("false", kSourcePath, kLineCopy);
     return;
@@ -231,8 +249,8 @@ void CEquipExchange::PutSource(int container, int cell) {
   grid->ClearCell(kSourceCell);
   grid->PutItem(kSourceCell, copy, 1);
   if (IItem* view = copy->GetView()) view->SetSource(container, cell);
-  m_sourceContainer = container;
-  m_sourceCell = cell;
+  m_dialog.sourceContainer = container;
+  m_dialog.sourceCell = cell;
   Preview();
 }
 
@@ -241,31 +259,32 @@ void CEquipExchange::ClearSource() {
   if (grid == nullptr) return;
   grid->ClearCell(kSourceCell);
   Preview();
-  m_sourceContainer = -1;
-  m_sourceCell = -1;
+  m_dialog.sourceContainer = -1;
+  m_dialog.sourceCell = -1;
 }
 
 void CEquipExchange::Preview() {
-  if (m_pTessen == nullptr) {
+  if (g_shared.tessen == nullptr) {
     ReportAssert("false", kSourcePath, kLinePreviewTessen);
     return;
   }
-  if (m_pCadrix == nullptr) {
+  if (g_shared.cadrix == nullptr) {
     ReportAssert("false", kSourcePath, kLinePreviewCadrix);
     return;
   }
   IItemContainer* grid = Grid();
-  IItemObject* source = grid != nullptr ? grid->GetItem(kSourceCell) : nullptr;
-  IItemObject* target = grid != nullptr ? grid->GetItem(kTargetCell) : nullptr;
-  const void* state = source != nullptr ? source->GetState() : nullptr;
+  IItemObject* source = ItemIn(grid, kSourceCell);
+  IItemObject* target = ItemIn(grid, kTargetCell);
+  const void* state = StateBytes(source);
   const uint8_t* targetRow =
-      target != nullptr ? FindRow(m_pCadrix, kTargetTable, target->GetTemplateId(), 4) : nullptr;
+      target != nullptr ? FindRow(g_shared.cadrix, kTargetTable, target->GetTemplateId(), 4)
+                        : nullptr;
   // Nothing to preview: a source put before a target is chosen does not stay.
   if (source == nullptr || target == nullptr || state == nullptr || targetRow == nullptr) {
     ClearDialog();
     return;
   }
-  if (m_sourceContainer == -1 || m_sourceCell == -1) return;
+  if (m_dialog.sourceContainer == -1 || m_dialog.sourceCell == -1) return;
   SendOperation(kOpPreview);
 }
 
@@ -276,22 +295,20 @@ void CEquipExchange::ClearDialog() {
     // Every cell the preview reply may have filled, the quality cost's last one included.
     for (int cell = kFirstMaterialCell; cell <= kLastPreviewCell; ++cell) grid->ClearCell(cell);
   }
-  if (m_pQuorel != nullptr) m_pQuorel->FireUIEvent(kEventCutOff, kCutOffFormat, "", "");
+  if (g_shared.quorel != nullptr) g_shared.quorel->FireUIEvent(kEventCutOff, kCutOffFormat, "", "");
 }
 
 const uint8_t* CEquipExchange::MaterialsOf(int32_t templateId) {
-  return FindRow(m_pCadrix, kMaterialTable, templateId, 4);
+  return FindRow(g_shared.cadrix, kMaterialTable, templateId, 4);
 }
 
 void CEquipExchange::PutMaterial(IItemContainer* grid, int cell, int32_t item, int count) {
-  IItemObject* material = m_pTessen->CreateItem(m_pTessen->GetTemplateKind(item), item);
+  IItemObject* material = g_shared.tessen->CreateItem(g_shared.tessen->GetTemplateKind(item), item);
   if (material != nullptr) grid->PutItemCount(cell, material, count, 1);
 }
 
 bool CEquipExchange::QualityCostOf(IItemObject* source, int32_t* item, int16_t* count) {
-  IItemObject* object = SourceObjectOf(source);
-  IItem* objectView = object != nullptr ? object->GetView() : nullptr;
-  const EquipRecordView record(objectView != nullptr ? objectView->GetEquipRecord() : nullptr);
+  const EquipRecordView record(EquipRecordOf(ViewOf(SourceObjectOf(source))));
   if (!record.Present()) return false;
   const ExchangeRow row(FindBySource(source->GetTemplateId()));
   if (!row.Present()) return false;
@@ -303,13 +320,14 @@ void CEquipExchange::ShowPreviewReply(const uint8_t* replyState) {
   uint8_t state[ItemStateView::kBytes];
   std::memcpy(state, replyState, sizeof state);
   IItemContainer* grid = Grid();
-  IItemObject* source = grid != nullptr ? grid->GetItem(kSourceCell) : nullptr;
-  IItemObject* target = grid != nullptr ? grid->GetItem(kTargetCell) : nullptr;
+  IItemObject* source = ItemIn(grid, kSourceCell);
+  IItemObject* target = ItemIn(grid, kTargetCell);
   if (source == nullptr || target == nullptr) {
     ReportAssert("false", kSourcePath, kLinePreviewCells);
     return;
   }
-  if (IItemObject* result = m_pTessen->CreateItem(target->GetKind(), target->GetTemplateId())) {
+  if (IItemObject* result =
+          g_shared.tessen->CreateItem(target->GetKind(), target->GetTemplateId())) {
     result->LoadState(state, ItemStateView::kBytes);
     grid->PutItem(kResultCell, result, 1);
   }
@@ -329,14 +347,14 @@ void CEquipExchange::ShowPreviewReply(const uint8_t* replyState) {
       if (need.count > 0) PutMaterial(grid, nextCell++, need.item, need.count);
       if (need.line) {
         // The line goes between quotes; the escaped name leaves room for the count.
-        const QuotedText<kLineBytes - 24> name(m_pTessen->GetItemName(need.item));
+        const QuotedText<kLineBytes - 24> name(g_shared.tessen->GetItemName(need.item));
         FormatText(lines[nextLine++], kLineBytes, kMaterialLine, name.c_str(), need.shown);
       }
     }
     // The cost goes after the materials so far; a later material may take its cell.
     if (costs) PutMaterial(grid, nextCell, costItem, costCount);
-    if (m_pQuorel != nullptr)
-      m_pQuorel->FireUIEvent(kEventCutOff, kCutOffFormat, lines[0], lines[1]);
+    if (g_shared.quorel != nullptr)
+      g_shared.quorel->FireUIEvent(kEventCutOff, kCutOffFormat, lines[0], lines[1]);
   }
 }
 

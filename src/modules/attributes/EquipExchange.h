@@ -64,6 +64,24 @@ inline constexpr int kLineBytes = 260;
 inline constexpr int kMsgWrongItem = 54136;
 inline constexpr int kMsgNotASource = 54137;
 
+// The hosts found at start-up and the table fetched with them. Each module made starts with
+// none: a start the hard check stopped must not use a former module's hosts.
+struct Shared {
+  IQuorel* quorel = nullptr;
+  ICadrix* cadrix = nullptr;
+  IOblen* oblen = nullptr;
+  ITessen* tessen = nullptr;
+  CExchangeGateHost* gate = nullptr;
+  IConfigTable* exchangeTable = nullptr;
+};
+
+// The dialog's target and source; a source container of -1 once the source is cleared.
+struct Dialog {
+  int chosen = 0;  // target template id; 0 = none
+  int sourceContainer = 0;
+  int sourceCell = 0;
+};
+
 }  // namespace exchange
 
 class CEquipExchange final : public TModule<CEquipExchange, IEquipExchange> {
@@ -74,7 +92,7 @@ class CEquipExchange final : public TModule<CEquipExchange, IEquipExchange> {
 
   const uint8_t* FindBySource(int sourceTemplateId) override;
   const uint8_t* FindByTarget(int targetTemplateId) override;
-  int GetChosen() override { return m_chosen; }
+  int GetChosen() override { return m_dialog.chosen; }
 
   int OnModuleStart(const ModuleEvent& e);
   int OnModuleStop(const ModuleEvent& e);
@@ -98,18 +116,7 @@ class CEquipExchange final : public TModule<CEquipExchange, IEquipExchange> {
   const uint8_t* MaterialsOf(int32_t templateId);
   IItemContainer* Grid();  // container 95 from the item system, or null
 
-  IQuorel* m_pQuorel = nullptr;
-  ICadrix* m_pCadrix = nullptr;
-  IConfigTable* m_pExchangeTable = nullptr;
-  IOblen* m_pOblen = nullptr;
-  ITessen* m_pTessen = nullptr;
-  CExchangeGateHost* m_pGate = nullptr;
-  int m_chosen = 0;           // target template id; 0 = none
-  int m_sourceContainer = 0;  // -1 once the source is cleared
-  int m_sourceCell = 0;
-
-  HostLookup m_hosts[5];  // into the members above, in lookup order
-  ModuleStartup m_startup;
+  exchange::Dialog m_dialog;
 };
 
 }  // namespace gearloom

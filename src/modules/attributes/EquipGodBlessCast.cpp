@@ -30,7 +30,7 @@ constexpr char kChoiceBoundText[] =
 constexpr char kChoiceUnboundText[] =
     "\xCA\xB9\xD3\xC3/C20\xCE\xB4\xB0\xF3\xB6\xA8/C00\xB5\xC4\xCC\xEC\xB4\xCD\xD6\xFD\xD4\xEC"
     "\xB7\xFB";
-constexpr owned::ChoiceTexts kCharmChoice = {kChoiceQuestion, kChoiceBoundText, kChoiceUnboundText};
+constexpr owned::ChoiceTexts kcharmChoice = {kChoiceQuestion, kChoiceBoundText, kChoiceUnboundText};
 
 // Charm texts of event 445.
 // 优先使用材料：%s×1
@@ -84,7 +84,7 @@ int32_t CharmTemplate(int charmKind, int choice) {
 void BuildAttributeText(char (&text)[kAttrTextBytes], int count, ByteView entries,
                         BlessTemplateView tpl, ICadrix* cadrix, ITessen* tessen) {
   text[0] = '\0';
-  IConfigTable* table = cadrix != nullptr ? cadrix->GetTable(kRangeTable) : nullptr;
+  IConfigTable* table = TableOf(cadrix, kRangeTable);
   if (!entries.Present() || !tpl.Present() || table == nullptr || tessen == nullptr) return;
   // The lines are built plain, each cut on a character boundary, then escaped as a whole.
   char plain[kAttrTextBytes] = "";
@@ -127,6 +127,27 @@ void BuildAttributeText(char (&text)[kAttrTextBytes], int count, ByteView entrie
 
 using namespace godbless;
 
+namespace {
+
+int OnCellTooltip(void* record, IWidget*);
+int OnCellDraw(void* record, IWidget*);
+int OnCellStateQuery(void* record, IWidget*);
+int OnCellUse(void* record, IWidget*);
+int lua_EquipGodBlessCast_OpenUI(lua_State* L);
+int lua_EquipGodBlessCast_CloseUI(lua_State* L);
+
+const owned::DialogStartup kDialog = {
+    kSourcePath,
+    kGrid,
+    &OnCellTooltip,
+    &OnCellDraw,
+    &OnCellStateQuery,
+    &OnCellUse,
+    {[] { return "lua_EquipGodBlessCast_OpenUI"; }, &lua_EquipGodBlessCast_OpenUI},
+    {[] { return "lua_EquipGodBlessCast_CloseUI"; }, &lua_EquipGodBlessCast_CloseUI}};
+
+}  // namespace
+
 const EventMapEntry<CEquipGodBlessCast> CEquipGodBlessCast::kEventMap[] = {
     {ModuleStart, &CEquipGodBlessCast::OnModuleStart},
     {ModuleStop, &CEquipGodBlessCast::OnModuleStop},
@@ -141,15 +162,6 @@ const EventMapEntry<CEquipGodBlessCast> CEquipGodBlessCast::kEventMap[] = {
 };
 
 int CEquipGodBlessCast::OnModuleStart(const ModuleEvent&) {
-  static const owned::DialogStartup kDialog = {
-      kSourcePath,
-      kGrid,
-      &OnCellTooltip,
-      &OnCellDraw,
-      &OnCellStateQuery,
-      &OnCellUse,
-      {[] { return "lua_EquipGodBlessCast_OpenUI"; }, &lua_EquipGodBlessCast_OpenUI},
-      {[] { return "lua_EquipGodBlessCast_CloseUI"; }, &lua_EquipGodBlessCast_CloseUI}};
   owned::StartDialog(*this, GetKernel(), &hosts, kDialog);
   return 0;
 }
@@ -218,22 +230,24 @@ int CEquipGodBlessCast::OnChoiceSelected(const ModuleEvent& e) {
 
 int CEquipGodBlessCast::OnChoiceCancelled(const ModuleEvent& e) {
   if (e.p1 != kChoiceDialog) return 0;
-  CharmChoice = kChoiceNone;
+  charmChoice = kChoiceNone;
   ShowCharmText();
   return 1;
 }
 
 int CEquipGodBlessCast::OnChoiceConfirmed(const ModuleEvent& e) {
   if (e.p1 != kChoiceDialog) return 0;
-  CharmChoice = e.p2 == 1 ? kChoiceBoundFirst : kChoiceUnbound;
+  charmChoice = e.p2 == 1 ? kChoiceBoundFirst : kChoiceUnbound;
   ShowCharmText();
   return 1;
 }
 
+namespace {
+
 // Hooks.
 
-int CEquipGodBlessCast::OnCellTooltip(void* record, IWidget*) {
-  CEquipGodBlessCast* m = Active();
+int OnCellTooltip(void* record, IWidget*) {
+  CEquipGodBlessCast* m = CEquipGodBlessCast::Active();
   if (m == nullptr) return 0;
   const HookCellRecord r(record);
   if (!r.valid()) return 1;
@@ -242,8 +256,8 @@ int CEquipGodBlessCast::OnCellTooltip(void* record, IWidget*) {
   return 1;
 }
 
-int CEquipGodBlessCast::OnCellDraw(void* record, IWidget*) {
-  CEquipGodBlessCast* m = Active();
+int OnCellDraw(void* record, IWidget*) {
+  CEquipGodBlessCast* m = CEquipGodBlessCast::Active();
   if (m == nullptr) return 0;
   const HookDrawRecord r(record);
   if (!r.valid()) return 1;
@@ -252,16 +266,16 @@ int CEquipGodBlessCast::OnCellDraw(void* record, IWidget*) {
   return 1;
 }
 
-int CEquipGodBlessCast::OnCellStateQuery(void* record, IWidget*) {
-  if (Active() == nullptr) return 0;
+int OnCellStateQuery(void* record, IWidget*) {
+  if (CEquipGodBlessCast::Active() == nullptr) return 0;
   if (record == nullptr) return 1;
   CellStateAnswer answer;
   answer.flag26 = 1;
   return AnswerCellState(record, kGrid, answer);
 }
 
-int CEquipGodBlessCast::OnCellUse(void* record, IWidget*) {
-  CEquipGodBlessCast* m = Active();
+int OnCellUse(void* record, IWidget*) {
+  CEquipGodBlessCast* m = CEquipGodBlessCast::Active();
   const HookCellRecord r(record);
   if (!r.valid() || m == nullptr || !m->uiOpen) return 0;
   if (r.container() == kGrid) {
@@ -277,19 +291,21 @@ int CEquipGodBlessCast::OnCellUse(void* record, IWidget*) {
 
 // Script functions.
 
-int CEquipGodBlessCast::lua_EquipGodBlessCast_OpenUI(lua_State*) {
-  if (CEquipGodBlessCast* m = Active()) m->uiOpen = 1;
+int lua_EquipGodBlessCast_OpenUI(lua_State*) {
+  if (CEquipGodBlessCast* m = CEquipGodBlessCast::Active()) m->uiOpen = 1;
   return 0;
 }
 
-int CEquipGodBlessCast::lua_EquipGodBlessCast_CloseUI(lua_State*) {
-  if (CEquipGodBlessCast* m = Active()) {
+int lua_EquipGodBlessCast_CloseUI(lua_State*) {
+  if (CEquipGodBlessCast* m = CEquipGodBlessCast::Active()) {
     m->uiOpen = 0;
-    m->CharmChoice = kChoiceNone;
+    m->charmChoice = kChoiceNone;
     m->DropCastItem();
   }
   return 0;
 }
+
+}  // namespace
 
 // The dialog.
 
@@ -319,11 +335,11 @@ void CEquipGodBlessCast::Place(int bagCell) {
   }
   // Bound equipment takes bound charms first without asking.
   if (ItemStateView(bagItem->GetState()).Bound()) {
-    CharmChoice = kChoiceBoundFirst;
+    charmChoice = kChoiceBoundFirst;
     ShowCharmText();
   } else {
-    CharmChoice = kChoiceNone;
-    owned::ShowChoice(hosts.parvet, kCharmChoice, kChoiceDialog);
+    charmChoice = kChoiceNone;
+    owned::ShowChoice(hosts.parvet, kcharmChoice, kChoiceDialog);
   }
   if (hosts.quorel != nullptr) hosts.quorel->FireUIEvent(kEventEnableButton, OneIntFormat(), 1);
 }
@@ -339,13 +355,12 @@ void CEquipGodBlessCast::ClearCell() {
 void CEquipGodBlessCast::DropCastItem() {
   cast.Clear();
   // A roll belongs to the equipment it was cast on: never shown or sent for another one.
-  displayPending = 0;
-  rolled = RolledAttributes();
+  roll = Roll{};
 }
 
 void CEquipGodBlessCast::ShowCharmText() {
   if (hosts.tessen == nullptr || hosts.quorel == nullptr) return;
-  const int32_t charm = CharmTemplate(charmKind, CharmChoice);
+  const int32_t charm = CharmTemplate(charmKind, charmChoice);
   char text[1024];
   if (charm == 0) {
     FormatText(text, sizeof text, "%s", kCharmNoneText);
@@ -353,7 +368,7 @@ void CEquipGodBlessCast::ShowCharmText() {
     // The text goes between quotes; the escaped name leaves room for the fixed part.
     const QuotedText<sizeof text - 64> name(hosts.tessen->GetItemName(charm));
     FormatText(text, sizeof text,
-               CharmChoice == kChoiceBoundFirst ? kCharmBoundFormat : kCharmUnboundFormat,
+               charmChoice == kChoiceBoundFirst ? kCharmBoundFormat : kCharmUnboundFormat,
                name.c_str());
   }
   hosts.quorel->FireUIEvent(kEventCharm, "'%s'", text);
@@ -376,8 +391,8 @@ void CEquipGodBlessCast::ShowRolledAttributes(IItem* equipment) {
   char text[kAttrTextBytes] = "";
   const BlessTemplateView tpl(equipment != nullptr ? equipment->GetEquipInfo() : nullptr);
   if (tpl.Present())
-    BuildAttributeText(text, rolled.bytes[0], ByteView(rolled.bytes + 1, 8), tpl, hosts.cadrix,
-                       hosts.tessen);
+    BuildAttributeText(text, roll.attributes.bytes[0], ByteView(roll.attributes.bytes + 1, 8), tpl,
+                       hosts.cadrix, hosts.tessen);
   if (hosts.quorel == nullptr) return;
   hosts.quorel->FireUIEvent(kEventLatest, QuotedStringFormat(), text);
   hosts.quorel->FireUIEvent(kEventButtonState, "%d", 2);
@@ -386,11 +401,11 @@ void CEquipGodBlessCast::ShowRolledAttributes(IItem* equipment) {
 int CEquipGodBlessCast::FindCharmCell() {
   const int kind = cast.filled() ? BlessTemplateView(cast.item->GetTemplate()).CharmKind() : 0;
   if (kind == 0 || hosts.tessen == nullptr || hosts.varrow == nullptr) return -1;
-  IItemContainer* bag = hosts.varrow->GetContainer(kContainerBag, 0);
+  IItemContainer* bag = ContainerOf(hosts.varrow, kContainerBag);
   if (bag == nullptr) return -1;
   const int cells = bag->CellCount();
   // Bound charms first only when chosen; unbound ones always.
-  for (int bound = CharmChoice == kChoiceBoundFirst ? 1 : 0; bound >= 0; --bound) {
+  for (int bound = charmChoice == kChoiceBoundFirst ? 1 : 0; bound >= 0; --bound) {
     for (int cell = 0; cell < cells; ++cell) {
       IItemObject* item = bag->GetItem(cell);
       if (item == nullptr || item->GetKind() != kKindConsumable) continue;
@@ -407,8 +422,8 @@ int CEquipGodBlessCast::FindCharmCell() {
 void CEquipGodBlessCast::SendCast() {
   // Layout: 0 u8 15 | 1 ItemRef charm (zero when none) | 5 ItemRef equipment
   RequestPayload payload(kOpCast);
-  if (CharmChoice == kChoiceNone) {
-    owned::ShowChoice(hosts.parvet, kCharmChoice, kChoiceDialog);
+  if (charmChoice == kChoiceNone) {
+    owned::ShowChoice(hosts.parvet, kcharmChoice, kChoiceDialog);
     return;
   }
   if (!cast.filled() || hosts.tessen == nullptr) return;
@@ -432,10 +447,9 @@ void CEquipGodBlessCast::SendCast() {
 
 void CEquipGodBlessCast::SendActOnRoll() {
   // Only for the equipment the roll was made on; a roll of another one is dropped.
-  if (!cast.filled() || !rolled.held) return;
-  if (!(rolledFor == CurrentEquipment())) {
-    rolled = RolledAttributes();
-    displayPending = 0;
+  if (!cast.filled() || !roll.attributes.held) return;
+  if (!(roll.forEquipment == CurrentEquipment())) {
+    roll = Roll{};
     return;
   }
   // Layout: 0 u8 27 | 1 ItemRef equipment | 5 u8 2
@@ -455,24 +469,25 @@ void CEquipGodBlessCast::TakeRoll(ByteView rolledBytes) {
   castSentFor = CastEquipment();
   // A reply for equipment no longer in the cell (swapped while the cast was in flight).
   if (!cast.filled() || !(sentFor == CurrentEquipment())) return;
-  rolled.held = true;
-  rolledFor = sentFor;
-  for (size_t i = 0; i < RolledAttributes::kBytes; ++i) rolled.bytes[i] = rolledBytes.U8(i);
+  roll.attributes.held = true;
+  roll.forEquipment = sentFor;
+  for (size_t i = 0; i < RolledAttributes::kBytes; ++i)
+    roll.attributes.bytes[i] = rolledBytes.U8(i);
   if (hosts.lumeth != nullptr) PlayCastEffect();
 }
 
 void CEquipGodBlessCast::PlayCastEffect() {
   if (!effect.Play(hosts.lumeth)) return;
-  effectStart = platform::TickCount();
-  displayPending = 1;
+  roll.effectStart = platform::TickCount();
+  roll.displayPending = 1;
 }
 
 void CEquipGodBlessCast::EffectStep(const HookDrawRecord& cell) {
   if (hosts.lumeth == nullptr || effect.handle() == -1) return;
   effect.MoveToCentre(hosts.lumeth, cell);
   // Unsigned difference: right across the wrap of the millisecond clock.
-  if (!displayPending || platform::TickCount() - effectStart <= kDisplayDelayMs) return;
-  displayPending = 0;
+  if (!roll.displayPending || platform::TickCount() - roll.effectStart <= kDisplayDelayMs) return;
+  roll.displayPending = 0;
   if (hosts.quorel != nullptr) hosts.quorel->FireUIEvent(kEventEnableButton, OneIntFormat(), 1);
   if (IItem* equipment = owned::SourceEquipView(cast.item)) {
     ShowRolledAttributes(equipment);

@@ -83,6 +83,15 @@ struct CastEquipment {
   }
 };
 
+// A held roll: what was rolled, for which equipment, and the effect that shows it a second
+// after it starts. Dropped as a whole.
+struct Roll {
+  RolledAttributes attributes;
+  CastEquipment forEquipment;  // meaningful while the attributes are held
+  uint8_t displayPending = 0;
+  uint32_t effectStart = 0;
+};
+
 // The charm template for a kind and a choice; 0 when there is none.
 int32_t CharmTemplate(int charmKind, int choice);
 
@@ -112,16 +121,7 @@ class CEquipGodBlessCast final : public TModule<CEquipGodBlessCast, IEquipGodBle
   int OnChoiceCancelled(const ModuleEvent& e);
   int OnChoiceConfirmed(const ModuleEvent& e);
 
-  // Hook callbacks.
-  static int OnCellTooltip(void* record, IWidget*);
-  static int OnCellDraw(void* record, IWidget*);
-  static int OnCellStateQuery(void* record, IWidget*);
-  static int OnCellUse(void* record, IWidget*);
-
-  // Script functions.
-  static int lua_EquipGodBlessCast_OpenUI(lua_State* L);
-  static int lua_EquipGodBlessCast_CloseUI(lua_State* L);
-
+  // What the hooks and script functions do, and the module's own work.
   bool CheckBagItem(int bagCell);
   void Place(int bagCell);
   void ClearCell();
@@ -147,12 +147,9 @@ class CEquipGodBlessCast final : public TModule<CEquipGodBlessCast, IEquipGodBle
   owned::DialogHosts hosts;
   uint8_t uiOpen = 0;
   owned::EffectPlayer effect;
-  uint32_t effectStart = 0;
-  uint8_t displayPending = 0;
-  godbless::RolledAttributes rolled;
+  godbless::Roll roll;
   godbless::CastEquipment castSentFor;  // the equipment of the cast request in flight
-  godbless::CastEquipment rolledFor;    // the equipment the held roll belongs to
-  int32_t CharmChoice = godbless::kChoiceNone;
+  int32_t charmChoice = godbless::kChoiceNone;
   int32_t charmKind = 0;
 };
 

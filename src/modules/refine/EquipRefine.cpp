@@ -19,37 +19,7 @@ namespace gearloom {
 
 namespace refine {
 
-ModuleWide& Shared() {
-  static ModuleWide shared;
-  return shared;
-}
-
-const ScriptFunction kLuaFunctions[kLuaFunctionCount] = {
-    {[] { return GL_STORED("lua_EquipRefine_Start"); }, &CEquipRefine::lua_Refine_Start},
-    {[] { return GL_STORED("lua_EquipRefine_SetOpen"); }, &CEquipRefine::lua_Refine_SetOpen},
-    {[] { return GL_STORED("lua_EquipRefine_ClearEquip"); }, &CEquipRefine::lua_Refine_ClearEquip},
-    {[] { return GL_STORED("lua_EquipRefine_GetMoneyCost"); },
-     &CEquipRefine::lua_Refine_GetMoneyCost},
-    {[] { return GL_STORED("lua_EquipRefine_IsIdle"); }, &CEquipRefine::lua_Refine_IsIdle},
-    {[] { return GL_STORED("lua_EquipRefine_GetNextRowValue"); },
-     &CEquipRefine::lua_Refine_GetNextRowValue},
-    {[] { return GL_STORED("lua_EquipRefine_GetEquipInfoByte"); },
-     &CEquipRefine::lua_Refine_GetEquipInfoByte},
-    {[] { return GL_STORED("lua_EquipRefine_GetRowValue"); },
-     &CEquipRefine::lua_Refine_GetRowValue},
-    {[] { return GL_STORED("lua_EquipRefine_ReleaseMaterials"); },
-     &CEquipRefine::lua_Refine_ReleaseMaterials},
-    {[] { return GL_STORED("lua_EquipRefine_ResetAnim"); }, &CEquipRefine::lua_Refine_ResetAnim},
-    {[] { return "lua_Refine_GetSkillDiscountInfo"; },
-     &CEquipRefine::lua_Refine_GetSkillDiscountInfo},
-    {[] { return "lua_Refine_GetIsFamilyRefine"; }, &CEquipRefine::lua_Refine_GetIsFamilyRefine},
-    {[] { return "lua_Refine_UpdateUIStatus"; }, &CEquipRefine::lua_Refine_UpdateUIStatus},
-    {[] { return "lua_AutoRefine_SetParam"; }, &CEquipRefine::lua_AutoRefine_SetParam},
-    {[] { return "lua_AutoRefine_ClearParam"; }, &CEquipRefine::lua_AutoRefine_ClearParam},
-    {[] { return "lua_AutoRefine_SetSwitch"; }, &CEquipRefine::lua_AutoRefine_SetSwitch},
-    {[] { return "lua_AutoRefine_OpenOneCycle"; }, &CEquipRefine::lua_AutoRefine_OpenOneCycle},
-    {[] { return "lua_AutoRefine_CanDo"; }, &CEquipRefine::lua_AutoRefine_CanDo},
-};
+ModuleWide g_shared;
 
 }  // namespace refine
 
@@ -57,18 +27,57 @@ using namespace refine;
 
 namespace {
 
+int OnCellStateQuery(void* record, IWidget* widget);
+int OnCellTooltip(void* record, IWidget* widget);
+int OnCellMouseEnter(void* record, IWidget* widget);
+int OnCellMouseLeave(void* record, IWidget* widget);
+int OnCellUse(void* record, IWidget* widget);
+int OnMessageBoxClosed(void* record, IWidget* widget);
+int lua_Refine_ClearEquip(lua_State* L);
+int lua_Refine_IsIdle(lua_State* L);
+int lua_Refine_GetNextRowValue(lua_State* L);
+int lua_Refine_GetEquipInfoByte(lua_State* L);
+int lua_Refine_GetRowValue(lua_State* L);
+int lua_Refine_ReleaseMaterials(lua_State* L);
+int lua_Refine_GetIsFamilyRefine(lua_State* L);
+int lua_Refine_UpdateUIStatus(lua_State* L);
+
+// Script functions in registration order; the first ten go under stored names.
+const ScriptFunction kLuaFunctions[] = {
+    {[] { return GL_STORED("lua_EquipRefine_Start"); }, &CEquipRefine::lua_Refine_Start},
+    {[] { return GL_STORED("lua_EquipRefine_SetOpen"); }, &CEquipRefine::lua_Refine_SetOpen},
+    {[] { return GL_STORED("lua_EquipRefine_ClearEquip"); }, &lua_Refine_ClearEquip},
+    {[] { return GL_STORED("lua_EquipRefine_GetMoneyCost"); },
+     &CEquipRefine::lua_Refine_GetMoneyCost},
+    {[] { return GL_STORED("lua_EquipRefine_IsIdle"); }, &lua_Refine_IsIdle},
+    {[] { return GL_STORED("lua_EquipRefine_GetNextRowValue"); }, &lua_Refine_GetNextRowValue},
+    {[] { return GL_STORED("lua_EquipRefine_GetEquipInfoByte"); }, &lua_Refine_GetEquipInfoByte},
+    {[] { return GL_STORED("lua_EquipRefine_GetRowValue"); }, &lua_Refine_GetRowValue},
+    {[] { return GL_STORED("lua_EquipRefine_ReleaseMaterials"); }, &lua_Refine_ReleaseMaterials},
+    {[] { return GL_STORED("lua_EquipRefine_ResetAnim"); }, &CEquipRefine::lua_Refine_ResetAnim},
+    {[] { return "lua_Refine_GetSkillDiscountInfo"; },
+     &CEquipRefine::lua_Refine_GetSkillDiscountInfo},
+    {[] { return "lua_Refine_GetIsFamilyRefine"; }, &lua_Refine_GetIsFamilyRefine},
+    {[] { return "lua_Refine_UpdateUIStatus"; }, &lua_Refine_UpdateUIStatus},
+    {[] { return "lua_AutoRefine_SetParam"; }, &CEquipRefine::lua_AutoRefine_SetParam},
+    {[] { return "lua_AutoRefine_ClearParam"; }, &CEquipRefine::lua_AutoRefine_ClearParam},
+    {[] { return "lua_AutoRefine_SetSwitch"; }, &CEquipRefine::lua_AutoRefine_SetSwitch},
+    {[] { return "lua_AutoRefine_OpenOneCycle"; }, &CEquipRefine::lua_AutoRefine_OpenOneCycle},
+    {[] { return "lua_AutoRefine_CanDo"; }, &CEquipRefine::lua_AutoRefine_CanDo},
+};
+
 // Hooks in registration order.
 const HookRegistration kHooks[] = {
-    {kHookCellStateQuery, &CEquipRefine::OnCellStateQuery, kContainerWorkGrid},
-    {kHookCellTooltip, &CEquipRefine::OnCellTooltip, 0},
+    {kHookCellStateQuery, &OnCellStateQuery, kContainerWorkGrid},
+    {kHookCellTooltip, &OnCellTooltip, 0},
     {kHookCellDraw, &CEquipRefine::OnCellDraw, kContainerWorkGrid},
     {kHookCellDrop, &CEquipRefine::OnCellDrop, 0},
-    {kHookCellMouseEnter, &CEquipRefine::OnCellMouseEnter, 0},
-    {kHookCellMouseLeave, &CEquipRefine::OnCellMouseLeave, 0},
-    {kHookCellUse, &CEquipRefine::OnCellUse, 0},
+    {kHookCellMouseEnter, &OnCellMouseEnter, 0},
+    {kHookCellMouseLeave, &OnCellMouseLeave, 0},
+    {kHookCellUse, &OnCellUse, 0},
     {kHookWidgetFrameDraw, &CEquipRefine::OnWidgetFrameDraw, 57},
     {kHookWidgetFrameDraw, &CEquipRefine::OnWidgetFrameDraw, 58},
-    {kHookMessageBoxClosed, &CEquipRefine::OnMessageBoxClosed, 0},
+    {kHookMessageBoxClosed, &OnMessageBoxClosed, 0},
 };
 
 // GBK: 装备已过期，不可精炼
@@ -122,6 +131,50 @@ const char* RefineImagePath(size_t index) {
   return TheHeaderConstants().refineImagesAndText[index];
 }
 
+const HostLookup kHosts[] = {
+    HostLookup::Stored(&hostname::StoredQuorel, &g_shared.quorel, kLineHosts),
+    HostLookup::Stored(&hostname::StoredTessen, &g_shared.tessen, kLineHosts),
+    HostLookup::Stored(&hostname::RequestBufferHost, &g_shared.requestBuffer, kLineHosts),
+    HostLookup::Stored(&hostname::TipHost, &g_shared.firstTip, kLineHosts),
+    HostLookup::Stored(&hostname::RenderHost, &g_shared.render, kLineHosts),
+    HostLookup::Stored(&hostname::ClockHost, &g_shared.clock, kLineHosts),
+    HostLookup::Stored(&hostname::TipHost, &g_shared.tip, kLineHosts),
+    HostLookup::Stored(&hostname::ActorHost, &g_shared.actors, kLineHosts),
+    HostLookup::Stored(&hostname::StoredOblen, &g_shared.oblen, kLineHosts),
+    HostLookup::Stored(&hostname::StoredCadrix, &g_shared.cadrix, kLineHosts),
+    HostLookup::Stored(&hostname::SkillDataHost, &g_shared.skillData, kLineSkillData),
+    HostLookup::Stored(&hostname::SkillHost, &g_shared.skills, kLineSkill),
+    HostLookup::Stored(&hostname::LuaTableHost, &g_shared.luaTable, kLineLuaTable),
+    HostLookup::Stored(&hostname::CounterHostA, &g_shared.counterA, kLineCounterA),
+    HostLookup::Stored(&hostname::CounterHostB, &g_shared.counterB, kLineCounterB),
+    HostLookup::Plain(hostname::kWardel, &g_shared.wardel, kLineWardel),
+};
+const ImageSlot kImages[] = {
+    {[] { return GL_STORED("Res\\UIRes\\ExEquipDlg\\refinehover.gsa"); }, &g_shared.hoverImage},
+    {[] { return RefineImagePath(0); }, &g_shared.refineImages[0], kLineImage},
+    {[] { return RefineImagePath(1); }, &g_shared.refineImages[1], kLineImage},
+    {[] { return RefineImagePath(2); }, &g_shared.refineImages[2], kLineImage},
+    {[] { return RefineImagePath(3); }, &g_shared.refineImages[3], kLineImage},
+    {[] { return RefineImagePath(4); }, &g_shared.refineImages[4], kLineImage},
+    {[] { return RefineImagePath(5); }, &g_shared.refineImages[5], kLineImage},
+    {[] { return RefineImagePath(6); }, &g_shared.refineImages[6], kLineImage},
+    {[] { return RefineImagePath(7); }, &g_shared.refineImages[7], kLineImage},
+    {[] { return RefineImagePath(8); }, &g_shared.refineImages[8], kLineImage},
+    {[] { return RefineImagePath(9); }, &g_shared.refineImages[9], kLineImage},
+    {[] { return RefineImagePath(10); }, &g_shared.refineImages[10], kLineImage},
+};
+
+const ModuleStartup& Startup() {
+  static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kSoft)
+                                           .Hosts(kHosts)
+                                           .Quorel(&g_shared.quorel)
+                                           .Functions(kLuaFunctions)
+                                           .FunctionsFirst()
+                                           .Hooks(kHooks)
+                                           .Images(&g_shared.render, kImages);
+  return startup;
+}
+
 }  // namespace
 
 const EventMapEntry<CEquipRefine> CEquipRefine::kEventMap[] = {
@@ -149,223 +202,33 @@ CEquipRefine::CEquipRefine() {
 // one's dialog open, its bag cells marked or its hover running.
 CEquipRefine::~CEquipRefine() {
   ReleaseMaterialMarks();
-  ModuleWide& w = Shared();
+  ModuleWide& w = g_shared;
   w.refineDialogOpen = 0;
   w.hoverCell = -1;
   w.drawTick = 0;
+  for (IImage*& image : w.refineImages) image = nullptr;  // released by a stop, if any
 }
 
 // ---------------------------------------------------------------------------------------------
 // Start-up and shut-down
 
-namespace {
-
-// The start-up tables point into the module and the module-wide values, so they are made at
-// each call; the shared start-up code only reads them during it.
-template <class F>
-void WithStartup(CEquipRefine& m, F&& run) {
-  ModuleWide& w = Shared();
-  const HostLookup hosts[] = {
-      HostLookup::Stored(&hostname::StoredQuorel, &w.quorel, kLineHosts),
-      HostLookup::Stored(&hostname::StoredTessen, &w.tessen, kLineHosts),
-      HostLookup::Stored(&hostname::RequestBufferHost, &w.requestBuffer, kLineHosts),
-      HostLookup::Stored(&hostname::TipHost, &m.tipHost, kLineHosts),
-      HostLookup::Stored(&hostname::RenderHost, &w.render, kLineHosts),
-      HostLookup::Stored(&hostname::ClockHost, &w.clock, kLineHosts),
-      HostLookup::Stored(&hostname::TipHost, &w.tip, kLineHosts),
-      HostLookup::Stored(&hostname::ActorHost, &w.actors, kLineHosts),
-      HostLookup::Stored(&hostname::StoredOblen, &w.oblen, kLineHosts),
-      HostLookup::Stored(&hostname::StoredCadrix, &w.cadrix, kLineHosts),
-      HostLookup::Stored(&hostname::SkillDataHost, &w.skillData, kLineSkillData),
-      HostLookup::Stored(&hostname::SkillHost, &w.skills, kLineSkill),
-      HostLookup::Stored(&hostname::LuaTableHost, &w.luaTable, kLineLuaTable),
-      HostLookup::Stored(&hostname::CounterHostA, &w.counterA, kLineCounterA),
-      HostLookup::Stored(&hostname::CounterHostB, &w.counterB, kLineCounterB),
-      HostLookup::Plain(hostname::kWardel, &w.wardel, kLineWardel),
-  };
-  const ImageSlot images[] = {
-      {[] { return GL_STORED("Res\\UIRes\\ExEquipDlg\\refinehover.gsa"); }, &w.hoverImage},
-      {[] { return RefineImagePath(0); }, &m.refineImages[0], kLineImage},
-      {[] { return RefineImagePath(1); }, &m.refineImages[1], kLineImage},
-      {[] { return RefineImagePath(2); }, &m.refineImages[2], kLineImage},
-      {[] { return RefineImagePath(3); }, &m.refineImages[3], kLineImage},
-      {[] { return RefineImagePath(4); }, &m.refineImages[4], kLineImage},
-      {[] { return RefineImagePath(5); }, &m.refineImages[5], kLineImage},
-      {[] { return RefineImagePath(6); }, &m.refineImages[6], kLineImage},
-      {[] { return RefineImagePath(7); }, &m.refineImages[7], kLineImage},
-      {[] { return RefineImagePath(8); }, &m.refineImages[8], kLineImage},
-      {[] { return RefineImagePath(9); }, &m.refineImages[9], kLineImage},
-      {[] { return RefineImagePath(10); }, &m.refineImages[10], kLineImage},
-  };
-  ModuleStartup startup(kSourcePath, HostCheck::kSoft);
-  startup.Hosts(hosts).Quorel(&w.quorel).Functions(kLuaFunctions).FunctionsFirst().Hooks(kHooks);
-  startup.Images(&w.render, images);
-  run(startup);
-}
-
-}  // namespace
-
 int CEquipRefine::OnModuleStart(const ModuleEvent&) {
-  WithStartup(*this, [this](const ModuleStartup& s) { StartModule(*this, GetKernel(), s); });
-  ICadrix* cadrix = Shared().cadrix;
+  StartModule(*this, GetKernel(), Startup());
+  ICadrix* cadrix = g_shared.cadrix;
   if (cadrix != nullptr) refineTable = cadrix->GetTable(kRefineTableId);
   return 0;
 }
 
 int CEquipRefine::OnModuleStop(const ModuleEvent&) {
-  WithStartup(*this, [this](const ModuleStartup& s) { StopModule(*this, s); });
+  StopModule(*this, Startup());
   return 0;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Opening and clearing the dialog
-
-uint8_t CEquipRefine::IsOpen() { return Shared().refineDialogOpen; }
-
-void CEquipRefine::OpenPanel(uint8_t familyFlag) {
-  ModuleWide& w = Shared();
-  if (IActor* player = LocalPlayerOf(Shared().actors)) {
-    IStateComponent* states = player->GetStateComponent();
-    if (states == nullptr || states->CanEnter(kRefiningState, 0, 0, 0, 0) == 0) {
-      if (w.tip != nullptr) w.tip->ShowTip(GL_STORED("You cannot refine equipment now."));
-      return;
-    }
-    states->EnterState(kRefiningState, 0, 0, 0, 0);
-  }
-  familyRefine = familyFlag;
-  w.refineDialogOpen = 1;
-  ReleaseMaterialMarks();  // the grid that showed them is emptied
-  if (IItemContainer* grid = DialogGrid()) grid->ClearAll();
-  if (w.quorel != nullptr) {
-    RefineAnimState = 0;
-    w.quorel->FireUIEvent(kEventOpenDialog, OneIntFormat(), 1);
-  }
-}
-
-IVarrow* CEquipRefine::Varrow() { return VarrowOf(Shared().tessen); }
-
-IItemContainer* CEquipRefine::DialogGrid() {
-  IVarrow* varrow = Varrow();
-  return varrow != nullptr ? varrow->GetContainer(kContainerWorkGrid, 0) : nullptr;
-}
-
-void CEquipRefine::ClearEquipment() {
-  IItemContainer* grid = DialogGrid();
-  if (grid != nullptr && grid->GetItem(0) != nullptr) {
-    grid->ClearAll();
-    Shared().hoverCell = -1;
-    RefreshDialog(1);
-  }
-  boundChoice = -1;
-}
-
-// ---------------------------------------------------------------------------------------------
-// The equipment cell
-
-bool CEquipRefine::CanRefineEquip(IItemObject* item) {
-  IItem* view = item != nullptr ? item->GetView() : nullptr;
-  if (view == nullptr || item->GetKind() != kKindEquipment) return false;
-  const uint8_t* info = view->GetEquipInfo();
-  if (info == nullptr || view->GetEquipRecord() == nullptr)
-    LogCheckFailure(GetKernel(), kSourcePath, kLineEquipRecords);
-  if (info == nullptr) return false;
-
-  IActor* player = LocalPlayerOf(Shared().actors);
-  const int playerLevel = player != nullptr ? player->GetActorAttr(kPlayerLevelAttr, 0) : 0;
-  const ByteView tpl(info, kTemplateRefineBytes);
-  if (tpl.U8(kTemplateRefinable) == 0) {
-    ShowMessage(Shared().oblen, kMsgNotRefinable);
-    return false;
-  }
-  if (playerLevel < tpl.S16(kTemplateEquipLevel) - kPlayerLevelMargin) {
-    ShowMessage(Shared().oblen, kMsgPlayerLevel);
-    return false;
-  }
-  if (view->GetRefineLevel() >= kMaxRefineLevel) {
-    ShowMessage(Shared().oblen, kMsgTopLevel);
-    return false;
-  }
-  return true;
-}
-
-void CEquipRefine::TakeEquipment(IItemObject* item, int container, int cell, bool confirmed) {
-  ModuleWide& w = Shared();
-  if (!CanRefineEquip(item)) {
-    if (item == nullptr || item->GetKind() == kKindEquipment) return;  // already reported
-    IItemContainer* grid = DialogGrid();
-    const bool full = grid != nullptr && grid->GetItem(0) != nullptr;
-    ShowMessage(Shared().oblen, full ? kMsgNotEquipmentCellFull : kMsgNotEquipment);
-    return;
-  }
-  const uint8_t* tpl = item->GetTemplate();
-  if (tpl == nullptr) return;
-  if (!confirmed && !ItemTemplateView(tpl).Repairable()) {
-    // Placed when the box closes, after the checks have run again on that cell.
-    if (w.quorel != nullptr)
-      w.quorel->ShowMessageBox(kNotRepairableText, "Message", 4, 0, kConfirmBox, 0, 0, 0,
-                               kMessageBoxTitle);
-    pendingContainer = container;
-    pendingCell = cell;
-    return;
-  }
-  if (w.tessen->IsBusy(item) == 1) {
-    ShowMessage(Shared().oblen, kMsgBusy);
-    return;
-  }
-  if (w.tessen->IsExpired(item, 0)) {
-    if (w.oblen != nullptr) w.oblen->ShowFormattedMessage(0, kMsgExpired, kExpiredText);
-    return;
-  }
-  PlaceEquipment(container, cell);
-}
-
-void CEquipRefine::PlaceEquipment(int container, int cell) {
-  if (container == -1 || cell == -1) return;
-  ITessen* tessen = Shared().tessen;
-  IItemObject* item = ContainerItem(Varrow(), container, cell);
-  IItemContainer* grid = DialogGrid();
-  if (item == nullptr || grid == nullptr || RefineAnimState != 0) return;
-
-  IItemObject* copy = ShowDisplayCopy(tessen, grid, 0, container, cell);
-  if (copy == nullptr) return;
-  boundChoice = -1;
-  CheckBoundMaterialUse(copy);
-}
-
-void CEquipRefine::CheckBoundMaterialUse(IItemObject* copy) {
-  const uint8_t* stateBytes = copy->GetState();
-  if (stateBytes == nullptr) return;
-  const ByteView state(stateBytes, ItemStateView::kBytes);
-  ModuleWide& w = Shared();
-  boundAllowed = state.U8(15) != 0 || state.U8(kStateAskBound) == 0 ? 1 : 0;
-  if (boundAllowed == 1 || w.tip == nullptr) {
-    // Without the question the bound material is used: the flag says so as well, so that
-    // refills and the request take the same units as this fill.
-    boundAllowed = 1;
-    RefillMaterials(1);
-    return;
-  }
-  if (boundChoice == -1) {
-    const char* name = GL_STORED("\xBE\xAB\xC1\xB6\xCA\xAF");  // GBK: 精炼石
-    char question[512];
-    char first[256];
-    char second[256];
-    FormatText(question, sizeof question, kBoundQuestionFormat, name);
-    // GBK: 使用绑定的%s / 不使用绑定的%s
-    FormatText(first, sizeof first, GL_STORED("\xCA\xB9\xD3\xC3\xB0\xF3\xB6\xA8\xB5\xC4%s"), name);
-    FormatText(second, sizeof second,
-               GL_STORED("\xB2\xBB\xCA\xB9\xD3\xC3\xB0\xF3\xB6\xA8\xB5\xC4%s"), name);
-    w.tip->ShowChoiceDialog(question, first, second, kBoundChoiceDialog);
-    return;
-  }
-  RefillMaterials(boundChoice == 1 ? 1 : 0);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Events
 
 int CEquipRefine::OnItemMessage(const ModuleEvent&) {
-  if (Shared().refineDialogOpen) RefillMaterials(boundAllowed);
+  if (g_shared.refineDialogOpen) RefillMaterials(boundAllowed);
   return 0;
 }
 
@@ -394,20 +257,21 @@ int CEquipRefine::OnChoiceCancelled(const ModuleEvent& e) {
 // ---------------------------------------------------------------------------------------------
 // Hooks
 
-int CEquipRefine::OnCellStateQuery(void* record, IWidget*) {
-  if (!Shared().refineDialogOpen || Active() == nullptr) return 0;
+namespace {
+int OnCellStateQuery(void* record, IWidget*) {
+  if (!g_shared.refineDialogOpen || CEquipRefine::Active() == nullptr) return 0;
   CellStateAnswer answer;
   answer.flag26 = 1;  // the player may drag the item back out
   return AnswerCellState(record, kContainerWorkGrid, answer);
 }
 
-int CEquipRefine::OnCellTooltip(void* record, IWidget*) {
+int OnCellTooltip(void* record, IWidget*) {
   const HookCellRecord r(record);
-  if (!r.valid() || !Shared().refineDialogOpen || Active() == nullptr ||
+  if (!r.valid() || !g_shared.refineDialogOpen || CEquipRefine::Active() == nullptr ||
       r.container() != kContainerWorkGrid)
     return 0;
-  ITessen* tessen = Shared().tessen;
-  IItemObject* item = tessen != nullptr ? tessen->GetItemAt(kContainerWorkGrid, r.cell()) : nullptr;
+  ITessen* tessen = g_shared.tessen;
+  IItemObject* item = ItemAt(tessen, kContainerWorkGrid, r.cell());
   if (item != nullptr) {
     if (IItem* view = item->GetView()) SetTooltipText(r, view->GetTooltip(nullptr, 0, 0));
   } else if (r.cell() == 0) {
@@ -415,13 +279,14 @@ int CEquipRefine::OnCellTooltip(void* record, IWidget*) {
   }
   return 1;
 }
+}  // namespace
 
 int CEquipRefine::OnCellDraw(void* record, IWidget*) {
   const HookDrawRecord r(record);
   CEquipRefine* self = Active();
-  ModuleWide& w = Shared();
+  ModuleWide& w = g_shared;
   if (!r.valid() || !w.refineDialogOpen || self == nullptr) return 0;
-  IItemObject* item = w.tessen != nullptr ? w.tessen->GetItemAt(r.container(), r.cell()) : nullptr;
+  IItemObject* item = ItemAt(w.tessen, r.container(), r.cell());
 
   if (w.hoverCell == 0 && r.cell() == 0 && w.hoverImage != nullptr && w.clock != nullptr) {
     const int frames = w.hoverImage->FrameCount();
@@ -429,7 +294,7 @@ int CEquipRefine::OnCellDraw(void* record, IWidget*) {
       w.hoverImage->DrawFrame(r.x() - 4, r.y() - 4,
                               static_cast<int>(w.clock->GetTime() / kHoverFrameMs % frames));
   }
-  IItem* view = item != nullptr ? item->GetView() : nullptr;
+  IItem* view = ViewOf(item);
   if (r.container() != kContainerWorkGrid || view == nullptr) return 0;
   view->DrawItem(record, 0, 0, 0, 0, 0, 0, 0);
   if (r.cell() == 0) return 1;
@@ -447,7 +312,7 @@ int CEquipRefine::OnCellDrop(void* record, IWidget*) {
   const HookDropRecord r(record);
   if (!r.valid()) return 1;
   CEquipRefine* self = Active();
-  ModuleWide& w = Shared();
+  ModuleWide& w = g_shared;
   if (!w.refineDialogOpen || self == nullptr || w.tessen == nullptr || w.oblen == nullptr) return 0;
   IItemObject* item = ContainerItem(Varrow(), r.sourceContainer(), r.sourceCell());
   if (item == nullptr || item->GetView() == nullptr) return 0;
@@ -457,54 +322,281 @@ int CEquipRefine::OnCellDrop(void* record, IWidget*) {
     return 1;
   }
   if (r.sourceContainer() == kContainerWorn && r.targetContainer() == kContainerWorkGrid)
-    ShowMessage(Shared().oblen, kMsgFromWorn);
+    ShowMessage(g_shared.oblen, kMsgFromWorn);
   return 0;
 }
 
-int CEquipRefine::OnCellMouseEnter(void* record, IWidget*) {
+namespace {
+int OnCellMouseEnter(void* record, IWidget*) {
   const HookCellRecord r(record);
-  if (!r.valid() || !Shared().refineDialogOpen || Active() == nullptr) return 0;
-  IVarrow* varrow = Varrow();
+  if (!r.valid() || !g_shared.refineDialogOpen || CEquipRefine::Active() == nullptr) return 0;
+  IVarrow* varrow = CEquipRefine::Varrow();
   IItemObject* item = varrow != nullptr ? varrow->GetCellItem(r.container(), 0, r.cell()) : nullptr;
-  Shared().hoverCell = item != nullptr && item->GetKind() == kKindEquipment ? 0 : -1;
+  g_shared.hoverCell = item != nullptr && item->GetKind() == kKindEquipment ? 0 : -1;
   return 0;
 }
 
-int CEquipRefine::OnCellMouseLeave(void* record, IWidget*) {
+int OnCellMouseLeave(void* record, IWidget*) {
   const HookCellRecord r(record);
-  if (!r.valid() || !Shared().refineDialogOpen || Active() == nullptr) return 0;
-  Shared().hoverCell = -1;
+  if (!r.valid() || !g_shared.refineDialogOpen || CEquipRefine::Active() == nullptr) return 0;
+  g_shared.hoverCell = -1;
   return 0;
 }
 
 // While the dialog is open every use of a bag item comes here.
-int CEquipRefine::OnCellUse(void* record, IWidget*) {
+int OnCellUse(void* record, IWidget*) {
   const HookCellRecord r(record);
-  CEquipRefine* self = Active();
-  ModuleWide& w = Shared();
+  CEquipRefine* self = CEquipRefine::Active();
+  ModuleWide& w = g_shared;
   if (!r.valid() || self == nullptr || !self->IsOpen() || w.tessen == nullptr || w.oblen == nullptr)
     return 0;
-  IItemObject* item = ContainerItem(Varrow(), r.container(), r.cell());
-  if (item == nullptr || DialogGrid() == nullptr || r.container() != kContainerBag) return 0;
+  IItemObject* item = ContainerItem(CEquipRefine::Varrow(), r.container(), r.cell());
+  if (item == nullptr || CEquipRefine::DialogGrid() == nullptr || r.container() != kContainerBag)
+    return 0;
   self->TakeEquipment(item, r.container(), r.cell(), false);
   return 1;
 }
 
 // Either button places the item, but only what the cell holds now and only when it still
 // passes every check, the dialog being open among them.
-int CEquipRefine::OnMessageBoxClosed(void* record, IWidget*) {
+int OnMessageBoxClosed(void* record, IWidget*) {
   const HookMessageBoxRecord r(record);
-  CEquipRefine* self = Active();
+  CEquipRefine* self = CEquipRefine::Active();
   if (!r.valid() || self == nullptr || r.boxId() != kConfirmBox) return 0;
-  const int container = self->pendingContainer;
-  const int cell = self->pendingCell;
-  self->pendingContainer = -1;
-  self->pendingCell = -1;
-  if (container == -1 || cell == -1 || !Shared().refineDialogOpen || Shared().tessen == nullptr)
+  const int container = self->boxPending.container;
+  const int cell = self->boxPending.cell;
+  self->boxPending = BoxPending{};
+  if (container == -1 || cell == -1 || !g_shared.refineDialogOpen || g_shared.tessen == nullptr)
     return 0;
-  IItemObject* item = ContainerItem(Varrow(), container, cell);
+  IItemObject* item = ContainerItem(CEquipRefine::Varrow(), container, cell);
   if (item != nullptr) self->TakeEquipment(item, container, cell, true);
   return 0;
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Script functions
+
+int CEquipRefine::lua_Refine_SetOpen(lua_State* L) {
+  CEquipRefine* self = Active();
+  if (self == nullptr) return 0;
+  const bool open = lua_tonumber(L, 1) != 0;
+  g_shared.refineDialogOpen = open ? 1 : 0;
+  self->ClearEquipment();
+  self->ReleaseMaterialMarks();  // also when cell 0 was empty, so nothing refreshed them away
+  if (!open) self->SwitchAutoOff();
+  IStateComponent* states = open ? nullptr : LocalPlayerStates(g_shared.actors);
+  if (states != nullptr) states->LeaveState(kRefiningState);
+  return 0;
+}
+
+namespace {
+int lua_Refine_ClearEquip(lua_State* L) {
+  CEquipRefine* self = CEquipRefine::Active();
+  if (self == nullptr) return 0;
+  lua_tonumber(L, 1);  // read, not used
+  if (self->RefineAnimState == 0) self->ClearEquipment();
+  return 0;
+}
+
+int lua_Refine_IsIdle(lua_State* L) {
+  CEquipRefine* self = CEquipRefine::Active();
+  if (self == nullptr) return 0;
+  lua_pushnumber(L, self->RefineAnimState == 0 ? 1 : 0);
+  return 1;
+}
+
+int lua_Refine_GetNextRowValue(lua_State* L) {
+  CEquipRefine* self = CEquipRefine::Active();
+  if (self == nullptr) return 0;
+  IVarrow* varrow = CEquipRefine::Varrow();
+  IItem* view = varrow != nullptr ? varrow->GetCellView(kContainerWorkGrid, 0, 0) : nullptr;
+  IItem* source = view != nullptr ? view->GetSourceItem() : nullptr;
+  IItemObject* item = source != nullptr ? source->GetItemObject() : nullptr;
+  int32_t value = 0;
+  if (item != nullptr && item->GetKind() == kKindEquipment && item->GetState() != nullptr) {
+    const RefineRowView row(self->LookupRefineRow(self->CurrentRefineLevel() + 1));
+    if (row.Present()) value = row.ScriptValue10();
+  }
+  lua_pushnumber(L, value);
+  return 1;
+}
+
+int lua_Refine_GetEquipInfoByte(lua_State* L) {
+  if (CEquipRefine::Active() == nullptr) return 0;
+  IItemObject* item = CEquipRefine::PlacedSourceObject();
+  int value = 0;
+  if (IsEquipmentWithRecord(item))
+    value = EquipRecordView(item->GetView()->GetEquipRecord()).Level();
+  lua_pushnumber(L, value);
+  return 1;
+}
+
+int lua_Refine_GetRowValue(lua_State* L) {
+  CEquipRefine* self = CEquipRefine::Active();
+  if (self == nullptr) return 0;
+  const RefineRowView row(self->LookupRefineRow(LuaIntArg(L, 1)));
+  lua_pushnumber(L, row.Present() ? row.ScriptValue6() : 0);
+  return 1;
+}
+
+int lua_Refine_ReleaseMaterials(lua_State*) {
+  if (CEquipRefine* self = CEquipRefine::Active()) self->ReleaseMaterialMarks();
+  return 0;
+}
+
+int lua_Refine_GetIsFamilyRefine(lua_State* L) {
+  CEquipRefine* self = CEquipRefine::Active();
+  if (self == nullptr) return 0;
+  lua_pushnumber(L, self->familyRefine);
+  return 1;
+}
+
+int lua_Refine_UpdateUIStatus(lua_State*) {
+  if (CEquipRefine* self = CEquipRefine::Active()) self->RefreshDialog(1);
+  return 0;
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Opening and clearing the dialog
+
+uint8_t CEquipRefine::IsOpen() { return g_shared.refineDialogOpen; }
+
+void CEquipRefine::OpenPanel(uint8_t familyFlag) {
+  ModuleWide& w = g_shared;
+  if (IActor* player = LocalPlayerOf(g_shared.actors)) {
+    IStateComponent* states = player->GetStateComponent();
+    if (states == nullptr || states->CanEnter(kRefiningState, 0, 0, 0, 0) == 0) {
+      if (w.tip != nullptr) w.tip->ShowTip(GL_STORED("You cannot refine equipment now."));
+      return;
+    }
+    states->EnterState(kRefiningState, 0, 0, 0, 0);
+  }
+  familyRefine = familyFlag;
+  w.refineDialogOpen = 1;
+  ReleaseMaterialMarks();  // the grid that showed them is emptied
+  if (IItemContainer* grid = DialogGrid()) grid->ClearAll();
+  if (w.quorel != nullptr) {
+    RefineAnimState = 0;
+    w.quorel->FireUIEvent(kEventOpenDialog, OneIntFormat(), 1);
+  }
+}
+
+IVarrow* CEquipRefine::Varrow() { return VarrowOf(g_shared.tessen); }
+
+IItemContainer* CEquipRefine::DialogGrid() {
+  IVarrow* varrow = Varrow();
+  return ContainerOf(varrow, kContainerWorkGrid);
+}
+
+void CEquipRefine::ClearEquipment() {
+  IItemContainer* grid = DialogGrid();
+  if (grid != nullptr && grid->GetItem(0) != nullptr) {
+    grid->ClearAll();
+    g_shared.hoverCell = -1;
+    RefreshDialog(1);
+  }
+  boundChoice = -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The equipment cell
+
+bool CEquipRefine::CanRefineEquip(IItemObject* item) {
+  IItem* view = ViewOf(item);
+  if (view == nullptr || item->GetKind() != kKindEquipment) return false;
+  const uint8_t* info = view->GetEquipInfo();
+  if (info == nullptr || view->GetEquipRecord() == nullptr)
+    LogCheckFailure(GetKernel(), kSourcePath, kLineEquipRecords);
+  if (info == nullptr) return false;
+
+  IActor* player = LocalPlayerOf(g_shared.actors);
+  const int playerLevel = player != nullptr ? player->GetActorAttr(kPlayerLevelAttr, 0) : 0;
+  const ByteView tpl(info, kTemplateRefineBytes);
+  if (tpl.U8(kTemplateRefinable) == 0) {
+    ShowMessage(g_shared.oblen, kMsgNotRefinable);
+    return false;
+  }
+  if (playerLevel < tpl.S16(kTemplateEquipLevel) - kPlayerLevelMargin) {
+    ShowMessage(g_shared.oblen, kMsgPlayerLevel);
+    return false;
+  }
+  if (view->GetRefineLevel() >= kMaxRefineLevel) {
+    ShowMessage(g_shared.oblen, kMsgTopLevel);
+    return false;
+  }
+  return true;
+}
+
+void CEquipRefine::TakeEquipment(IItemObject* item, int container, int cell, bool confirmed) {
+  ModuleWide& w = g_shared;
+  if (!CanRefineEquip(item)) {
+    if (item == nullptr || item->GetKind() == kKindEquipment) return;  // already reported
+    IItemContainer* grid = DialogGrid();
+    const bool full = grid != nullptr && grid->GetItem(0) != nullptr;
+    ShowMessage(g_shared.oblen, full ? kMsgNotEquipmentCellFull : kMsgNotEquipment);
+    return;
+  }
+  const uint8_t* tpl = item->GetTemplate();
+  if (tpl == nullptr) return;
+  if (!confirmed && !ItemTemplateView(tpl).Repairable()) {
+    // Placed when the box closes, after the checks have run again on that cell.
+    ShowCheckMessageBox(w.quorel, kNotRepairableText, "Message", 4, 0, kConfirmBox);
+    boxPending = {container, cell};
+    return;
+  }
+  if (w.tessen->IsBusy(item) == 1) {
+    ShowMessage(g_shared.oblen, kMsgBusy);
+    return;
+  }
+  if (w.tessen->IsExpired(item, 0)) {
+    if (w.oblen != nullptr) w.oblen->ShowFormattedMessage(0, kMsgExpired, kExpiredText);
+    return;
+  }
+  PlaceEquipment(container, cell);
+}
+
+void CEquipRefine::PlaceEquipment(int container, int cell) {
+  if (container == -1 || cell == -1) return;
+  ITessen* tessen = g_shared.tessen;
+  IItemObject* item = ContainerItem(Varrow(), container, cell);
+  IItemContainer* grid = DialogGrid();
+  if (item == nullptr || grid == nullptr || RefineAnimState != 0) return;
+
+  IItemObject* copy = ShowDisplayCopy(tessen, grid, 0, container, cell);
+  if (copy == nullptr) return;
+  boundChoice = -1;
+  CheckBoundMaterialUse(copy);
+}
+
+void CEquipRefine::CheckBoundMaterialUse(IItemObject* copy) {
+  const uint8_t* stateBytes = copy->GetState();
+  if (stateBytes == nullptr) return;
+  const ByteView state(stateBytes, ItemStateView::kBytes);
+  ModuleWide& w = g_shared;
+  boundAllowed = state.U8(15) != 0 || state.U8(kStateAskBound) == 0 ? 1 : 0;
+  if (boundAllowed == 1 || w.tip == nullptr) {
+    // Without the question the bound material is used: the flag says so as well, so that
+    // refills and the request take the same units as this fill.
+    boundAllowed = 1;
+    RefillMaterials(1);
+    return;
+  }
+  if (boundChoice == -1) {
+    const char* name = GL_STORED("\xBE\xAB\xC1\xB6\xCA\xAF");  // GBK: 精炼石
+    char question[512];
+    char first[256];
+    char second[256];
+    FormatText(question, sizeof question, kBoundQuestionFormat, name);
+    // GBK: 使用绑定的%s / 不使用绑定的%s
+    FormatText(first, sizeof first, GL_STORED("\xCA\xB9\xD3\xC3\xB0\xF3\xB6\xA8\xB5\xC4%s"), name);
+    FormatText(second, sizeof second,
+               GL_STORED("\xB2\xBB\xCA\xB9\xD3\xC3\xB0\xF3\xB6\xA8\xB5\xC4%s"), name);
+    w.tip->ShowChoiceDialog(question, first, second, kBoundChoiceDialog);
+    return;
+  }
+  RefillMaterials(boundChoice == 1 ? 1 : 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -537,8 +629,8 @@ ResolvedMaterials CEquipRefine::ResolveMaterials(IItemObject* item, uint8_t boun
 bool CEquipRefine::CollectMaterials(IItemObject* item, uint8_t boundFlag, MaterialList& list) {
   list.clear();
   const ResolvedMaterials r = ResolveMaterials(item, boundFlag);
-  ITessen* tessen = Shared().tessen;
-  IItemContainer* bag = tessen != nullptr ? tessen->GetContainer(kContainerBag) : nullptr;
+  ITessen* tessen = g_shared.tessen;
+  IItemContainer* bag = ContainerOf(tessen, kContainerBag);
   if (r.unboundId <= 0 || r.need <= 0 || bag == nullptr) return false;
 
   // The bound cells, then the unbound ones, in one scratch array that keeps its storage.
@@ -560,15 +652,15 @@ bool CEquipRefine::CollectMaterials(IItemObject* item, uint8_t boundFlag, Materi
 }
 
 void CEquipRefine::FillMaterials(uint8_t boundFlag) {
-  ITessen* tessen = Shared().tessen;
-  IItemContainer* grid = tessen != nullptr ? tessen->GetContainer(kContainerWorkGrid) : nullptr;
-  IItemObject* placed = grid != nullptr ? grid->GetItem(0) : nullptr;
+  ITessen* tessen = g_shared.tessen;
+  IItemContainer* grid = ContainerOf(tessen, kContainerWorkGrid);
+  IItemObject* placed = ItemIn(grid, 0);
   if (placed == nullptr || placed->GetView() == nullptr) return;
   const int level = GetPlacedEquipLevel();
   if (level == -1) return;
   if (level >= kMaxRefineLevel) {
     grid->ClearAll();
-    ShowMessage(Shared().oblen, kMsgTopLevel);
+    ShowMessage(g_shared.oblen, kMsgTopLevel);
     return;
   }
   const int cells = grid->CellCount();
@@ -598,8 +690,8 @@ void CEquipRefine::FillMaterials(uint8_t boundFlag) {
     if (IItemObject* placeholder = tessen->CreateItem(kKindConsumable, r.unboundId))
       grid->PutItem(1, placeholder, 1);
   }
-  if (Shared().quorel != nullptr)
-    Shared().quorel->FireUIEvent(kEventStoneNumber, OneIntFormat(), r.need);
+  if (g_shared.quorel != nullptr)
+    g_shared.quorel->FireUIEvent(kEventStoneNumber, OneIntFormat(), r.need);
 }
 
 void CEquipRefine::MarkMaterials(const MaterialList& list) {
@@ -612,8 +704,8 @@ void CEquipRefine::MarkMaterials(const MaterialList& list) {
       seen = materialMarks[i].container == unit.container && materialMarks[i].cell == unit.cell;
     if (!seen) materialMarks[marked++] = unit;
   }
-  ITessen* tessen = Shared().tessen;
-  IItemContainer* bag = tessen != nullptr ? tessen->GetContainer(kContainerBag) : nullptr;
+  ITessen* tessen = g_shared.tessen;
+  IItemContainer* bag = ContainerOf(tessen, kContainerBag);
   if (bag == nullptr) return;
   for (int i = 0; i < marked; ++i) {
     IItemObject* item = tessen->GetItemAt(materialMarks[i].container, materialMarks[i].cell);
@@ -625,8 +717,8 @@ void CEquipRefine::ReleaseMaterialMarks() {
   if (std::none_of(std::begin(materialMarks), std::end(materialMarks),
                    [](const MaterialMark& m) { return m.cell >= 0; }))
     return;
-  ITessen* tessen = Shared().tessen;
-  IItemContainer* bag = tessen != nullptr ? tessen->GetContainer(kContainerBag) : nullptr;
+  ITessen* tessen = g_shared.tessen;
+  IItemContainer* bag = ContainerOf(tessen, kContainerBag);
   if (bag == nullptr) return;
   for (MaterialMark& m : materialMarks) {
     if (m.cell < 0) continue;
@@ -639,12 +731,12 @@ void CEquipRefine::ReleaseMaterialMarks() {
 // Refresh and the refine level
 
 void CEquipRefine::RefreshDialog(uint8_t boundFlag) {
-  ModuleWide& w = Shared();
+  ModuleWide& w = g_shared;
   IVarrow* varrow = Varrow();
   IItemContainer* grid = DialogGrid();
   if (w.quorel == nullptr || grid == nullptr) return;
   IItemObject* placed = varrow->GetCellItem(kContainerWorkGrid, 0, 0);
-  IItem* view = placed != nullptr ? placed->GetView() : nullptr;
+  IItem* view = ViewOf(placed);
   if (view == nullptr) {
     w.quorel->FireUIEvent(kEventUpdateDialog, "%d, '%s', '%s', '%s', %d", 0, "", "", "", 0);
     ReleaseMaterialMarks();
@@ -675,7 +767,7 @@ IItemObject* CEquipRefine::PlacedSourceObject() {
 
 int CEquipRefine::CurrentRefineLevel() {
   IItemObject* source = PlacedSourceObject();
-  const uint8_t* state = source != nullptr ? source->GetState() : nullptr;
+  const uint8_t* state = StateBytes(source);
   if (state == nullptr) return 0;
   // The host's record keeps the level worked with; an unset one is taken from byte 25.
   uint8_t* writable = const_cast<uint8_t*>(state);
@@ -684,91 +776,9 @@ int CEquipRefine::CurrentRefineLevel() {
 }
 
 int CEquipRefine::GetPlacedEquipLevel() {
-  ITessen* tessen = Shared().tessen;
-  IItemObject* placed = tessen != nullptr ? tessen->GetItemAt(kContainerWorkGrid, 0) : nullptr;
+  ITessen* tessen = g_shared.tessen;
+  IItemObject* placed = ItemAt(tessen, kContainerWorkGrid, 0);
   return IsEquipmentWithRecord(SourceObjectOf(placed)) ? CurrentRefineLevel() : -1;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Script functions
-
-int CEquipRefine::lua_Refine_SetOpen(lua_State* L) {
-  CEquipRefine* self = Active();
-  if (self == nullptr) return 0;
-  const bool open = lua_tonumber(L, 1) != 0;
-  Shared().refineDialogOpen = open ? 1 : 0;
-  self->ClearEquipment();
-  self->ReleaseMaterialMarks();  // also when cell 0 was empty, so nothing refreshed them away
-  if (!open) self->SwitchAutoOff();
-  IStateComponent* states = open ? nullptr : LocalPlayerStates(Shared().actors);
-  if (states != nullptr) states->LeaveState(kRefiningState);
-  return 0;
-}
-
-int CEquipRefine::lua_Refine_ClearEquip(lua_State* L) {
-  CEquipRefine* self = Active();
-  if (self == nullptr) return 0;
-  lua_tonumber(L, 1);  // read, not used
-  if (self->RefineAnimState == 0) self->ClearEquipment();
-  return 0;
-}
-
-int CEquipRefine::lua_Refine_IsIdle(lua_State* L) {
-  CEquipRefine* self = Active();
-  if (self == nullptr) return 0;
-  lua_pushnumber(L, self->RefineAnimState == 0 ? 1 : 0);
-  return 1;
-}
-
-int CEquipRefine::lua_Refine_GetNextRowValue(lua_State* L) {
-  CEquipRefine* self = Active();
-  if (self == nullptr) return 0;
-  IVarrow* varrow = Varrow();
-  IItem* view = varrow != nullptr ? varrow->GetCellView(kContainerWorkGrid, 0, 0) : nullptr;
-  IItem* source = view != nullptr ? view->GetSourceItem() : nullptr;
-  IItemObject* item = source != nullptr ? source->GetItemObject() : nullptr;
-  int32_t value = 0;
-  if (item != nullptr && item->GetKind() == kKindEquipment && item->GetState() != nullptr) {
-    const RefineRowView row(self->LookupRefineRow(self->CurrentRefineLevel() + 1));
-    if (row.Present()) value = row.ScriptValue10();
-  }
-  lua_pushnumber(L, value);
-  return 1;
-}
-
-int CEquipRefine::lua_Refine_GetEquipInfoByte(lua_State* L) {
-  if (Active() == nullptr) return 0;
-  IItemObject* item = PlacedSourceObject();
-  int value = 0;
-  if (IsEquipmentWithRecord(item))
-    value = EquipRecordView(item->GetView()->GetEquipRecord()).Level();
-  lua_pushnumber(L, value);
-  return 1;
-}
-
-int CEquipRefine::lua_Refine_GetRowValue(lua_State* L) {
-  CEquipRefine* self = Active();
-  if (self == nullptr) return 0;
-  const RefineRowView row(self->LookupRefineRow(LuaIntArg(L, 1)));
-  lua_pushnumber(L, row.Present() ? row.ScriptValue6() : 0);
-  return 1;
-}
-
-int CEquipRefine::lua_Refine_ReleaseMaterials(lua_State*) {
-  if (CEquipRefine* self = Active()) self->ReleaseMaterialMarks();
-  return 0;
-}
-
-int CEquipRefine::lua_Refine_GetIsFamilyRefine(lua_State* L) {
-  CEquipRefine* self = Active();
-  if (self == nullptr) return 0;
-  lua_pushnumber(L, self->familyRefine);
-  return 1;
-}
-
-int CEquipRefine::lua_Refine_UpdateUIStatus(lua_State*) {
-  if (CEquipRefine* self = Active()) self->RefreshDialog(1);
-  return 0;
 }
 
 }  // namespace gearloom

@@ -78,6 +78,12 @@ struct MaterialMark {
   int32_t cell = -1;
 };
 
+// The cell placed when box 23 closes; {-1, -1}: none. Taken once, whatever the answer.
+struct BoxPending {
+  int32_t container = -1;
+  int32_t cell = -1;
+};
+
 // One material unit: the bag cell it is taken from (a cell occurs once per unit).
 using MaterialList = std::vector<MaterialMark>;
 
@@ -106,6 +112,20 @@ struct ResolvedMaterials {
   int32_t unboundId = 0;
 };
 
+// The automatic cycle: its switch, its parameters from the scripts and what it has used.
+struct AutoCycle {
+  uint8_t on = 0;
+  uint8_t stopPending = 0;  // the cycle goes off once the run under way completes
+  int32_t targetLevel = 0;
+  int32_t budgets[3] = {};  // materials, money, third resource; -1 = unlimited third resource
+  uint8_t autoBuy = 0;
+  // What the run under way started with: the used totals grow by these when it succeeds.
+  int32_t needAtStart = 0;
+  int32_t cost2AtStart = 0;
+  int32_t cost3AtStart = 0;
+  int32_t usedTotals[3] = {};
+};
+
 // Values kept beside the singleton, shared by the callbacks.
 struct ModuleWide {
   // Hosts found at ModuleStart, never cleared.
@@ -114,7 +134,8 @@ struct ModuleWide {
   CRequestBufferHost* requestBuffer = nullptr;
   CRenderHost* render = nullptr;
   CClockHost* clock = nullptr;
-  CTipHost* tip = nullptr;  // the second look-up, used by every later call
+  CTipHost* firstTip = nullptr;  // the first look-up; kept, not used after start-up
+  CTipHost* tip = nullptr;       // the second look-up, used by every later call
   CActorHost* actors = nullptr;
   IOblen* oblen = nullptr;
   ICadrix* cadrix = nullptr;
@@ -129,12 +150,9 @@ struct ModuleWide {
   int32_t hoverCell = -1;  // 0 while the mouse is over an equipment item anywhere
   int32_t drawTick = 0;    // shared by the animation counters
   IImage* hoverImage = nullptr;
+  IImage* refineImages[kImageCount] = {};
 };
-ModuleWide& Shared();
-
-// Script functions in registration order; the first ten go under stored names.
-inline constexpr int kLuaFunctionCount = 18;
-extern const ScriptFunction kLuaFunctions[kLuaFunctionCount];
+extern ModuleWide g_shared;
 
 }  // namespace refine
 
@@ -161,36 +179,21 @@ class CEquipRefine final : public TModule<CEquipRefine, IEquipRefine> {
   int OnLockOperationNotice(const ModuleEvent& e);   // EquipRefineRun.cpp
   int OnLockOperationGranted(const ModuleEvent& e);  // EquipRefineRun.cpp
 
-  // Hook callbacks, in registration order.
-  static int OnCellStateQuery(void* record, IWidget* widget);
-  static int OnCellTooltip(void* record, IWidget* widget);
+  // The hook callbacks and script functions the tests and benchmarks call or the module's
+  // other files define; the rest are the dialog file's own.
   static int OnCellDraw(void* record, IWidget* widget);
   static int OnCellDrop(void* record, IWidget* widget);
-  static int OnCellMouseEnter(void* record, IWidget* widget);
-  static int OnCellMouseLeave(void* record, IWidget* widget);
-  static int OnCellUse(void* record, IWidget* widget);
   static int OnWidgetFrameDraw(void* record, IWidget* widget);  // EquipRefineRun.cpp
-  static int OnMessageBoxClosed(void* record, IWidget* widget);
-
-  // Script functions, in registration order.
-  static int lua_Refine_Start(lua_State* L);  // EquipRefineRun.cpp
+  static int lua_Refine_Start(lua_State* L);                    // EquipRefineRun.cpp
   static int lua_Refine_SetOpen(lua_State* L);
-  static int lua_Refine_ClearEquip(lua_State* L);
-  static int lua_Refine_GetMoneyCost(lua_State* L);  // EquipRefineCost.cpp
-  static int lua_Refine_IsIdle(lua_State* L);
-  static int lua_Refine_GetNextRowValue(lua_State* L);
-  static int lua_Refine_GetEquipInfoByte(lua_State* L);
-  static int lua_Refine_GetRowValue(lua_State* L);
-  static int lua_Refine_ReleaseMaterials(lua_State* L);
+  static int lua_Refine_GetMoneyCost(lua_State* L);          // EquipRefineCost.cpp
   static int lua_Refine_ResetAnim(lua_State* L);             // EquipRefineRun.cpp
   static int lua_Refine_GetSkillDiscountInfo(lua_State* L);  // EquipRefineCost.cpp
-  static int lua_Refine_GetIsFamilyRefine(lua_State* L);
-  static int lua_Refine_UpdateUIStatus(lua_State* L);
-  static int lua_AutoRefine_SetParam(lua_State* L);      // EquipRefineRun.cpp
-  static int lua_AutoRefine_ClearParam(lua_State* L);    // EquipRefineRun.cpp
-  static int lua_AutoRefine_SetSwitch(lua_State* L);     // EquipRefineRun.cpp
-  static int lua_AutoRefine_OpenOneCycle(lua_State* L);  // EquipRefineRun.cpp
-  static int lua_AutoRefine_CanDo(lua_State* L);         // EquipRefineRun.cpp
+  static int lua_AutoRefine_SetParam(lua_State* L);          // EquipRefineRun.cpp
+  static int lua_AutoRefine_ClearParam(lua_State* L);        // EquipRefineRun.cpp
+  static int lua_AutoRefine_SetSwitch(lua_State* L);         // EquipRefineRun.cpp
+  static int lua_AutoRefine_OpenOneCycle(lua_State* L);      // EquipRefineRun.cpp
+  static int lua_AutoRefine_CanDo(lua_State* L);             // EquipRefineRun.cpp
 
   // The dialog (EquipRefine.cpp).
   void ClearEquipment();
@@ -271,12 +274,9 @@ class CEquipRefine final : public TModule<CEquipRefine, IEquipRefine> {
   uint8_t boundAllowed = 0;
   int32_t boundCount = 0;
   int32_t unboundCount = 0;
-  int32_t pendingContainer = -1;
-  int32_t pendingCell = -1;
+  refine::BoxPending boxPending;
   uint8_t familyRefine = 0;
-  CTipHost* tipHost = nullptr;  // the first look-up; kept, not used after start-up
   IConfigTable* refineTable = nullptr;
-  IImage* refineImages[refine::kImageCount] = {};
   int32_t frameCounters[refine::kImageCount] = {};
   refine::MaterialMark materialMarks[kBagCells];
   int32_t RefineAnimState = 0;
@@ -286,18 +286,10 @@ class CEquipRefine final : public TModule<CEquipRefine, IEquipRefine> {
   int32_t milestoneIndex = 0;
   uint8_t milestonePending = 0;
   int32_t milestoneState = 0;
-  uint8_t autoSwitch = 0;
-  uint8_t stopPending = 0;
-  int32_t targetLevel = 0;
-  int32_t budgets[3] = {};
-  uint8_t autoBuy = 0;
-  int32_t need1 = 0;
-  int32_t needAtStart = 0;
-  int32_t cost2 = 0;
-  int32_t cost2AtStart = 0;
-  int32_t cost3 = 0;
-  int32_t cost3AtStart = 0;
-  int32_t usedTotals[3] = {};
+  int32_t need1 = 0;  // material units the placed equipment needs
+  int32_t cost2 = 0;  // money cost after the discount
+  int32_t cost3 = 0;  // third-resource cost
+  refine::AutoCycle cycle;
 
   // Scratch lists of the request's material units, of the bag search and of the materials the
   // grid shows, kept with the capacity reserved when the module is made, so that no run

@@ -66,7 +66,7 @@ int32_t DiscountedMoneyCost(int32_t base, int32_t flat, int32_t perMille) {
 
 namespace {
 
-using refine::Shared;
+using refine::g_shared;
 
 // A skill level's cost and its modifier sums for one discount id; false without a record.
 bool ReadSkillRecord(const SkillDataRecord& record, int discountId, int32_t& cost, int32_t& flat,
@@ -130,7 +130,7 @@ struct CEquipRefine::DiscountReading {
 };
 
 CEquipRefine::DiscountReading CEquipRefine::ReadFamilyDiscount() {
-  refine::ModuleWide& w = Shared();
+  refine::ModuleWide& w = g_shared;
   DiscountReading d;
   if (w.counterB != nullptr) {
     d.points = true;
@@ -211,7 +211,7 @@ int CEquipRefine::PushDiscountInfoTable(lua_State* L) {
   }
   lua_createtable(L, 0, 0);
   const DiscountReading d = ReadFamilyDiscount();
-  CLuaTableHost* table = Shared().luaTable;
+  CLuaTableHost* table = g_shared.luaTable;
   if (table == nullptr) return 1;
   const auto set = [&](int key, int32_t value) { table->SetField(L, DiscountKey(key), value, -1); };
   const FamilyDiscountInfo& i = d.info;

@@ -63,7 +63,7 @@ int32_t RemainingBudget(int32_t budget, int32_t used) {
 
 namespace {
 
-using refine::Shared;
+using refine::g_shared;
 
 constexpr int kRefineLock = 24;  // "Wardel" lock operation of a refine
 constexpr int kRefineService = 5;
@@ -117,7 +117,7 @@ void DrawCentred(IImage* image, const WidgetRect& r, int frame, int dx, int dy) 
 }
 
 // Events 273 and 274 carry no values.
-void FireNoValues(int id) { FireWithoutValues(Shared().quorel, id); }
+void FireNoValues(int id) { FireWithoutValues(g_shared.quorel, id); }
 
 // A total that stops at the int32 limits instead of overflowing: a wrapped money total would
 // turn negative and pass the budget test again.
@@ -131,7 +131,7 @@ void AddToTotal(int32_t& total, int32_t amount) {
 // ---- Permission and the lock events ----
 
 void CEquipRefine::AskRefinePermission() {
-  refine::ModuleWide& w = Shared();
+  refine::ModuleWide& w = g_shared;
   if (RefineAnimState == 0 && w.wardel != nullptr)
     w.wardel->SendWithLockCheck(kRefineLock, 0, 0, 0, 0, -1);
 }
@@ -151,12 +151,7 @@ int CEquipRefine::OnLockOperationGranted(const ModuleEvent& e) {
 }
 
 void CEquipRefine::SetConfirmProperty(int value) {
-  IQuorel* ui = Shared().quorel;
-  IWidget* widget = ui != nullptr ? ui->FindWidget(GL_STORED("EquipRefineDlg.Confirm")) : nullptr;
-  if (widget == nullptr) return;
-  WidgetProperty p(value);
-  p.property = kConfirmProperty;
-  widget->SetProperty(p);
+  SetWidgetProperty(g_shared.quorel, GL_STORED("EquipRefineDlg.Confirm"), kConfirmProperty, value);
 }
 
 // ---- Animation ----
@@ -167,7 +162,7 @@ int CEquipRefine::GetFrame(int index) const {
 
 void CEquipRefine::StepCounters(unsigned advancing) {
   if (advancing == 0) return;
-  int32_t& tick = Shared().drawTick;
+  int32_t& tick = g_shared.drawTick;
   if (++tick <= 1) return;
   tick = 0;
   for (int i = 0; i < refine::kImageCount; ++i)
@@ -198,7 +193,7 @@ void CEquipRefine::SetAnimState(int state) {
 }
 
 void CEquipRefine::FireStartNext() {
-  if (autoSwitch == 1) FireNoValues(refine::kEventAutoStartNext);
+  if (cycle.on == 1) FireNoValues(refine::kEventAutoStartNext);
 }
 
 int CEquipRefine::OnWidgetFrameDraw(void* record, IWidget* widget) {
@@ -220,9 +215,9 @@ void CEquipRefine::DrawRun(int widgetNumber, IWidget* widget) {
   unsigned advancing = 0;  // counters this draw steps, together, on the shared tick
   switch (RefineAnimState) {
     case 1:
-      needAtStart = need1;
-      cost2AtStart = cost2;
-      cost3AtStart = cost3;
+      cycle.needAtStart = need1;
+      cycle.cost2AtStart = cost2;
+      cycle.cost3AtStart = cost3;
       advancing = DrawLoop(widget, r, kImgStart, kCtrStart, -1, 2);
       break;
     case 2:
@@ -250,7 +245,7 @@ void CEquipRefine::DrawRun(int widgetNumber, IWidget* widget) {
 }
 
 void CEquipRefine::DrawSecondLayer(IWidget* widget, const WidgetRect& r) {
-  IImage* image = refineImages[kImgSecond];
+  IImage* image = g_shared.refineImages[kImgSecond];
   const int f = GetFrame(kCtrWork) - 3;  // trails the working animation by three frames
   if (widget != nullptr && image != nullptr && f >= 0 && f < Frames(image))
     DrawCentred(image, r, f, 0, 0);
@@ -258,7 +253,7 @@ void CEquipRefine::DrawSecondLayer(IWidget* widget, const WidgetRect& r) {
 
 unsigned CEquipRefine::DrawLoop(IWidget* widget, const WidgetRect& r, int imageIndex, int counter,
                                 int dx, int next) {
-  IImage* image = refineImages[imageIndex];
+  IImage* image = g_shared.refineImages[imageIndex];
   const int f = GetFrame(counter);
   const int frames = Frames(image);
   if (widget == nullptr || f < 0 || f >= frames) {
@@ -272,7 +267,7 @@ unsigned CEquipRefine::DrawLoop(IWidget* widget, const WidgetRect& r, int imageI
 }
 
 void CEquipRefine::HoldWorkFrame(IWidget* widget, const WidgetRect& r, int dx) {
-  IImage* image = refineImages[kImgWork];
+  IImage* image = g_shared.refineImages[kImgWork];
   if (widget != nullptr && Frames(image) > 0) DrawCentred(image, r, Frames(image) - 1, dx, -43);
 }
 
@@ -288,19 +283,19 @@ void CEquipRefine::EndEmptyRun(bool stopReported) {
   // run at once would send nothing again, for ever: the cycle stops here.
   RefineAnimState = 0;
   SetConfirmProperty(0);
-  if (autoSwitch != 1) return;
-  autoSwitch = 0;
-  stopPending = 0;
+  if (cycle.on != 1) return;
+  cycle.on = 0;
+  cycle.stopPending = 0;
   ReportAutoStop();
   if (!stopReported) FireNoValues(refine::kEventAutoStop);
 }
 
 unsigned CEquipRefine::DrawResultState(IWidget* widget, const WidgetRect& r) {
-  IImage* result = refineImages[lastSuccess == 1 ? kImgSuccess : kImgFailure];
+  IImage* result = g_shared.refineImages[lastSuccess == 1 ? kImgSuccess : kImgFailure];
   const int f = GetFrame(kCtrResult);
   unsigned advancing = 0;
   // The working animation's last frame, then the follow-up from the result's eighth frame.
-  IImage* followUp = refineImages[kImgFollowUp];
+  IImage* followUp = g_shared.refineImages[kImgFollowUp];
   if (followUp != nullptr && widget != nullptr) {
     if (f - 7 < 0)
       HoldWorkFrame(widget, r, 0);
@@ -308,7 +303,7 @@ unsigned CEquipRefine::DrawResultState(IWidget* widget, const WidgetRect& r) {
       DrawCentred(followUp, r, f - 7, 0, -43);
   }
   // The failure overlay of a milestone refine; it lasts as long as the result.
-  IImage* overlay = refineImages[kImgMarkFailure];
+  IImage* overlay = g_shared.refineImages[kImgMarkFailure];
   if (overlay != nullptr && widget != nullptr && milestoneState == 2) {
     const int m = frameCounters[kImgMarkFailure] / 2;
     if (m >= 0 && m < Frames(overlay))
@@ -333,16 +328,16 @@ unsigned CEquipRefine::DrawResultState(IWidget* widget, const WidgetRect& r) {
     EndAnimState(kCtrResult, 6);
   }
   // A switch-off asked for during the run takes effect now; the run itself completes.
-  if (stopPending == 1) {
-    stopPending = 0;
-    autoSwitch = 0;
+  if (cycle.stopPending == 1) {
+    cycle.stopPending = 0;
+    cycle.on = 0;
     ReportAutoStop();
   }
   return advancing;
 }
 
 unsigned CEquipRefine::DrawFinishState(IWidget* widget, const WidgetRect& r) {
-  IImage* finish = refineImages[kImgFinish];
+  IImage* finish = g_shared.refineImages[kImgFinish];
   const int f = GetFrame(kCtrFinish);
   if (finish == nullptr || widget == nullptr || f < 0 || f >= Frames(finish)) {
     ClearMaterialCells();
@@ -356,7 +351,7 @@ unsigned CEquipRefine::DrawFinishState(IWidget* widget, const WidgetRect& r) {
     const int x = (r.w - finish->GetWidth()) / 2 + r.x;
     const int y = (r.h - finish->GetHeight()) / 2 + r.y - 80;
     finish->DrawFrameEx(x, y, f, 0, -1);
-    IImage* top = refineImages[kImgFinishTop];
+    IImage* top = g_shared.refineImages[kImgFinishTop];
     if (top != nullptr && f < Frames(top)) top->DrawFrameEx(x, y, f, 0, -1);
   }
   if (f + 1 < Frames(finish)) return 1u << kCtrFinish;
@@ -373,8 +368,8 @@ unsigned CEquipRefine::DrawFinishState(IWidget* widget, const WidgetRect& r) {
 }
 
 unsigned CEquipRefine::DrawMilestoneState(IWidget* widget, const WidgetRect& r) {
-  IImage* mark = refineImages[kImgMark];
-  IImage* text = refineImages[kImgMarkText];
+  IImage* mark = g_shared.refineImages[kImgMark];
+  IImage* text = g_shared.refineImages[kImgMarkText];
   const int m8 = frameCounters[kImgMark] / 2;
   const int m9 = frameCounters[kImgMarkText] / 2;
   if (mark != nullptr && text == nullptr) {
@@ -403,7 +398,7 @@ unsigned CEquipRefine::DrawMilestoneState(IWidget* widget, const WidgetRect& r) 
 void CEquipRefine::ClearMaterialCells() {
   // A closed dialog's grid may belong to another dialog by now.
   IItemContainer* grid = DialogGrid();
-  if (grid == nullptr || Shared().refineDialogOpen == 0) return;
+  if (grid == nullptr || g_shared.refineDialogOpen == 0) return;
   grid->ClearCell(1);
   grid->ClearCell(2);
   grid->ClearCell(3);
@@ -411,15 +406,15 @@ void CEquipRefine::ClearMaterialCells() {
 }
 
 bool CEquipRefine::SendRefineRequest(uint8_t withStone, bool* stopReported) {
-  refine::ModuleWide& w = Shared();
+  refine::ModuleWide& w = g_shared;
   IVarrow* items = Varrow();
   // The request goes out as an event; the buffer host is only required to be there.
   if (w.requestBuffer == nullptr || w.refineDialogOpen == 0 || items == nullptr ||
       w.tessen == nullptr)
     return false;
   RequestPayload payload(kRefineOperation);
-  payload.Put8(kReqTarget, autoSwitch == 1 ? static_cast<uint8_t>(targetLevel) : 0);
-  payload.Put8(kReqBuy, autoSwitch == 1 ? autoBuy : 0);
+  payload.Put8(kReqTarget, cycle.on == 1 ? static_cast<uint8_t>(cycle.targetLevel) : 0);
+  payload.Put8(kReqBuy, cycle.on == 1 ? cycle.autoBuy : 0);
   IItemObject* equip = items->GetCellItem(refine::kWorkGrid, 0, 0);
   IItemObject* firstMaterial = items->GetCellItem(refine::kWorkGrid, 0, 1);
   if (equip == nullptr || firstMaterial == nullptr || equip->GetView() == nullptr) return false;
@@ -435,8 +430,8 @@ bool CEquipRefine::SendRefineRequest(uint8_t withStone, bool* stopReported) {
   int limit = need;
   if (held < need) {
     // Short of units: the cycle may still send what there is and let the server buy the rest.
-    if (autoSwitch != 1 || !AutoRefineCanDo()) {
-      *stopReported = autoSwitch == 1;  // the check has fired "OnAutoRefineStop"
+    if (cycle.on != 1 || !AutoRefineCanDo()) {
+      *stopReported = cycle.on == 1;  // the check has fired "OnAutoRefineStop"
       if (w.tip != nullptr) w.tip->ShowTip(GL_STORED("Not enough refine material"));
       return false;
     }
@@ -474,7 +469,7 @@ int CEquipRefine::OnServiceReply(const ModuleEvent& e) {
     return 0;
   }
   if (reply.Operation() != kRefineOperation) return 0;
-  refine::ModuleWide& w = Shared();
+  refine::ModuleWide& w = g_shared;
   // A closed dialog's grid may serve another dialog by now: the result is shown, the grid left.
   const bool open = w.refineDialogOpen != 0;
   const int cell = reply.Bytes().S8(3);
@@ -492,9 +487,9 @@ int CEquipRefine::OnServiceReply(const ModuleEvent& e) {
   PostProgress(*this, result == 0 ? kProgressSucceeded : kProgressFailed);
   lastSuccess = result == 0 ? 1 : 0;
   if (milestoneState == 1) milestoneState = result == 0 ? 0 : 2;
-  AddToTotal(usedTotals[0], needAtStart);
-  AddToTotal(usedTotals[1], cost2AtStart);
-  AddToTotal(usedTotals[2], cost3AtStart);
+  AddToTotal(cycle.usedTotals[0], cycle.needAtStart);
+  AddToTotal(cycle.usedTotals[1], cycle.cost2AtStart);
+  AddToTotal(cycle.usedTotals[2], cycle.cost3AtStart);
   ClearMaterialCells();
   RefineAnimState = 5;
   SetConfirmProperty(0);
@@ -503,11 +498,11 @@ int CEquipRefine::OnServiceReply(const ModuleEvent& e) {
 
 void CEquipRefine::PutBackEquipment(IItemObject* bagItem, int cell) {
   // Without a copy from the host the grid is left as it is.
-  if (bagItem != nullptr) ShowDisplayCopy(Shared().tessen, DialogGrid(), 0, refine::kBag, cell);
+  if (bagItem != nullptr) ShowDisplayCopy(g_shared.tessen, DialogGrid(), 0, refine::kBag, cell);
 }
 
 int CEquipRefine::AddRefineStone(MaterialGroup* groups, int n) {
-  ITessen* t = Shared().tessen;
+  ITessen* t = g_shared.tessen;
   if (t == nullptr) return n;
   const int grade = CharmGrade(kSubtypeRefineCharm, CurrentRefineLevel());
   const int cell = FindCharmCell(t, kSubtypeRefineCharm, grade);
@@ -519,14 +514,14 @@ int CEquipRefine::AddRefineStone(MaterialGroup* groups, int n) {
 
 void CEquipRefine::ReportRefinedEquipment() {
   // The texts as the dialog shows them, read from the refined bag item itself.
-  IQuorel* ui = Shared().quorel;
+  IQuorel* ui = g_shared.quorel;
   IItemObject* object = PlacedSourceObject();
   if (ui == nullptr || object == nullptr) return;
   FireDialogUpdate(1, object->GetState());
 }
 
 void CEquipRefine::FireDialogUpdate(int ready, const uint8_t* state) {
-  IQuorel* ui = Shared().quorel;
+  IQuorel* ui = g_shared.quorel;
   if (ui == nullptr) return;
   // Three attribute values against their limits: 204 + 4k, counted by the byte at 203.
   static constexpr int kLimits[3] = {8, 12, 16};
@@ -546,7 +541,7 @@ void CEquipRefine::FireDialogUpdate(int ready, const uint8_t* state) {
 // ---- The automatic cycle ----
 
 bool CEquipRefine::AutoRefineCanDo() {
-  refine::ModuleWide& w = Shared();
+  refine::ModuleWide& w = g_shared;
   ITessen* t = w.tessen;
   IItemContainer* grid = DialogGrid();
   IItemObject* sourceObject = grid != nullptr ? PlacedSourceObject() : nullptr;
@@ -560,17 +555,17 @@ bool CEquipRefine::AutoRefineCanDo() {
   f.points = w.counterB != nullptr ? w.counterB->GetOwnPoints() : 0;
   FireRemainingBudgets();
   f.level = CurrentRefineLevel();
-  f.targetLevel = targetLevel;
+  f.targetLevel = cycle.targetLevel;
   f.boundChoice = boundChoice;
   f.unboundCount = unboundCount;
   f.boundCount = boundCount;
   f.need = need1;
-  f.autoBuy = autoBuy == 1;
+  f.autoBuy = cycle.autoBuy == 1;
   f.cost2 = cost2;
   f.cost3 = cost3;
   for (int i = 0; i < 3; ++i) {
-    f.budgets[i] = budgets[i];
-    f.used[i] = usedTotals[i];
+    f.budgets[i] = cycle.budgets[i];
+    f.used[i] = cycle.usedTotals[i];
   }
   if (JudgeAutoRefine(f).Pass()) return true;
   FireNoValues(refine::kEventAutoStop);
@@ -578,34 +573,35 @@ bool CEquipRefine::AutoRefineCanDo() {
 }
 
 void CEquipRefine::FireRemainingBudgets() {
-  IQuorel* ui = Shared().quorel;
+  IQuorel* ui = g_shared.quorel;
   if (ui == nullptr) return;
-  ui->FireUIEvent(
-      refine::kEventAutoUpdateUI, "%d, %d, %d", RemainingBudget(budgets[0], usedTotals[0]),
-      RemainingBudget(budgets[1], usedTotals[1]), RemainingBudget(budgets[2], usedTotals[2]));
+  ui->FireUIEvent(refine::kEventAutoUpdateUI, "%d, %d, %d",
+                  RemainingBudget(cycle.budgets[0], cycle.usedTotals[0]),
+                  RemainingBudget(cycle.budgets[1], cycle.usedTotals[1]),
+                  RemainingBudget(cycle.budgets[2], cycle.usedTotals[2]));
 }
 
 void CEquipRefine::ReportAutoStop() {
   FireRemainingBudgets();
-  usedTotals[0] = usedTotals[1] = usedTotals[2] = 0;
+  cycle.usedTotals[0] = cycle.usedTotals[1] = cycle.usedTotals[2] = 0;
 }
 
 void CEquipRefine::SetAutoParam(int type, int value) {
   switch (type) {
     case 1:
-      budgets[0] = value;
+      cycle.budgets[0] = value;
       break;
     case 2:
-      budgets[1] = value;
+      cycle.budgets[1] = value;
       break;
     case 3:
-      budgets[2] = value;
+      cycle.budgets[2] = value;
       break;
     case 5:
-      autoBuy = value == 1 ? 1 : 0;
+      cycle.autoBuy = value == 1 ? 1 : 0;
       break;
     case 6:
-      targetLevel = value;
+      cycle.targetLevel = value;
       break;
     default:
       break;  // 4 and the rest: nothing
@@ -613,27 +609,27 @@ void CEquipRefine::SetAutoParam(int type, int value) {
 }
 
 void CEquipRefine::SwitchAutoOff() {
-  if (autoSwitch != 1) return;
-  autoSwitch = 0;
-  stopPending = 0;
+  if (cycle.on != 1) return;
+  cycle.on = 0;
+  cycle.stopPending = 0;
   ReportAutoStop();
   FireNoValues(refine::kEventAutoStop);
 }
 
 void CEquipRefine::SetAutoSwitch(bool on) {
   if (on) {
-    autoSwitch = 1;
-    stopPending = 0;  // cancels a deferred stop
+    cycle.on = 1;
+    cycle.stopPending = 0;  // cancels a deferred stop
     return;
   }
-  if (stopPending == 1) {
+  if (cycle.stopPending == 1) {
     // Stop now; the pending flag stays, so the run's result state still carries it out.
-    autoSwitch = 0;
+    cycle.on = 0;
     ReportAutoStop();
   } else if (RefineAnimState >= 1 && RefineAnimState <= 4) {
-    stopPending = 1;  // the run under way completes with the cycle on
+    cycle.stopPending = 1;  // the run under way completes with the cycle on
   } else {
-    autoSwitch = 0;
+    cycle.on = 0;
     ReportAutoStop();
   }
 }
@@ -663,9 +659,9 @@ int CEquipRefine::lua_AutoRefine_SetParam(lua_State* L) {
 int CEquipRefine::lua_AutoRefine_ClearParam(lua_State*) {
   CEquipRefine* self = Active();
   if (self == nullptr) return 0;
-  for (int i = 0; i < 3; ++i) self->budgets[i] = self->usedTotals[i] = 0;
-  self->autoBuy = 0;
-  self->autoSwitch = 0;
+  for (int i = 0; i < 3; ++i) self->cycle.budgets[i] = self->cycle.usedTotals[i] = 0;
+  self->cycle.autoBuy = 0;
+  self->cycle.on = 0;
   return 0;
 }
 
@@ -682,7 +678,7 @@ int CEquipRefine::lua_AutoRefine_OpenOneCycle(lua_State*) {
   if (self->AutoRefineCanDo()) {
     self->AskRefinePermission();
   } else {
-    ShowMessage(Shared().oblen, kMsgCycleCannotRun);
+    ShowMessage(g_shared.oblen, kMsgCycleCannotRun);
   }
   return 0;
 }
