@@ -67,7 +67,7 @@ class RunScene {
     confirmed.property = 205;
     host.quorel.AddWidget("EquipRefineDlg.Confirm").Put(confirmed);
     // Counting images: the stand-in's own record each draw with its path.
-    for (int i = 0; i < refine::kImageCount; ++i) m->refineImages[i] = &images[i];
+    for (int i = 0; i < refine::kImageCount; ++i) refine::g_shared.refineImages[i] = &images[i];
     Script("lua_EquipRefine_SetOpen(1)");
     host.quorel.PlayDrop(kContainerBag, kEquipCell, kContainerWorkGrid, 0);
     if (cycle)
@@ -108,6 +108,7 @@ class RunScene {
     standin::Widget* confirm = host.quorel.WidgetAt("EquipRefineDlg.Confirm");
     confirm->sets.clear();
     confirm->sets.reserve(kRecordRoom);
+    confirm->log = nullptr;  // the runner's property log copies the widget's path
     host.tessen.MakeSpareObjects(64);
     host.quorel.recording = false;
   }
@@ -136,7 +137,7 @@ class RunScene {
     host.quorel.recording = true;
     const bool whole = seen == StatesOf(outcome) && m->RefineAnimState == 0 &&
                        host.wardel.checks.size() == 1 && host.core.manager.posted.size() == 3 &&
-                       host.oblen.messages.size() == 1 && m->autoSwitch == (cycle ? 1 : 0);
+                       host.oblen.messages.size() == 1 && m->cycle.on == (cycle ? 1 : 0);
     return whole ? allocations : -1;
   }
 

@@ -122,10 +122,6 @@ IItem* EquipSourceView() {
   return view != nullptr ? view->GetSourceItem() : nullptr;
 }
 
-const uint8_t* EquipRecordOf(IItem* view) {
-  return view != nullptr ? view->GetEquipRecord() : nullptr;
-}
-
 // The gem template id in the entry of hole 0 (0 when there is none).
 int32_t GemInHoleZero(const EquipRecordView& record) {
   for (int i = 0; i < record.SocketCount(); ++i) {
