@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds both Linux presets and the Windows DLL, and runs every test, each in its own
-# process, the fuzz targets for 30 seconds each, and the Windows suite under wine. Fails on any
-# failed test, on any sanitizer report or fuzz finding, and on an export or import table that
-# is not the library's.
+# process, clang-tidy over the library's sources, the fuzz targets for 30 seconds each, and the
+# Windows suite under wine. Fails on any failed test, sanitizer report, tidy or fuzz finding,
+# and on an export or import table that is not the library's.
 #
 # The Windows suite is the 32-bit one where the machine can run 32-bit programs; where it
 # cannot, the 32-bit DLL is still built and its tables checked, and the same suite is built
@@ -17,6 +17,9 @@ for preset in linux asan; do
   ctest --preset "$preset"
 done
 scripts/check-exports.sh build/linux/libgearloom.so
+
+echo "== clang-tidy"
+scripts/tidy.sh
 
 echo "== fuzz"
 scripts/fuzz.sh 30

@@ -794,7 +794,7 @@ void CEquipSuitSystem::DrawSuitCell(void* record) {
   const size_t length = strnlen(name, kNameBytes);
   if (length <= kLabelNameLimit && m_hosts.render != nullptr) {
     const int n = length < 4 ? static_cast<int>(length) : 4;
-    const int64_t left = x64 + (w64 - 6 * n) / 2 - 2;
+    const int64_t left = x64 + (w64 - int64_t{6} * n) / 2 - 2;
     const int top = at(y64 + h64 - 17);
     if (length > 0) {
       m_hosts.render->DrawText(at(left), top, 24, 12, name, kLabelSize, 0, kWhite,

@@ -534,7 +534,7 @@ int ItemScore(ITessen* items, const uint8_t* state) {
   const ByteView s(state, ItemStateView::kBytes);
   const int quality = s.S8(kScoreQualityOffset);
   if (quality < 0 || quality > 4) return -1;
-  int64_t score = kWeights[quality] * 10;
+  int64_t score = int64_t{kWeights[quality]} * 10;
   const int count = s.S8(kScoreSocketCountOffset);
   for (int i = 0; i < count; ++i) {
     const size_t at = kScoreSocketOffset + SocketEntryView::kBytes * static_cast<size_t>(i);

@@ -622,16 +622,15 @@ void CEquipRefine::SetAutoSwitch(bool on) {
     cycle.stopPending = 0;  // cancels a deferred stop
     return;
   }
-  if (cycle.stopPending == 1) {
-    // Stop now; the pending flag stays, so the run's result state still carries it out.
-    cycle.on = 0;
-    ReportAutoStop();
-  } else if (RefineAnimState >= 1 && RefineAnimState <= 4) {
-    cycle.stopPending = 1;  // the run under way completes with the cycle on
-  } else {
-    cycle.on = 0;
-    ReportAutoStop();
+  // A run under way completes with the cycle on, unless a stop is pending already: then, as
+  // with no run, the cycle stops now (the pending flag stays, so the run's result state still
+  // carries it out).
+  if (cycle.stopPending != 1 && RefineAnimState >= 1 && RefineAnimState <= 4) {
+    cycle.stopPending = 1;
+    return;
   }
+  cycle.on = 0;
+  ReportAutoStop();
 }
 
 // ---- Script functions ----
