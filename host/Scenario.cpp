@@ -1317,13 +1317,13 @@ struct ScenarioLua {
   // A set-up table is checked whole before anything is built from it: an unknown field or a
   // field of the wrong type is an error at the scenario's line. Offset tables ({[offset] =
   // value}) take numbers for both.
-  static void CheckFields(lua_State* L, int t, const char* what, const FieldSpec* spec) {
+  static void CheckFields(lua_State* L, int t, const char* what, const FieldSpec* known) {
     lua_pushnil(L);
     while (lua_next(L, t) != 0) {
       if (lua_type(L, -2) != LUA_TSTRING)
         luaL_error(L, "%s: a field named by a %s", what, luaL_typename(L, -2));
       const char* key = lua_tostring(L, -2);
-      const FieldSpec* f = spec;
+      const FieldSpec* f = known;
       while (f->key != nullptr && std::strcmp(f->key, key) != 0) ++f;
       if (f->key == nullptr) luaL_error(L, "%s: no field '%s'", what, key);
       const int type = lua_type(L, -1);
@@ -1369,9 +1369,9 @@ struct ScenarioLua {
       lua_pop(L, 1);
     }
   }
-  static void CheckTable(lua_State* L, int arg, const char* what, const FieldSpec* spec) {
+  static void CheckTable(lua_State* L, int arg, const char* what, const FieldSpec* known) {
     luaL_checktype(L, arg, LUA_TTABLE);
-    CheckFields(L, arg, what, spec);
+    CheckFields(L, arg, what, known);
   }
 
   // A 32-bit word at a stack index: 0 outside 0 .. 2^32 - 1.
