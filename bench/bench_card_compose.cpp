@@ -8,6 +8,7 @@
 #include "CountingImage.h"
 #include "HeapCount.h"
 #include "StandinHost.h"
+#include "StandinRecords.h"
 #include "common/ItemRecords.h"
 #include "gearloom/exports.h"
 #include "modules/gems/EquipCardCompose.h"
@@ -43,11 +44,7 @@ class ComposeBench {
 
   // What the stand-in recorded is dropped, keeping its storage, so that only the module's own
   // allocations are counted.
-  void Forget() {
-    host.render.draws.clear();
-    host.tessen.itemDraws.clear();
-    host.core.manager.posted.clear();
-  }
+  void Forget() { bench::ForgetRecords(host); }
 
   standin::Host host;
   bench::CountingImage images[compose::kImageCount];

@@ -7,6 +7,7 @@
 #include "CountingImage.h"
 #include "HeapCount.h"
 #include "StandinHost.h"
+#include "StandinRecords.h"
 #include "gearloom/exports.h"
 #include "modules/itemtools/EquipEmbroider.h"
 
@@ -43,10 +44,7 @@ class EmbroiderBench {
     embroider::g_shared.quorel = &quorel;
   }
   // What the stand-in recorded is dropped, keeping its storage.
-  void Forget() {
-    host.tessen.itemDraws.clear();
-    host.tessen.countDraws.clear();
-  }
+  void Forget() { bench::ForgetRecords(host); }
 
   standin::Host host;
   bench::CountingImage image;

@@ -7,6 +7,7 @@
 
 #include "HeapCount.h"
 #include "StandinHost.h"
+#include "StandinRecords.h"
 #include "common/ItemRecords.h"
 #include "gearloom/exports.h"
 #include "modules/gems/EquipCardDecompose.h"
@@ -54,8 +55,7 @@ void BM_SplitCellDraw(benchmark::State& state) {
     const long before = bench::HeapAllocations();
     benchmark::DoNotOptimize(CEquipSplit::OnSplitCellDraw(record, nullptr));
     allocations += bench::HeapAllocations() - before;
-    // The stand-in records each draw; dropped with its storage kept.
-    b.host.tessen.itemDraws.clear();
+    bench::ForgetRecords(b.host);
   }
   bench::ReportAllocations(state, allocations);
 }

@@ -5,6 +5,7 @@
 
 #include "RequestLog.h"
 #include "StandinHost.h"
+#include "StandinRecords.h"
 #include "modules/attributes/EquipAttrMerge.h"
 #include "modules/attributes/EquipGodBlessCast.h"
 
@@ -41,7 +42,7 @@ void BM_GodBlessCellDrawWithEffect(benchmark::State& state) {
   standin::DeliverReply(host.core.manager, reply);
   for (auto _ : state) {
     benchmark::DoNotOptimize(host.quorel.PlayDraw(godbless::kGrid, 0, {10, 10, 32, 32}));
-    host.tessen.itemDraws.clear();
+    bench::ForgetRecords(host);
   }
   host.BringDown(module);
 }

@@ -5,6 +5,7 @@
 #include "CountingImage.h"
 #include "HeapCount.h"
 #include "StandinHost.h"
+#include "StandinRecords.h"
 #include "gearloom/exports.h"
 #include "modules/refine/EquipRefine.h"
 
@@ -43,12 +44,7 @@ class RefineBench {
 
   // What the stand-in recorded is dropped, keeping its storage, so that only the module's own
   // allocations are counted.
-  void Forget() {
-    host.render.draws.clear();
-    host.tessen.countDraws.clear();
-    host.tessen.itemDraws.clear();
-    host.core.manager.posted.clear();
-  }
+  void Forget() { bench::ForgetRecords(host); }
 
   standin::Host host;
   bench::CountingImage images[refine::kImageCount];
