@@ -41,7 +41,7 @@ void BM_RefineEquipmentCellDraw(benchmark::State& state) {
   uint8_t record[HookDrawRecord::kSize] = {};
   record[16] = kContainerWorkGrid;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(CEquipRefine::OnCellDraw(record, nullptr));
+    benchmark::DoNotOptimize(scene.host.quorel.Fire(kHookCellDraw, kContainerWorkGrid, record));
     scene.host.clock.Advance(16);
     scene.Trim();
   }
@@ -54,7 +54,7 @@ void BM_RefineMaterialCellDraw(benchmark::State& state) {
   record[16] = kContainerWorkGrid;
   record[20] = 2;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(CEquipRefine::OnCellDraw(record, nullptr));
+    benchmark::DoNotOptimize(scene.host.quorel.Fire(kHookCellDraw, kContainerWorkGrid, record));
     scene.Trim();
   }
 }
