@@ -173,7 +173,7 @@ TEST_F(RefineRunHost, StartAsksTheLockOnlyWhenIdle) {
   Call("lua_EquipRefine_Start");
   ASSERT_EQ(host.wardel.checks.size(), 1u);
   EXPECT_EQ(host.wardel.checks[0].op, 24);
-  EXPECT_EQ(D().RefineAnimState, 0);  // the run waits for the grant
+  EXPECT_EQ(Call("lua_EquipRefine_IsIdle"), 1);  // the run waits for the grant
   D().RefineAnimState = 2;
   Call("lua_EquipRefine_Start");
   EXPECT_EQ(host.wardel.checks.size(), 1u);
@@ -183,7 +183,7 @@ TEST_F(RefineRunHost, LockEventsOfOtherOperationsAreNotTaken) {
   EXPECT_EQ(Send(LockOperationNotice, 24), 1);
   EXPECT_EQ(Send(LockOperationNotice, 7), 0);
   EXPECT_EQ(Send(LockOperationGranted, 7), 0);
-  EXPECT_EQ(D().RefineAnimState, 0);
+  EXPECT_EQ(Call("lua_EquipRefine_IsIdle"), 1);
   EXPECT_EQ(Send(LockOperationGranted, 24), 1);
   EXPECT_EQ(D().RefineAnimState, 1);
   EXPECT_EQ(ConfirmValue(), 1);
@@ -274,13 +274,14 @@ TEST_P(RefineRequest, Bytes) {
   PlaceEquipment(3, c.family);
   for (const auto& s : c.stacks) AddUnits(s.first, s.second);
   SetNeed(c.need);
-  Cycle().targetLevel = 7;
-  Cycle().autoBuy = 1;
+  Call("lua_AutoRefine_SetParam", {6, 7});
+  Call("lua_AutoRefine_SetParam", {5, 1});
   D().need1 = 5;
   if (c.cycle) {
-    Cycle().on = 1;
-    Cycle().budgets[0] = Cycle().budgets[1] = 100;
-    Cycle().budgets[2] = -1;
+    Call("lua_AutoRefine_SetSwitch", {1});
+    Call("lua_AutoRefine_SetParam", {1, 100});
+    Call("lua_AutoRefine_SetParam", {2, 100});
+    Call("lua_AutoRefine_SetParam", {3, -1});
     host.tessen.gold = 100;
   }
   RunToRequest();
@@ -369,7 +370,7 @@ TEST_F(RefineRunHost, AReplyDeliveredInsideThePostIsNotOverwritten) {
   EXPECT_EQ(D().RefineAnimState, 5);  // showing the result, not waiting for ever
   DrawThrough(5);
   DrawThrough(6);
-  EXPECT_EQ(D().RefineAnimState, 0);
+  EXPECT_EQ(Call("lua_EquipRefine_IsIdle"), 1);
 }
 
 // Without a display copy from the host, putting the equipment back leaves the grid alone.
@@ -442,7 +443,7 @@ TEST_F(RefineRunHost, ResetLeavesARunIdleUntilItsReplyComes) {
   AddUnits(12, 5);
   RunToRequest();
   Call("lua_EquipRefine_ResetAnim");
-  EXPECT_EQ(D().RefineAnimState, 0);
+  EXPECT_EQ(Call("lua_EquipRefine_IsIdle"), 1);
   EXPECT_EQ(Reply(0), 1);
   EXPECT_EQ(D().RefineAnimState, 5);
 }
@@ -542,49 +543,39 @@ class RefineCycleHost : public RefineFixture {
     D().need1 = 5;
     D().cost2 = 128;
     host.tessen.money = 1000;
-    Lua("lua_AutoRefine_SetParam", {1, 10});
-    Lua("lua_AutoRefine_SetParam", {2, 5000});
-    Lua("lua_AutoRefine_SetParam", {3, -1});
-    Lua("lua_AutoRefine_SetParam", {6, 7});
-    Lua("lua_AutoRefine_SetSwitch", {1});
-  }
-  // Calls a script function of the module with numbers, as the scripts do.
-  double Lua(const char* name, std::initializer_list<double> args) {
-    lua_State* L = host.quorel.L();
-    lua_getglobal(L, name);
-    for (double a : args) lua_pushnumber(L, a);
-    EXPECT_EQ(lua_pcall(L, static_cast<int>(args.size()), 1, 0), 0) << name;
-    const double result = lua_tonumber(L, -1);
-    lua_pop(L, 1);
-    return result;
+    Call("lua_AutoRefine_SetParam", {1, 10});
+    Call("lua_AutoRefine_SetParam", {2, 5000});
+    Call("lua_AutoRefine_SetParam", {3, -1});
+    Call("lua_AutoRefine_SetParam", {6, 7});
+    Call("lua_AutoRefine_SetSwitch", {1});
   }
 };
 
 TEST_F(RefineCycleHost, CheckReportsTheRemainingBudgets) {
   Cycle().usedTotals[0] = 4, Cycle().usedTotals[1] = 5200, Cycle().usedTotals[2] = 7;
-  EXPECT_EQ(Lua("lua_AutoRefine_CanDo", {}), 0);  // the money budget is spent
+  EXPECT_EQ(Call("lua_AutoRefine_CanDo"), 0);  // the money budget is spent
   EXPECT_EQ(EventTexts(275), std::vector<std::string>{"6, 0, 0"});
   EXPECT_EQ(EventTexts(274), std::vector<std::string>{""});
 }
 
 TEST_F(RefineCycleHost, TargetLevelStopsTheCycleWithItsMessage) {
   SetBagLevel(7);
-  Lua("lua_AutoRefine_OpenOneCycle", {});
+  Call("lua_AutoRefine_OpenOneCycle");
   EXPECT_EQ(host.oblen.messages, std::vector<int>{54157});
   EXPECT_EQ(EventTexts(274).size(), 1u);
   EXPECT_TRUE(host.wardel.checks.empty());
   SetBagLevel(6);
-  Lua("lua_AutoRefine_OpenOneCycle", {});
+  Call("lua_AutoRefine_OpenOneCycle");
   EXPECT_EQ(host.wardel.checks.size(), 1u);
 }
 
 // Clearing keeps the target level and a deferred stop, and fires nothing.
 TEST_F(RefineCycleHost, ClearParamKeepsTheTargetLevel) {
-  Lua("lua_AutoRefine_SetParam", {5, 1});
+  Call("lua_AutoRefine_SetParam", {5, 1});
   Cycle().usedTotals[0] = 4, Cycle().usedTotals[1] = 300, Cycle().usedTotals[2] = 2;
   Cycle().stopPending = 1;
   host.quorel.events.clear();
-  Lua("lua_AutoRefine_ClearParam", {});
+  Call("lua_AutoRefine_ClearParam");
   EXPECT_TRUE(host.quorel.events.empty());
   EXPECT_EQ(Cycle().on, 0);
   EXPECT_EQ(Cycle().autoBuy, 0);
@@ -594,13 +585,13 @@ TEST_F(RefineCycleHost, ClearParamKeepsTheTargetLevel) {
     EXPECT_EQ(Cycle().usedTotals[i], 0) << i;
   }
   // New budgets, the old target of 7: level 6 may go on, level 7 may not.
-  Lua("lua_AutoRefine_SetParam", {1, 10});
-  Lua("lua_AutoRefine_SetParam", {2, 5000});
-  Lua("lua_AutoRefine_SetParam", {3, -1});
+  Call("lua_AutoRefine_SetParam", {1, 10});
+  Call("lua_AutoRefine_SetParam", {2, 5000});
+  Call("lua_AutoRefine_SetParam", {3, -1});
   SetBagLevel(6);
-  EXPECT_EQ(Lua("lua_AutoRefine_CanDo", {}), 1);
+  EXPECT_EQ(Call("lua_AutoRefine_CanDo"), 1);
   SetBagLevel(7);
-  EXPECT_EQ(Lua("lua_AutoRefine_CanDo", {}), 0);
+  EXPECT_EQ(Call("lua_AutoRefine_CanDo"), 0);
 }
 
 // Closing the dialog switches the cycle off: a run by hand after reopening is no cycle run.
@@ -626,7 +617,7 @@ TEST_F(RefineCycleHost, EachRunEndsWithStartNext) {
   RunToRequest();
   Reply(0);
   for (int state : {5, 6}) DrawThrough(state);
-  EXPECT_EQ(D().RefineAnimState, 0);
+  EXPECT_EQ(Call("lua_EquipRefine_IsIdle"), 1);
   EXPECT_EQ(EventTexts(273), std::vector<std::string>{""});
 }
 
@@ -634,7 +625,7 @@ TEST_F(RefineCycleHost, SwitchOffDuringARunStopsAtTheResult) {
   Send(LockOperationGranted, 24);
   DrawThrough(1);
   ASSERT_EQ(D().RefineAnimState, 2);
-  Lua("lua_AutoRefine_SetSwitch", {0});
+  Call("lua_AutoRefine_SetSwitch", {0});
   EXPECT_EQ(Cycle().on, 1);
   EXPECT_EQ(Cycle().stopPending, 1);
   DrawThrough(2);
@@ -653,8 +644,8 @@ TEST_F(RefineCycleHost, SwitchOffDuringARunStopsAtTheResult) {
 
 TEST_F(RefineCycleHost, SwitchingOnAgainCancelsTheDeferredStop) {
   Send(LockOperationGranted, 24);
-  Lua("lua_AutoRefine_SetSwitch", {0});
-  Lua("lua_AutoRefine_SetSwitch", {1});
+  Call("lua_AutoRefine_SetSwitch", {0});
+  Call("lua_AutoRefine_SetSwitch", {1});
   EXPECT_EQ(Cycle().stopPending, 0);
   for (int state : {1, 2, 3}) DrawThrough(state);
   Reply(0);
@@ -695,7 +686,7 @@ TEST_F(RefineRunHost, RefineStoneEntry) {
   for (int cell = 20; cell < 26; ++cell) AddUnits(cell, 1);
   RunToRequest();
   EXPECT_EQ(requests.requests.size(), 1u);
-  EXPECT_EQ(D().RefineAnimState, 0);
+  EXPECT_EQ(Call("lua_EquipRefine_IsIdle"), 1);
 }
 
 // A seventh bag cell would land on the family byte: such a run is not sent at all.
@@ -705,7 +696,7 @@ TEST_F(RefineRunHost, UnitsInMoreCellsThanTheRequestHoldsAreNotSent) {
   for (int cell = 10; cell < 17; ++cell) AddUnits(cell, 1);
   RunToRequest();
   EXPECT_TRUE(requests.requests.empty());
-  EXPECT_EQ(D().RefineAnimState, 0);
+  EXPECT_EQ(Call("lua_EquipRefine_IsIdle"), 1);
   EXPECT_EQ(ConfirmValue(), 0);
   ASSERT_FALSE(host.core.logger.lines.empty());
   EXPECT_EQ(host.core.logger.lines.back().text,
@@ -715,14 +706,14 @@ TEST_F(RefineRunHost, UnitsInMoreCellsThanTheRequestHoldsAreNotSent) {
 TEST_F(RefineCycleHost, CycleBuyingForSevenCellsIsNotSentEither) {
   SetNeed(20);
   D().need1 = 20;
-  Cycle().budgets[0] = 100;
-  Cycle().autoBuy = 1;
+  Call("lua_AutoRefine_SetParam", {1, 100});
+  Call("lua_AutoRefine_SetParam", {5, 1});
   host.tessen.gold = 1000;
   // Short of units, so the cycle sends them all: with cell 12, eight cells.
   for (int cell = 50; cell < 57; ++cell) AddUnits(cell, 1);
   RunToRequest();
   EXPECT_TRUE(requests.requests.empty());
-  EXPECT_EQ(D().RefineAnimState, 0);
+  EXPECT_EQ(Call("lua_EquipRefine_IsIdle"), 1);
 }
 
 // A run that sends nothing must not have the scripts start the next one at once, for ever.
@@ -732,7 +723,7 @@ TEST_F(RefineCycleHost, RunThatSendsNothingStopsTheCycle) {
   host.quorel.events.clear();
   for (int state : {1, 2, 3}) DrawThrough(state);
   EXPECT_TRUE(requests.requests.empty());
-  EXPECT_EQ(D().RefineAnimState, 0);
+  EXPECT_EQ(Call("lua_EquipRefine_IsIdle"), 1);
   EXPECT_EQ(ConfirmValue(), 0);
   EXPECT_EQ(Cycle().on, 0);
   EXPECT_TRUE(EventTexts(273).empty());
