@@ -80,15 +80,11 @@ BENCHMARK(BM_RefineFrameDraw)->DenseRange(0, 7)->ArgName("state");
 // One draw of material cell 1.
 void BM_RefineCellDraw(benchmark::State& state) {
   RefineBench& b = Bench();
-  b.D().RefineAnimState = 0;
-  uint8_t record[40] = {};
-  const int32_t container = 7, cell = 1;
-  std::memcpy(record + 16, &container, 4);
-  std::memcpy(record + 20, &cell, 4);
+  b.host.quorel.RunLua("lua_EquipRefine_ResetAnim()");
   long allocations = 0;
   for (auto _ : state) {
     const long before = bench::HeapAllocations();
-    benchmark::DoNotOptimize(b.host.quorel.Fire(kHookCellDraw, container, record));
+    benchmark::DoNotOptimize(b.host.quorel.PlayDraw(kContainerWorkGrid, 1));
     allocations += bench::HeapAllocations() - before;
     b.Forget();
   }
