@@ -331,8 +331,7 @@ int OnCellDrop(void* record, IWidget*) {
 int OnCellMouseEnter(void* record, IWidget*) {
   const HookCellRecord r(record);
   if (!r.valid() || !DialogActive()) return 0;
-  IVarrow* varrow = CEquipRefine::Varrow();
-  IItemObject* item = varrow != nullptr ? varrow->GetCellItem(r.container(), 0, r.cell()) : nullptr;
+  IItemObject* item = CellItemOf(CEquipRefine::Varrow(), r.container(), r.cell());
   g_shared.dialog.hoverCell = item != nullptr && item->GetKind() == kKindEquipment ? 0 : -1;
   return 0;
 }
@@ -398,10 +397,8 @@ int lua_Refine_IsIdle(lua_State* L) {
 int lua_Refine_GetNextRowValue(lua_State* L) {
   CEquipRefine* m = Module();
   if (m == nullptr) return 0;
-  IVarrow* varrow = CEquipRefine::Varrow();
-  IItem* view = varrow != nullptr ? varrow->GetCellView(kContainerWorkGrid, 0, 0) : nullptr;
-  IItem* source = view != nullptr ? view->GetSourceItem() : nullptr;
-  IItemObject* item = source != nullptr ? source->GetItemObject() : nullptr;
+  IItem* view = CellViewOf(CEquipRefine::Varrow(), kContainerWorkGrid, 0);
+  IItemObject* item = ItemObjectOf(SourceItemOf(view));
   int32_t value = 0;
   if (item != nullptr && item->GetKind() == kKindEquipment && item->GetState() != nullptr) {
     const RefineRowView row(m->LookupRefineRow(m->CurrentRefineLevel() + 1));
@@ -769,9 +766,7 @@ void CEquipRefine::RefreshDialog(uint8_t boundFlag) {
 }
 
 IItemObject* CEquipRefine::PlacedSourceObject() {
-  IVarrow* varrow = Varrow();
-  return SourceObjectOf(varrow != nullptr ? varrow->GetCellItem(kContainerWorkGrid, 0, 0)
-                                          : nullptr);
+  return SourceObjectOf(CellItemOf(Varrow(), kContainerWorkGrid, 0));
 }
 
 int CEquipRefine::CurrentRefineLevel() {

@@ -7,6 +7,7 @@
 
 #include "common/ByteRecord.h"
 #include "common/Descramble.h"
+#include "common/HostCalls.h"
 #include "common/SkillData.h"
 #include "gearloom/host/hosts.h"
 #include "gearloom/host/items.h"
@@ -114,9 +115,7 @@ bool ReadSkillRecord(const SkillDataRecord& record, int discountId, int32_t& cos
 
 // The bag item behind the equipment cell's display copy, or null.
 IItem* PlacedSource() {
-  IVarrow* items = CEquipRefine::Varrow();
-  IItem* view = items != nullptr ? items->GetCellView(refine::kWorkGrid, 0, 0) : nullptr;
-  return view != nullptr ? view->GetSourceItem() : nullptr;
+  return SourceItemOf(CellViewOf(CEquipRefine::Varrow(), refine::kWorkGrid, 0));
 }
 
 }  // namespace
@@ -140,7 +139,7 @@ CEquipRefine::DiscountReading CEquipRefine::ReadFamilyDiscount() {
   }
   int id1 = 0, id2 = 0;
   IItem* source = PlacedSource();
-  IItemObject* sourceObject = source != nullptr ? source->GetItemObject() : nullptr;
+  IItemObject* sourceObject = ItemObjectOf(source);
   if (sourceObject != nullptr && sourceObject->GetKind() == 2) {
     const int position = static_cast<int8_t>(source->GetEquipPos());
     id1 = MapFamilyDiscountId(1, position);
@@ -186,8 +185,7 @@ FamilyDiscountInfo CEquipRefine::GetFamilyDiscountInfo() {
 
 int32_t CEquipRefine::ComputeMoneyCost() {
   int32_t base = 0;
-  IVarrow* items = Varrow();
-  IItem* view = items != nullptr ? items->GetCellView(refine::kWorkGrid, 0, 0) : nullptr;
+  IItem* view = CellViewOf(Varrow(), refine::kWorkGrid, 0);
   if (view != nullptr) {
     IItem* source = view->GetSourceItem();
     if (source == nullptr) return -1;  // cost2 and cost3 keep their values
