@@ -5,6 +5,7 @@
 #include "gearloom/host/hosts.h"
 #include "gearloom/host/items.h"
 #include "gearloom/host/tables.h"
+#include "gearloom/host/ui.h"
 
 namespace gearloom {
 
@@ -66,6 +67,12 @@ inline IActor* LocalPlayerOf(CActorHost* actors) {
 inline IStateComponent* LocalPlayerStates(CActorHost* actors) {
   IActor* player = LocalPlayerOf(actors);
   return player != nullptr ? player->GetStateComponent() : nullptr;
+}
+
+// FireUIEvent (id, format, args...); the format is always the caller's own constant.
+template <class... Args>
+inline void FireUIEvent(IQuorel* quorel, int id, const char* format, Args... args) {
+  if (quorel != nullptr) quorel->FireUIEvent(id, format, args...);
 }
 
 }  // namespace gearloom
