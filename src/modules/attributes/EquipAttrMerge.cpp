@@ -65,6 +65,8 @@ namespace {
 
 Shared g_shared;
 
+CEquipAttrMerge* Module() { return CEquipAttrMerge::Active(); }
+
 int OnCellTooltip(void* record, IWidget*);
 int OnCellDraw(void* record, IWidget*);
 int OnCellStateQuery(void* record, IWidget*);
@@ -238,7 +240,7 @@ namespace {
 // Hooks.
 
 int OnCellTooltip(void* record, IWidget*) {
-  CEquipAttrMerge* m = CEquipAttrMerge::Active();
+  CEquipAttrMerge* m = Module();
   if (m == nullptr) return 0;
   const HookCellRecord r(record);
   if (!r.valid()) return 1;
@@ -248,7 +250,7 @@ int OnCellTooltip(void* record, IWidget*) {
 }
 
 int OnCellDraw(void* record, IWidget*) {
-  CEquipAttrMerge* m = CEquipAttrMerge::Active();
+  CEquipAttrMerge* m = Module();
   if (m == nullptr) return 0;
   const HookDrawRecord r(record);
   if (!r.valid()) return 1;
@@ -267,7 +269,7 @@ int OnCellStateQuery(void* record, IWidget*) {
 }
 
 int OnCellUse(void* record, IWidget*) {
-  CEquipAttrMerge* m = CEquipAttrMerge::Active();
+  CEquipAttrMerge* m = Module();
   const HookCellRecord r(record);
   if (!r.valid() || m == nullptr || !m->IsOpen()) return 0;
   if (r.container() == kGrid) {
@@ -285,12 +287,12 @@ int OnCellUse(void* record, IWidget*) {
 // Script functions.
 
 int ScriptOpenUI(lua_State*) {
-  if (CEquipAttrMerge* m = CEquipAttrMerge::Active()) m->OpenDialog();
+  if (CEquipAttrMerge* m = Module()) m->OpenDialog();
   return 0;
 }
 
 int ScriptCloseUI(lua_State*) {
-  if (CEquipAttrMerge* m = CEquipAttrMerge::Active()) m->CloseDialog();
+  if (CEquipAttrMerge* m = Module()) m->CloseDialog();
   return 0;
 }
 

@@ -82,6 +82,8 @@ namespace {
 
 Shared g_shared;
 
+CEquipGodBlessCast* Module() { return CEquipGodBlessCast::Active(); }
+
 int OnCellTooltip(void* record, IWidget*);
 int OnCellDraw(void* record, IWidget*);
 int OnCellStateQuery(void* record, IWidget*);
@@ -229,7 +231,7 @@ namespace {
 // Hooks.
 
 int OnCellTooltip(void* record, IWidget*) {
-  CEquipGodBlessCast* m = CEquipGodBlessCast::Active();
+  CEquipGodBlessCast* m = Module();
   if (m == nullptr) return 0;
   const HookCellRecord r(record);
   if (!r.valid()) return 1;
@@ -239,7 +241,7 @@ int OnCellTooltip(void* record, IWidget*) {
 }
 
 int OnCellDraw(void* record, IWidget*) {
-  CEquipGodBlessCast* m = CEquipGodBlessCast::Active();
+  CEquipGodBlessCast* m = Module();
   if (m == nullptr) return 0;
   const HookDrawRecord r(record);
   if (!r.valid()) return 1;
@@ -247,7 +249,7 @@ int OnCellDraw(void* record, IWidget*) {
 }
 
 int OnCellStateQuery(void* record, IWidget*) {
-  if (CEquipGodBlessCast::Active() == nullptr) return 0;
+  if (Module() == nullptr) return 0;
   if (record == nullptr) return 1;
   CellStateAnswer answer;
   answer.flag26 = 1;
@@ -255,7 +257,7 @@ int OnCellStateQuery(void* record, IWidget*) {
 }
 
 int OnCellUse(void* record, IWidget*) {
-  CEquipGodBlessCast* m = CEquipGodBlessCast::Active();
+  CEquipGodBlessCast* m = Module();
   const HookCellRecord r(record);
   if (!r.valid() || m == nullptr || !m->IsUIOpen()) return 0;
   if (r.container() == kGrid) {
@@ -272,12 +274,12 @@ int OnCellUse(void* record, IWidget*) {
 // Script functions.
 
 int ScriptOpenUI(lua_State*) {
-  if (CEquipGodBlessCast* m = CEquipGodBlessCast::Active()) m->OpenDialog();
+  if (CEquipGodBlessCast* m = Module()) m->OpenDialog();
   return 0;
 }
 
 int ScriptCloseUI(lua_State*) {
-  if (CEquipGodBlessCast* m = CEquipGodBlessCast::Active()) m->CloseDialog();
+  if (CEquipGodBlessCast* m = Module()) m->CloseDialog();
   return 0;
 }
 
