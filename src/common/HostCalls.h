@@ -42,6 +42,12 @@ inline IItemObject* ItemIn(IItemContainer* container, int cell) {
 
 inline IItem* ViewOf(IItemObject* item) { return item != nullptr ? item->GetView() : nullptr; }
 
+// The view of the item a display copy shows (its view's source item), or null.
+inline IItem* SourceViewOf(IItemObject* copy) {
+  IItem* view = ViewOf(copy);
+  return view != nullptr ? view->GetSourceItem() : nullptr;
+}
+
 inline const uint8_t* EquipRecordOf(IItem* view) {
   return view != nullptr ? view->GetEquipRecord() : nullptr;
 }

@@ -26,8 +26,7 @@ bool OwnedCell::Fill(ITessen* tessen, IItemObject* bagItem, int bagCell) {
 IEquipItem* AsEquipment(IItem* view) { return dynamic_cast<IEquipItem*>(view); }
 
 IItem* SourceEquipView(IItemObject* copy) {
-  IItem* v = ViewOf(copy);
-  IItem* source = v != nullptr ? v->GetSourceItem() : nullptr;
+  IItem* source = SourceViewOf(copy);
   return AsEquipment(source) != nullptr ? source : nullptr;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "common/HostCalls.h"
 #include "common/ItemRecords.h"
 #include "common/ModuleStartup.h"
 #include "common/Requests.h"
@@ -26,7 +27,7 @@ struct OwnedCell {
   int32_t sourceCell = -1;
 
   bool filled() const { return item != nullptr; }
-  IItem* view() const { return item != nullptr ? item->GetView() : nullptr; }
+  IItem* view() const { return ViewOf(item); }
   // Releases the copy; the cell and its source are empty afterwards.
   void Clear();
   // Makes a display copy of the bag item in bagCell (CreateItem (0, its template id)) and

@@ -210,6 +210,18 @@ TEST_F(GodBless, UnboundEquipmentAsksWhichCharmsToUse) {
   EXPECT_EQ(Event(ChoiceCancelled, -1), 0);
 }
 
+// Closing starts the dialog afresh: a choice answered after it names no charm of the
+// equipment that was in the cell.
+TEST_F(GodBless, ClosingForgetsTheCharmKindOfTheEquipmentShown) {
+  Equip(3, kEquip, false);
+  UseInBag(3);
+  Close();
+  Open();
+  EXPECT_EQ(cast().CharmChoice(), 2);
+  EXPECT_EQ(Event(ChoiceConfirmed, -2, 1), 1);
+  EXPECT_EQ(Texts(445).back(), kNoCharmText);
+}
+
 TEST_F(GodBless, BagItemsTheDialogRefuses) {
   host.tessen.AddItem(kContainerBag, 1, kPotion);
   Equip(2, kEquip, true).traits.busy = 1;

@@ -61,18 +61,6 @@ const char* LinePrefix() {
 constexpr int kMaxAttributes = 2;
 constexpr int kRangeEntries = 40;
 
-// The base value of attribute id in a table-73 row; false when the row has no such entry.
-bool FindBase(ByteView row, int attributeId, int* base) {
-  for (int j = 0; j < kRangeEntries; ++j) {
-    const size_t at = 46 + 8 * static_cast<size_t>(j);
-    if (row.U8(at) == attributeId) {
-      *base = row.U16(at + 2);
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 }  // namespace godbless
 
@@ -494,6 +482,21 @@ void CEquipGodBlessCast::EffectStep(const HookDrawRecord& cell) {
 }
 
 namespace godbless {
+namespace {
+
+// The base value of attribute id in a table-73 row; false when the row has no such entry.
+bool FindBase(ByteView row, int attributeId, int* base) {
+  for (int j = 0; j < kRangeEntries; ++j) {
+    const size_t at = 46 + 8 * static_cast<size_t>(j);
+    if (row.U8(at) == attributeId) {
+      *base = row.U16(at + 2);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
 
 int32_t CharmTemplate(int charmKind, int choice) {
   if (choice != kChoiceBoundFirst && choice != kChoiceUnbound) return 0;
