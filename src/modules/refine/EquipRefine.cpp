@@ -696,8 +696,7 @@ void CEquipRefine::FillMaterials(uint8_t boundFlag) {
     if (IItemObject* placeholder = tessen->CreateItem(kKindConsumable, r.unboundId))
       grid->PutItem(1, placeholder, 1);
   }
-  if (g_shared.quorel != nullptr)
-    g_shared.quorel->FireUIEvent(kEventStoneNumber, OneIntFormat(), r.need);
+  FireUIEvent(g_shared.quorel, kEventStoneNumber, OneIntFormat(), r.need);
 }
 
 void CEquipRefine::MarkMaterials(const MaterialList& list) {
