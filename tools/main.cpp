@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "Scenario.h"
+#include "scenario/Scenario.h"
 #include "StandinHost.h"
 #include "platform/Platform.h"
 

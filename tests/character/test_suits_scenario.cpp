@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Scenario.h"
+#include "scenario/Scenario.h"
 #include "StandinHost.h"
 #include "TestSupport.h"
 #include "gearloom/exports.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "CaseTrace.h"
-#include "Scenario.h"
+#include "scenario/Scenario.h"
 #include "StandinHost.h"
 #include "TestSupport.h"
 #include "common/ItemRecords.h"

@@ -10,7 +10,7 @@
 #include "CaseTrace.h"
 #include "EmbroiderFixture.h"
 #include "HostSupport.h"
-#include "Scenario.h"
+#include "scenario/Scenario.h"
 #include "TestSupport.h"
 #include "common/HostNames.h"
 

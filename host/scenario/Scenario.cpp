@@ -12,7 +12,7 @@
 #include <iconv.h>
 #endif
 
-#include "ScenarioCharacter.h"
+#include "Character.h"
 #include "common/SkillData.h"
 #include "EventParams.h"
 #include "common/ItemRecords.h"

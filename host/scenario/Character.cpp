@@ -1,4 +1,4 @@
-#include "ScenarioCharacter.h"
+#include "Character.h"
 
 #include <climits>
 #include <cstdint>
