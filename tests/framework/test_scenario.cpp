@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "CaseTrace.h"
-#include "scenario/Scenario.h"
 #include "StandinHost.h"
 #include "TestSupport.h"
 #include "common/ItemRecords.h"
@@ -16,6 +15,7 @@
 #include "common/Requests.h"
 #include "gearloom/host/render.h"
 #include "platform/Platform.h"
+#include "scenario/Scenario.h"
 
 namespace gearloom {
 namespace {
