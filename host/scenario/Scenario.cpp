@@ -1491,8 +1491,11 @@ Scenario::Scenario(Host& h) : host(h), L(h.quorel.L()), uiEventName(UIEventNameO
     if (m_previousOnPost) m_previousOnPost(e);
     OnPosted(e);
   };
-  m_requests.Attach(manager);
-  m_requests.onRequest = [this](const RecordedRequest& r) { OnRequest(r); };
+  m_previousOnRequest = host.requests.onRequest;
+  host.requests.onRequest = [this](const RecordedRequest& r) {
+    if (m_previousOnRequest) m_previousOnRequest(r);
+    OnRequest(r);
+  };
   host.core.logger.onLine = [this](const Logger::Line& line) {
     Line("log [" + line.channel + "] " + line.text);
   };
@@ -1513,6 +1516,7 @@ Scenario::~Scenario() {
   lua_setallocf(L, m_previousAlloc, m_previousAllocData);
   lua_sethook(L, nullptr, 0, 0);
   host.core.manager.onPost = m_previousOnPost;
+  host.requests.onRequest = m_previousOnRequest;
   host.core.logger.onLine = nullptr;
   host.quorel.onUIEvent = nullptr;
   host.requestBuffer.onSend = nullptr;

@@ -126,6 +126,9 @@ TEST_F(ScenarioTest, TheDefaultServerAnswersEachRequestWithItsOwnOperation) {
   EXPECT_EQ(LinesFrom("event"), (std::vector<std::string>{"event {6000, 1} 42 0 0 0",
                                                           "request service 5: 01 2a (+136 zero)",
                                                           "  -> 1", "reply op 1 result 0"}));
+  // The server was handed the request the host's own log recorded.
+  ASSERT_EQ(host.requests.requests.size(), 1u);
+  EXPECT_EQ(host.requests.requests[0].bytes[1], 42);
   EXPECT_EQ(g_seen.replies, 1);
   EXPECT_EQ(g_seen.result, 0);
 }
