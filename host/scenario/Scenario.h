@@ -1,6 +1,8 @@
 // The scenario runner: runs a Lua scenario in the stand-in's script state (the one the modules
-// registered their functions into), plays the client's side through a `host` table, answers
-// requests with a scripted server and keeps a readable transcript of what the modules did.
+// registered their functions into), plays the client's side through a `host` table
+// (HostTable.cpp, its readers of set-up tables in Fields.cpp, the panels it opens in
+// Panels.cpp, the character modules' part in Character.cpp), answers requests with a scripted
+// server (Server.cpp) and keeps a readable transcript of what the modules did (Transcript.cpp).
 #pragma once
 
 #include <array>
@@ -14,22 +16,10 @@
 #include "RequestLog.h"
 #include "ServerHosts.h"
 #include "StandinHost.h"
+#include "Transcript.h"
 
 namespace gearloom {
 namespace standin {
-
-class Transcript {
- public:
-  void Add(const std::string& line);
-  const std::vector<std::string>& Lines() const { return m_lines; }
-  std::function<void(const std::string&)> echo;  // also prints each line as it comes
-
- private:
-  std::vector<std::string> m_lines;
-};
-
-// "01 ff 05 03": bytes as hex, trailing zero bytes folded into "(+N zero)".
-std::string HexBytes(const uint8_t* bytes, size_t size);
 
 class Scenario {
  public:
