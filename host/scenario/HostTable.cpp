@@ -456,15 +456,16 @@ struct ScenarioLua {
   static int Button(lua_State* L, Scenario* s) {
     return Deliver(L, s, "button", DialogButtonClicked, CheckWord(L, 1), 0);
   }
-  static int Use(lua_State* L, Scenario* s) {
+  // A cell hook over (c, cell): its line, then its result.
+  template <int (Quorel::*Play)(int, int)>
+  static int CellHook(lua_State* L, Scenario* s, const char* what) {
     const int c = static_cast<int>(CheckWord(L, 1)), cell = static_cast<int>(CheckWord(L, 2));
-    s->Line("use " + CellText(c, cell));
-    return Played(L, s, s->host.quorel.PlayCellUse(c, cell));
+    s->Line(what + CellText(c, cell));
+    return Played(L, s, (s->host.quorel.*Play)(c, cell));
   }
+  static int Use(lua_State* L, Scenario* s) { return CellHook<&Quorel::PlayCellUse>(L, s, "use "); }
   static int Click(lua_State* L, Scenario* s) {
-    const int c = static_cast<int>(CheckWord(L, 1)), cell = static_cast<int>(CheckWord(L, 2));
-    s->Line("click " + CellText(c, cell));
-    return Played(L, s, s->host.quorel.PlayCellClick(c, cell));
+    return CellHook<&Quorel::PlayCellClick>(L, s, "click ");
   }
   // host.tooltip(c, cell[, x, y]): the tooltip over a cell with the cursor at (x, y).
   static int Tooltip(lua_State* L, Scenario* s) {
@@ -764,15 +765,11 @@ struct ScenarioLua {
   }
   // host.enter(c, cell): the mouse enters a cell.
   static int Enter(lua_State* L, Scenario* s) {
-    const int c = static_cast<int>(CheckWord(L, 1)), cell = static_cast<int>(CheckWord(L, 2));
-    s->Line("enter " + CellText(c, cell));
-    return Played(L, s, s->host.quorel.PlayMouseEnter(c, cell));
+    return CellHook<&Quorel::PlayMouseEnter>(L, s, "enter ");
   }
   // host.hook14(c, cell): the cell hook of kind 14.
   static int Hook14(lua_State* L, Scenario* s) {
-    const int c = static_cast<int>(CheckWord(L, 1)), cell = static_cast<int>(CheckWord(L, 2));
-    s->Line("hook 14 " + CellText(c, cell));
-    return Played(L, s, s->host.quorel.PlayCell14(c, cell));
+    return CellHook<&Quorel::PlayCell14>(L, s, "hook 14 ");
   }
   // host.fillBuffer(byte): every byte of the shared send buffer set, so a message shows what
   // it leaves alone.
