@@ -5,6 +5,7 @@
 #include "gearloom/host/hosts.h"
 #include "gearloom/host/items.h"
 #include "gearloom/host/tables.h"
+#include "gearloom/host/ui.h"
 
 namespace gearloom {
 
@@ -41,6 +42,12 @@ inline IItemObject* ItemIn(IItemContainer* container, int cell) {
 
 inline IItem* ViewOf(IItemObject* item) { return item != nullptr ? item->GetView() : nullptr; }
 
+// The view of the item a display copy shows (its view's source item), or null.
+inline IItem* SourceViewOf(IItemObject* copy) {
+  IItem* view = ViewOf(copy);
+  return view != nullptr ? view->GetSourceItem() : nullptr;
+}
+
 inline const uint8_t* EquipRecordOf(IItem* view) {
   return view != nullptr ? view->GetEquipRecord() : nullptr;
 }
@@ -66,6 +73,12 @@ inline IActor* LocalPlayerOf(CActorHost* actors) {
 inline IStateComponent* LocalPlayerStates(CActorHost* actors) {
   IActor* player = LocalPlayerOf(actors);
   return player != nullptr ? player->GetStateComponent() : nullptr;
+}
+
+// FireUIEvent (id, format, args...); the format is always the caller's own constant.
+template <class... Args>
+inline void FireUIEvent(IQuorel* quorel, int id, const char* format, Args... args) {
+  if (quorel != nullptr) quorel->FireUIEvent(id, format, args...);
 }
 
 }  // namespace gearloom
