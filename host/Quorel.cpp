@@ -189,14 +189,14 @@ void PutCell(uint8_t (&record)[N], int container, int cell) {
 }  // namespace
 
 int Quorel::PlayCursorQuery(uint8_t* supplied) {
-  uint8_t record[HookCursorRecord::kSize] = {};
+  uint8_t record[HookCursorRecord::kBytes] = {};
   const int result = Fire(kHookCursorQuery, 0, record);
   if (supplied != nullptr) *supplied = record[0];
   return result;
 }
 
 CellState Quorel::PlayCellState(int container, int cell, CellState before) {
-  uint8_t record[HookCellRecord::kStateSize] = {};
+  uint8_t record[HookCellRecord::kStateBytes] = {};
   PutCell(record, container, cell);
   record[24] = before.flag24;
   record[25] = before.flag25;
@@ -213,7 +213,7 @@ CellState Quorel::PlayCellState(int container, int cell, CellState before) {
 
 #define GEARLOOM_PLAY_CELL(Name, kind)               \
   int Quorel::Name(int container, int cell) {        \
-    uint8_t record[HookCellRecord::kStateSize] = {}; \
+    uint8_t record[HookCellRecord::kStateBytes] = {}; \
     PutCell(record, container, cell);                \
     return Fire(kind, container, record);            \
   }
@@ -225,7 +225,7 @@ GEARLOOM_PLAY_CELL(PlayMouseLeave, kHookCellMouseLeave)
 #undef GEARLOOM_PLAY_CELL
 
 int Quorel::PlayDrop(int sourceContainer, int sourceCell, int targetContainer, int targetCell) {
-  uint8_t record[HookDropRecord::kSize] = {};
+  uint8_t record[HookDropRecord::kBytes] = {};
   Put32(record, 0, sourceContainer);
   Put32(record, 4, sourceCell);
   Put32(record, 16, targetContainer);
@@ -234,7 +234,7 @@ int Quorel::PlayDrop(int sourceContainer, int sourceCell, int targetContainer, i
 }
 
 int Quorel::PlayDraw(int container, int cell, WidgetRect rect, uint8_t flags) {
-  uint8_t record[HookDrawRecord::kSize] = {};
+  uint8_t record[HookDrawRecord::kBytes] = {};
   Put32(record, 0, rect.x);
   Put32(record, 4, rect.y);
   Put32(record, 8, rect.w);
@@ -246,14 +246,14 @@ int Quorel::PlayDraw(int container, int cell, WidgetRect rect, uint8_t flags) {
 }
 
 int Quorel::PlayWidgetFrameDraw(int widgetNumber, IWidget* widget) {
-  uint8_t record[HookWidgetRecord::kSize] = {};
+  uint8_t record[HookWidgetRecord::kBytes] = {};
   Put32(record, 0, widgetNumber);
   return Fire(kHookWidgetFrameDraw, widgetNumber, record, widget);
 }
 
 int Quorel::PlayTooltip(int container, int cell, std::string* text, int x, int y) {
   // Host memory the size the callbacks may fill: the text buffer ends the record.
-  std::vector<uint8_t> record(HookCellRecord::kTooltipSize, 0);
+  std::vector<uint8_t> record(HookCellRecord::kTooltipBytes, 0);
   Put32(record.data(), 0, container);
   Put32(record.data(), 4, cell);
   Put32(record.data(), 16, x);
@@ -261,13 +261,13 @@ int Quorel::PlayTooltip(int container, int cell, std::string* text, int x, int y
   const int result = Fire(kHookCellTooltip, container, record.data());
   if (text != nullptr) {
     const char* buffer = reinterpret_cast<const char*>(record.data() + HookCellRecord::kTextOffset);
-    *text = std::string(buffer, strnlen(buffer, HookCellRecord::kTextSize));
+    *text = std::string(buffer, strnlen(buffer, HookCellRecord::kTextBytes));
   }
   return result;
 }
 
 int Quorel::PlayMessageBoxClosed(int style, int button, int boxId) {
-  uint8_t record[HookMessageBoxRecord::kSize] = {};
+  uint8_t record[HookMessageBoxRecord::kBytes] = {};
   Put32(record, 0, style);
   Put32(record, 4, button);
   Put32(record, 8, boxId);
@@ -275,21 +275,21 @@ int Quorel::PlayMessageBoxClosed(int style, int button, int boxId) {
 }
 
 int Quorel::PlayStage(int stage, int value) {
-  uint8_t record[HookStageRecord::kSize] = {};
+  uint8_t record[HookStageRecord::kBytes] = {};
   Put32(record, 0, stage);
   Put32(record, 4, value);
   return Fire(kHookKind35, 0, record);
 }
 
 int Quorel::PlayCancelModeQuery(int32_t* flag) {
-  uint8_t record[HookFlagRecord::kSize] = {};
+  uint8_t record[HookFlagRecord::kBytes] = {};
   const int result = Fire(kHookCancelModeQuery, 0, record);
   if (flag != nullptr) *flag = HookFlagRecord(record).flag();
   return result;
 }
 
 int Quorel::PlayListRowLayout(IWidget* widget, int rowId, RowLayout* out) {
-  uint8_t record[HookRowLayoutRecord::kSize] = {};
+  uint8_t record[HookRowLayoutRecord::kBytes] = {};
   Put32(record, 0, rowId);
   const int filter = widget != nullptr ? widget->GetWidgetId() : 0;
   const int result = Fire(kHookListRowLayout, filter, record, widget);
@@ -303,7 +303,7 @@ int Quorel::PlayListRowLayout(IWidget* widget, int rowId, RowLayout* out) {
 }
 
 int Quorel::PlayListRowPath(IWidget* widget, int rowId, std::vector<int32_t>* out) {
-  uint8_t record[HookRowPathRecord::kSize] = {};
+  uint8_t record[HookRowPathRecord::kBytes] = {};
   Put32(record, 0, rowId);
   const int filter = widget != nullptr ? widget->GetWidgetId() : 0;
   const int result = Fire(kHookListRowPath, filter, record, widget);

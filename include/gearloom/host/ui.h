@@ -150,9 +150,9 @@ class HookCellRecord : public HookRecordView {
  public:
   using HookRecordView::HookRecordView;
   static constexpr size_t kTextOffset = 28;
-  static constexpr size_t kTextSize = 4096;
-  static constexpr size_t kTooltipSize = kTextOffset + kTextSize;  // a kind-31 record
-  static constexpr size_t kStateSize = 29;                         // a kind-10 record
+  static constexpr size_t kTextBytes = 4096;
+  static constexpr size_t kTooltipBytes = kTextOffset + kTextBytes;  // a kind-31 record
+  static constexpr size_t kStateBytes = 29;                         // a kind-10 record
 
   int32_t container() const { return I32(0); }
   int32_t cell() const { return I32(4); }
@@ -172,14 +172,14 @@ class HookCellRecord : public HookRecordView {
   void set_y(int32_t v) const { SetI32(20, v); }
   char* text() const { return reinterpret_cast<char*>(data() + kTextOffset); }
   // Copies at most `limit` characters (never more than 4095) and terminates the text.
-  void SetText(const char* source, size_t limit = kTextSize - 1) const;
+  void SetText(const char* source, size_t limit = kTextBytes - 1) const;
 };
 
 // Kind 16.
 class HookDropRecord : public HookRecordView {
  public:
   using HookRecordView::HookRecordView;
-  static constexpr size_t kSize = 24;
+  static constexpr size_t kBytes = 24;
   int32_t sourceContainer() const { return I32(0); }
   int32_t sourceCell() const { return I32(4); }
   int32_t targetContainer() const { return I32(16); }
@@ -191,7 +191,7 @@ class HookDropRecord : public HookRecordView {
 class HookDrawRecord : public HookRecordView {
  public:
   using HookRecordView::HookRecordView;
-  static constexpr size_t kSize = 40;
+  static constexpr size_t kBytes = 40;
   int32_t x() const { return I32(0); }
   int32_t y() const { return I32(4); }
   int32_t width() const { return I32(8); }
@@ -205,7 +205,7 @@ class HookDrawRecord : public HookRecordView {
 class HookMessageBoxRecord : public HookRecordView {
  public:
   using HookRecordView::HookRecordView;
-  static constexpr size_t kSize = 12;
+  static constexpr size_t kBytes = 12;
   int32_t style() const { return I32(0); }
   int32_t button() const { return I32(4); }  // 1 = the first button (OK or yes)
   int32_t boxId() const { return I32(8); }
@@ -215,7 +215,7 @@ class HookMessageBoxRecord : public HookRecordView {
 class HookCursorRecord : public HookRecordView {
  public:
   using HookRecordView::HookRecordView;
-  static constexpr size_t kSize = 1;
+  static constexpr size_t kBytes = 1;
   uint8_t supplied() const { return U8(0); }
   void set_supplied(uint8_t v) const { SetU8(0, v); }
 };
@@ -224,7 +224,7 @@ class HookCursorRecord : public HookRecordView {
 class HookFlagRecord : public HookRecordView {
  public:
   using HookRecordView::HookRecordView;
-  static constexpr size_t kSize = 4;
+  static constexpr size_t kBytes = 4;
   int32_t flag() const { return I32(0); }
   void set_flag(int32_t v) const { SetI32(0, v); }
 };
@@ -233,7 +233,7 @@ class HookFlagRecord : public HookRecordView {
 class HookStageRecord : public HookRecordView {
  public:
   using HookRecordView::HookRecordView;
-  static constexpr size_t kSize = 8;
+  static constexpr size_t kBytes = 8;
   int32_t stage() const { return I32(0); }
   int32_t value() const { return I32(4); }
 };
@@ -242,7 +242,7 @@ class HookStageRecord : public HookRecordView {
 class HookWidgetRecord : public HookRecordView {
  public:
   using HookRecordView::HookRecordView;
-  static constexpr size_t kSize = 4;
+  static constexpr size_t kBytes = 4;
   int32_t widget() const { return I32(0); }
 };
 
@@ -259,7 +259,7 @@ class HookRowLayoutRecord : public HookListRowRecord {
  public:
   using HookListRowRecord::HookListRowRecord;
   static constexpr size_t kMaxChildren = 8;
-  static constexpr size_t kSize = 24 + 4 * kMaxChildren;
+  static constexpr size_t kBytes = 24 + 4 * kMaxChildren;
   int32_t x() const { return I32(4); }
   int32_t y() const { return I32(8); }
   int32_t width() const { return I32(12); }
@@ -284,7 +284,7 @@ class HookRowPathRecord : public HookListRowRecord {
  public:
   using HookListRowRecord::HookListRowRecord;
   static constexpr size_t kMaxIds = 64;
-  static constexpr size_t kSize = 8 + 4 * kMaxIds;
+  static constexpr size_t kBytes = 8 + 4 * kMaxIds;
   int32_t count() const { return I32(4); }
   int32_t id(size_t i) const { return i < kMaxIds ? I32(8 + 4 * i) : 0; }
   void set_count(int32_t n) const { SetI32(4, n); }
@@ -294,7 +294,7 @@ class HookRowPathRecord : public HookListRowRecord {
 };
 
 inline void HookCellRecord::SetText(const char* source, size_t limit) const {
-  if (limit > kTextSize - 1) limit = kTextSize - 1;
+  if (limit > kTextBytes - 1) limit = kTextBytes - 1;
   const size_t n = source != nullptr ? strnlen(source, limit) : 0;  // never reads past limit
   char* out = text();
   if (n > 0) std::memcpy(out, source, n);
