@@ -60,10 +60,10 @@ EquipRecordBuilder& EquipRecordBuilder::Enhancement(int8_t level) {
 
 EquipRecordBuilder& EquipRecordBuilder::Bless(uint8_t attribute, uint8_t type, uint16_t value) {
   if (m_bless >= 2) return *this;
-  const size_t at = EquipRecordAt::kBless + BlessAttributeAt::kBytes * m_bless;
-  m_block.Put8(at + BlessAttributeAt::kAttribute, attribute);
-  m_block.Put8(at + BlessAttributeAt::kType, type);
-  m_block.Put16(at + BlessAttributeAt::kValue, value);
+  const size_t at = EquipRecordAt::kBless + AttributeEntryAt::kBytes * m_bless;
+  m_block.Put8(at + AttributeEntryAt::kAttribute, attribute);
+  m_block.Put8(at + AttributeEntryAt::kType, type);
+  m_block.Put16(at + AttributeEntryAt::kValue, value);
   m_block.Put8(EquipRecordAt::kBlessCount, ++m_bless);
   return *this;
 }

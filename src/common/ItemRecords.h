@@ -80,7 +80,7 @@ struct ItemTemplateAt {
   static constexpr size_t kSubtype = 573;            // u16
   static constexpr size_t kDecomposable = 583;       // u8 (0 = the stone is not decomposed)
   static constexpr size_t kPreviewBase = 584;        // s32 a card's compose preview base
-  static constexpr size_t kGemAttrs = 592;           // 3 x {s8 id; u8 type; u16 value}
+  static constexpr size_t kGemAttrs = 592;           // 3 attribute entries
   static constexpr size_t kAcceptedPositions = 604;  // 17 x s8 positions a gem goes into
   static constexpr size_t kMemberGrade = 605;        // s8 a group member's grade
   static constexpr size_t kRefineSplit = 765;        // u8 (0 = not split by the refine split)
@@ -105,9 +105,10 @@ struct SocketEntryAt {
   static constexpr size_t kBytes = 28;
 };
 
-// BlessAttribute, 4 bytes.
-struct BlessAttributeAt {
-  static constexpr size_t kAttribute = 0;  // u8
+// A 4-byte attribute entry: a god-bless attribute of an EquipRecord, a card's attribute in
+// its state, a gem's in its template (the id read signed there).
+struct AttributeEntryAt {
+  static constexpr size_t kAttribute = 0;  // u8 attribute id
   static constexpr size_t kType = 1;       // u8
   static constexpr size_t kValue = 2;      // u16
   static constexpr size_t kBytes = 4;
@@ -119,7 +120,7 @@ struct EquipRecordAt {
   static constexpr size_t kQuality = 10;      // u8 (0 = the template's default)
   static constexpr size_t kEnhancement = 56;  // s8
   static constexpr size_t kBlessCount = 65;   // s8 (0..2)
-  static constexpr size_t kBless = 66;        // 2 x BlessAttribute
+  static constexpr size_t kBless = 66;        // 2 attribute entries
   static constexpr size_t kHoleCount = 80;    // u8
   static constexpr size_t kSocketCount = 81;  // s8
   static constexpr size_t kSockets = 82;      // SocketEntry list
@@ -157,7 +158,7 @@ struct ItemStateAt {
   static constexpr size_t kMaterialTimed = 21;        // u8
   static constexpr size_t kMaterialSecondsLeft = 22;  // s32
   static constexpr size_t kCardAttrCount = 22;        // u8
-  static constexpr size_t kCardAttrs = 23;            // 4-byte {s8 id; s8 type; u16 value}
+  static constexpr size_t kCardAttrs = 23;            // attribute entries
   static constexpr size_t kFeeQuality = 24;           // s8 the quality the item tools' fee reads
   static constexpr size_t kRefineLevel = kEquip + EquipRecordAt::kLevel;  // s8, byte 25
   static constexpr size_t kReserves = 43;           // 4 x HpMpReserve of a reservoir
@@ -170,11 +171,11 @@ struct ItemStateAt {
   static constexpr size_t kSockets = kEquip + EquipRecordAt::kSockets;          // byte 98
   static constexpr size_t kEquipTimed = 182;                                    // u8
   static constexpr size_t kEquipSecondsLeft = 183;                              // s32
-  static constexpr size_t kAttrCount = 203;    // u8 the refine attributes' count
-  static constexpr size_t kAttrValues = 204;   // 3 x s32
-  static constexpr size_t kHoleCount = 220;    // s8 a fashion's hole entries
-  static constexpr size_t kHoleEntries = 221;  // HoleRecord list
-  static constexpr size_t kWorkLevel = 239;    // s8 the refine level worked with (0 = unset)
+  static constexpr size_t kRefineAttrCount = 203;  // u8 the refine attributes' count
+  static constexpr size_t kRefineAttrs = 204;      // 3 x s32 their values
+  static constexpr size_t kHoleCount = 220;        // s8 a fashion's hole entries
+  static constexpr size_t kHoleEntries = 221;      // HoleRecord list
+  static constexpr size_t kWorkLevel = 239;        // s8 the refine level worked with (0 = unset)
   static constexpr size_t kBytes = 257;
 };
 static_assert(ItemStateAt::kEquip + EquipRecordAt::kBytes == ItemStateAt::kBytes,
@@ -279,10 +280,10 @@ class ItemStateView {
 inline BlessAttribute EquipRecordView::Bless(int i) const {
   BlessAttribute a;
   if (i < 0 || i > 1) return a;
-  const size_t at = EquipRecordAt::kBless + BlessAttributeAt::kBytes * static_cast<size_t>(i);
-  a.attribute = m_view.U8(at + BlessAttributeAt::kAttribute);
-  a.type = m_view.U8(at + BlessAttributeAt::kType);
-  a.value = m_view.U16(at + BlessAttributeAt::kValue);
+  const size_t at = EquipRecordAt::kBless + AttributeEntryAt::kBytes * static_cast<size_t>(i);
+  a.attribute = m_view.U8(at + AttributeEntryAt::kAttribute);
+  a.type = m_view.U8(at + AttributeEntryAt::kType);
+  a.value = m_view.U16(at + AttributeEntryAt::kValue);
   return a;
 }
 
