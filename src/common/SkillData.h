@@ -45,7 +45,6 @@ class SkillDataRecord {
  public:
   static constexpr int kEntryCount = SkillDataAt::kEntryCount;
   static constexpr size_t kBytes = SkillDataAt::kBytes;
-  static constexpr size_t kSize = kBytes;  // the older name, while the runner still uses it
 
   // A null pointer gives an empty view; test it with Valid() before reading.
   explicit SkillDataRecord(const void* bytes) : m_view(bytes, kBytes) {}
