@@ -14,7 +14,7 @@ namespace gearloom {
 namespace bench {
 
 inline void RunCursorQuery(benchmark::State& state, UIHook query) {
-  uint8_t record[HookCursorRecord::kSize] = {};
+  uint8_t record[HookCursorRecord::kBytes] = {};
   long allocations = 0;
   for (auto _ : state) {
     const long before = HeapAllocations();

@@ -63,7 +63,7 @@ BesetBench& Bench() {
 
 void BM_BesetCellDraw(benchmark::State& state) {
   BesetBench& b = Bench();
-  uint8_t record[HookDrawRecord::kSize] = {};
+  uint8_t record[HookDrawRecord::kBytes] = {};
   const int32_t cell = static_cast<int32_t>(state.range(0));
   record[16] = 7;
   std::memcpy(record + 20, &cell, 4);

@@ -88,7 +88,7 @@ void BM_ComposeCellDraw(benchmark::State& state) {
   b.m->phase = 0;
   b.m->previewType = type < 0 ? compose::kPreviewIdentical : type;
   const int32_t container = kContainerWorkGrid, cell = type < 0 ? 0 : compose::kResultCell;
-  uint8_t record[HookDrawRecord::kSize] = {};
+  uint8_t record[HookDrawRecord::kBytes] = {};
   std::memcpy(record + 8, "\x20\0\0\0\x20\0\0\0", 8);  // 32 x 32
   std::memcpy(record + 16, &container, 4);
   std::memcpy(record + 20, &cell, 4);

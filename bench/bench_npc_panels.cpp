@@ -46,7 +46,7 @@ PanelsBench& Bench() {
 void BM_SplitCellDraw(benchmark::State& state) {
   PanelsBench& b = Bench();
   const int32_t container = static_cast<int32_t>(state.range(0)), cell = 0;
-  uint8_t record[HookDrawRecord::kSize] = {};
+  uint8_t record[HookDrawRecord::kBytes] = {};
   std::memcpy(record + 8, "\x20\0\0\0\x20\0\0\0", 8);  // 32 x 32
   std::memcpy(record + 16, &container, 4);
   std::memcpy(record + 20, &cell, 4);
@@ -64,7 +64,7 @@ BENCHMARK(BM_SplitCellDraw)->Arg(1515)->Arg(1516)->ArgName("container");
 // The decompose panel answering the host's cell-state query on its grid.
 void BM_DecomposeCellState(benchmark::State& state) {
   Bench();
-  uint8_t record[HookCellRecord::kStateSize] = {};
+  uint8_t record[HookCellRecord::kStateBytes] = {};
   const int32_t container = kContainerWorkGrid, cell = 4;
   std::memcpy(record, &container, 4);
   std::memcpy(record + 4, &cell, 4);

@@ -66,7 +66,7 @@ SplitBench& Bench() {
 
 void BM_StoneSplitCellDraw(benchmark::State& state) {
   SplitBench& b = Bench();
-  uint8_t record[HookDrawRecord::kSize] = {};
+  uint8_t record[HookDrawRecord::kBytes] = {};
   const int32_t cell = static_cast<int32_t>(state.range(0));
   const int32_t size = 32, container = 7;
   std::memcpy(record + 8, &size, 4);

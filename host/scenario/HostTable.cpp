@@ -603,7 +603,7 @@ struct ScenarioLua {
     if (!lua_istable(L, 2) && lua_type(L, 2) != LUA_TSTRING)
       return luaL_argerror(L, 2, "a row table or its bytes");
     std::vector<uint8_t> bytes = RowOf(L, 2).Bytes();
-    if (bytes.size() < SkillDataRecord::kSize) bytes.resize(SkillDataRecord::kSize, 0);
+    if (bytes.size() < SkillDataRecord::kBytes) bytes.resize(SkillDataRecord::kBytes, 0);
     s->host.skillData.records[id] = std::move(bytes);
     return 0;
   }
