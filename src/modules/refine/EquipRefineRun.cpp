@@ -567,17 +567,19 @@ void CEquipRefine::ReportRefinedEquipment() {
 void CEquipRefine::FireDialogUpdate(int ready, const uint8_t* state) {
   IQuorel* ui = g_shared.quorel;
   if (ui == nullptr) return;
-  // Three attribute values against their limits: 204 + 4k, counted by the byte at 203.
+  // Three attribute values against their limits, as many set as the count says.
   static constexpr int kLimits[3] = {8, 12, 16};
   const ItemStateView view(state);
   const ByteView& bytes = view.Bytes();
   char texts[3][260];
   for (int k = 0; k < 3; ++k) {
-    const int32_t value = k < bytes.U8(203) ? bytes.S32(204 + 4 * static_cast<size_t>(k)) : 0;
+    const int32_t value = k < bytes.U8(ItemStateAt::kRefineAttrCount)
+                              ? bytes.S32(ItemStateAt::kRefineAttrs + 4 * static_cast<size_t>(k))
+                              : 0;
     std::snprintf(texts[k], sizeof texts[k], "%d/%d", value, kLimits[k]);
   }
   int level = CurrentRefineLevel();
-  if (level == 0) level = bytes.S8(25);
+  if (level == 0) level = bytes.S8(ItemStateAt::kRefineLevel);
   ui->FireUIEvent(refine::kEventUpdateDialog, "%d, '%s', '%s', '%s', %d", ready, texts[0], texts[1],
                   texts[2], level);
 }
