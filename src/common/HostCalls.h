@@ -2,6 +2,7 @@
 // gives null.
 #pragma once
 
+#include "gearloom/host/core.h"
 #include "gearloom/host/hosts.h"
 #include "gearloom/host/items.h"
 #include "gearloom/host/tables.h"
@@ -31,6 +32,10 @@ inline IItemContainer* ContainerOf(ITessen* tessen, int containerId) {
   return tessen != nullptr ? tessen->GetContainer(containerId) : nullptr;
 }
 
+inline const char* AttrNameOf(ITessen* tessen, int id) {
+  return tessen != nullptr ? tessen->GetAttrName(id) : nullptr;
+}
+
 inline IItemObject* ItemAt(ITessen* tessen, int containerId, int cell) {
   return tessen != nullptr ? tessen->GetItemAt(containerId, cell) : nullptr;
 }
@@ -40,6 +45,16 @@ inline IItemObject* ItemIn(IItemContainer* container, int cell) {
 }
 
 inline IItem* ViewOf(IItemObject* item) { return item != nullptr ? item->GetView() : nullptr; }
+
+// The item a display copy's view shows (GetSourceItem), or null.
+inline IItem* SourceViewOf(IItem* view) {
+  return view != nullptr ? view->GetSourceItem() : nullptr;
+}
+
+// The object behind a view (GetItemObject), or null.
+inline IItemObject* ObjectOf(IItem* view) {
+  return view != nullptr ? view->GetItemObject() : nullptr;
+}
 
 inline const uint8_t* EquipRecordOf(IItem* view) {
   return view != nullptr ? view->GetEquipRecord() : nullptr;
@@ -60,6 +75,12 @@ inline IItemObject* ContainerItem(IVarrow* varrow, int containerId, int cell) {
 
 inline IActor* LocalPlayerOf(CActorHost* actors) {
   return actors != nullptr ? actors->GetLocalPlayer() : nullptr;
+}
+
+// The module registered under a name, as the interface it is asked for, or null.
+template <class Interface>
+Interface* FindModuleAs(IModuleManager* manager, const char* name) {
+  return manager != nullptr ? dynamic_cast<Interface*>(manager->FindModule(name)) : nullptr;
 }
 
 // The local player's state component, or null.
