@@ -36,6 +36,10 @@ inline const char* AttrNameOf(ITessen* tessen, int id) {
   return tessen != nullptr ? tessen->GetAttrName(id) : nullptr;
 }
 
+inline const char* ItemNameOf(ITessen* tessen, int32_t templateId) {
+  return tessen != nullptr ? tessen->GetItemName(templateId) : nullptr;
+}
+
 inline IItemObject* ItemAt(ITessen* tessen, int containerId, int cell) {
   return tessen != nullptr ? tessen->GetItemAt(containerId, cell) : nullptr;
 }
