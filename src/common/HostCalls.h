@@ -81,6 +81,12 @@ inline IActor* LocalPlayerOf(CActorHost* actors) {
   return actors != nullptr ? actors->GetLocalPlayer() : nullptr;
 }
 
+// A line of text on the client's log channel (kLogChannel of ModuleStartup.h).
+inline void LogText(IKernel* kernel, const char* channel, const char* text) {
+  ILogger* log = kernel != nullptr ? kernel->GetLogger() : nullptr;
+  if (log != nullptr) log->Log(channel, "%s", text);
+}
+
 // The module registered under a name, as the interface it is asked for, or null.
 template <class Interface>
 Interface* FindModuleAs(IModuleManager* manager, const char* name) {

@@ -37,35 +37,7 @@ constexpr size_t kAttrBytes = 4;
 // The count byte can say up to 255; only the attributes inside the 257 bytes are read.
 constexpr int kAttrsInState = static_cast<int>((257 - kStateAttrs) / kAttrBytes);
 
-int AttrCount(const uint8_t* state) {
-  const int n = state[kStateAttrCount];
-  return n < kAttrsInState ? n : kAttrsInState;
-}
-
-const uint8_t* Attr(const uint8_t* state, int k) { return state + kStateAttrs + kAttrBytes * k; }
-
-// Every attribute of x is found in y, where the first attribute of y with its id has the same
-// type and value.
-bool AttrsFoundIn(const uint8_t* x, const uint8_t* y) {
-  const int nx = AttrCount(x), ny = AttrCount(y);
-  for (int i = 0; i < nx; ++i) {
-    const uint8_t* a = Attr(x, i);
-    int k = 0;
-    while (k < ny && Attr(y, k)[0] != a[0]) ++k;
-    if (k == ny || std::memcmp(Attr(y, k) + 1, a + 1, kAttrBytes - 1) != 0) return false;
-  }
-  return true;
-}
-
 }  // namespace
-
-bool CardsIdentical(const uint8_t* const states[kCardCells]) {
-  for (int c = 1; c < kCardCells; ++c)
-    if (!AttrsFoundIn(states[0], states[c])) return false;
-  for (int c = 1; c < kCardCells; ++c)
-    if (!AttrsFoundIn(states[c], states[0])) return false;
-  return true;
-}
 
 }  // namespace compose
 
@@ -378,8 +350,7 @@ void CEquipCardCompose::OpenPanel(uint8_t newMode) {
 
 IItemContainer* CEquipCardCompose::GetWorkGrid() {
   if (IVarrow* varrow = Varrow()) return varrow->GetContainer(kContainerWorkGrid, 0);
-  ILogger* log = GetKernel() != nullptr ? GetKernel()->GetLogger() : nullptr;
-  if (log != nullptr) log->Log(kLogChannel, "%s", kNoItemSystem);
+  LogText(GetKernel(), kLogChannel, kNoItemSystem);
   return nullptr;
 }
 
@@ -569,5 +540,41 @@ void CEquipCardCompose::WriteResultTooltip(void* record) {
       return;
   }
 }
+
+namespace compose {
+
+namespace {
+
+int AttrCount(const uint8_t* state) {
+  const int n = state[kStateAttrCount];
+  return n < kAttrsInState ? n : kAttrsInState;
+}
+
+const uint8_t* Attr(const uint8_t* state, int k) { return state + kStateAttrs + kAttrBytes * k; }
+
+// Every attribute of x is found in y, where the first attribute of y with its id has the same
+// type and value.
+bool AttrsFoundIn(const uint8_t* x, const uint8_t* y) {
+  const int nx = AttrCount(x), ny = AttrCount(y);
+  for (int i = 0; i < nx; ++i) {
+    const uint8_t* a = Attr(x, i);
+    int k = 0;
+    while (k < ny && Attr(y, k)[0] != a[0]) ++k;
+    if (k == ny || std::memcmp(Attr(y, k) + 1, a + 1, kAttrBytes - 1) != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CardsIdentical(const uint8_t* const states[kCardCells]) {
+  for (int c = 1; c < kCardCells; ++c)
+    if (!AttrsFoundIn(states[0], states[c])) return false;
+  for (int c = 1; c < kCardCells; ++c)
+    if (!AttrsFoundIn(states[c], states[0])) return false;
+  return true;
+}
+
+}  // namespace compose
 
 }  // namespace gearloom

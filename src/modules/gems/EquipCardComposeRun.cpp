@@ -310,8 +310,7 @@ void CEquipCardCompose::SendComposeRequest() {
     IItem* view = card->GetView();
     if (view == nullptr) {
       // The card's place in the bag is not known: nothing goes out and the run waits.
-      ILogger* log = GetKernel() != nullptr ? GetKernel()->GetLogger() : nullptr;
-      if (log != nullptr) log->Log(kLogChannel, "%s", kNoCardView);
+      LogText(GetKernel(), kLogChannel, kNoCardView);
       return;
     }
     const ByteView refs = payload.View();

@@ -101,10 +101,7 @@ IItemObject* PlacedStone(IItemContainer* grid) {
   return TemplateLevel(stone) >= kMinStoneLevel ? stone : nullptr;
 }
 
-void Log(IKernel* kernel, const char* text) {
-  ILogger* log = kernel != nullptr ? kernel->GetLogger() : nullptr;
-  if (log != nullptr) log->Log(kLogChannel, "%s", text);
-}
+void Log(IKernel* kernel, const char* text) { LogText(kernel, kLogChannel, text); }
 
 }  // namespace
 

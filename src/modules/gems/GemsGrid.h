@@ -10,8 +10,7 @@ namespace gearloom {
 namespace gems {
 
 inline IItemContainer* WorkGrid(ITessen* tessen) {
-  IVarrow* varrow = VarrowOf(tessen);
-  return varrow != nullptr ? varrow->GetContainer(kContainerWorkGrid, 0) : nullptr;
+  return ContainerOf(VarrowOf(tessen), kContainerWorkGrid);
 }
 
 inline IItemObject* WorkGridItem(ITessen* tessen, int cell) {
