@@ -156,7 +156,11 @@ const EventMapEntry<CEquipCardCompose> CEquipCardCompose::kEventMap[] = {
     {},
 };
 
-CEquipCardCompose::CEquipCardCompose() = default;
+// The images are each module's own, as its members were: a module made starts with none.
+CEquipCardCompose::CEquipCardCompose() {
+  g_shared.imageMixed = g_shared.imageInvalid = nullptr;
+  for (IImage*& image : g_shared.animationImages) image = nullptr;
+}
 CEquipCardCompose::~CEquipCardCompose() = default;
 
 // ---------------------------------------------------------------------------------------------

@@ -120,6 +120,9 @@ const EventMapEntry<CStoneSplit> CStoneSplit::kEventMap[] = {
     {},
 };
 
+// The frame image is each module's own: a module made starts without one.
+CStoneSplit::CStoneSplit() { g_shared.frameImage = nullptr; }
+
 // ---------------------------------------------------------------------------------------------
 // Start-up, shut-down and events
 

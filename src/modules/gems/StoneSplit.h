@@ -78,6 +78,8 @@ class CStoneSplit final : public TModule<CStoneSplit, IStoneSplit> {
  public:
   static const EventMapEntry<CStoneSplit> kEventMap[];
 
+  CStoneSplit();
+
   // IStoneSplit
   bool IsOpen() override { return m_dialog.open; }
 
