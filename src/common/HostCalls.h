@@ -6,6 +6,7 @@
 #include "gearloom/host/hosts.h"
 #include "gearloom/host/items.h"
 #include "gearloom/host/tables.h"
+#include "gearloom/host/ui.h"
 
 namespace gearloom {
 
@@ -50,7 +51,7 @@ inline IItemObject* ItemIn(IItemContainer* container, int cell) {
 
 inline IItem* ViewOf(IItemObject* item) { return item != nullptr ? item->GetView() : nullptr; }
 
-// The item a display copy's view shows (GetSourceItem), or null.
+// The source item a display copy's view shows (GetSourceItem), or null.
 inline IItem* SourceViewOf(IItem* view) {
   return view != nullptr ? view->GetSourceItem() : nullptr;
 }
@@ -58,6 +59,12 @@ inline IItem* SourceViewOf(IItem* view) {
 // The object behind a view (GetItemObject), or null.
 inline IItemObject* ObjectOf(IItem* view) {
   return view != nullptr ? view->GetItemObject() : nullptr;
+}
+
+// The view of the item a display copy shows (its view's source item), or null.
+inline IItem* SourceViewOf(IItemObject* copy) {
+  IItem* view = ViewOf(copy);
+  return view != nullptr ? view->GetSourceItem() : nullptr;
 }
 
 inline const uint8_t* EquipRecordOf(IItem* view) {
@@ -97,6 +104,12 @@ Interface* FindModuleAs(IModuleManager* manager, const char* name) {
 inline IStateComponent* LocalPlayerStates(CActorHost* actors) {
   IActor* player = LocalPlayerOf(actors);
   return player != nullptr ? player->GetStateComponent() : nullptr;
+}
+
+// FireUIEvent (id, format, args...); the format is always the caller's own constant.
+template <class... Args>
+inline void FireUIEvent(IQuorel* quorel, int id, const char* format, Args... args) {
+  if (quorel != nullptr) quorel->FireUIEvent(id, format, args...);
 }
 
 }  // namespace gearloom

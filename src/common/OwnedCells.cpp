@@ -1,42 +1,11 @@
 #include "common/OwnedCells.h"
-#include "common/HostCalls.h"
 
-#include "common/HostNames.h"
+#include "common/HostCalls.h"
 #include "common/ItemRecords.h"
 #include "common/UIHooks.h"
 
 namespace gearloom {
 namespace owned {
-
-void StartDialog(IModule& module, IKernel* kernel, DialogHosts* h, const DialogStartup& d) {
-  const HostLookup hosts[] = {
-      HostLookup::Plain(hostname::kQuorel, &h->quorel),
-      HostLookup::Plain(hostname::kBrevanSoltra, &h->actors),
-      HostLookup::Plain(hostname::kTessen, &h->tessen),
-      HostLookup::Plain(hostname::kVarrow, &h->varrow),
-      HostLookup::Plain(hostname::kOblen, &h->oblen),
-      HostLookup::Plain(hostname::kCadrix, &h->cadrix),
-      HostLookup::Plain(hostname::kLumeth, &h->lumeth),
-      HostLookup::Plain(hostname::kParvet, &h->parvet),
-  };
-  const HookRegistration hooks[] = {
-      {kHookCellTooltip, d.tooltip, d.grid},       {kHookCellDraw, d.draw, d.grid},
-      {kHookCellStateQuery, d.stateQuery, d.grid}, {kHookCellUse, d.use, d.grid},
-      {kHookCellUse, d.use, kContainerBag},
-  };
-  const ScriptFunction functions[] = {d.open, d.close};
-  StartModule(module, kernel,
-              ModuleStartup(d.sourcePath, HostCheck::kNone)
-                  .Hosts(hosts)
-                  .Quorel(&h->quorel)
-                  .Hooks(hooks)
-                  .Functions(functions));
-}
-
-void StopDialog(IModule& module, const DialogHosts& hosts, EffectPlayer* effect) {
-  StopModule(module, ModuleStartup("", HostCheck::kNone).Quorel(&hosts.quorel));
-  if (hosts.lumeth != nullptr) effect->Stop(hosts.lumeth);
-}
 
 void OwnedCell::Clear() {
   if (item != nullptr) item->Release();
@@ -57,13 +26,12 @@ bool OwnedCell::Fill(ITessen* tessen, IItemObject* bagItem, int bagCell) {
 IEquipItem* AsEquipment(IItem* view) { return dynamic_cast<IEquipItem*>(view); }
 
 IItem* SourceEquipView(IItemObject* copy) {
-  IItem* v = copy != nullptr ? copy->GetView() : nullptr;
-  IItem* source = v != nullptr ? v->GetSourceItem() : nullptr;
+  IItem* source = SourceViewOf(copy);
   return AsEquipment(source) != nullptr ? source : nullptr;
 }
 
 void PutCopyRef(RequestPayload& payload, size_t offset, IItemObject* copy) {
-  IItem* v = copy != nullptr ? copy->GetView() : nullptr;
+  IItem* v = ViewOf(copy);
   if (v == nullptr) {
     payload.Put32(offset, 0);
     return;
@@ -73,51 +41,51 @@ void PutCopyRef(RequestPayload& payload, size_t offset, IItemObject* copy) {
 }
 
 void CopyTooltip(IItemObject* copy, const HookCellRecord& record) {
-  IItem* v = copy != nullptr ? copy->GetView() : nullptr;
+  IItem* v = ViewOf(copy);
   if (v != nullptr) AnswerTooltip(record.data(), v->GetTooltip(record.data(), 0, 0));
 }
 
 bool DrawCopy(IItemObject* copy, void* record) {
-  IItem* v = copy != nullptr ? copy->GetView() : nullptr;
+  IItem* v = ViewOf(copy);
   if (v == nullptr) return false;
   v->DrawItem(record, 0, 0, 0, 0, 0, 0, 0);
   return true;
 }
 
-IItemObject* TakeableBagEquipment(const DialogHosts& h, int bagCell, bool* refused) {
+IItemObject* TakeableBagEquipment(ITessen* tessen, IOblen* oblen, int bagCell, bool* refused) {
   *refused = false;
-  IItemObject* item = h.tessen != nullptr ? h.tessen->GetItemAt(kContainerBag, bagCell) : nullptr;
+  IItemObject* item = ItemAt(tessen, kContainerBag, bagCell);
   if (item == nullptr) return nullptr;
   int message = 0;
   if (item->GetKind() != kKindEquipment)
     message = kMsgNotEquipment;
-  else if (h.tessen->IsBusy(item))
+  else if (tessen->IsBusy(item))
     message = kMsgBusy;
   if (message == 0) return item;
-  ShowMessage(h.oblen, message);
+  ShowMessage(oblen, message);
   *refused = true;
   return nullptr;
 }
 
 bool EffectPlayer::Play(ILumeth* lumeth) {
-  if (m_pEffect != nullptr) m_pEffect->Release();
-  m_pEffect = lumeth->CreateEffect(kSuccessEffectFile, 0, -1, 0.0, 0, 80);
-  IEffectFunc* playable = dynamic_cast<IEffectFunc*>(m_pEffect);
+  if (m_effect != nullptr) m_effect->Release();
+  m_effect = lumeth->CreateEffect(kSuccessEffectFile, 0, -1, 0.0, 0, 80);
+  IEffectFunc* playable = dynamic_cast<IEffectFunc*>(m_effect);
   if (playable != nullptr) playable->Prepare();
   // The playing handle belongs to the effect just released: it stops either way.
-  if (m_nHandle != -1) lumeth->StopEffect(m_nHandle);
-  m_nHandle = playable != nullptr ? lumeth->PlayEffect(m_pEffect, 0, 0, 0) : -1;
+  if (m_handle != -1) lumeth->StopEffect(m_handle);
+  m_handle = playable != nullptr ? lumeth->PlayEffect(m_effect, 0, 0, 0) : -1;
   return playable != nullptr;
 }
 
 void EffectPlayer::MoveToCentre(ILumeth* lumeth, const HookDrawRecord& cell) const {
-  if (lumeth == nullptr || m_nHandle == -1) return;
-  lumeth->MoveEffect(m_nHandle, cell.x() + cell.width() / 2, cell.y() + cell.height() / 2);
+  if (lumeth == nullptr || m_handle == -1) return;
+  lumeth->MoveEffect(m_handle, cell.x() + cell.width() / 2, cell.y() + cell.height() / 2);
 }
 
 void EffectPlayer::Stop(ILumeth* lumeth) {
-  lumeth->StopEffect(m_nHandle);
-  m_nHandle = -1;
+  lumeth->StopEffect(m_handle);
+  m_handle = -1;
 }
 
 bool ShowChoice(IParvet* parvet, const ChoiceTexts& texts, int dialogId) {

@@ -1,10 +1,11 @@
-// What the attribute-transfer and god-bless dialogs do alike: the hosts they look up, the
-// display copies they own and draw themselves, the bag-item checks, the success effect and
-// the round trip of a two-option choice dialog.
+// What the dialogs that own their cells' items do alike: the display copies they own and
+// draw themselves, the bag-item checks, the success effect and the round trip of a
+// two-option choice dialog.
 #pragma once
 
 #include <cstdint>
 
+#include "common/HostCalls.h"
 #include "common/ItemRecords.h"
 #include "common/ModuleStartup.h"
 #include "common/Requests.h"
@@ -20,45 +21,13 @@ namespace owned {
 inline constexpr int kMsgNotEquipment = 54136;
 inline constexpr int kMsgBusy = 20158;
 
-// The hosts both dialogs keep, in the order they are looked up.
-struct DialogHosts {
-  IQuorel* quorel = nullptr;
-  IBrevanSoltra* actors = nullptr;  // kept, not used further
-  ITessen* tessen = nullptr;
-  IVarrow* varrow = nullptr;
-  IOblen* oblen = nullptr;
-  ICadrix* cadrix = nullptr;
-  ILumeth* lumeth = nullptr;
-  IParvet* parvet = nullptr;
-};
-
-// The dialog's own part of ModuleStart: its grid, its callbacks and its two script functions.
-struct DialogStartup {
-  const char* sourcePath;
-  int grid;
-  UIHook tooltip;
-  UIHook draw;
-  UIHook stateQuery;
-  UIHook use;
-  ScriptFunction open;
-  ScriptFunction close;
-};
-
-// Looks every host up (unchecked), then registers tooltip, draw, state query and use on the
-// grid, use again on the bag, and the two script functions, when "Quorel" was found.
-void StartDialog(IModule& module, IKernel* kernel, DialogHosts* hosts, const DialogStartup& d);
-
-class EffectPlayer;
-// UnregisterUIHooks (id) when "Quorel" is known; stops the effect when "Lumeth" is known.
-void StopDialog(IModule& module, const DialogHosts& hosts, EffectPlayer* effect);
-
 // A display copy the dialog owns, with the bag cell it was made from (-1: none).
 struct OwnedCell {
   IItemObject* item = nullptr;
   int32_t sourceCell = -1;
 
   bool filled() const { return item != nullptr; }
-  IItem* view() const { return item != nullptr ? item->GetView() : nullptr; }
+  IItem* view() const { return ViewOf(item); }
   // Releases the copy; the cell and its source are empty afterwards.
   void Clear();
   // Makes a display copy of the bag item in bagCell (CreateItem (0, its template id)) and
@@ -81,7 +50,7 @@ bool DrawCopy(IItemObject* copy, void* record);
 
 // The bag item in bagCell when it is equipment that is not busy. A refused item shows its
 // message and sets *refused; an empty cell (or no "Tessen") gives null without a message.
-IItemObject* TakeableBagEquipment(const DialogHosts& hosts, int bagCell, bool* refused);
+IItemObject* TakeableBagEquipment(ITessen* tessen, IOblen* oblen, int bagCell, bool* refused);
 
 // The effect file both dialogs play, a plain text.
 inline constexpr char kSuccessEffectFile[] = "KV60_31103.eff";
@@ -96,11 +65,11 @@ class EffectPlayer {
   void MoveToCentre(ILumeth* lumeth, const HookDrawRecord& cell) const;
   // StopEffect (handle), also for -1, and the handle becomes -1; the effect is kept.
   void Stop(ILumeth* lumeth);
-  int32_t handle() const { return m_nHandle; }
+  int32_t handle() const { return m_handle; }
 
  private:
-  IEffect* m_pEffect = nullptr;
-  int32_t m_nHandle = -1;
+  IEffect* m_effect = nullptr;
+  int32_t m_handle = -1;
 };
 
 // The three texts of a two-option choice dialog.

@@ -115,7 +115,7 @@ class AttrMerge : public ::testing::Test {
     Equip(9, kNew, newQuality);
     ASSERT_EQ(UseInBag(4), 1);
     ASSERT_EQ(UseInBag(9), 1);
-    ASSERT_TRUE(merge().cells[0].filled() && merge().cells[1].filled());
+    ASSERT_TRUE(merge().Cell(0).filled() && merge().Cell(1).filled());
   }
   // The bytes of the last request to a service.
   Bytes LastRequest(int service) const {
@@ -185,7 +185,7 @@ TEST_F(AttrMerge, Table84IsSearchedInRowOrderOldColumnFirst) {
     Open();
     host.oblen.formatted.clear();
     EXPECT_EQ(UseInBag(20), 1);
-    for (int k = 0; k < 2; ++k) EXPECT_EQ(merge().cells[k].filled(), k == c.cell) << k;
+    for (int k = 0; k < 2; ++k) EXPECT_EQ(merge().Cell(k).filled(), k == c.cell) << k;
     EXPECT_EQ(FreeTexts(),
               c.cell == -1 ? std::vector<std::string>{kWrongItem} : std::vector<std::string>{});
   }
@@ -197,7 +197,7 @@ TEST_F(AttrMerge, BagItemsTheDialogRefuses) {
   EXPECT_EQ(UseInBag(1), 1);  // taken while open, even when refused
   EXPECT_EQ(UseInBag(2), 1);
   EXPECT_EQ(host.oblen.messages, (std::vector<int>{54136, 20158}));
-  EXPECT_FALSE(merge().cells[0].filled() || merge().cells[1].filled());
+  EXPECT_FALSE(merge().Cell(0).filled() || merge().Cell(1).filled());
   EXPECT_TRUE(host.tessen.created.empty());
 
   Close();
@@ -215,12 +215,12 @@ TEST_F(AttrMerge, ADropMustHitTheCellTheItemSortsInto) {
   } cases[] = {{0, false}, {2, false}, {1, true}};
   for (const Case& c : cases) {
     EXPECT_EQ(Drop(4, c.target), 1);
-    EXPECT_EQ(merge().cells[1].filled(), c.placed) << c.target;
+    EXPECT_EQ(merge().Cell(1).filled(), c.placed) << c.target;
   }
   EXPECT_TRUE(host.oblen.formatted.empty());
   // The copy remembers the bag cell it was made from.
-  EXPECT_EQ(merge().cells[1].sourceCell, 4);
-  EXPECT_EQ(merge().cells[1].view()->GetCell(), 4);
+  EXPECT_EQ(merge().Cell(1).sourceCell, 4);
+  EXPECT_EQ(merge().Cell(1).view()->GetCell(), 4);
 }
 
 TEST_F(AttrMerge, APlacementThatBreaksThePairOrTheQualityRuleEmptiesItsCell) {
@@ -242,8 +242,8 @@ TEST_F(AttrMerge, APlacementThatBreaksThePairOrTheQualityRuleEmptiesItsCell) {
     UseInBag(4);
     const size_t previews = RequestCount(attrmerge::kPreviewService);
     UseInBag(9);
-    EXPECT_TRUE(merge().cells[1].filled());  // the other cell keeps its item
-    EXPECT_EQ(merge().cells[0].filled(), c.text.empty());
+    EXPECT_TRUE(merge().Cell(1).filled());  // the other cell keeps its item
+    EXPECT_EQ(merge().Cell(0).filled(), c.text.empty());
     EXPECT_EQ(FreeTexts(),
               c.text.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.text});
     EXPECT_EQ(RequestCount(attrmerge::kPreviewService), previews + (c.text.empty() ? 1 : 0));
@@ -325,7 +325,7 @@ TEST_F(AttrMerge, TheNeedDecidesBetweenTheQuestionAndTheChoiceDialog) {
               "\xCA\xB9\xD3\xC3/C20\xCE\xB4\xB0\xF3\xB6\xA8/C00\xB5\xC4\xD7\xB0\xB1\xB8\xC6\xB7"
               "\xD6\xCA\xBE\xED\xD6\xE1");
     EXPECT_EQ(d.dialogId, -1);
-    EXPECT_EQ(merge().preferBound, 1);
+    EXPECT_EQ(merge().PreferBound(), 1);
     // The scrolls are looked for with that need when the player chooses.
     host.tessen.scrollSearches.clear();
     Event(ChoiceSelected, -1, 2);
@@ -363,9 +363,8 @@ TEST_F(AttrMerge, ChoiceSelectedTriesTheScrollsAndPostsWhetherTheyWereFound) {
 }
 
 TEST_F(AttrMerge, TheTransferCarriesTheScrollsTheItemHostPicked) {
+  host.tessen.copyUnits = 1;  // the copies' count goes into the references
   PlacePair(2, 0);
-  merge().cells[0].item->SetProp(kPropStackCount, 1);
-  merge().cells[1].item->SetProp(kPropStackCount, 1);
   host.tessen.scrollsFound = true;
   host.tessen.scrollEntries = {0x11111111, 0x22222222, 0x33333333};
   EXPECT_EQ(Event(ChoiceConfirmed, -1, 1), 1);
@@ -409,12 +408,12 @@ TEST_F(AttrMerge, TheConfirmationAnswerSendsATransferWithoutScrolls) {
 TEST_F(AttrMerge, TransferReplies) {
   PlacePair(2, 0);
   Preview(Bytes(257, 0x5A));
-  ASSERT_TRUE(merge().cells[2].filled());
+  ASSERT_TRUE(merge().Cell(2).filled());
 
   // A failure shows its result and keeps the cells.
   EXPECT_EQ(Reply(standin::ReplyBuilder(attrmerge::kOpTransfer, 20555)), 1);
   EXPECT_EQ(host.oblen.messages, std::vector<int>{20555});
-  EXPECT_TRUE(merge().cells[0].filled() && merge().cells[1].filled());
+  EXPECT_TRUE(merge().Cell(0).filled() && merge().Cell(1).filled());
   EXPECT_TRUE(host.lumeth.calls.empty());
 
   // Success: the effect plays, the equipment cells empty, the preview stays.
@@ -431,8 +430,8 @@ TEST_F(AttrMerge, TransferReplies) {
   EXPECT_EQ(call.e, 80);
   EXPECT_EQ(host.lumeth.effects[0]->prepared, 1);
   ASSERT_EQ(host.lumeth.playing.size(), 1u);
-  EXPECT_FALSE(merge().cells[0].filled() || merge().cells[1].filled());
-  EXPECT_TRUE(merge().cells[2].filled());
+  EXPECT_FALSE(merge().Cell(0).filled() || merge().Cell(1).filled());
+  EXPECT_TRUE(merge().Cell(2).filled());
   EXPECT_EQ(Texts(446), std::vector<std::string>{"0"});
   EXPECT_EQ(Texts(447), std::vector<std::string>{"''"});
 
@@ -473,7 +472,7 @@ TEST_F(AttrMerge, PreviewReplies) {
   Bytes state(257, 0);
   state[15] = 1;
   Preview(state);
-  auto* first = static_cast<standin::ItemObject*>(merge().cells[2].item);
+  auto* first = static_cast<standin::ItemObject*>(merge().Cell(2).item);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->kind, kKindEquipment);
   EXPECT_EQ(first->templateId, kNew);
@@ -482,7 +481,7 @@ TEST_F(AttrMerge, PreviewReplies) {
   // A second preview releases the first.
   Preview(state);
   EXPECT_EQ(first->releases, 1);
-  EXPECT_NE(merge().cells[2].item, first);
+  EXPECT_NE(merge().Cell(2).item, first);
 }
 
 TEST_F(AttrMerge, AFailedPreviewShowsItsResultAndBuildsNothing) {
@@ -490,36 +489,36 @@ TEST_F(AttrMerge, AFailedPreviewShowsItsResultAndBuildsNothing) {
   const size_t made = host.tessen.created.size();
   EXPECT_EQ(Reply(standin::ReplyBuilder(attrmerge::kOpPreview, 20300)), 0);
   EXPECT_EQ(host.oblen.messages, std::vector<int>{20300});
-  EXPECT_FALSE(merge().cells[2].filled());
+  EXPECT_FALSE(merge().Cell(2).filled());
   EXPECT_EQ(host.tessen.created.size(), made);
 }
 
 TEST_F(AttrMerge, DraggingOutKeepsThePreviewUsingACellDropsIt) {
   PlacePair(2, 0);
   Preview();
-  auto* copy = static_cast<standin::ItemObject*>(merge().cells[0].item);
+  auto* copy = static_cast<standin::ItemObject*>(merge().Cell(0).item);
   EXPECT_EQ(host.core.manager.Deliver(ItemMoved.event, ItemMoved.sub, attrmerge::kGrid, 0, 0, 0),
             0);
   EXPECT_EQ(copy->releases, 1);
-  EXPECT_FALSE(merge().cells[0].filled());
-  EXPECT_EQ(merge().cells[0].sourceCell, -1);
-  EXPECT_TRUE(merge().cells[2].filled());
+  EXPECT_FALSE(merge().Cell(0).filled());
+  EXPECT_EQ(merge().Cell(0).sourceCell, -1);
+  EXPECT_TRUE(merge().Cell(2).filled());
   EXPECT_EQ(Texts(440).back(), "'', '', '', ''");
 
   UseInBag(9);
   Preview();
   EXPECT_EQ(host.quorel.PlayCellUse(attrmerge::kGrid, 0), 0);
-  EXPECT_FALSE(merge().cells[0].filled() || merge().cells[2].filled());
-  EXPECT_TRUE(merge().cells[1].filled());
+  EXPECT_FALSE(merge().Cell(0).filled() || merge().Cell(2).filled());
+  EXPECT_TRUE(merge().Cell(1).filled());
 
   Close();
-  EXPECT_FALSE(merge().cells[1].filled());
-  EXPECT_EQ(merge().cells[1].sourceCell, -1);
+  EXPECT_FALSE(merge().Cell(1).filled());
+  EXPECT_EQ(merge().Cell(1).sourceCell, -1);
 }
 
 TEST_F(AttrMerge, CellHooks) {
   PlacePair(2, 0);
-  static_cast<standin::ItemObject*>(merge().cells[1].item)->traits.tooltip = "old one";
+  host.tessen.created[0]->traits.tooltip = "old one";  // the copy of bag cell 4
   std::string text;
   EXPECT_EQ(host.quorel.PlayTooltip(attrmerge::kGrid, 1, &text), 1);
   EXPECT_EQ(text, "old one");

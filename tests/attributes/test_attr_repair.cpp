@@ -285,11 +285,15 @@ TEST_F(AttrRepairTest, TheStampIsTakenBeforeTheLaterChecks) {
   standin::SendEvent(again, ModuleStart.event, ModuleStart.sub);  // looks the hosts up anew
   host.clock.now = 50000;
   ASSERT_EQ(Lua("RepairRequest()"), "");
-  EXPECT_EQ(repair::g_shared.lastRequestTime, 50000u);
   host.clock.now = 51000;
   ASSERT_EQ(Lua("RepairRequest()"), "");
   EXPECT_EQ(host.oblen.messages, std::vector<int>{54162});
-  EXPECT_EQ(repair::g_shared.lastRequestTime, 50000u);
+  // Stamped at 50000 exactly, and a refused request does not stamp again.
+  host.clock.now = 52999;
+  ASSERT_EQ(Lua("RepairRequest()"), "");
+  host.clock.now = 53000;
+  ASSERT_EQ(Lua("RepairRequest()"), "");
+  EXPECT_EQ(host.oblen.messages, (std::vector<int>{54162, 54162}));
 }
 
 TEST_F(AttrRepairTest, RepliesOfOperation14AreShownAndConsumed) {

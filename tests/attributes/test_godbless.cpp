@@ -141,7 +141,7 @@ const Bytes kRoll = {2, 7, 1, 5, 0, 8, 2, 9, 0};  // Str +5, Dex +9%
 TEST_F(GodBless, BoundEquipmentTakesBoundCharmsFirstWithoutAsking) {
   Equip(3, kEquip, true, EquipRecordBuilder().Bless(7, 1, 30));
   EXPECT_EQ(UseInBag(3), 1);
-  EXPECT_EQ(cast().charmChoice, 1);
+  EXPECT_EQ(cast().CharmChoice(), 1);
   EXPECT_TRUE(host.parvet.choices.empty());
   EXPECT_EQ(EventIds(), (std::vector<int>{442, 443, 444, 445, 441}));
   EXPECT_EQ(Texts(442)[0], "'" + Line("Str", "30 ", "60-160") + "', '/C011000'");
@@ -161,7 +161,7 @@ TEST_F(GodBless, TheCharmNameIsEscapedForTheQuotes) {
 TEST_F(GodBless, UnboundEquipmentAsksWhichCharmsToUse) {
   Equip(3, kEquip, false);
   UseInBag(3);
-  EXPECT_EQ(cast().charmChoice, 2);
+  EXPECT_EQ(cast().CharmChoice(), 2);
   ASSERT_EQ(host.parvet.choices.size(), 1u);
   const standin::ChoiceDialog& d = host.parvet.choices[0];
   // \n\n使用已绑定的天赐铸造符进行天赐铸造，铸造后的装备将变成绑定。
@@ -203,11 +203,23 @@ TEST_F(GodBless, UnboundEquipmentAsksWhichCharmsToUse) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Event(c.pair, -2, c.option), 1);
-    EXPECT_EQ(cast().charmChoice, c.choice);
+    EXPECT_EQ(cast().CharmChoice(), c.choice);
     EXPECT_EQ(Texts(445).back(), c.text);
   }
   EXPECT_EQ(Event(ChoiceConfirmed, -1, 1), 0);  // another dialog's
   EXPECT_EQ(Event(ChoiceCancelled, -1), 0);
+}
+
+// Closing starts the dialog afresh: a choice answered after it names no charm of the
+// equipment that was in the cell.
+TEST_F(GodBless, ClosingForgetsTheCharmKindOfTheEquipmentShown) {
+  Equip(3, kEquip, false);
+  UseInBag(3);
+  Close();
+  Open();
+  EXPECT_EQ(cast().CharmChoice(), 2);
+  EXPECT_EQ(Event(ChoiceConfirmed, -2, 1), 1);
+  EXPECT_EQ(Texts(445).back(), kNoCharmText);
 }
 
 TEST_F(GodBless, BagItemsTheDialogRefuses) {
@@ -216,7 +228,7 @@ TEST_F(GodBless, BagItemsTheDialogRefuses) {
   Equip(4, kPlain, true);
   for (int cell : {1, 2, 4}) EXPECT_EQ(UseInBag(cell), 1);
   EXPECT_EQ(host.oblen.messages, (std::vector<int>{54136, 20158, 55104}));
-  EXPECT_FALSE(cast().cast.filled());
+  EXPECT_EQ(cast().CastCopy(), nullptr);
   EXPECT_TRUE(host.quorel.events.empty());
 
   Close();
@@ -262,8 +274,8 @@ TEST_F(GodBless, TheCharmSearchPasses) {
 TEST_F(GodBless, TheCastRequestAndItsPrice) {
   Equip(3, kEquip, true);
   Charm(5, false);
+  host.tessen.copyUnits = 1;  // the copy's count goes into both references
   UseInBag(3);
-  cast().cast.item->SetProp(kPropStackCount, 1);
   struct Case {
     int64_t money, second;
     bool sent;
@@ -392,8 +404,8 @@ TEST_F(GodBless, TheRollIsShownOnceAtTheFirstDrawAfterASecondAcrossTheClockWrap)
 }
 
 TEST_F(GodBless, OperationTwentySevenActsOnTheRoll) {
+  host.tessen.copyUnits = 1;
   CastWith(kRoll);
-  cast().cast.item->SetProp(kPropStackCount, 1);
   EXPECT_EQ(Event(DialogButtonClicked, godbless::kActOnRollButton), 1);
   ASSERT_EQ(Sent(), 2u);
   // 27 | equipment {1, FF, 3, count} | 2 | zeros
@@ -500,7 +512,7 @@ TEST_F(GodBless, CellHooksAndTheDialogsEvents) {
   EXPECT_EQ(Draw(), 0);  // no cast item
   Equip(3, kEquip, true).traits.tooltip = "Blade tip";
   UseInBag(3);
-  static_cast<standin::ItemObject*>(cast().cast.item)->traits.tooltip = "copy tip";
+  host.tessen.created.back()->traits.tooltip = "copy tip";
   std::string text;
   EXPECT_EQ(host.quorel.PlayTooltip(godbless::kGrid, 0, &text), 1);
   EXPECT_EQ(text, "copy tip");
@@ -512,10 +524,10 @@ TEST_F(GodBless, CellHooksAndTheDialogsEvents) {
   // Dragged out onto anything: cleared.
   EXPECT_EQ(host.core.manager.Deliver(ItemMoved.event, ItemMoved.sub, godbless::kGrid, 0, 1, 40),
             1);
-  EXPECT_FALSE(cast().cast.filled());
+  EXPECT_EQ(cast().CastCopy(), nullptr);
   Close();
   EXPECT_EQ(host.quorel.PlayTooltip(godbless::kGrid, 0, &text), 0);
-  EXPECT_EQ(cast().charmChoice, 2);
+  EXPECT_EQ(cast().CharmChoice(), 2);
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include "common/Descramble.h"
 #include "common/Diagnostics.h"
 #include "common/HostCalls.h"
+#include "common/HostNames.h"
 #include "common/ItemDisplay.h"
 #include "common/ItemRecords.h"
+#include "common/ModuleStartup.h"
 #include "common/ScriptText.h"
 #include "common/UIHooks.h"
 
@@ -54,45 +56,26 @@ constexpr char kChoiceUnbound[] =
 
 const char* FourStringFormat() { return GL_STORED("'%s', '%s', '%s', '%s'"); }
 
-IConfigTable* PairTable(ICadrix* cadrix) { return TableOf(cadrix, kPairTable); }
-
-ByteView PairRow(IConfigTable* table, int index) {
-  return ByteView(table->GetRow(index), kPairRowBytes);
-}
-
 }  // namespace
-
-int ScrollNeed(ByteView row, int newQuality, int oldQuality) {
-  int end = oldQuality != 0 ? oldQuality : row.S8(8);
-  if (end > kMaxQualityStep) end = kMaxQualityStep;
-  const int start = newQuality < 0 ? 0 : newQuality;
-  int need = 0;
-  for (int i = start; i < end; ++i) need += row.U8(9 + static_cast<size_t>(i));
-  return need;
-}
-
 }  // namespace attrmerge
 
 using namespace attrmerge;
 
 namespace {
 
+Shared g_shared;
+
+CEquipAttrMerge* Module() { return CEquipAttrMerge::Active(); }
+
 int OnCellTooltip(void* record, IWidget*);
 int OnCellDraw(void* record, IWidget*);
 int OnCellStateQuery(void* record, IWidget*);
 int OnCellUse(void* record, IWidget*);
-int lua_EquipAttrMerge_OpenUI(lua_State* L);
-int lua_EquipAttrMerge_CloseUI(lua_State* L);
+int ScriptOpenUI(lua_State* L);
+int ScriptCloseUI(lua_State* L);
 
-const owned::DialogStartup kDialog = {
-    kSourcePath,
-    kGrid,
-    &OnCellTooltip,
-    &OnCellDraw,
-    &OnCellStateQuery,
-    &OnCellUse,
-    {[] { return "lua_EquipAttrMerge_OpenUI"; }, &lua_EquipAttrMerge_OpenUI},
-    {[] { return "lua_EquipAttrMerge_CloseUI"; }, &lua_EquipAttrMerge_CloseUI}};
+const char* OpenUIName() { return "lua_EquipAttrMerge_OpenUI"; }
+const char* CloseUIName() { return "lua_EquipAttrMerge_CloseUI"; }
 
 }  // namespace
 
@@ -109,34 +92,76 @@ const EventMapEntry<CEquipAttrMerge> CEquipAttrMerge::kEventMap[] = {
     {},
 };
 
+namespace {
+
+// Looked up unchecked: a missing host only turns its calls off.
+const HostLookup kHosts[] = {
+    HostLookup::Plain(hostname::kQuorel, &g_shared.quorel),
+    HostLookup::Plain(hostname::kBrevanSoltra, &g_shared.actors),
+    HostLookup::Plain(hostname::kTessen, &g_shared.tessen),
+    HostLookup::Plain(hostname::kVarrow, &g_shared.varrow),
+    HostLookup::Plain(hostname::kOblen, &g_shared.oblen),
+    HostLookup::Plain(hostname::kCadrix, &g_shared.cadrix),
+    HostLookup::Plain(hostname::kLumeth, &g_shared.lumeth),
+    HostLookup::Plain(hostname::kParvet, &g_shared.parvet),
+};
+// The dialog's cells' hooks, and use again on the bag.
+const HookRegistration kHooks[] = {
+    {kHookCellTooltip, &OnCellTooltip, kGrid},       {kHookCellDraw, &OnCellDraw, kGrid},
+    {kHookCellStateQuery, &OnCellStateQuery, kGrid}, {kHookCellUse, &OnCellUse, kGrid},
+    {kHookCellUse, &OnCellUse, kContainerBag},
+};
+const ScriptFunction kFunctions[] = {
+    {&OpenUIName, &ScriptOpenUI},
+    {&CloseUIName, &ScriptCloseUI},
+};
+
+const ModuleStartup& Startup() {
+  static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kNone)
+                                           .Hosts(kHosts)
+                                           .Quorel(&g_shared.quorel)
+                                           .Hooks(kHooks)
+                                           .Functions(kFunctions);
+  return startup;
+}
+
+IConfigTable* PairTable() { return TableOf(g_shared.cadrix, kPairTable); }
+
+ByteView PairRow(IConfigTable* table, int index) {
+  return ByteView(table->GetRow(index), kPairRowBytes);
+}
+
+}  // namespace
+
+CEquipAttrMerge::CEquipAttrMerge() { g_shared = Shared{}; }
+
 int CEquipAttrMerge::OnModuleStart(const ModuleEvent&) {
-  owned::StartDialog(*this, GetKernel(), &hosts, kDialog);
-  if (hosts.cadrix != nullptr) qualityTable = hosts.cadrix->GetTable(kQualityTable);
+  StartModule(*this, GetKernel(), Startup());
+  if (g_shared.cadrix != nullptr) g_shared.qualityTable = g_shared.cadrix->GetTable(kQualityTable);
   return 0;
 }
 
 int CEquipAttrMerge::OnModuleStop(const ModuleEvent&) {
-  owned::StopDialog(*this, hosts, &effect);
+  StopModule(*this, Startup());
+  if (g_shared.lumeth != nullptr) m_effect.Stop(g_shared.lumeth);
   return 0;
 }
 
 int CEquipAttrMerge::OnNpcServiceChosen(const ModuleEvent& e) {
-  if (e.p2 == kNpcService && hosts.quorel != nullptr)
-    hosts.quorel->FireUIEvent(kEventOpen, OneIntFormat(), 1);
+  if (e.p2 == kNpcService) FireUIEvent(g_shared.quorel, kEventOpen, OneIntFormat(), 1);
   return 0;
 }
 
 int CEquipAttrMerge::OnItemMoved(const ModuleEvent& e) {
-  if (!open) return 0;
+  if (!m_dialog.open) return 0;
   if (e.p1 == kContainerBag && e.p3 == kGrid) {
     Place(static_cast<int>(e.p2), static_cast<int>(e.p4));
     return 1;
   }
   if (e.p1 == kGrid && e.p2 >= 0 && e.p2 < kCellCount) {
-    cells[e.p2].Clear();
+    m_dialog.cells[e.p2].Clear();
     Refresh();
-    if (hosts.quorel != nullptr)
-      hosts.quorel->FireUIEvent(kEventOpen, FourStringFormat(), "", "", "", "");
+    FireUIEvent(g_shared.quorel, kEventOpen, FourStringFormat(), "", "", "", "");
   }
   return 0;
 }
@@ -146,29 +171,29 @@ int CEquipAttrMerge::OnServiceReply(const ModuleEvent& e) {
   if (!reply.Present()) return 0;
   if (reply.Operation() == kOpTransfer) {
     if (reply.Result() != 0) {
-      ShowMessage(hosts.oblen, reply.Result());
+      ShowMessage(g_shared.oblen, reply.Result());
       return 1;
     }
-    if (hosts.lumeth != nullptr) effect.Play(hosts.lumeth);
-    cells[kNewCell].Clear();
-    cells[kOldCell].Clear();
+    if (g_shared.lumeth != nullptr) m_effect.Play(g_shared.lumeth);
+    m_dialog.cells[kNewCell].Clear();
+    m_dialog.cells[kOldCell].Clear();
     Refresh();
     return 1;
   }
   if (reply.Operation() == kOpPreview) {
     // A failed preview carries no item state: show why and build nothing.
     if (reply.Result() != 0) {
-      ShowMessage(hosts.oblen, reply.Result());
+      ShowMessage(g_shared.oblen, reply.Result());
       return 0;
     }
-    if (!cells[kNewCell].filled() || hosts.tessen == nullptr) return 0;
-    cells[kPreviewCell].Clear();
+    if (!m_dialog.cells[kNewCell].filled() || g_shared.tessen == nullptr) return 0;
+    m_dialog.cells[kPreviewCell].Clear();
     IItemObject* preview =
-        hosts.tessen->CreateItem(kKindEquipment, cells[kNewCell].item->GetTemplateId());
+        g_shared.tessen->CreateItem(kKindEquipment, m_dialog.cells[kNewCell].item->GetTemplateId());
     const ByteView state = reply.Data();
     if (preview != nullptr && state.Has(0, ItemStateView::kBytes)) {
       preview->LoadState(state.Data(), ItemStateView::kBytes);
-      cells[kPreviewCell].item = preview;
+      m_dialog.cells[kPreviewCell].item = preview;
     } else if (preview != nullptr) {
       preview->Release();
     }
@@ -177,14 +202,14 @@ int CEquipAttrMerge::OnServiceReply(const ModuleEvent& e) {
 }
 
 int CEquipAttrMerge::OnButtonClicked(const ModuleEvent& e) {
-  if (e.p1 != kTransferButton || hosts.oblen == nullptr) return 0;
+  if (e.p1 != kTransferButton || g_shared.oblen == nullptr) return 0;
   if (Need() == 0) {
-    hosts.oblen->ShowSystemMessage(kMsgConfirm, 0);
+    g_shared.oblen->ShowSystemMessage(kMsgConfirm, 0);
     return 1;
   }
-  if (owned::ShowChoice(hosts.parvet, {kChoiceQuestion, kChoiceBound, kChoiceUnbound},
+  if (owned::ShowChoice(g_shared.parvet, {kChoiceQuestion, kChoiceBound, kChoiceUnbound},
                         kChoiceDialog))
-    preferBound = 1;
+    m_dialog.preferBound = 1;
   return 1;
 }
 
@@ -201,10 +226,10 @@ int CEquipAttrMerge::OnChoiceConfirmed(const ModuleEvent& e) {
 }
 
 int CEquipAttrMerge::OnChoiceSelected(const ModuleEvent& e) {
-  if (e.p1 != kChoiceDialog || hosts.tessen == nullptr) return 0;
-  preferBound = e.p2 == 1 ? 1 : 0;
-  transfer.Put8(0, kOpTransfer);
-  transfer.Put8(9, 0);
+  if (e.p1 != kChoiceDialog || g_shared.tessen == nullptr) return 0;
+  m_dialog.preferBound = e.p2 == 1 ? 1 : 0;
+  m_transfer.Put8(0, kOpTransfer);
+  m_transfer.Put8(9, 0);
   // Only a trial: the entries are picked again when the transfer is sent.
   owned::AcceptChoice(*this, FindScrolls(Need()) >= 0);
   return 1;
@@ -215,24 +240,23 @@ namespace {
 // Hooks.
 
 int OnCellTooltip(void* record, IWidget*) {
-  CEquipAttrMerge* m = CEquipAttrMerge::Active();
+  CEquipAttrMerge* m = Module();
   if (m == nullptr) return 0;
   const HookCellRecord r(record);
   if (!r.valid()) return 1;
-  if (!m->open || r.container() != kGrid) return 0;
-  if (r.cell() >= 0 && r.cell() < kCellCount) owned::CopyTooltip(m->cells[r.cell()].item, r);
+  if (!m->IsOpen() || r.container() != kGrid) return 0;
+  if (r.cell() >= 0 && r.cell() < kCellCount) owned::CopyTooltip(m->Cell(r.cell()).item, r);
   return 1;
 }
 
 int OnCellDraw(void* record, IWidget*) {
-  CEquipAttrMerge* m = CEquipAttrMerge::Active();
+  CEquipAttrMerge* m = Module();
   if (m == nullptr) return 0;
   const HookDrawRecord r(record);
   if (!r.valid()) return 1;
   if (r.container() != kGrid) return 0;
   if (r.cell() < 0 || r.cell() >= kCellCount) return 1;
-  owned::DrawCopy(m->cells[r.cell()].item, record);
-  m->effect.MoveToCentre(m->hosts.lumeth, r);
+  m->DrawCell(record, r);
   return 1;
 }
 
@@ -245,20 +269,16 @@ int OnCellStateQuery(void* record, IWidget*) {
 }
 
 int OnCellUse(void* record, IWidget*) {
-  CEquipAttrMerge* m = CEquipAttrMerge::Active();
+  CEquipAttrMerge* m = Module();
   const HookCellRecord r(record);
-  if (!r.valid() || m == nullptr || !m->open) return 0;
+  if (!r.valid() || m == nullptr || !m->IsOpen()) return 0;
   if (r.container() == kGrid) {
-    if (r.cell() == kNewCell || r.cell() == kOldCell) {
-      m->cells[r.cell()].Clear();
-      m->cells[kPreviewCell].Clear();
-      m->Refresh();
-    }
+    m->TakeOut(r.cell());
     return 0;
   }
   if (r.container() == kContainerBag) {
     // While the dialog is open every use of a bag item is taken by it.
-    m->Place(r.cell(), -1);
+    m->PutBagItem(r.cell());
     return 1;
   }
   return 0;
@@ -266,19 +286,13 @@ int OnCellUse(void* record, IWidget*) {
 
 // Script functions.
 
-int lua_EquipAttrMerge_OpenUI(lua_State*) {
-  if (CEquipAttrMerge* m = CEquipAttrMerge::Active()) {
-    m->open = 1;
-    m->Refresh();
-  }
+int ScriptOpenUI(lua_State*) {
+  if (CEquipAttrMerge* m = Module()) m->OpenDialog();
   return 0;
 }
 
-int lua_EquipAttrMerge_CloseUI(lua_State*) {
-  if (CEquipAttrMerge* m = CEquipAttrMerge::Active()) {
-    m->open = 0;
-    m->ClearCells();
-  }
+int ScriptCloseUI(lua_State*) {
+  if (CEquipAttrMerge* m = Module()) m->CloseDialog();
   return 0;
 }
 
@@ -286,14 +300,37 @@ int lua_EquipAttrMerge_CloseUI(lua_State*) {
 
 // The dialog.
 
+void CEquipAttrMerge::OpenDialog() {
+  m_dialog.open = 1;
+  Refresh();
+}
+
+void CEquipAttrMerge::CloseDialog() {
+  for (owned::OwnedCell& c : m_dialog.cells) c.Clear();  // the copies are ours to release
+  m_dialog = Dialog{};
+}
+
+void CEquipAttrMerge::TakeOut(int cell) {
+  if (cell != kNewCell && cell != kOldCell) return;
+  m_dialog.cells[cell].Clear();
+  m_dialog.cells[kPreviewCell].Clear();
+  Refresh();
+}
+
+void CEquipAttrMerge::DrawCell(void* record, const HookDrawRecord& cell) {
+  owned::DrawCopy(m_dialog.cells[cell.cell()].item, record);
+  m_effect.MoveToCentre(g_shared.lumeth, cell);
+}
+
 int CEquipAttrMerge::SortBagItem(int bagCell) {
-  if (hosts.tessen == nullptr) return -1;
+  if (g_shared.tessen == nullptr) return -1;
   bool refused = false;
-  IItemObject* item = owned::TakeableBagEquipment(hosts, bagCell, &refused);
+  IItemObject* item =
+      owned::TakeableBagEquipment(g_shared.tessen, g_shared.oblen, bagCell, &refused);
   if (refused) return -2;
   const ItemTemplateView tpl(TemplateBytes(item));
   if (!tpl.Present()) return -1;
-  if (IConfigTable* table = PairTable(hosts.cadrix)) {
+  if (IConfigTable* table = PairTable()) {
     const int rows = table->RowCount();
     for (int i = 0; i < rows; ++i) {
       const ByteView row = PairRow(table, i);
@@ -309,10 +346,12 @@ int CEquipAttrMerge::SortBagItem(int bagCell) {
 
 bool CEquipAttrMerge::PairValid() {
   if (!BothFilled()) return true;
-  IConfigTable* table = PairTable(hosts.cadrix);
-  if (table == nullptr || hosts.tessen == nullptr) return false;
-  IItemObject* oldItem = hosts.tessen->GetItemAt(kContainerBag, cells[kOldCell].sourceCell);
-  IItemObject* newItem = hosts.tessen->GetItemAt(kContainerBag, cells[kNewCell].sourceCell);
+  IConfigTable* table = PairTable();
+  if (table == nullptr || g_shared.tessen == nullptr) return false;
+  IItemObject* oldItem =
+      g_shared.tessen->GetItemAt(kContainerBag, m_dialog.cells[kOldCell].sourceCell);
+  IItemObject* newItem =
+      g_shared.tessen->GetItemAt(kContainerBag, m_dialog.cells[kNewCell].sourceCell);
   if (oldItem == nullptr || newItem == nullptr) return false;
   const ItemTemplateView oldTpl(oldItem->GetTemplate());
   const ItemTemplateView newTpl(newItem->GetTemplate());
@@ -328,17 +367,17 @@ bool CEquipAttrMerge::PairValid() {
 
 int CEquipAttrMerge::Quality(int cell) {
   // The copy's view leads to the bag item, whose own view holds the equipment record.
-  IItemObject* item = SourceObjectOf(cells[cell].item);
+  IItemObject* item = SourceObjectOf(m_dialog.cells[cell].item);
   IItem* view = ViewOf(item);
   if (view == nullptr) return 0;
   const EquipRecordView record(view->GetEquipRecord());
   if (!record.Present()) return 0;
   if (record.Quality() != 0) return record.Quality();
-  if (qualityTable == nullptr) return 0;
+  if (g_shared.qualityTable == nullptr) return 0;
   const int templateId = item->GetTemplateId();
-  const int rows = qualityTable->RowCount();
+  const int rows = g_shared.qualityTable->RowCount();
   for (int i = 0; i < rows; ++i) {
-    const ByteView row(qualityTable->GetRow(i), kQualityRowBytes);
+    const ByteView row(g_shared.qualityTable->GetRow(i), kQualityRowBytes);
     if (row.Present() && row.S32(0) == templateId) return row.S8(133);
   }
   return 0;
@@ -348,30 +387,30 @@ int CEquipAttrMerge::Need() {
   if (!BothFilled()) return 0;
   const int qNew = Quality(kNewCell);
   const int qOld = Quality(kOldCell);
-  IConfigTable* table = PairTable(hosts.cadrix);
+  IConfigTable* table = PairTable();
   if (table == nullptr) return 0;
-  const int32_t key = cells[kOldCell].item->GetTemplateId();
+  const int32_t key = m_dialog.cells[kOldCell].item->GetTemplateId();
   const ByteView row(table->LookupRow(&key, 4), kPairRowBytes);
   return row.Present() ? ScrollNeed(row, qNew, qOld) : 0;
 }
 
 void CEquipAttrMerge::Place(int bagCell, int wanted) {
-  if (hosts.tessen == nullptr || hosts.varrow == nullptr) return;
-  IItemObject* bagItem = hosts.tessen->GetItemAt(kContainerBag, bagCell);
+  if (g_shared.tessen == nullptr || g_shared.varrow == nullptr) return;
+  IItemObject* bagItem = g_shared.tessen->GetItemAt(kContainerBag, bagCell);
   if (bagItem == nullptr) return;
   const int k = SortBagItem(bagCell);
   // An old equipment dropped on the new one's cell, or anything on the preview: nothing.
   if (k < 0 || (wanted != -1 && k != wanted)) return;
-  cells[k].Clear();
-  cells[kPreviewCell].Clear();
-  if (!cells[k].Fill(hosts.tessen, bagItem, bagCell)) return;
+  m_dialog.cells[k].Clear();
+  m_dialog.cells[kPreviewCell].Clear();
+  if (!m_dialog.cells[k].Fill(g_shared.tessen, bagItem, bagCell)) return;
   if (!PairValid()) {
-    cells[k].Clear();
+    m_dialog.cells[k].Clear();
     ShowText(kTextNotAPair);
     return;
   }
   if (BothFilled() && Quality(kOldCell) < Quality(kNewCell)) {
-    cells[k].Clear();
+    m_dialog.cells[k].Clear();
     ShowText(kTextQuality);
     return;
   }
@@ -380,72 +419,82 @@ void CEquipAttrMerge::Place(int bagCell, int wanted) {
   UpdateNeedText();
 }
 
-void CEquipAttrMerge::ClearCells() {
-  for (owned::OwnedCell& c : cells) c.Clear();
-}
-
 void CEquipAttrMerge::Refresh() {
-  if (hosts.quorel == nullptr) return;
+  if (g_shared.quorel == nullptr) return;
   const bool both = BothFilled();
-  hosts.quorel->FireUIEvent(kEventEnableButton, OneIntFormat(), both ? 1 : 0);
-  if (!both) hosts.quorel->FireUIEvent(kEventNeed, "'%s'", "");
+  g_shared.quorel->FireUIEvent(kEventEnableButton, OneIntFormat(), both ? 1 : 0);
+  if (!both) g_shared.quorel->FireUIEvent(kEventNeed, "'%s'", "");
 }
 
 void CEquipAttrMerge::UpdateNeedText() {
-  if (hosts.quorel == nullptr) return;
+  if (g_shared.quorel == nullptr) return;
   char text[260] = "";
   const int need = Need();
-  if (need > 0 && hosts.tessen != nullptr) {
+  if (need > 0 && g_shared.tessen != nullptr) {
     // The text goes between quotes; the escaped name leaves room for the count.
-    const QuotedText<sizeof text - 24> name(hosts.tessen->GetItemName(kScrollTemplate));
+    const QuotedText<sizeof text - 24> name(g_shared.tessen->GetItemName(kScrollTemplate));
     FormatText(text, sizeof text, kNeedFormat, name.c_str(), need);
   }
-  hosts.quorel->FireUIEvent(kEventNeed, "'%s'", text);
+  g_shared.quorel->FireUIEvent(kEventNeed, "'%s'", text);
 }
 
 void CEquipAttrMerge::SendPreview() {
   if (!BothFilled()) return;
   RequestPayload preview(kOpPreview);
-  owned::PutCopyRef(preview, 1, cells[kOldCell].item);
-  owned::PutCopyRef(preview, 5, cells[kNewCell].item);
+  owned::PutCopyRef(preview, 1, m_dialog.cells[kOldCell].item);
+  owned::PutCopyRef(preview, 5, m_dialog.cells[kNewCell].item);
   SendRequest(*this, kPreviewService, preview);
 }
 
 int CEquipAttrMerge::FindScrolls(int need) {
+  if (g_shared.tessen == nullptr) return -1;
   // The host writes the entries here; only those it reports go into the payload, so the
   // bytes past them keep what an earlier request left.
   uint8_t entries[4 * kScrollCapacity] = {};
   int count = kScrollCapacity;
-  const bool found =
-      hosts.tessen->FindScrollRefs(entries, &count, need, kSubtypeTransferScroll, preferBound) != 0;
+  const bool found = g_shared.tessen->FindScrollRefs(entries, &count, need, kSubtypeTransferScroll,
+                                                     m_dialog.preferBound) != 0;
   if (count < 0) count = 0;
   if (count > kScrollCapacity) count = kScrollCapacity;
-  transfer.PutBytes(10, entries, 4 * static_cast<size_t>(count));
+  m_transfer.PutBytes(10, entries, 4 * static_cast<size_t>(count));
   return found ? count : -1;
 }
 
 void CEquipAttrMerge::SendTransfer() {
   if (!BothFilled()) return;
   // Layout: 0 u8 25 | 1 ItemRef old | 5 ItemRef new | 9 u8 entry count | 10.. 4-byte entries
-  transfer.Put8(0, kOpTransfer);
-  owned::PutCopyRef(transfer, 5, cells[kNewCell].item);
-  owned::PutCopyRef(transfer, 1, cells[kOldCell].item);
-  transfer.Put8(9, 0);
+  m_transfer.Put8(0, kOpTransfer);
+  owned::PutCopyRef(m_transfer, 5, m_dialog.cells[kNewCell].item);
+  owned::PutCopyRef(m_transfer, 1, m_dialog.cells[kOldCell].item);
+  m_transfer.Put8(9, 0);
   const int need = Need();
   if (need > 0) {
-    const int count = hosts.tessen != nullptr ? FindScrolls(need) : -1;
+    const int count = FindScrolls(need);
     if (count < 0) {
       ShowText(kTextNoScrolls);
       return;
     }
-    transfer.Put8(9, static_cast<uint8_t>(count));
+    m_transfer.Put8(9, static_cast<uint8_t>(count));
   }
-  SendRequest(*this, kTransferService, transfer);
+  SendRequest(*this, kTransferService, m_transfer);
 }
 
 void CEquipAttrMerge::ShowText(const char* text) {
   // Our own fixed texts, without placeholders.
-  if (hosts.oblen != nullptr) hosts.oblen->ShowFormattedMessage(0, kFreeTextMessage, text);
+  if (g_shared.oblen != nullptr) g_shared.oblen->ShowFormattedMessage(0, kFreeTextMessage, text);
 }
+
+namespace attrmerge {
+
+int ScrollNeed(ByteView row, int newQuality, int oldQuality) {
+  int end = oldQuality != 0 ? oldQuality : row.S8(8);
+  if (end > kMaxQualityStep) end = kMaxQualityStep;
+  const int start = newQuality < 0 ? 0 : newQuality;
+  int need = 0;
+  for (int i = start; i < end; ++i) need += row.U8(9 + static_cast<size_t>(i));
+  return need;
+}
+
+}  // namespace attrmerge
 
 }  // namespace gearloom

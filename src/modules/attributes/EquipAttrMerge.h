@@ -52,6 +52,27 @@ inline constexpr size_t kPairRowBytes = 11;
 // Table 37: 0 s32 template id | 133 s8 default quality
 inline constexpr size_t kQualityRowBytes = 134;
 
+// The hosts found at start-up, in the order they are looked up, and the table fetched with
+// them. Each module made starts with none.
+struct Shared {
+  IQuorel* quorel = nullptr;
+  IBrevanSoltra* actors = nullptr;  // looked up, not used further
+  ITessen* tessen = nullptr;
+  IVarrow* varrow = nullptr;
+  IOblen* oblen = nullptr;
+  ICadrix* cadrix = nullptr;
+  ILumeth* lumeth = nullptr;
+  IParvet* parvet = nullptr;
+  IConfigTable* qualityTable = nullptr;
+};
+
+// What the dialog shows and the player chose; reset as a whole when it closes.
+struct Dialog {
+  uint8_t open = 0;
+  owned::OwnedCell cells[kCellCount];  // new, old, preview
+  uint8_t preferBound = 0;             // the item host takes bound scrolls first
+};
+
 // Scrolls a transfer needs: the row's step counts from the new quality up to the old one
 // (the row's fallback when the old reads 0), the old capped at 2.
 int ScrollNeed(ByteView pairRow, int newQuality, int oldQuality);
@@ -62,8 +83,10 @@ class CEquipAttrMerge final : public TModule<CEquipAttrMerge, IEquipAttrMerge> {
  public:
   static const EventMapEntry<CEquipAttrMerge> kEventMap[];
 
+  CEquipAttrMerge();
+
   // IEquipAttrMerge
-  uint8_t IsOpen() override { return open; }
+  uint8_t IsOpen() override { return m_dialog.open; }
 
   // Event handlers, rows of kEventMap in order.
   int OnModuleStart(const ModuleEvent& e);
@@ -76,19 +99,32 @@ class CEquipAttrMerge final : public TModule<CEquipAttrMerge, IEquipAttrMerge> {
   int OnChoiceConfirmed(const ModuleEvent& e);
   int OnChoiceSelected(const ModuleEvent& e);
 
-  // What the hooks and script functions do, and the module's own work.
+  // What the hooks and script functions do.
+  void OpenDialog();
+  // Releases the cells' items; the dialog's state starts afresh.
+  void CloseDialog();
+  // Places a bag item the player used: into whichever cell it sorts into.
+  void PutBagItem(int bagCell) { Place(bagCell, -1); }
+  // Takes the new or the old equipment out with the preview; other cells are left alone.
+  void TakeOut(int cell);
+  // Draws a cell's item and moves the effect to the cell's centre.
+  void DrawCell(void* record, const HookDrawRecord& cell);
+  const owned::OwnedCell& Cell(int cell) const { return m_dialog.cells[cell]; }
+  uint8_t PreferBound() const { return m_dialog.preferBound; }
+
+ private:
   // Sorts the bag item into cell 1 (old) or 0 (new) by table 84; -1 not placeable, -2 refused.
   int SortBagItem(int bagCell);
   // Both the new and the old equipment are placed.
   bool BothFilled() const {
-    return cells[attrmerge::kNewCell].filled() && cells[attrmerge::kOldCell].filled();
+    return m_dialog.cells[attrmerge::kNewCell].filled() &&
+           m_dialog.cells[attrmerge::kOldCell].filled();
   }
   bool PairValid();
   int Quality(int cell);
   int Need();
   // wanted -1: any cell.
   void Place(int bagCell, int wanted);
-  void ClearCells();
   void Refresh();
   void UpdateNeedText();
   void SendPreview();
@@ -97,14 +133,9 @@ class CEquipAttrMerge final : public TModule<CEquipAttrMerge, IEquipAttrMerge> {
   int FindScrolls(int need);
   void ShowText(const char* text);
 
-  // Members, in this order.
-  owned::OwnedCell cells[attrmerge::kCellCount];  // new, old, preview
-  uint8_t open = 0;
-  uint8_t preferBound = 0;
-  RequestPayload transfer;  // kept between requests, rewritten in part by each
-  owned::DialogHosts hosts;
-  IConfigTable* qualityTable = nullptr;
-  owned::EffectPlayer effect;
+  attrmerge::Dialog m_dialog;
+  RequestPayload m_transfer;  // kept between requests, rewritten in part by each
+  owned::EffectPlayer m_effect;
 };
 
 }  // namespace gearloom

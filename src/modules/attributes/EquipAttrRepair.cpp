@@ -21,6 +21,98 @@ using namespace repair;
 
 namespace {
 
+int OnCellDrop(void* record, IWidget*);
+int OnCellUse(void* record, IWidget*);
+int OnCellClick(void* record, IWidget*);
+int ScriptSetMode(lua_State* L);
+int ScriptCancel(lua_State* L);
+int ScriptRequest(lua_State* L);
+
+// Registered names of the script functions.
+const char* SetModeName() { return GL_STORED("RepairSetMode"); }
+const char* CancelName() { return GL_STORED("RepairCancel"); }
+const char* RequestName() { return GL_STORED("RepairRequest"); }
+
+}  // namespace
+
+const EventMapEntry<CEquipAttrRepair> CEquipAttrRepair::kEventMap[] = {
+    {ModuleStart, &CEquipAttrRepair::OnModuleStart},
+    {ModuleStop, &CEquipAttrRepair::OnModuleStop},
+    {NpcServiceChosen, &CEquipAttrRepair::OnNpcServiceChosen},
+    {ServiceReply, &CEquipAttrRepair::OnServiceReply},
+    {},
+};
+
+namespace {
+
+const HostLookup kHosts[] = {
+    HostLookup::Stored(&hostname::StoredQuorel, &g_shared.quorel, kLineHosts),
+    HostLookup::Stored(&hostname::RequestBufferHost, &g_shared.requests, kLineHosts),
+    HostLookup::Stored(&hostname::StoredTessen, &g_shared.tessen, kLineHosts),
+    HostLookup::Stored(&hostname::StoredOblen, &g_shared.oblen, kLineHosts),
+    HostLookup::Stored(&hostname::ClockHost, &g_shared.clock, kLineHosts),
+    HostLookup::Stored(&hostname::ActorHost, &g_shared.actors, kLineHosts),
+};
+const HookRegistration kHooks[] = {
+    {kHookCellDrop, &OnCellDrop, 0},
+    {kHookCellUse, &OnCellUse, 0},
+    {kHookCellClick, &OnCellClick, 0},
+};
+const ScriptFunction kFunctions[] = {
+    {&SetModeName, &ScriptSetMode},
+    {&CancelName, &ScriptCancel},
+    {&RequestName, &ScriptRequest},
+};
+
+const ModuleStartup& Startup() {
+  static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kSoft)
+                                           .Hosts(kHosts)
+                                           .Quorel(&g_shared.quorel)
+                                           .Hooks(kHooks)
+                                           .Functions(kFunctions);
+  return startup;
+}
+
+}  // namespace
+
+// A bag cell locked for the repair cell would stay locked after the module is gone.
+CEquipAttrRepair::~CEquipAttrRepair() {
+  if (m_lock.Cell() != -1) ReleaseSource();
+}
+
+int CEquipAttrRepair::OnModuleStart(const ModuleEvent&) {
+  StartModule(*this, GetKernel(), Startup());
+  return 0;
+}
+
+int CEquipAttrRepair::OnModuleStop(const ModuleEvent&) {
+  StopModule(*this, Startup());
+  return 0;
+}
+
+int CEquipAttrRepair::OnNpcServiceChosen(const ModuleEvent& e) {
+  if (e.p2 != kService || g_shared.quorel == nullptr) return 0;
+  g_shared.quorel->FireUIEvent(kEventOpenDialog, "%d", 1);
+  return 1;
+}
+
+int CEquipAttrRepair::OnServiceReply(const ModuleEvent& e) {
+  const ServerReply reply = ServerReply::Of(e);
+  if (!reply.Present() || g_shared.oblen == nullptr || g_shared.tessen == nullptr) return 0;
+  IVarrow* system = VarrowOf(g_shared.tessen);
+  if (system == nullptr || reply.Operation() != kOperation) return 0;
+  if (reply.Result() != 0) {
+    // The cell and its lock stay, so the player can try again.
+    ShowMessage(g_shared.oblen, reply.Result());
+    return 1;
+  }
+  ShowMessage(g_shared.oblen, kMsgRepaired);
+  ClearRepairCell();  // the shared grid's cell 0 may show another dialog's item
+  return 1;
+}
+
+namespace {
+
 bool IsEquipment(IItemObject* item) { return item != nullptr && item->GetKind() == kKindEquipment; }
 
 CEquipAttrRepair* Module() { return CEquipAttrRepair::Active(); }
@@ -33,9 +125,9 @@ bool InRepairMode() {
 // CellDrop: bag equipment dropped on the repair cell is put into the grid.
 int OnCellDrop(void* record, IWidget*) {
   const HookDropRecord drop(record);
-  if (!drop.valid() || !InRepairMode() || g_shared.items == nullptr || g_shared.messages == nullptr)
+  if (!drop.valid() || !InRepairMode() || g_shared.tessen == nullptr || g_shared.oblen == nullptr)
     return 0;
-  IVarrow* system = VarrowOf(g_shared.items);
+  IVarrow* system = VarrowOf(g_shared.tessen);
   if (system == nullptr) return 0;
   IItemContainer* from = system->GetContainer(drop.sourceContainer(), 0);
   IItemContainer* to = system->GetContainer(drop.targetContainer(), 0);
@@ -47,20 +139,20 @@ int OnCellDrop(void* record, IWidget*) {
     if (IsEquipment(item))
       Module()->PutIntoGrid(from, drop.sourceCell(), to);
     else
-      ShowMessage(g_shared.messages, kMsgNotEquipment);
+      ShowMessage(g_shared.oblen, kMsgNotEquipment);
     return 1;
   }
   // Worn equipment is refused with a message, and the host still handles the drop.
   if (drop.sourceContainer() == kWornEquipment && drop.targetContainer() == kWorkGrid)
-    ShowMessage(g_shared.messages, kMsgFromWorn);
+    ShowMessage(g_shared.oblen, kMsgFromWorn);
   return 0;
 }
 
 // CellUse: using bag equipment puts it into the grid; shortcuts are swallowed meanwhile.
 int OnCellUse(void* record, IWidget*) {
   const HookCellRecord use(record);
-  if (!use.valid() || g_shared.items == nullptr || g_shared.messages == nullptr) return 0;
-  IVarrow* system = VarrowOf(g_shared.items);
+  if (!use.valid() || g_shared.tessen == nullptr || g_shared.oblen == nullptr) return 0;
+  IVarrow* system = VarrowOf(g_shared.tessen);
   if (system == nullptr) return 0;
   IItemContainer* from = system->GetContainer(use.container(), 0);
   IItemContainer* grid = system->GetContainer(kWorkGrid, 0);
@@ -71,7 +163,7 @@ int OnCellUse(void* record, IWidget*) {
     if (IsEquipment(item))
       Module()->PutIntoGrid(from, use.cell(), grid);
     else
-      ShowMessage(g_shared.messages, kMsgNotEquipment);
+      ShowMessage(g_shared.oblen, kMsgNotEquipment);
     return 1;
   }
   return use.container() == kShortcutBar ? 1 : 0;
@@ -101,84 +193,7 @@ int ScriptRequest(lua_State*) {
   return 0;
 }
 
-// Registered names of the script functions.
-const char* SetModeName() { return GL_STORED("RepairSetMode"); }
-const char* CancelName() { return GL_STORED("RepairCancel"); }
-const char* RequestName() { return GL_STORED("RepairRequest"); }
-
-const HostLookup kHosts[] = {
-    HostLookup::Stored(&hostname::StoredQuorel, &g_shared.ui, kLineHosts),
-    HostLookup::Stored(&hostname::RequestBufferHost, &g_shared.requests, kLineHosts),
-    HostLookup::Stored(&hostname::StoredTessen, &g_shared.items, kLineHosts),
-    HostLookup::Stored(&hostname::StoredOblen, &g_shared.messages, kLineHosts),
-    HostLookup::Stored(&hostname::ClockHost, &g_shared.clock, kLineHosts),
-    HostLookup::Stored(&hostname::ActorHost, &g_shared.actors, kLineHosts),
-};
-const HookRegistration kHooks[] = {
-    {kHookCellDrop, &OnCellDrop, 0},
-    {kHookCellUse, &OnCellUse, 0},
-    {kHookCellClick, &OnCellClick, 0},
-};
-const ScriptFunction kFunctions[] = {
-    {&SetModeName, &ScriptSetMode},
-    {&CancelName, &ScriptCancel},
-    {&RequestName, &ScriptRequest},
-};
-
-const ModuleStartup& Startup() {
-  static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kSoft)
-                                           .Hosts(kHosts)
-                                           .Quorel(&g_shared.ui)
-                                           .Hooks(kHooks)
-                                           .Functions(kFunctions);
-  return startup;
-}
-
 }  // namespace
-
-const EventMapEntry<CEquipAttrRepair> CEquipAttrRepair::kEventMap[] = {
-    {ModuleStart, &CEquipAttrRepair::OnModuleStart},
-    {ModuleStop, &CEquipAttrRepair::OnModuleStop},
-    {NpcServiceChosen, &CEquipAttrRepair::OnNpcServiceChosen},
-    {ServiceReply, &CEquipAttrRepair::OnServiceReply},
-    {},
-};
-
-// A bag cell locked for the repair cell would stay locked after the module is gone.
-CEquipAttrRepair::~CEquipAttrRepair() {
-  if (m_lock.Cell() != -1) ReleaseSource();
-}
-
-int CEquipAttrRepair::OnModuleStart(const ModuleEvent&) {
-  StartModule(*this, GetKernel(), Startup());
-  return 0;
-}
-
-int CEquipAttrRepair::OnModuleStop(const ModuleEvent&) {
-  StopModule(*this, Startup());
-  return 0;
-}
-
-int CEquipAttrRepair::OnNpcServiceChosen(const ModuleEvent& e) {
-  if (e.p2 != kService || g_shared.ui == nullptr) return 0;
-  g_shared.ui->FireUIEvent(kEventOpenDialog, "%d", 1);
-  return 1;
-}
-
-int CEquipAttrRepair::OnServiceReply(const ModuleEvent& e) {
-  const ServerReply reply = ServerReply::Of(e);
-  if (!reply.Present() || g_shared.messages == nullptr || g_shared.items == nullptr) return 0;
-  IVarrow* system = VarrowOf(g_shared.items);
-  if (system == nullptr || reply.Operation() != kOperation) return 0;
-  if (reply.Result() != 0) {
-    // The cell and its lock stay, so the player can try again.
-    ShowMessage(g_shared.messages, reply.Result());
-    return 1;
-  }
-  ShowMessage(g_shared.messages, kMsgRepaired);
-  ClearRepairCell();  // the shared grid's cell 0 may show another dialog's item
-  return 1;
-}
 
 void CEquipAttrRepair::SetMode(bool on) {
   IStateComponent* states = LocalPlayerStates(g_shared.actors);
@@ -202,40 +217,38 @@ void CEquipAttrRepair::CancelCell() {
 void CEquipAttrRepair::ClearRepairCell() {
   // With nothing of ours shown, cell 0 of the shared work grid is left alone.
   if (m_lock.Cell() == -1) return;
-  IVarrow* system = VarrowOf(g_shared.items);
+  IVarrow* system = VarrowOf(g_shared.tessen);
   ReleaseSource();
-  if (IItemContainer* grid = system != nullptr ? system->GetContainer(kWorkGrid, 0) : nullptr)
-    grid->ClearCell(kRepairCell);
+  if (IItemContainer* grid = ContainerOf(system, kWorkGrid)) grid->ClearCell(kRepairCell);
 }
 
 void CEquipAttrRepair::PutIntoGrid(IItemContainer* bag, int cell, IItemContainer* grid) {
-  if (bag == nullptr || grid == nullptr || g_shared.items == nullptr) return;
+  if (bag == nullptr || grid == nullptr || g_shared.tessen == nullptr) return;
   if (bag->GetContainerId() != kBag || grid->GetContainerId() != kWorkGrid) return;
   if (!IsEquipment(bag->GetItem(cell))) return;
   // The previous bag cell is released before the new one is locked.
-  ShowLockedCopy(g_shared.items, grid, kRepairCell, kBag, cell, m_lock);
+  ShowLockedCopy(g_shared.tessen, grid, kRepairCell, kBag, cell, m_lock);
 }
 
 void CEquipAttrRepair::ReleaseSource() {
-  if (g_shared.items == nullptr) return;
+  if (g_shared.tessen == nullptr) return;
   // The cell is unlocked whatever it holds now: the item may have moved since it was locked.
-  if (IItemContainer* bag = g_shared.items->GetContainer(kBag)) m_lock.Release(bag);
+  if (IItemContainer* bag = g_shared.tessen->GetContainer(kBag)) m_lock.Release(bag);
 }
 
 void CEquipAttrRepair::RequestRepair() {
-  if (g_shared.clock == nullptr || g_shared.items == nullptr || g_shared.messages == nullptr)
-    return;
-  IItemContainer* grid = g_shared.items->GetContainer(kWorkGrid);
+  if (g_shared.clock == nullptr || g_shared.tessen == nullptr || g_shared.oblen == nullptr) return;
+  IItemContainer* grid = g_shared.tessen->GetContainer(kWorkGrid);
   if (grid == nullptr) return;
   IItemObject* copy = grid->GetItem(kRepairCell);
   if (copy == nullptr) {
-    ShowMessage(g_shared.messages, kMsgCellEmpty);
+    ShowMessage(g_shared.oblen, kMsgCellEmpty);
     return;
   }
   // Unsigned difference, so a clock that wrapped past 2^32 still measures the interval.
   const uint32_t now = g_shared.clock->GetTime();
   if (now - g_shared.lastRequestTime < kRequestInterval) {
-    ShowMessage(g_shared.messages, kMsgTooSoon);
+    ShowMessage(g_shared.oblen, kMsgTooSoon);
     return;
   }
   g_shared.lastRequestTime = g_shared.clock->GetTime();

@@ -46,10 +46,10 @@ inline constexpr int kMsgRepaired = 54164;
 // Kept beside the singleton: the hosts found at start-up and the throttle's stamp, which
 // lives for the whole process.
 struct Shared {
-  IQuorel* ui = nullptr;
+  IQuorel* quorel = nullptr;
   CRequestBufferHost* requests = nullptr;
-  ITessen* items = nullptr;
-  IOblen* messages = nullptr;
+  ITessen* tessen = nullptr;
+  IOblen* oblen = nullptr;
   CClockHost* clock = nullptr;
   CActorHost* actors = nullptr;
   uint32_t lastRequestTime = 0;

@@ -33,13 +33,24 @@ CEquipExchange* Module() { return CEquipExchange::Active(); }
 
 int OnCellUse(void* record, IWidget*);
 int OnCellDrop(void* record, IWidget*);
-int MarkItemChosen(lua_State* L);
-int DoEquipUpdate(lua_State* L);
-int OnEndUpgrade(lua_State* L);
+int ScriptMarkItemChosen(lua_State* L);
+int ScriptDoEquipUpdate(lua_State* L);
+int ScriptOnEndUpgrade(lua_State* L);
 
 const char* MarkItemChosenName() { return "MarkItemChosen"; }
 const char* DoEquipUpdateName() { return "DoEquipUpdate"; }
 const char* OnEndUpgradeName() { return "OnEndUpgrade"; }
+
+}  // namespace
+
+const EventMapEntry<CEquipExchange> CEquipExchange::kEventMap[] = {
+    {ModuleStart, &CEquipExchange::OnModuleStart},
+    {ModuleStop, &CEquipExchange::OnModuleStop},
+    {ServiceReply, &CEquipExchange::OnServiceReply},
+    {},
+};
+
+namespace {
 
 const HostLookup kHosts[] = {
     HostLookup::Stored(&hostname::StoredQuorel, &g_shared.quorel, kLineQuorel),
@@ -54,9 +65,9 @@ const HookRegistration kHooks[] = {
     {kHookCellDrop, &OnCellDrop, 0},
 };
 const ScriptFunction kFunctions[] = {
-    {&MarkItemChosenName, &MarkItemChosen},
-    {&DoEquipUpdateName, &DoEquipUpdate},
-    {&OnEndUpgradeName, &OnEndUpgrade},
+    {&MarkItemChosenName, &ScriptMarkItemChosen},
+    {&DoEquipUpdateName, &ScriptDoEquipUpdate},
+    {&OnEndUpgradeName, &ScriptOnEndUpgrade},
 };
 
 const ModuleStartup& Startup() {
@@ -69,13 +80,6 @@ const ModuleStartup& Startup() {
 }
 
 }  // namespace
-
-const EventMapEntry<CEquipExchange> CEquipExchange::kEventMap[] = {
-    {ModuleStart, &CEquipExchange::OnModuleStart},
-    {ModuleStop, &CEquipExchange::OnModuleStop},
-    {ServiceReply, &CEquipExchange::OnServiceReply},
-    {},
-};
 
 CEquipExchange::CEquipExchange() { g_shared = Shared{}; }
 
@@ -136,19 +140,19 @@ int OnCellDrop(void* record, IWidget*) {
   return 0;
 }
 
-int MarkItemChosen(lua_State* L) {
+int ScriptMarkItemChosen(lua_State* L) {
   if (lua_gettop(L) != 1) ReportAssert("lua_gettop(ls) == 1", kSourcePath, kLineMarkArgs);
   const int cell = LuaIntArg(L, 1);
   if (CEquipExchange* m = Module()) m->MarkChosen(cell);
   return 0;
 }
 
-int DoEquipUpdate(lua_State*) {
+int ScriptDoEquipUpdate(lua_State*) {
   if (CEquipExchange* m = Module()) m->SendExchange();
   return 0;
 }
 
-int OnEndUpgrade(lua_State*) {
+int ScriptOnEndUpgrade(lua_State*) {
   if (CEquipExchange* m = Module()) m->ClearDialog();
   return 0;
 }
@@ -295,7 +299,7 @@ void CEquipExchange::ClearDialog() {
     // Every cell the preview reply may have filled, the quality cost's last one included.
     for (int cell = kFirstMaterialCell; cell <= kLastPreviewCell; ++cell) grid->ClearCell(cell);
   }
-  if (g_shared.quorel != nullptr) g_shared.quorel->FireUIEvent(kEventCutOff, kCutOffFormat, "", "");
+  FireUIEvent(g_shared.quorel, kEventCutOff, kCutOffFormat, "", "");
 }
 
 const uint8_t* CEquipExchange::MaterialsOf(int32_t templateId) {
@@ -353,8 +357,7 @@ void CEquipExchange::ShowPreviewReply(const uint8_t* replyState) {
     }
     // The cost goes after the materials so far; a later material may take its cell.
     if (costs) PutMaterial(grid, nextCell, costItem, costCount);
-    if (g_shared.quorel != nullptr)
-      g_shared.quorel->FireUIEvent(kEventCutOff, kCutOffFormat, lines[0], lines[1]);
+    FireUIEvent(g_shared.quorel, kEventCutOff, kCutOffFormat, lines[0], lines[1]);
   }
 }
 

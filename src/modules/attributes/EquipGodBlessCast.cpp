@@ -6,7 +6,9 @@
 #include "common/Diagnostics.h"
 #include "common/HeaderConstants.h"
 #include "common/HostCalls.h"
+#include "common/HostNames.h"
 #include "common/ItemRecords.h"
+#include "common/ModuleStartup.h"
 #include "common/ScriptText.h"
 #include "common/UIHooks.h"
 #include "platform/Platform.h"
@@ -30,7 +32,7 @@ constexpr char kChoiceBoundText[] =
 constexpr char kChoiceUnboundText[] =
     "\xCA\xB9\xD3\xC3/C20\xCE\xB4\xB0\xF3\xB6\xA8/C00\xB5\xC4\xCC\xEC\xB4\xCD\xD6\xFD\xD4\xEC"
     "\xB7\xFB";
-constexpr owned::ChoiceTexts kcharmChoice = {kChoiceQuestion, kChoiceBoundText, kChoiceUnboundText};
+constexpr owned::ChoiceTexts kCharmChoice = {kChoiceQuestion, kChoiceBoundText, kChoiceUnboundText};
 
 // Charm texts of event 445.
 // 优先使用材料：%s×1
@@ -58,6 +60,429 @@ const char* LinePrefix() {
 
 constexpr int kMaxAttributes = 2;
 constexpr int kRangeEntries = 40;
+
+}  // namespace
+}  // namespace godbless
+
+using namespace godbless;
+
+namespace {
+
+Shared g_shared;
+
+CEquipGodBlessCast* Module() { return CEquipGodBlessCast::Active(); }
+
+int OnCellTooltip(void* record, IWidget*);
+int OnCellDraw(void* record, IWidget*);
+int OnCellStateQuery(void* record, IWidget*);
+int OnCellUse(void* record, IWidget*);
+int ScriptOpenUI(lua_State* L);
+int ScriptCloseUI(lua_State* L);
+
+const char* OpenUIName() { return "lua_EquipGodBlessCast_OpenUI"; }
+const char* CloseUIName() { return "lua_EquipGodBlessCast_CloseUI"; }
+
+}  // namespace
+
+const EventMapEntry<CEquipGodBlessCast> CEquipGodBlessCast::kEventMap[] = {
+    {ModuleStart, &CEquipGodBlessCast::OnModuleStart},
+    {ModuleStop, &CEquipGodBlessCast::OnModuleStop},
+    {NpcServiceChosen, &CEquipGodBlessCast::OnNpcServiceChosen},
+    {ItemMoved, &CEquipGodBlessCast::OnItemMoved},
+    {ServiceReply, &CEquipGodBlessCast::OnServiceReply},
+    {DialogButtonClicked, &CEquipGodBlessCast::OnButtonClicked},
+    {ChoiceSelected, &CEquipGodBlessCast::OnChoiceSelected},
+    {ChoiceCancelled, &CEquipGodBlessCast::OnChoiceCancelled},
+    {ChoiceConfirmed, &CEquipGodBlessCast::OnChoiceConfirmed},
+    {},
+};
+
+namespace {
+
+// Looked up unchecked: a missing host only turns its calls off.
+const HostLookup kHosts[] = {
+    HostLookup::Plain(hostname::kQuorel, &g_shared.quorel),
+    HostLookup::Plain(hostname::kBrevanSoltra, &g_shared.actors),
+    HostLookup::Plain(hostname::kTessen, &g_shared.tessen),
+    HostLookup::Plain(hostname::kVarrow, &g_shared.varrow),
+    HostLookup::Plain(hostname::kOblen, &g_shared.oblen),
+    HostLookup::Plain(hostname::kCadrix, &g_shared.cadrix),
+    HostLookup::Plain(hostname::kLumeth, &g_shared.lumeth),
+    HostLookup::Plain(hostname::kParvet, &g_shared.parvet),
+};
+// The cast cell's hooks, and use again on the bag.
+const HookRegistration kHooks[] = {
+    {kHookCellTooltip, &OnCellTooltip, kGrid},       {kHookCellDraw, &OnCellDraw, kGrid},
+    {kHookCellStateQuery, &OnCellStateQuery, kGrid}, {kHookCellUse, &OnCellUse, kGrid},
+    {kHookCellUse, &OnCellUse, kContainerBag},
+};
+const ScriptFunction kFunctions[] = {
+    {&OpenUIName, &ScriptOpenUI},
+    {&CloseUIName, &ScriptCloseUI},
+};
+
+const ModuleStartup& Startup() {
+  static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kNone)
+                                           .Hosts(kHosts)
+                                           .Quorel(&g_shared.quorel)
+                                           .Hooks(kHooks)
+                                           .Functions(kFunctions);
+  return startup;
+}
+
+}  // namespace
+
+CEquipGodBlessCast::CEquipGodBlessCast() { g_shared = Shared{}; }
+
+int CEquipGodBlessCast::OnModuleStart(const ModuleEvent&) {
+  StartModule(*this, GetKernel(), Startup());
+  return 0;
+}
+
+int CEquipGodBlessCast::OnModuleStop(const ModuleEvent&) {
+  StopModule(*this, Startup());
+  if (g_shared.lumeth != nullptr) m_effect.Stop(g_shared.lumeth);
+  return 0;
+}
+
+int CEquipGodBlessCast::OnNpcServiceChosen(const ModuleEvent& e) {
+  if (e.p2 == kNpcService) FireUIEvent(g_shared.quorel, kEventOpen, OneIntFormat(), 1);
+  return 0;
+}
+
+int CEquipGodBlessCast::OnItemMoved(const ModuleEvent& e) {
+  if (g_shared.oblen == nullptr || g_shared.tessen == nullptr || !m_dialog.open) return 0;
+  if (e.p1 == kContainerBag && e.p3 == kGrid) {
+    PutBagItem(static_cast<int>(e.p2));
+    return 1;
+  }
+  if (e.p1 == kGrid) {
+    ClearCell();
+    return 1;
+  }
+  return 0;
+}
+
+int CEquipGodBlessCast::OnServiceReply(const ModuleEvent& e) {
+  const ServerReply reply = ServerReply::Of(e);
+  if (!reply.Present() || (reply.Operation() != kOpCast && reply.Operation() != kOpActOnRoll))
+    return 0;
+  if (reply.Result() != 0) {
+    ShowMessage(g_shared.oblen, reply.Result());
+    return 1;
+  }
+  if (reply.Operation() == kOpCast) {
+    TakeRoll(reply.Data());
+    return 1;
+  }
+  if (IItem* equipment = owned::SourceEquipView(m_dialog.cast.item))
+    ShowCurrentAttributes(equipment);
+  FireUIEvent(g_shared.quorel, kEventLatest, QuotedStringFormat(), "");
+  FireUIEvent(g_shared.quorel, kEventButtonState, "%d", 1);
+  return 1;
+}
+
+int CEquipGodBlessCast::OnButtonClicked(const ModuleEvent& e) {
+  if (e.p1 == kCastButton) {
+    SendCast();
+    return 1;
+  }
+  if (e.p1 == kActOnRollButton) {
+    SendActOnRoll();
+    return 1;
+  }
+  return 0;
+}
+
+int CEquipGodBlessCast::OnChoiceSelected(const ModuleEvent& e) {
+  if (e.p1 != kChoiceDialog) return 0;
+  owned::AcceptChoice(*this, true);
+  return 1;
+}
+
+int CEquipGodBlessCast::OnChoiceCancelled(const ModuleEvent& e) {
+  if (e.p1 != kChoiceDialog) return 0;
+  m_dialog.charmChoice = kChoiceNone;
+  ShowCharmText();
+  return 1;
+}
+
+int CEquipGodBlessCast::OnChoiceConfirmed(const ModuleEvent& e) {
+  if (e.p1 != kChoiceDialog) return 0;
+  m_dialog.charmChoice = e.p2 == 1 ? kChoiceBoundFirst : kChoiceUnbound;
+  ShowCharmText();
+  return 1;
+}
+
+namespace {
+
+// Hooks.
+
+int OnCellTooltip(void* record, IWidget*) {
+  CEquipGodBlessCast* m = Module();
+  if (m == nullptr) return 0;
+  const HookCellRecord r(record);
+  if (!r.valid()) return 1;
+  if (!m->IsUIOpen() || r.container() != kGrid) return 0;
+  owned::CopyTooltip(m->CastCopy(), r);
+  return 1;
+}
+
+int OnCellDraw(void* record, IWidget*) {
+  CEquipGodBlessCast* m = Module();
+  if (m == nullptr) return 0;
+  const HookDrawRecord r(record);
+  if (!r.valid()) return 1;
+  return r.container() == kGrid && m->DrawCell(record, r) ? 1 : 0;
+}
+
+int OnCellStateQuery(void* record, IWidget*) {
+  if (Module() == nullptr) return 0;
+  if (record == nullptr) return 1;
+  CellStateAnswer answer;
+  answer.flag26 = 1;
+  return AnswerCellState(record, kGrid, answer);
+}
+
+int OnCellUse(void* record, IWidget*) {
+  CEquipGodBlessCast* m = Module();
+  const HookCellRecord r(record);
+  if (!r.valid() || m == nullptr || !m->IsUIOpen()) return 0;
+  if (r.container() == kGrid) {
+    m->ClearCell();
+    return 0;
+  }
+  if (r.container() == kContainerBag) {
+    m->PutBagItem(r.cell());
+    return 1;
+  }
+  return 0;
+}
+
+// Script functions.
+
+int ScriptOpenUI(lua_State*) {
+  if (CEquipGodBlessCast* m = Module()) m->OpenDialog();
+  return 0;
+}
+
+int ScriptCloseUI(lua_State*) {
+  if (CEquipGodBlessCast* m = Module()) m->CloseDialog();
+  return 0;
+}
+
+}  // namespace
+
+// The dialog.
+
+void CEquipGodBlessCast::CloseDialog() {
+  m_dialog.cast.Clear();  // the copy is ours to release
+  m_dialog = Dialog{};
+}
+
+void CEquipGodBlessCast::PutBagItem(int bagCell) {
+  if (CheckBagItem(bagCell)) Place(bagCell);
+}
+
+bool CEquipGodBlessCast::CheckBagItem(int bagCell) {
+  bool refused = false;
+  IItemObject* item =
+      owned::TakeableBagEquipment(g_shared.tessen, g_shared.oblen, bagCell, &refused);
+  if (item == nullptr) return false;
+  if (BlessTemplateView(item->GetTemplate()).CharmKind() == 0) {
+    ShowMessage(g_shared.oblen, kMsgCannotCast);
+    return false;
+  }
+  return true;
+}
+
+void CEquipGodBlessCast::Place(int bagCell) {
+  if (g_shared.tessen == nullptr || g_shared.varrow == nullptr) return;
+  IItemObject* bagItem = g_shared.tessen->GetItemAt(kContainerBag, bagCell);
+  if (bagItem == nullptr) return;
+  DropCastItem();
+  owned::OwnedCell& cast = m_dialog.cast;
+  if (!cast.Fill(g_shared.tessen, bagItem, bagCell)) return;
+  if (cast.view() != nullptr) {
+    if (IItem* equipment = owned::SourceEquipView(cast.item)) ShowCurrentAttributes(equipment);
+    FireUIEvent(g_shared.quorel, kEventLatest, QuotedStringFormat(), "");
+    FireUIEvent(g_shared.quorel, kEventButtonState, "%d", 1);
+  }
+  // Bound equipment takes bound charms first without asking.
+  if (ItemStateView(bagItem->GetState()).Bound()) {
+    m_dialog.charmChoice = kChoiceBoundFirst;
+    ShowCharmText();
+  } else {
+    m_dialog.charmChoice = kChoiceNone;
+    owned::ShowChoice(g_shared.parvet, kCharmChoice, kChoiceDialog);
+  }
+  FireUIEvent(g_shared.quorel, kEventEnableButton, OneIntFormat(), 1);
+}
+
+void CEquipGodBlessCast::ClearCell() {
+  DropCastItem();
+  if (g_shared.quorel == nullptr) return;
+  g_shared.quorel->FireUIEvent(kEventEnableButton, OneIntFormat(), 0);
+  g_shared.quorel->FireUIEvent(kEventCharm, "'%s'", "");
+  g_shared.quorel->FireUIEvent(kEventCurrent, "'%s', '%s'", "", "");
+}
+
+bool CEquipGodBlessCast::DrawCell(void* record, const HookDrawRecord& cell) {
+  if (!owned::DrawCopy(m_dialog.cast.item, record)) return false;
+  EffectStep(cell);
+  return true;
+}
+
+void CEquipGodBlessCast::DropCastItem() {
+  m_dialog.cast.Clear();
+  // A roll belongs to the equipment it was cast on: never shown or sent for another one.
+  m_dialog.roll = Roll{};
+}
+
+void CEquipGodBlessCast::ShowCharmText() {
+  if (g_shared.tessen == nullptr || g_shared.quorel == nullptr) return;
+  const int32_t charm = CharmTemplate(m_dialog.charmKind, m_dialog.charmChoice);
+  char text[1024];
+  if (charm == 0) {
+    FormatText(text, sizeof text, "%s", kCharmNoneText);
+  } else {
+    // The text goes between quotes; the escaped name leaves room for the fixed part.
+    const QuotedText<sizeof text - 64> name(g_shared.tessen->GetItemName(charm));
+    FormatText(text, sizeof text,
+               m_dialog.charmChoice == kChoiceBoundFirst ? kCharmBoundFormat : kCharmUnboundFormat,
+               name.c_str());
+  }
+  g_shared.quorel->FireUIEvent(kEventCharm, "'%s'", text);
+}
+
+void CEquipGodBlessCast::ShowCurrentAttributes(IItem* equipment) {
+  const EquipRecordView record(equipment->GetEquipRecord());
+  const BlessTemplateView tpl(equipment->GetEquipInfo());
+  char text[kAttrTextBytes] = "";
+  if (record.Present() && tpl.Present())
+    BuildAttributeText(text, record.BlessCount(), record.Bytes().Sub(66, 8), tpl, g_shared.cadrix,
+                       g_shared.tessen);
+  m_dialog.charmKind = tpl.CharmKind();
+  FireUIEvent(g_shared.quorel, kEventCurrent, TwoStringFormat(), text,
+              m_dialog.charmKind == 246 ? "/C012000" : "/C011000");
+}
+
+void CEquipGodBlessCast::ShowRolledAttributes(IItem* equipment) {
+  char text[kAttrTextBytes] = "";
+  const BlessTemplateView tpl(equipment->GetEquipInfo());
+  const RolledAttributes& rolled = m_dialog.roll.attributes;
+  if (tpl.Present())
+    BuildAttributeText(text, rolled.bytes[0], ByteView(rolled.bytes + 1, 8), tpl, g_shared.cadrix,
+                       g_shared.tessen);
+  if (g_shared.quorel == nullptr) return;
+  g_shared.quorel->FireUIEvent(kEventLatest, QuotedStringFormat(), text);
+  g_shared.quorel->FireUIEvent(kEventButtonState, "%d", 2);
+}
+
+int CEquipGodBlessCast::FindCharmCell() {
+  const owned::OwnedCell& cast = m_dialog.cast;
+  const int kind = cast.filled() ? BlessTemplateView(cast.item->GetTemplate()).CharmKind() : 0;
+  if (kind == 0 || g_shared.tessen == nullptr || g_shared.varrow == nullptr) return -1;
+  IItemContainer* bag = ContainerOf(g_shared.varrow, kContainerBag);
+  if (bag == nullptr) return -1;
+  const int cells = bag->CellCount();
+  // Bound charms first only when chosen; unbound ones always.
+  for (int bound = m_dialog.charmChoice == kChoiceBoundFirst ? 1 : 0; bound >= 0; --bound) {
+    for (int cell = 0; cell < cells; ++cell) {
+      IItemObject* item = bag->GetItem(cell);
+      if (item == nullptr || item->GetKind() != kKindConsumable) continue;
+      const ItemTemplateView tpl(item->GetTemplate());
+      const ItemStateView state(item->GetState());
+      if (tpl.Present() && tpl.Subtype() == kind && state.Present() &&
+          state.Bytes().U8(15) == bound)
+        return cell;
+    }
+  }
+  return -1;
+}
+
+void CEquipGodBlessCast::SendCast() {
+  // Layout: 0 u8 15 | 1 ItemRef charm (zero when none) | 5 ItemRef equipment
+  RequestPayload payload(kOpCast);
+  if (m_dialog.charmChoice == kChoiceNone) {
+    owned::ShowChoice(g_shared.parvet, kCharmChoice, kChoiceDialog);
+    return;
+  }
+  const owned::OwnedCell& cast = m_dialog.cast;
+  if (!cast.filled() || g_shared.tessen == nullptr) return;
+  const int64_t money = g_shared.tessen->GetMoney() + g_shared.tessen->GetSecondMoney();
+  const int charmCell = FindCharmCell();
+  if (charmCell >= 0)
+    payload.PutRef(1, ItemRef::InBag(charmCell, cast.item->GetProp(kPropStackCount)));
+  owned::PutCopyRef(payload, 5, cast.item);
+  int message = 0;
+  if (charmCell < 0)
+    message = kMsgNoCharm;
+  else if (money < kCastPrice)
+    message = kMsgNoMoney;
+  if (message != 0) {
+    ShowMessage(g_shared.oblen, message);
+    return;
+  }
+  m_castSentFor = CurrentEquipment();
+  SendRequest(*this, kService, payload);
+}
+
+void CEquipGodBlessCast::SendActOnRoll() {
+  // Only for the equipment the roll was made on; a roll of another one is dropped.
+  if (!m_dialog.cast.filled() || !m_dialog.roll.attributes.held) return;
+  if (!(m_dialog.roll.forEquipment == CurrentEquipment())) {
+    m_dialog.roll = Roll{};
+    return;
+  }
+  // Layout: 0 u8 27 | 1 ItemRef equipment | 5 u8 2
+  RequestPayload payload(kOpActOnRoll);
+  owned::PutCopyRef(payload, 1, m_dialog.cast.item);
+  payload.Put8(5, kActOnRollArgument);
+  SendRequest(*this, kService, payload);
+}
+
+CastEquipment CEquipGodBlessCast::CurrentEquipment() const {
+  const owned::OwnedCell& cast = m_dialog.cast;
+  if (!cast.filled()) return CastEquipment();
+  return {cast.sourceCell, cast.item->GetTemplateId()};
+}
+
+void CEquipGodBlessCast::TakeRoll(ByteView rolledBytes) {
+  const CastEquipment sentFor = m_castSentFor;
+  m_castSentFor = CastEquipment();
+  // A reply for equipment no longer in the cell (swapped while the cast was in flight).
+  if (!m_dialog.cast.filled() || !(sentFor == CurrentEquipment())) return;
+  Roll& roll = m_dialog.roll;
+  roll.attributes.held = true;
+  roll.forEquipment = sentFor;
+  for (size_t i = 0; i < RolledAttributes::kBytes; ++i)
+    roll.attributes.bytes[i] = rolledBytes.U8(i);
+  if (g_shared.lumeth != nullptr) PlayCastEffect();
+}
+
+void CEquipGodBlessCast::PlayCastEffect() {
+  if (!m_effect.Play(g_shared.lumeth)) return;
+  m_dialog.roll.effectStart = platform::TickCount();
+  m_dialog.roll.displayPending = 1;
+}
+
+void CEquipGodBlessCast::EffectStep(const HookDrawRecord& cell) {
+  if (g_shared.lumeth == nullptr || m_effect.handle() == -1) return;
+  m_effect.MoveToCentre(g_shared.lumeth, cell);
+  Roll& roll = m_dialog.roll;
+  // Unsigned difference: right across the wrap of the millisecond clock.
+  if (!roll.displayPending || platform::TickCount() - roll.effectStart <= kDisplayDelayMs) return;
+  roll.displayPending = 0;
+  FireUIEvent(g_shared.quorel, kEventEnableButton, OneIntFormat(), 1);
+  if (IItem* equipment = owned::SourceEquipView(m_dialog.cast.item)) {
+    ShowRolledAttributes(equipment);
+    ShowCurrentAttributes(equipment);
+  }
+}
+
+namespace godbless {
+namespace {
 
 // The base value of attribute id in a table-73 row; false when the row has no such entry.
 bool FindBase(ByteView row, int attributeId, int* base) {
@@ -124,375 +549,5 @@ void BuildAttributeText(char (&text)[kAttrTextBytes], int count, ByteView entrie
 }
 
 }  // namespace godbless
-
-using namespace godbless;
-
-namespace {
-
-int OnCellTooltip(void* record, IWidget*);
-int OnCellDraw(void* record, IWidget*);
-int OnCellStateQuery(void* record, IWidget*);
-int OnCellUse(void* record, IWidget*);
-int lua_EquipGodBlessCast_OpenUI(lua_State* L);
-int lua_EquipGodBlessCast_CloseUI(lua_State* L);
-
-const owned::DialogStartup kDialog = {
-    kSourcePath,
-    kGrid,
-    &OnCellTooltip,
-    &OnCellDraw,
-    &OnCellStateQuery,
-    &OnCellUse,
-    {[] { return "lua_EquipGodBlessCast_OpenUI"; }, &lua_EquipGodBlessCast_OpenUI},
-    {[] { return "lua_EquipGodBlessCast_CloseUI"; }, &lua_EquipGodBlessCast_CloseUI}};
-
-}  // namespace
-
-const EventMapEntry<CEquipGodBlessCast> CEquipGodBlessCast::kEventMap[] = {
-    {ModuleStart, &CEquipGodBlessCast::OnModuleStart},
-    {ModuleStop, &CEquipGodBlessCast::OnModuleStop},
-    {NpcServiceChosen, &CEquipGodBlessCast::OnNpcServiceChosen},
-    {ItemMoved, &CEquipGodBlessCast::OnItemMoved},
-    {ServiceReply, &CEquipGodBlessCast::OnServiceReply},
-    {DialogButtonClicked, &CEquipGodBlessCast::OnButtonClicked},
-    {ChoiceSelected, &CEquipGodBlessCast::OnChoiceSelected},
-    {ChoiceCancelled, &CEquipGodBlessCast::OnChoiceCancelled},
-    {ChoiceConfirmed, &CEquipGodBlessCast::OnChoiceConfirmed},
-    {},
-};
-
-int CEquipGodBlessCast::OnModuleStart(const ModuleEvent&) {
-  owned::StartDialog(*this, GetKernel(), &hosts, kDialog);
-  return 0;
-}
-
-int CEquipGodBlessCast::OnModuleStop(const ModuleEvent&) {
-  owned::StopDialog(*this, hosts, &effect);
-  return 0;
-}
-
-int CEquipGodBlessCast::OnNpcServiceChosen(const ModuleEvent& e) {
-  if (e.p2 == kNpcService && hosts.quorel != nullptr)
-    hosts.quorel->FireUIEvent(kEventOpen, OneIntFormat(), 1);
-  return 0;
-}
-
-int CEquipGodBlessCast::OnItemMoved(const ModuleEvent& e) {
-  if (hosts.oblen == nullptr || hosts.tessen == nullptr || !uiOpen) return 0;
-  if (e.p1 == kContainerBag && e.p3 == kGrid) {
-    if (CheckBagItem(static_cast<int>(e.p2))) Place(static_cast<int>(e.p2));
-    return 1;
-  }
-  if (e.p1 == kGrid) {
-    ClearCell();
-    return 1;
-  }
-  return 0;
-}
-
-int CEquipGodBlessCast::OnServiceReply(const ModuleEvent& e) {
-  const ServerReply reply = ServerReply::Of(e);
-  if (!reply.Present() || (reply.Operation() != kOpCast && reply.Operation() != kOpActOnRoll))
-    return 0;
-  if (reply.Result() != 0) {
-    ShowMessage(hosts.oblen, reply.Result());
-    return 1;
-  }
-  if (reply.Operation() == kOpCast) {
-    TakeRoll(reply.Data());
-    return 1;
-  }
-  if (IItem* equipment = owned::SourceEquipView(cast.item)) ShowCurrentAttributes(equipment);
-  if (hosts.quorel != nullptr) {
-    hosts.quorel->FireUIEvent(kEventLatest, QuotedStringFormat(), "");
-    hosts.quorel->FireUIEvent(kEventButtonState, "%d", 1);
-  }
-  return 1;
-}
-
-int CEquipGodBlessCast::OnButtonClicked(const ModuleEvent& e) {
-  if (e.p1 == kCastButton) {
-    SendCast();
-    return 1;
-  }
-  if (e.p1 == kActOnRollButton) {
-    SendActOnRoll();
-    return 1;
-  }
-  return 0;
-}
-
-int CEquipGodBlessCast::OnChoiceSelected(const ModuleEvent& e) {
-  if (e.p1 != kChoiceDialog) return 0;
-  owned::AcceptChoice(*this, true);
-  return 1;
-}
-
-int CEquipGodBlessCast::OnChoiceCancelled(const ModuleEvent& e) {
-  if (e.p1 != kChoiceDialog) return 0;
-  charmChoice = kChoiceNone;
-  ShowCharmText();
-  return 1;
-}
-
-int CEquipGodBlessCast::OnChoiceConfirmed(const ModuleEvent& e) {
-  if (e.p1 != kChoiceDialog) return 0;
-  charmChoice = e.p2 == 1 ? kChoiceBoundFirst : kChoiceUnbound;
-  ShowCharmText();
-  return 1;
-}
-
-namespace {
-
-// Hooks.
-
-int OnCellTooltip(void* record, IWidget*) {
-  CEquipGodBlessCast* m = CEquipGodBlessCast::Active();
-  if (m == nullptr) return 0;
-  const HookCellRecord r(record);
-  if (!r.valid()) return 1;
-  if (!m->uiOpen || r.container() != kGrid) return 0;
-  owned::CopyTooltip(m->cast.item, r);
-  return 1;
-}
-
-int OnCellDraw(void* record, IWidget*) {
-  CEquipGodBlessCast* m = CEquipGodBlessCast::Active();
-  if (m == nullptr) return 0;
-  const HookDrawRecord r(record);
-  if (!r.valid()) return 1;
-  if (r.container() != kGrid || !owned::DrawCopy(m->cast.item, record)) return 0;
-  m->EffectStep(r);
-  return 1;
-}
-
-int OnCellStateQuery(void* record, IWidget*) {
-  if (CEquipGodBlessCast::Active() == nullptr) return 0;
-  if (record == nullptr) return 1;
-  CellStateAnswer answer;
-  answer.flag26 = 1;
-  return AnswerCellState(record, kGrid, answer);
-}
-
-int OnCellUse(void* record, IWidget*) {
-  CEquipGodBlessCast* m = CEquipGodBlessCast::Active();
-  const HookCellRecord r(record);
-  if (!r.valid() || m == nullptr || !m->uiOpen) return 0;
-  if (r.container() == kGrid) {
-    m->ClearCell();
-    return 0;
-  }
-  if (r.container() == kContainerBag) {
-    if (m->CheckBagItem(r.cell())) m->Place(r.cell());
-    return 1;
-  }
-  return 0;
-}
-
-// Script functions.
-
-int lua_EquipGodBlessCast_OpenUI(lua_State*) {
-  if (CEquipGodBlessCast* m = CEquipGodBlessCast::Active()) m->uiOpen = 1;
-  return 0;
-}
-
-int lua_EquipGodBlessCast_CloseUI(lua_State*) {
-  if (CEquipGodBlessCast* m = CEquipGodBlessCast::Active()) {
-    m->uiOpen = 0;
-    m->charmChoice = kChoiceNone;
-    m->DropCastItem();
-  }
-  return 0;
-}
-
-}  // namespace
-
-// The dialog.
-
-bool CEquipGodBlessCast::CheckBagItem(int bagCell) {
-  bool refused = false;
-  IItemObject* item = owned::TakeableBagEquipment(hosts, bagCell, &refused);
-  if (item == nullptr) return false;
-  if (BlessTemplateView(item->GetTemplate()).CharmKind() == 0) {
-    ShowMessage(hosts.oblen, kMsgCannotCast);
-    return false;
-  }
-  return true;
-}
-
-void CEquipGodBlessCast::Place(int bagCell) {
-  if (hosts.tessen == nullptr || hosts.varrow == nullptr) return;
-  IItemObject* bagItem = hosts.tessen->GetItemAt(kContainerBag, bagCell);
-  if (bagItem == nullptr) return;
-  DropCastItem();
-  if (!cast.Fill(hosts.tessen, bagItem, bagCell)) return;
-  if (cast.view() != nullptr) {
-    if (IItem* equipment = owned::SourceEquipView(cast.item)) ShowCurrentAttributes(equipment);
-    if (hosts.quorel != nullptr) {
-      hosts.quorel->FireUIEvent(kEventLatest, QuotedStringFormat(), "");
-      hosts.quorel->FireUIEvent(kEventButtonState, "%d", 1);
-    }
-  }
-  // Bound equipment takes bound charms first without asking.
-  if (ItemStateView(bagItem->GetState()).Bound()) {
-    charmChoice = kChoiceBoundFirst;
-    ShowCharmText();
-  } else {
-    charmChoice = kChoiceNone;
-    owned::ShowChoice(hosts.parvet, kcharmChoice, kChoiceDialog);
-  }
-  if (hosts.quorel != nullptr) hosts.quorel->FireUIEvent(kEventEnableButton, OneIntFormat(), 1);
-}
-
-void CEquipGodBlessCast::ClearCell() {
-  DropCastItem();
-  if (hosts.quorel == nullptr) return;
-  hosts.quorel->FireUIEvent(kEventEnableButton, OneIntFormat(), 0);
-  hosts.quorel->FireUIEvent(kEventCharm, "'%s'", "");
-  hosts.quorel->FireUIEvent(kEventCurrent, "'%s', '%s'", "", "");
-}
-
-void CEquipGodBlessCast::DropCastItem() {
-  cast.Clear();
-  // A roll belongs to the equipment it was cast on: never shown or sent for another one.
-  roll = Roll{};
-}
-
-void CEquipGodBlessCast::ShowCharmText() {
-  if (hosts.tessen == nullptr || hosts.quorel == nullptr) return;
-  const int32_t charm = CharmTemplate(charmKind, charmChoice);
-  char text[1024];
-  if (charm == 0) {
-    FormatText(text, sizeof text, "%s", kCharmNoneText);
-  } else {
-    // The text goes between quotes; the escaped name leaves room for the fixed part.
-    const QuotedText<sizeof text - 64> name(hosts.tessen->GetItemName(charm));
-    FormatText(text, sizeof text,
-               charmChoice == kChoiceBoundFirst ? kCharmBoundFormat : kCharmUnboundFormat,
-               name.c_str());
-  }
-  hosts.quorel->FireUIEvent(kEventCharm, "'%s'", text);
-}
-
-void CEquipGodBlessCast::ShowCurrentAttributes(IItem* equipment) {
-  const EquipRecordView record(equipment->GetEquipRecord());
-  const BlessTemplateView tpl(equipment->GetEquipInfo());
-  char text[kAttrTextBytes] = "";
-  if (record.Present() && tpl.Present())
-    BuildAttributeText(text, record.BlessCount(), record.Bytes().Sub(66, 8), tpl, hosts.cadrix,
-                       hosts.tessen);
-  charmKind = tpl.CharmKind();
-  if (hosts.quorel != nullptr)
-    hosts.quorel->FireUIEvent(kEventCurrent, TwoStringFormat(), text,
-                              charmKind == 246 ? "/C012000" : "/C011000");
-}
-
-void CEquipGodBlessCast::ShowRolledAttributes(IItem* equipment) {
-  char text[kAttrTextBytes] = "";
-  const BlessTemplateView tpl(equipment != nullptr ? equipment->GetEquipInfo() : nullptr);
-  if (tpl.Present())
-    BuildAttributeText(text, roll.attributes.bytes[0], ByteView(roll.attributes.bytes + 1, 8), tpl,
-                       hosts.cadrix, hosts.tessen);
-  if (hosts.quorel == nullptr) return;
-  hosts.quorel->FireUIEvent(kEventLatest, QuotedStringFormat(), text);
-  hosts.quorel->FireUIEvent(kEventButtonState, "%d", 2);
-}
-
-int CEquipGodBlessCast::FindCharmCell() {
-  const int kind = cast.filled() ? BlessTemplateView(cast.item->GetTemplate()).CharmKind() : 0;
-  if (kind == 0 || hosts.tessen == nullptr || hosts.varrow == nullptr) return -1;
-  IItemContainer* bag = ContainerOf(hosts.varrow, kContainerBag);
-  if (bag == nullptr) return -1;
-  const int cells = bag->CellCount();
-  // Bound charms first only when chosen; unbound ones always.
-  for (int bound = charmChoice == kChoiceBoundFirst ? 1 : 0; bound >= 0; --bound) {
-    for (int cell = 0; cell < cells; ++cell) {
-      IItemObject* item = bag->GetItem(cell);
-      if (item == nullptr || item->GetKind() != kKindConsumable) continue;
-      const ItemTemplateView tpl(item->GetTemplate());
-      const ItemStateView state(item->GetState());
-      if (tpl.Present() && tpl.Subtype() == kind && state.Present() &&
-          state.Bytes().U8(15) == bound)
-        return cell;
-    }
-  }
-  return -1;
-}
-
-void CEquipGodBlessCast::SendCast() {
-  // Layout: 0 u8 15 | 1 ItemRef charm (zero when none) | 5 ItemRef equipment
-  RequestPayload payload(kOpCast);
-  if (charmChoice == kChoiceNone) {
-    owned::ShowChoice(hosts.parvet, kcharmChoice, kChoiceDialog);
-    return;
-  }
-  if (!cast.filled() || hosts.tessen == nullptr) return;
-  const int64_t money = hosts.tessen->GetMoney() + hosts.tessen->GetSecondMoney();
-  const int charmCell = FindCharmCell();
-  if (charmCell >= 0)
-    payload.PutRef(1, ItemRef::InBag(charmCell, cast.item->GetProp(kPropStackCount)));
-  owned::PutCopyRef(payload, 5, cast.item);
-  int message = 0;
-  if (charmCell < 0)
-    message = kMsgNoCharm;
-  else if (money < kCastPrice)
-    message = kMsgNoMoney;
-  if (message != 0) {
-    ShowMessage(hosts.oblen, message);
-    return;
-  }
-  castSentFor = CurrentEquipment();
-  SendRequest(*this, kService, payload);
-}
-
-void CEquipGodBlessCast::SendActOnRoll() {
-  // Only for the equipment the roll was made on; a roll of another one is dropped.
-  if (!cast.filled() || !roll.attributes.held) return;
-  if (!(roll.forEquipment == CurrentEquipment())) {
-    roll = Roll{};
-    return;
-  }
-  // Layout: 0 u8 27 | 1 ItemRef equipment | 5 u8 2
-  RequestPayload payload(kOpActOnRoll);
-  owned::PutCopyRef(payload, 1, cast.item);
-  payload.Put8(5, kActOnRollArgument);
-  SendRequest(*this, kService, payload);
-}
-
-CastEquipment CEquipGodBlessCast::CurrentEquipment() const {
-  if (!cast.filled()) return CastEquipment();
-  return {cast.sourceCell, cast.item->GetTemplateId()};
-}
-
-void CEquipGodBlessCast::TakeRoll(ByteView rolledBytes) {
-  const CastEquipment sentFor = castSentFor;
-  castSentFor = CastEquipment();
-  // A reply for equipment no longer in the cell (swapped while the cast was in flight).
-  if (!cast.filled() || !(sentFor == CurrentEquipment())) return;
-  roll.attributes.held = true;
-  roll.forEquipment = sentFor;
-  for (size_t i = 0; i < RolledAttributes::kBytes; ++i)
-    roll.attributes.bytes[i] = rolledBytes.U8(i);
-  if (hosts.lumeth != nullptr) PlayCastEffect();
-}
-
-void CEquipGodBlessCast::PlayCastEffect() {
-  if (!effect.Play(hosts.lumeth)) return;
-  roll.effectStart = platform::TickCount();
-  roll.displayPending = 1;
-}
-
-void CEquipGodBlessCast::EffectStep(const HookDrawRecord& cell) {
-  if (hosts.lumeth == nullptr || effect.handle() == -1) return;
-  effect.MoveToCentre(hosts.lumeth, cell);
-  // Unsigned difference: right across the wrap of the millisecond clock.
-  if (!roll.displayPending || platform::TickCount() - roll.effectStart <= kDisplayDelayMs) return;
-  roll.displayPending = 0;
-  if (hosts.quorel != nullptr) hosts.quorel->FireUIEvent(kEventEnableButton, OneIntFormat(), 1);
-  if (IItem* equipment = owned::SourceEquipView(cast.item)) {
-    ShowRolledAttributes(equipment);
-    ShowCurrentAttributes(equipment);
-  }
-}
 
 }  // namespace gearloom

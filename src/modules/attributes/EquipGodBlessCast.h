@@ -92,6 +92,28 @@ struct Roll {
   uint32_t effectStart = 0;
 };
 
+// The hosts found at start-up, in the order they are looked up. Each module made starts with
+// none.
+struct Shared {
+  IQuorel* quorel = nullptr;
+  IBrevanSoltra* actors = nullptr;  // looked up, not used further
+  ITessen* tessen = nullptr;
+  IVarrow* varrow = nullptr;
+  IOblen* oblen = nullptr;
+  ICadrix* cadrix = nullptr;
+  ILumeth* lumeth = nullptr;
+  IParvet* parvet = nullptr;
+};
+
+// What the dialog shows and the player chose; reset as a whole when it closes.
+struct Dialog {
+  uint8_t open = 0;
+  owned::OwnedCell cast;  // display copy of the bag equipment
+  Roll roll;
+  int32_t charmChoice = kChoiceNone;
+  int32_t charmKind = 0;  // of the equipment whose attributes were shown last
+};
+
 // The charm template for a kind and a choice; 0 when there is none.
 int32_t CharmTemplate(int charmKind, int choice);
 
@@ -107,8 +129,10 @@ class CEquipGodBlessCast final : public TModule<CEquipGodBlessCast, IEquipGodBle
  public:
   static const EventMapEntry<CEquipGodBlessCast> kEventMap[];
 
+  CEquipGodBlessCast();
+
   // IEquipGodBlessCast
-  uint8_t IsUIOpen() override { return uiOpen; }
+  uint8_t IsUIOpen() override { return m_dialog.open; }
 
   // Event handlers, rows of kEventMap in order.
   int OnModuleStart(const ModuleEvent& e);
@@ -121,10 +145,21 @@ class CEquipGodBlessCast final : public TModule<CEquipGodBlessCast, IEquipGodBle
   int OnChoiceCancelled(const ModuleEvent& e);
   int OnChoiceConfirmed(const ModuleEvent& e);
 
-  // What the hooks and script functions do, and the module's own work.
+  // What the hooks and script functions do.
+  void OpenDialog() { m_dialog.open = 1; }
+  // Releases the cast item; the dialog's state starts afresh.
+  void CloseDialog();
+  // Places the bag item when the dialog takes it.
+  void PutBagItem(int bagCell);
+  void ClearCell();
+  // Draws the cast item and moves the effect with it; false without a cast item.
+  bool DrawCell(void* record, const HookDrawRecord& cell);
+  IItemObject* CastCopy() const { return m_dialog.cast.item; }
+  int CharmChoice() const { return m_dialog.charmChoice; }
+
+ private:
   bool CheckBagItem(int bagCell);
   void Place(int bagCell);
-  void ClearCell();
   // Releases the cast item together with what was rolled for it.
   void DropCastItem();
   void ShowCharmText();
@@ -142,15 +177,11 @@ class CEquipGodBlessCast final : public TModule<CEquipGodBlessCast, IEquipGodBle
   godbless::CastEquipment CurrentEquipment() const;
   void EffectStep(const HookDrawRecord& cell);
 
-  // Members, in this order.
-  owned::OwnedCell cast;  // display copy of the bag equipment
-  owned::DialogHosts hosts;
-  uint8_t uiOpen = 0;
-  owned::EffectPlayer effect;
-  godbless::Roll roll;
-  godbless::CastEquipment castSentFor;  // the equipment of the cast request in flight
-  int32_t charmChoice = godbless::kChoiceNone;
-  int32_t charmKind = 0;
+  godbless::Dialog m_dialog;
+  owned::EffectPlayer m_effect;
+  // The equipment of the cast request in flight: a reply after the dialog was closed and the
+  // same equipment placed again still belongs to it.
+  godbless::CastEquipment m_castSentFor;
 };
 
 }  // namespace gearloom
