@@ -112,4 +112,12 @@ inline void FireUIEvent(IQuorel* quorel, int id, const char* format, Args... arg
   if (quorel != nullptr) quorel->FireUIEvent(id, format, args...);
 }
 
+inline void SetCursor(IQuorel* quorel, const char* name) {
+  if (quorel != nullptr) quorel->SetCursor(name);
+}
+
+inline void RestoreCursor(IQuorel* quorel) {
+  if (quorel != nullptr) quorel->RestoreCursor();
+}
+
 }  // namespace gearloom

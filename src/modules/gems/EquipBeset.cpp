@@ -251,7 +251,7 @@ int CEquipBeset::OnItemPicked(const ModuleEvent& e) {
   if (at.container != kContainerBag || item->GetKind() != kKindCard) return 0;
   m_carrying = true;
   m_dialog.carriedGem = GemLocation{kContainerBag, at.cell};
-  if (g_shared.quorel != nullptr) g_shared.quorel->SetCursor(CarryCursor());
+  SetCursor(g_shared.quorel, CarryCursor());
   return 1;
 }
 
@@ -261,7 +261,7 @@ int CEquipBeset::OnItemUsedOnTarget(const ModuleEvent& e) {
   auto* hand = reinterpret_cast<IItemObject*>(e.p1);
   auto* target = reinterpret_cast<IItemObject*>(e.p3);
   if (hand->GetKind() != kKindCard || !m_carrying) return 0;
-  if (g_shared.quorel != nullptr) g_shared.quorel->RestoreCursor();
+  RestoreCursor(g_shared.quorel);
   // A refusal leaves the gem on the cursor.
   if (at.container == kContainerWorn) {
     ShowMessage(g_shared.oblen, kMsgWorn);
@@ -657,7 +657,7 @@ void CEquipBeset::RemoveCell(int cell) {
   if (cell != kEquipCell && cell != kGemCell) return;
   IItemContainer* grid = Grid();
   if (grid == nullptr || !grid->HasItem(cell)) {
-    if (g_shared.quorel != nullptr) g_shared.quorel->RestoreCursor();
+    RestoreCursor(g_shared.quorel);
     return;
   }
   if (cell == kEquipCell) {
@@ -679,7 +679,7 @@ void CEquipBeset::RemoveCell(int cell) {
       Refresh();
     }
   }
-  if (g_shared.quorel != nullptr) g_shared.quorel->RestoreCursor();
+  RestoreCursor(g_shared.quorel);
 }
 
 namespace beset {

@@ -92,7 +92,7 @@ int CEquipCardCompose::OnLockOperationNotice(const ModuleEvent& e) {
   // The grid and the player's state stay: the panel's script clears them when it closes.
   m_run.phase = 0;
   m_dialog.open = false;
-  if (IQuorel* ui = g_shared.quorel) ui->FireUIEvent(kEventOpenDialog, OneIntFormat(), 0);
+  FireUIEvent(g_shared.quorel, kEventOpenDialog, OneIntFormat(), 0);
   return 1;
 }
 

@@ -139,7 +139,7 @@ int CEquipCardDecompose::OnServiceReply(const ModuleEvent& e) {
   }
   ShowMessage(g_shared.oblen, kMsgDecomposed);
   if (IItemContainer* grid = GetWorkGrid()) grid->ClearAll();
-  if (g_shared.quorel != nullptr) g_shared.quorel->FireUIEvent(kEventCheck, "%d", 1);
+  FireUIEvent(g_shared.quorel, kEventCheck, "%d", 1);
   m_open = true;  // ready for the next stone
   return 1;
 }
@@ -160,7 +160,7 @@ int CEquipCardDecompose::OnLockOperationNotice(const ModuleEvent& e) {
   if (e.p1 != kLockClosePanel || e.p2 != kLockNoticeClose) return 0;
   // The grid and the player's state stay: the panel's script clears them when it closes.
   m_open = false;
-  if (IQuorel* ui = g_shared.quorel) ui->FireUIEvent(kEventOpen, OneIntFormat(), 0);
+  FireUIEvent(g_shared.quorel, kEventOpen, OneIntFormat(), 0);
   return 1;
 }
 

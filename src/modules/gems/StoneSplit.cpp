@@ -163,7 +163,7 @@ int CStoneSplit::OnItemPicked(const ModuleEvent& e) {
   m_tool.container = kContainerBag;
   m_tool.cell = at.cell;
   m_tool.armed = true;
-  if (IQuorel* quorel = g_shared.quorel) quorel->SetCursor(CarryCursor());
+  SetCursor(g_shared.quorel, CarryCursor());
   return 1;
 }
 
@@ -173,7 +173,7 @@ int CStoneSplit::OnItemUsedOnTarget(const ModuleEvent& e) {
   auto* hand = reinterpret_cast<IItemObject*>(e.p1);
   auto* target = reinterpret_cast<IItemObject*>(e.p3);
   if (!IsSplitTool(hand) || !m_tool.armed) return 0;
-  if (g_shared.quorel != nullptr) g_shared.quorel->RestoreCursor();
+  RestoreCursor(g_shared.quorel);
   if (at.container != kContainerBag && at.container != kContainerWorn) return 0;
   if (target->GetKind() != kKindEquipment || target->GetState() == nullptr) {
     ShowTip(GL_STORED("Use the split tool on an equipment."));
