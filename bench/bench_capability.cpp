@@ -125,7 +125,7 @@ void BM_CapabilityCellDraw(benchmark::State& state) {
   CapabilityScene& s = Scene();
   const int widget = static_cast<int>(state.range(0));
   const int cell = static_cast<int>(state.range(1));
-  uint8_t record[HookDrawRecord::kSize] = {};
+  uint8_t record[HookDrawRecord::kBytes] = {};
   detail::StoreLittleEndian(record + 8, 243, 4);
   detail::StoreLittleEndian(record + 12, 66, 4);
   detail::StoreLittleEndian(record + 16, static_cast<uint32_t>(widget), 4);
@@ -158,7 +158,7 @@ BENCHMARK(BM_CapabilityCellDraw)
 void BM_CapabilityListRow(benchmark::State& state) {
   CapabilityScene& s = Scene();
   const int kind = static_cast<int>(state.range(0));
-  uint8_t record[HookRowPathRecord::kSize] = {};
+  uint8_t record[HookRowPathRecord::kBytes] = {};
   detail::StoreLittleEndian(record, kind == kHookListRowLayout ? 300 : 321, 4);
   long allocations = 0;
   for (auto _ : state) {
@@ -175,7 +175,7 @@ BENCHMARK(BM_CapabilityListRow)->ArgName("kind")->Arg(kHookListRowLayout)->Arg(k
 void BM_CapabilityTooltip(benchmark::State& state) {
   CapabilityScene& s = Scene();
   const bool cached = state.range(0) != 0;
-  std::vector<uint8_t> record(HookCellRecord::kTooltipSize, 0);
+  std::vector<uint8_t> record(HookCellRecord::kTooltipBytes, 0);
   detail::StoreLittleEndian(record.data(), kListWidget, 4);
   detail::StoreLittleEndian(record.data() + 4, 110, 4);
   long allocations = 0;

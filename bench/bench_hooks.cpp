@@ -24,7 +24,7 @@ void BM_CellDrawThroughRegisteredHooks(benchmark::State& state) {
 BENCHMARK(BM_CellDrawThroughRegisteredHooks);
 
 void BM_AnswerCellState(benchmark::State& state) {
-  uint8_t record[HookCellRecord::kStateSize] = {7};
+  uint8_t record[HookCellRecord::kStateBytes] = {7};
   const CellStateAnswer answer;
   for (auto _ : state) {
     benchmark::DoNotOptimize(AnswerCellState(record, 7, answer));
@@ -44,7 +44,7 @@ void BM_AnswerCursorQuery(benchmark::State& state) {
 BENCHMARK(BM_AnswerCursorQuery);
 
 void BM_AnswerTooltipFullLength(benchmark::State& state) {
-  std::vector<uint8_t> record(HookCellRecord::kTooltipSize);
+  std::vector<uint8_t> record(HookCellRecord::kTooltipBytes);
   const std::string text(5000, 't');
   for (auto _ : state) {
     benchmark::DoNotOptimize(AnswerTooltip(record.data(), text.c_str()));

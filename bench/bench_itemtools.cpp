@@ -59,7 +59,7 @@ ItemToolsBench& Bench() {
 void BM_ItemToolsCursorQuery(benchmark::State& state) {
   ItemToolsBench& b = Bench();
   b.Enter(state.range(0) == 1);
-  uint8_t record[HookCursorRecord::kSize] = {};
+  uint8_t record[HookCursorRecord::kBytes] = {};
   long allocations = 0;
   for (auto _ : state) {
     const long before = bench::HeapAllocations();

@@ -49,7 +49,7 @@ LockBench& Bench() {
 
 void BM_LockCursorQuery(benchmark::State& state) {
   LockBench& b = Bench();
-  uint8_t record[HookCursorRecord::kSize] = {};
+  uint8_t record[HookCursorRecord::kBytes] = {};
   long allocations = 0;
   for (auto _ : state) {
     const long before = bench::HeapAllocations();
@@ -84,7 +84,7 @@ BENCHMARK(BM_LockMouseMovedArmed);
 void BM_LockCellHookOverItem(benchmark::State& state) {
   LockBench& b = Bench();
   const UIHook hook = b.hooks[state.range(0)];
-  uint8_t record[HookCellRecord::kStateSize] = {};
+  uint8_t record[HookCellRecord::kStateBytes] = {};
   const int32_t container = kContainerBag, cell = 9;
   std::memcpy(record, &container, 4);
   std::memcpy(record + 4, &cell, 4);

@@ -38,7 +38,7 @@ struct RefineScene {
 
 void BM_RefineEquipmentCellDraw(benchmark::State& state) {
   RefineScene scene;
-  uint8_t record[HookDrawRecord::kSize] = {};
+  uint8_t record[HookDrawRecord::kBytes] = {};
   record[16] = kContainerWorkGrid;
   for (auto _ : state) {
     benchmark::DoNotOptimize(CEquipRefine::OnCellDraw(record, nullptr));
@@ -50,7 +50,7 @@ BENCHMARK(BM_RefineEquipmentCellDraw);
 
 void BM_RefineMaterialCellDraw(benchmark::State& state) {
   RefineScene scene;
-  uint8_t record[HookDrawRecord::kSize] = {};
+  uint8_t record[HookDrawRecord::kBytes] = {};
   record[16] = kContainerWorkGrid;
   record[20] = 2;
   for (auto _ : state) {

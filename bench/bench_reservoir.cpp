@@ -132,7 +132,7 @@ BENCHMARK(BM_ReservoirGaugeDraw)->Arg(0)->Arg(1)->Arg(3)->Arg(4)->ArgName("cell"
 
 void BM_ReservoirTooltip(benchmark::State& state) {
   ReservoirBench& b = Bench();
-  std::vector<uint8_t> record(HookCellRecord::kTooltipSize, 0);
+  std::vector<uint8_t> record(HookCellRecord::kTooltipBytes, 0);
   const int32_t container = 1810;
   std::memcpy(record.data(), &container, 4);
   Measure(state, [&] {
@@ -143,7 +143,7 @@ BENCHMARK(BM_ReservoirTooltip);
 
 void BM_ReservoirCellState(benchmark::State& state) {
   ReservoirBench& b = Bench();
-  uint8_t record[HookCellRecord::kStateSize] = {};
+  uint8_t record[HookCellRecord::kStateBytes] = {};
   const int32_t container = 109;
   std::memcpy(record, &container, 4);
   Measure(state, [&] {

@@ -109,7 +109,7 @@ BENCHMARK(BM_SuitAvatarDraw);
 void BM_SuitTooltip(benchmark::State& state) {
   const int32_t container = static_cast<int32_t>(state.range(0));
   const int32_t cell = container == kContainerSuitTabs ? 1 : 0;
-  static uint8_t record[HookCellRecord::kTooltipSize];
+  static uint8_t record[HookCellRecord::kTooltipBytes];
   std::memcpy(record, &container, 4);
   std::memcpy(record + 4, &cell, 4);
   CountAllocations(state, [&](SuitBench& b) { return b.tooltip(record, nullptr); });

@@ -283,38 +283,38 @@ void World::Hook(FuzzedDataProvider& in) {
   size_t size = 8;
   switch (h.kind) {
     case kHookCursorQuery:
-      size = HookCursorRecord::kSize;
+      size = HookCursorRecord::kBytes;
       break;
     case kHookCellStateQuery:
-      size = HookCellRecord::kStateSize;
+      size = HookCellRecord::kStateBytes;
       break;
     case kHookCellDrop:
-      size = HookDropRecord::kSize;
+      size = HookDropRecord::kBytes;
       break;
     case kHookCellDraw:
-      size = HookDrawRecord::kSize;
+      size = HookDrawRecord::kBytes;
       break;
     case kHookWidgetFrameDraw:
-      size = HookWidgetRecord::kSize;
+      size = HookWidgetRecord::kBytes;
       break;
     case kHookCellTooltip:
-      size = HookCellRecord::kTooltipSize;
+      size = HookCellRecord::kTooltipBytes;
       break;
     case kHookMessageBoxClosed:
-      size = HookMessageBoxRecord::kSize;
+      size = HookMessageBoxRecord::kBytes;
       break;
     case kHookKind35:
-      size = HookStageRecord::kSize;
+      size = HookStageRecord::kBytes;
       break;
     case kHookCancelModeQuery:
-      size = HookFlagRecord::kSize;
+      size = HookFlagRecord::kBytes;
       break;
     case kHookListRowLayout:
     case kHookListRowPath:
       size = 264;
       break;
     default:
-      size = HookCellRecord::kStateSize;
+      size = HookCellRecord::kStateBytes;
       break;
   }
   std::vector<uint8_t> record(size, 0);

@@ -28,24 +28,27 @@ int FightEntry::GetEntryAttr(int attribute) {
 
 FightEntry& FightEntry::RecordValue(int32_t value) {
   hasRecord = true;
-  detail::StoreLittleEndian(record.data() + 626, static_cast<uint32_t>(value), 4);
+  detail::StoreLittleEndian(record.data() + FightEntryRecordAt::kValue,
+                            static_cast<uint32_t>(value), 4);
   return *this;
 }
 
 FightEntry& FightEntry::Name(const std::string& name) {
   hasInfo = true;
-  const size_t n = name.size() < 43 ? name.size() : 43;  // the name ends before byte 60
-  std::memset(info.data() + 16, 0, 44);
-  std::memcpy(info.data() + 16, name.data(), n);
+  // The name keeps its NUL before the bonus count.
+  constexpr size_t kLongest = FightEntryInfoAt::kNameBytes - 1;
+  const size_t n = name.size() < kLongest ? name.size() : kLongest;
+  std::memset(info.data() + FightEntryInfoAt::kName, 0, FightEntryInfoAt::kNameBytes);
+  std::memcpy(info.data() + FightEntryInfoAt::kName, name.data(), n);
   return *this;
 }
 
 FightEntry& FightEntry::Bonus(uint8_t count, uint8_t b0, uint8_t b1, uint8_t b2) {
   hasInfo = true;
-  info[60] = count;
-  info[61] = b0;
-  info[62] = b1;
-  info[63] = b2;
+  info[FightEntryInfoAt::kBonusCount] = count;
+  info[FightEntryInfoAt::kBonus] = b0;
+  info[FightEntryInfoAt::kBonus + 1] = b1;
+  info[FightEntryInfoAt::kBonus + 2] = b2;
   return *this;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "HostModule.h"
+#include "common/FightRecords.h"
 #include "gearloom/host/hosts.h"
 
 namespace gearloom {
@@ -15,8 +16,8 @@ namespace standin {
 
 class FightEntry final : public IFightEntry {
  public:
-  static constexpr size_t kRecordSize = 630;  // the value ends the record
-  static constexpr size_t kInfoSize = 64;     // the bonus bytes end the information
+  static constexpr size_t kRecordBytes = FightEntryRecordAt::kBytes;
+  static constexpr size_t kInfoBytes = FightEntryInfoAt::kBytes;
 
   int GetParts(IFightPart** parts) override;
   int GetEntryId() override { return id; }
@@ -30,7 +31,7 @@ class FightEntry final : public IFightEntry {
   int GetEntryAttr(int attribute) override;
   const uint8_t* GetEntryInfo() override { return hasInfo ? info.data() : nullptr; }
 
-  // Set-up: the record's value (s32 at 626), the name (at 16) and the bonus bytes (60, 61..).
+  // Set-up: the record's value, the name and the bonus bytes of the information.
   FightEntry& RecordValue(int32_t value);
   FightEntry& Name(const std::string& name);
   FightEntry& Bonus(uint8_t count, uint8_t b0, uint8_t b1, uint8_t b2);
@@ -44,8 +45,8 @@ class FightEntry final : public IFightEntry {
   int attr122 = 0;
   bool hasRecord = false;
   bool hasInfo = false;
-  std::vector<uint8_t> record = std::vector<uint8_t>(kRecordSize, 0);
-  std::vector<uint8_t> info = std::vector<uint8_t>(kInfoSize, 0);
+  std::vector<uint8_t> record = std::vector<uint8_t>(kRecordBytes, 0);
+  std::vector<uint8_t> info = std::vector<uint8_t>(kInfoBytes, 0);
   bool partsMatched = true;    // SumPartLevels was given the array GetParts filled
   std::vector<int> statCalls;  // every GetEntryStat, in order
 

@@ -10,119 +10,121 @@ namespace gearloom {
 namespace standin {
 
 TemplateBuilder::TemplateBuilder(int32_t id, int kind) : id(id), kind(kind) {
-  m_block.Put32(0, static_cast<uint32_t>(id));
+  m_block.Put32(ItemTemplateAt::kId, static_cast<uint32_t>(id));
 }
 
 TemplateBuilder& TemplateBuilder::Name(const std::string& text) {
   name = text;
-  // The name field ends before the level at 558; it always keeps its NUL.
-  const size_t n = text.size() < 553 ? text.size() : 553;
-  m_block.PutBytes(4, text.data(), n);
-  m_block.Put8(4 + n, 0);
+  // The name field ends before the level; it always keeps its NUL.
+  constexpr size_t kLongest = ItemTemplateView::kNameBytes - 1;
+  const size_t n = text.size() < kLongest ? text.size() : kLongest;
+  m_block.PutBytes(ItemTemplateAt::kName, text.data(), n);
+  m_block.Put8(ItemTemplateAt::kName + n, 0);
   return *this;
 }
 
 TemplateBuilder& TemplateBuilder::Level(int16_t level) {
-  m_block.Put16(558, static_cast<uint16_t>(level));
+  m_block.Put16(ItemTemplateAt::kLevel, static_cast<uint16_t>(level));
   return *this;
 }
 
 TemplateBuilder& TemplateBuilder::Class(uint8_t cls) {
-  m_block.Put8(572, cls);
+  m_block.Put8(ItemTemplateAt::kClass, cls);
   return *this;
 }
 
 TemplateBuilder& TemplateBuilder::Subtype(uint16_t subtype) {
-  m_block.Put16(573, subtype);
+  m_block.Put16(ItemTemplateAt::kSubtype, subtype);
   return *this;
 }
 
 TemplateBuilder& TemplateBuilder::Repairable(uint8_t repairable) {
-  m_block.Put8(774, repairable);
+  m_block.Put8(ItemTemplateAt::kRepairable, repairable);
   return *this;
 }
 
 EquipRecordBuilder& EquipRecordBuilder::Level(int8_t level) {
-  m_block.Put8(9, static_cast<uint8_t>(level));
+  m_block.Put8(EquipRecordAt::kLevel, static_cast<uint8_t>(level));
   return *this;
 }
 
 EquipRecordBuilder& EquipRecordBuilder::Quality(uint8_t quality) {
-  m_block.Put8(10, quality);
+  m_block.Put8(EquipRecordAt::kQuality, quality);
   return *this;
 }
 
 EquipRecordBuilder& EquipRecordBuilder::Enhancement(int8_t level) {
-  m_block.Put8(56, static_cast<uint8_t>(level));
+  m_block.Put8(EquipRecordAt::kEnhancement, static_cast<uint8_t>(level));
   return *this;
 }
 
 EquipRecordBuilder& EquipRecordBuilder::Bless(uint8_t attribute, uint8_t type, uint16_t value) {
   if (m_bless >= 2) return *this;
-  const size_t at = 66 + 4u * m_bless;
-  m_block.Put8(at, attribute);
-  m_block.Put8(at + 1, type);
-  m_block.Put16(at + 2, value);
-  m_block.Put8(65, ++m_bless);
+  const size_t at = EquipRecordAt::kBless + AttributeEntryAt::kBytes * m_bless;
+  m_block.Put8(at + AttributeEntryAt::kAttribute, attribute);
+  m_block.Put8(at + AttributeEntryAt::kType, type);
+  m_block.Put16(at + AttributeEntryAt::kValue, value);
+  m_block.Put8(EquipRecordAt::kBlessCount, ++m_bless);
   return *this;
 }
 
 EquipRecordBuilder& EquipRecordBuilder::Holes(uint8_t holes) {
-  m_block.Put8(80, holes);
+  m_block.Put8(EquipRecordAt::kHoleCount, holes);
   return *this;
 }
 
 EquipRecordBuilder& EquipRecordBuilder::Socket(int8_t hole, int32_t gemTemplate) {
-  const size_t at = 82 + 28u * m_sockets;
-  if (at + 28 > kSize) return *this;
-  m_block.Put8(at, static_cast<uint8_t>(hole));
-  m_block.Put32(at + 1, static_cast<uint32_t>(gemTemplate));
-  m_block.Put8(81, ++m_sockets);
+  const size_t at = EquipRecordAt::kSockets + SocketEntryAt::kBytes * m_sockets;
+  if (at + SocketEntryAt::kBytes > kBytes) return *this;
+  m_block.Put8(at + SocketEntryAt::kHole, static_cast<uint8_t>(hole));
+  m_block.Put32(at + SocketEntryAt::kGemTemplateId, static_cast<uint32_t>(gemTemplate));
+  m_block.Put8(EquipRecordAt::kSocketCount, ++m_sockets);
   return *this;
 }
 
 StateBuilder& StateBuilder::Cell(uint8_t cell) {
-  m_block.Put8(8, cell);
+  m_block.Put8(ItemStateAt::kBagCell, cell);
   return *this;
 }
 
 StateBuilder& StateBuilder::Count(int8_t count) {
-  m_block.Put8(14, static_cast<uint8_t>(count));
+  m_block.Put8(ItemStateAt::kStackCount, static_cast<uint8_t>(count));
   return *this;
 }
 
 StateBuilder& StateBuilder::Bound(uint8_t bound) {
-  m_block.Put8(15, bound);
+  m_block.Put8(ItemStateAt::kBound, bound);
   return *this;
 }
 
 StateBuilder& StateBuilder::MaterialTimer(uint8_t timed, int32_t secondsLeft) {
-  m_block.Put8(21, timed);
-  m_block.Put32(22, static_cast<uint32_t>(secondsLeft));
+  m_block.Put8(ItemStateAt::kMaterialTimed, timed);
+  m_block.Put32(ItemStateAt::kMaterialSecondsLeft, static_cast<uint32_t>(secondsLeft));
   return *this;
 }
 
 StateBuilder& StateBuilder::CardAttributes(const std::vector<uint32_t>& attributes) {
-  m_block.Put8(22, static_cast<uint8_t>(attributes.size()));
-  for (size_t i = 0; i < attributes.size(); ++i) m_block.Put32(23 + 4 * i, attributes[i]);
+  m_block.Put8(ItemStateAt::kCardAttrCount, static_cast<uint8_t>(attributes.size()));
+  for (size_t i = 0; i < attributes.size(); ++i)
+    m_block.Put32(ItemStateAt::kCardAttrs + 4 * i, attributes[i]);
   return *this;
 }
 
 StateBuilder& StateBuilder::EquipTimer(uint8_t timed, int32_t secondsLeft) {
-  m_block.Put8(182, timed);
-  m_block.Put32(183, static_cast<uint32_t>(secondsLeft));
+  m_block.Put8(ItemStateAt::kEquipTimed, timed);
+  m_block.Put32(ItemStateAt::kEquipSecondsLeft, static_cast<uint32_t>(secondsLeft));
   return *this;
 }
 
 StateBuilder& StateBuilder::Equip(const EquipRecordBuilder& record) {
-  m_block.Merge(16, record.Block());
+  m_block.Merge(ItemStateAt::kEquip, record.Block());
   return *this;
 }
 
 // ---- items ----
 
 ItemObject::ItemObject(Tessen& tessen, int kind, int templateId)
-    : tessen(tessen), kind(kind), templateId(templateId), state(StateBuilder::kSize, 0) {
+    : tessen(tessen), kind(kind), templateId(templateId), state(StateBuilder::kBytes, 0) {
   if (kind == 2)
     view = std::make_unique<EquipItemView>(*this);
   else
@@ -157,6 +159,18 @@ const uint8_t* ItemObject::GetState() {
   ItemObject* source = Source();
   if (source != nullptr) return source->GetState();
   return state.empty() ? nullptr : state.data();  // an item a test left without state
+}
+
+int ItemObject::WriteState(int offset, const uint8_t* bytes, int size) {
+  Touch();
+  ItemObject* source = Source();
+  if (source != nullptr) return source->WriteState(offset, bytes, size);
+  if (bytes == nullptr || offset < 0 || size <= 0) return 0;
+  const size_t at = static_cast<size_t>(offset), n = static_cast<size_t>(size);
+  if (state.empty() || at > state.size() || n > state.size() - at) return 0;
+  std::memcpy(state.data() + at, bytes, n);
+  tessen.stateWrites.push_back({this, offset, std::vector<uint8_t>(bytes, bytes + n)});
+  return 1;
 }
 
 int ItemObject::GetProp(int n) {
@@ -243,7 +257,7 @@ const uint8_t* ItemView::GetEquipInfo() { return m_object.GetTemplate(); }
 const uint8_t* ItemView::GetEquipRecord() {
   // The record is the state from byte 16 on.
   const uint8_t* state = m_object.GetState();
-  return state != nullptr ? state + 16 : nullptr;
+  return state != nullptr ? state + ItemStateAt::kEquip : nullptr;
 }
 
 bool ItemView::IsLockable() { return m_object.traits.lockable; }
@@ -327,11 +341,10 @@ Tessen::Tessen() : m_varrow(std::make_unique<Varrow>(*this)) {
   static const struct {
     int id;
     int cells;
-  } kContainers[] = {{kBag, 120}, {kShortcutBar, 32}, {kWorn, 17}, {kWorkGrid, 16},
-                     {8, 17},     {30, 17},           {19, 8},     {94, 8},
-                     {95, 16},     {67, 17},           {69, 5},     {109, 1},
-                     {1810, 1},   {1513, 8},          {1514, 8},   {1515, 8},
-                     {1516, 8},   {1650, 8},          {1652, 8}};
+  } kContainers[] = {
+      {kBag, 120}, {kShortcutBar, 32}, {kWorn, 17}, {kWorkGrid, 16}, {8, 17},  {30, 17},  {19, 8},
+      {94, 8},     {95, 16},           {67, 17},    {69, 5},         {109, 1}, {1810, 1}, {1513, 8},
+      {1514, 8},   {1515, 8},          {1516, 8},   {1650, 8},       {1652, 8}};
   for (const auto& c : kContainers) AddContainer(c.id, c.cells);
   containerCodes[kBag] = 1;
 }
@@ -434,7 +447,7 @@ int Tessen::FindMaterials(int itemClass, int subtype, HostIntList* cells, HostIn
     if (item == nullptr || (item->kind != 1 && item->kind != 17)) continue;
     const ItemTemplateView tpl(item->GetTemplate());
     if (!tpl.Present() || tpl.Class() != itemClass || tpl.Subtype() != subtype) continue;
-    if (mode == 1 && item->state[15] != 0) continue;
+    if (mode == 1 && item->state[ItemStateAt::kBound] != 0) continue;
     const int units = std::min(item->GetProp(2), need - found);
     if (units <= 0) continue;
     Append(cells, c);
@@ -465,7 +478,7 @@ bool IsCharm(Tessen& t, ItemObject* item, int subtype, int bound, int grade) {
   if (item == nullptr) return false;
   const ItemTemplateView tpl(t.GetTemplate(item->templateId));
   if (!tpl.Present()) return false;
-  const uint8_t itemBound = item->state[15];
+  const uint8_t itemBound = item->state[ItemStateAt::kBound];
   return tpl.Subtype() == subtype && tpl.Level() == grade && (bound == 2 || itemBound == bound);
 }
 

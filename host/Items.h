@@ -12,6 +12,7 @@
 
 #include "ByteBuilder.h"
 #include "HostModule.h"
+#include "common/ItemRecords.h"
 #include "gearloom/host/items.h"
 
 namespace gearloom {
@@ -20,13 +21,15 @@ namespace standin {
 // An ItemTemplate. `kind` is the host's own (GetTemplateKind), not a byte of the record.
 class TemplateBuilder {
  public:
-  static constexpr size_t kSize = 2048;  // the god-bless fields end at byte 1919
+  // Room past the record's last field, for tests that write beyond it.
+  static constexpr size_t kBytes = 2048;
+  static_assert(kBytes >= ItemTemplateAt::kBytes, "the whole template fits");
   TemplateBuilder(int32_t id, int kind);
-  TemplateBuilder& Name(const std::string& name);   // at 4, NUL-terminated
-  TemplateBuilder& Level(int16_t level);            // 558: card, gem or stone level
-  TemplateBuilder& Class(uint8_t cls);              // 572: 58 = material or tool
-  TemplateBuilder& Subtype(uint16_t subtype);       // 573
-  TemplateBuilder& Repairable(uint8_t repairable);  // 774
+  TemplateBuilder& Name(const std::string& name);  // NUL-terminated
+  TemplateBuilder& Level(int16_t level);           // card, gem or stone level
+  TemplateBuilder& Class(uint8_t cls);             // 58 = material or tool
+  TemplateBuilder& Subtype(uint16_t subtype);
+  TemplateBuilder& Repairable(uint8_t repairable);
   TemplateBuilder& Byte(size_t offset, uint8_t v) {
     m_block.Put8(offset, v);
     return *this;
@@ -46,20 +49,20 @@ class TemplateBuilder {
   const std::vector<uint8_t>& Bytes() const { return m_block.Bytes(); }
 
  private:
-  ByteBuilder m_block = ByteBuilder::Fixed(kSize);
+  ByteBuilder m_block = ByteBuilder::Fixed(kBytes);
 };
 
 // An EquipRecord (up to five socket entries fit in a state).
 class EquipRecordBuilder {
  public:
-  static constexpr size_t kSize = 241;            // what follows byte 16 of a 257-byte state
-  EquipRecordBuilder& Level(int8_t level);        // 9
-  EquipRecordBuilder& Quality(uint8_t quality);   // 10
-  EquipRecordBuilder& Enhancement(int8_t level);  // 56
-  // 65: count; 66 + 4i: {u8 attribute; u8 type; u16 value}, at most two.
+  static constexpr size_t kBytes = EquipRecordAt::kBytes;
+  EquipRecordBuilder& Level(int8_t level);
+  EquipRecordBuilder& Quality(uint8_t quality);
+  EquipRecordBuilder& Enhancement(int8_t level);
+  // The next god-bless attribute and the count, at most two.
   EquipRecordBuilder& Bless(uint8_t attribute, uint8_t type, uint16_t value);
-  EquipRecordBuilder& Holes(uint8_t holes);  // 80
-  // 81: count; 82 + 28i: s8 hole, s32 gem template id.
+  EquipRecordBuilder& Holes(uint8_t holes);
+  // The next socket entry and the count, as many as fit.
   EquipRecordBuilder& Socket(int8_t hole, int32_t gemTemplate);
   EquipRecordBuilder& Byte(size_t offset, uint8_t v) {
     m_block.Put8(offset, v);
@@ -69,7 +72,7 @@ class EquipRecordBuilder {
   const ByteBuilder& Block() const { return m_block; }
 
  private:
-  ByteBuilder m_block = ByteBuilder::Fixed(kSize);
+  ByteBuilder m_block = ByteBuilder::Fixed(kBytes);
   uint8_t m_bless = 0;
   uint8_t m_sockets = 0;
 };
@@ -77,15 +80,15 @@ class EquipRecordBuilder {
 // An ItemState (257 bytes).
 class StateBuilder {
  public:
-  static constexpr size_t kSize = 257;
-  StateBuilder& Cell(uint8_t cell);                                 // 8
-  StateBuilder& Count(int8_t count);                                // 14
-  StateBuilder& Bound(uint8_t bound);                               // 15
-  StateBuilder& MaterialTimer(uint8_t timed, int32_t secondsLeft);  // 21, 22
-  // 22: attribute count; 23 + 4i: the attributes of a card.
+  static constexpr size_t kBytes = ItemStateAt::kBytes;
+  StateBuilder& Cell(uint8_t cell);
+  StateBuilder& Count(int8_t count);
+  StateBuilder& Bound(uint8_t bound);
+  StateBuilder& MaterialTimer(uint8_t timed, int32_t secondsLeft);
+  // The attribute count and the attributes of a card.
   StateBuilder& CardAttributes(const std::vector<uint32_t>& attributes);
-  StateBuilder& EquipTimer(uint8_t timed, int32_t secondsLeft);  // 182, 183
-  // From byte 16 on; only the record's written fields, so the timers stay as set.
+  StateBuilder& EquipTimer(uint8_t timed, int32_t secondsLeft);
+  // Only the record's written fields, so the timers stay as set.
   StateBuilder& Equip(const EquipRecordBuilder& record);
   StateBuilder& Byte(size_t offset, uint8_t v) {
     m_block.Put8(offset, v);
@@ -98,7 +101,7 @@ class StateBuilder {
   const std::vector<uint8_t>& Bytes() const { return m_block.Bytes(); }
 
  private:
-  ByteBuilder m_block = ByteBuilder::Fixed(kSize);
+  ByteBuilder m_block = ByteBuilder::Fixed(kBytes);
 };
 
 class Tessen;
@@ -199,6 +202,7 @@ class ItemObject final : public IItemObject {
     guid = static_cast<uint64_t>(high) << 32 | low;
   }
   uint64_t GetGuid() override { return Touch(), guid; }
+  int WriteState(int offset, const uint8_t* bytes, int size) override;
   // A call of the module's on the object (or its view): counted by Tessen once it is released.
   void Touch();
 
@@ -320,13 +324,20 @@ class Tessen final : public HostModule<ITessen> {
   };
   std::vector<CountDraw> countDraws;
   std::vector<IItem*> refreshed;
-  bool failCreate = false;  // CreateItem and CreateFromTemplate answer null
+  bool failCreate = false;    // CreateItem and CreateFromTemplate answer null
   int callsAfterRelease = 0;  // calls on an object (or its view) after its Release
+  // Every WriteState that changed a state, in order: the object written and what it got.
+  struct StateWrite {
+    ItemObject* item;
+    int offset;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<StateWrite> stateWrites;
   // Property 4 of an item also counts the display copies in the containers linked to it, as
   // the client's copies lock a unit each (off: property 4 is only what was set).
   bool copiesLockUnits = false;
   int LinkedCopies(const ItemObject& item);
-  int copyUnits = 0;        // the stack count (property 2) CreateItem gives a display copy
+  int copyUnits = 0;  // the stack count (property 2) CreateItem gives a display copy
   // FindScrollRefs writes these 4-byte entries (as many as the capacity allows), reports how
   // many, and answers scrollsFound; every search is recorded.
   std::vector<uint32_t> scrollEntries;

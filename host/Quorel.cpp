@@ -179,43 +179,44 @@ void Put32(uint8_t* record, size_t offset, int32_t v) {
   detail::StoreLittleEndian(record + offset, static_cast<uint32_t>(v), 4);
 }
 
-// A cell record: container at 0, cell at 4.
+// A cell record: its container and cell.
 template <size_t N>
 void PutCell(uint8_t (&record)[N], int container, int cell) {
-  Put32(record, 0, container);
-  Put32(record, 4, cell);
+  Put32(record, HookCellRecord::kContainer, container);
+  Put32(record, HookCellRecord::kCell, cell);
 }
 
 }  // namespace
 
 int Quorel::PlayCursorQuery(uint8_t* supplied) {
-  uint8_t record[HookCursorRecord::kSize] = {};
+  uint8_t record[HookCursorRecord::kBytes] = {};
   const int result = Fire(kHookCursorQuery, 0, record);
-  if (supplied != nullptr) *supplied = record[0];
+  if (supplied != nullptr) *supplied = HookCursorRecord(record).supplied();
   return result;
 }
 
 CellState Quorel::PlayCellState(int container, int cell, CellState before) {
-  uint8_t record[HookCellRecord::kStateSize] = {};
+  uint8_t record[HookCellRecord::kStateBytes] = {};
   PutCell(record, container, cell);
-  record[24] = before.flag24;
-  record[25] = before.flag25;
-  record[26] = before.flag26;
-  record[28] = before.flag28;
+  const HookCellRecord r(record);
+  r.set_flag24(before.flag24);
+  r.set_flag25(before.flag25);
+  r.set_flag26(before.flag26);
+  r.set_flag28(before.flag28);
   CellState after{};
   after.result = Fire(kHookCellStateQuery, container, record);
-  after.flag24 = record[24];
-  after.flag25 = record[25];
-  after.flag26 = record[26];
-  after.flag28 = record[28];
+  after.flag24 = r.flag24();
+  after.flag25 = r.flag25();
+  after.flag26 = r.flag26();
+  after.flag28 = r.flag28();
   return after;
 }
 
-#define GEARLOOM_PLAY_CELL(Name, kind)               \
-  int Quorel::Name(int container, int cell) {        \
-    uint8_t record[HookCellRecord::kStateSize] = {}; \
-    PutCell(record, container, cell);                \
-    return Fire(kind, container, record);            \
+#define GEARLOOM_PLAY_CELL(Name, kind)                \
+  int Quorel::Name(int container, int cell) {         \
+    uint8_t record[HookCellRecord::kStateBytes] = {}; \
+    PutCell(record, container, cell);                 \
+    return Fire(kind, container, record);             \
   }
 GEARLOOM_PLAY_CELL(PlayCellClick, kHookCellClick)
 GEARLOOM_PLAY_CELL(PlayCell14, kHookCell14)
@@ -225,92 +226,94 @@ GEARLOOM_PLAY_CELL(PlayMouseLeave, kHookCellMouseLeave)
 #undef GEARLOOM_PLAY_CELL
 
 int Quorel::PlayDrop(int sourceContainer, int sourceCell, int targetContainer, int targetCell) {
-  uint8_t record[HookDropRecord::kSize] = {};
-  Put32(record, 0, sourceContainer);
-  Put32(record, 4, sourceCell);
-  Put32(record, 16, targetContainer);
-  Put32(record, 20, targetCell);
+  uint8_t record[HookDropRecord::kBytes] = {};
+  Put32(record, HookDropRecord::kSourceContainer, sourceContainer);
+  Put32(record, HookDropRecord::kSourceCell, sourceCell);
+  Put32(record, HookDropRecord::kTargetContainer, targetContainer);
+  Put32(record, HookDropRecord::kTargetCell, targetCell);
   return Fire(kHookCellDrop, targetContainer, record);
 }
 
 int Quorel::PlayDraw(int container, int cell, WidgetRect rect, uint8_t flags) {
-  uint8_t record[HookDrawRecord::kSize] = {};
-  Put32(record, 0, rect.x);
-  Put32(record, 4, rect.y);
-  Put32(record, 8, rect.w);
-  Put32(record, 12, rect.h);
-  Put32(record, 16, container);
-  Put32(record, 20, cell);
-  record[36] = flags;
+  uint8_t record[HookDrawRecord::kBytes] = {};
+  Put32(record, HookDrawRecord::kX, rect.x);
+  Put32(record, HookDrawRecord::kY, rect.y);
+  Put32(record, HookDrawRecord::kWidth, rect.w);
+  Put32(record, HookDrawRecord::kHeight, rect.h);
+  Put32(record, HookDrawRecord::kContainer, container);
+  Put32(record, HookDrawRecord::kCell, cell);
+  record[HookDrawRecord::kFlags] = flags;
   return Fire(kHookCellDraw, container, record);
 }
 
 int Quorel::PlayWidgetFrameDraw(int widgetNumber, IWidget* widget) {
-  uint8_t record[HookWidgetRecord::kSize] = {};
-  Put32(record, 0, widgetNumber);
+  uint8_t record[HookWidgetRecord::kBytes] = {};
+  Put32(record, HookWidgetRecord::kWidget, widgetNumber);
   return Fire(kHookWidgetFrameDraw, widgetNumber, record, widget);
 }
 
 int Quorel::PlayTooltip(int container, int cell, std::string* text, int x, int y) {
   // Host memory the size the callbacks may fill: the text buffer ends the record.
-  std::vector<uint8_t> record(HookCellRecord::kTooltipSize, 0);
-  Put32(record.data(), 0, container);
-  Put32(record.data(), 4, cell);
-  Put32(record.data(), 16, x);
-  Put32(record.data(), 20, y);
+  std::vector<uint8_t> record(HookCellRecord::kTooltipBytes, 0);
+  Put32(record.data(), HookCellRecord::kContainer, container);
+  Put32(record.data(), HookCellRecord::kCell, cell);
+  Put32(record.data(), HookCellRecord::kX, x);
+  Put32(record.data(), HookCellRecord::kY, y);
   const int result = Fire(kHookCellTooltip, container, record.data());
   if (text != nullptr) {
     const char* buffer = reinterpret_cast<const char*>(record.data() + HookCellRecord::kTextOffset);
-    *text = std::string(buffer, strnlen(buffer, HookCellRecord::kTextSize));
+    *text = std::string(buffer, strnlen(buffer, HookCellRecord::kTextBytes));
   }
   return result;
 }
 
 int Quorel::PlayMessageBoxClosed(int style, int button, int boxId) {
-  uint8_t record[HookMessageBoxRecord::kSize] = {};
-  Put32(record, 0, style);
-  Put32(record, 4, button);
-  Put32(record, 8, boxId);
+  uint8_t record[HookMessageBoxRecord::kBytes] = {};
+  Put32(record, HookMessageBoxRecord::kStyle, style);
+  Put32(record, HookMessageBoxRecord::kButton, button);
+  Put32(record, HookMessageBoxRecord::kBoxId, boxId);
   return Fire(kHookMessageBoxClosed, 0, record);
 }
 
 int Quorel::PlayStage(int stage, int value) {
-  uint8_t record[HookStageRecord::kSize] = {};
-  Put32(record, 0, stage);
-  Put32(record, 4, value);
+  uint8_t record[HookStageRecord::kBytes] = {};
+  Put32(record, HookStageRecord::kStage, stage);
+  Put32(record, HookStageRecord::kValue, value);
   return Fire(kHookKind35, 0, record);
 }
 
 int Quorel::PlayCancelModeQuery(int32_t* flag) {
-  uint8_t record[HookFlagRecord::kSize] = {};
+  uint8_t record[HookFlagRecord::kBytes] = {};
   const int result = Fire(kHookCancelModeQuery, 0, record);
   if (flag != nullptr) *flag = HookFlagRecord(record).flag();
   return result;
 }
 
 int Quorel::PlayListRowLayout(IWidget* widget, int rowId, RowLayout* out) {
-  uint8_t record[HookRowLayoutRecord::kSize] = {};
-  Put32(record, 0, rowId);
+  uint8_t record[HookRowLayoutRecord::kBytes] = {};
+  Put32(record, HookListRowRecord::kRowId, rowId);
   const int filter = widget != nullptr ? widget->GetWidgetId() : 0;
   const int result = Fire(kHookListRowLayout, filter, record, widget);
   if (out != nullptr) {
     const HookRowLayoutRecord r(record);
     *out = {r.x(), r.y(), r.width(), r.height(), {}};
-    for (int32_t i = 0; i < r.childCount() && i < 8; ++i)
+    for (int32_t i = 0;
+         i < r.childCount() && i < static_cast<int32_t>(HookRowLayoutRecord::kMaxChildren); ++i)
       out->children.push_back(r.child(static_cast<size_t>(i)));
   }
   return result;
 }
 
 int Quorel::PlayListRowPath(IWidget* widget, int rowId, std::vector<int32_t>* out) {
-  uint8_t record[HookRowPathRecord::kSize] = {};
-  Put32(record, 0, rowId);
+  uint8_t record[HookRowPathRecord::kBytes] = {};
+  Put32(record, HookListRowRecord::kRowId, rowId);
   const int filter = widget != nullptr ? widget->GetWidgetId() : 0;
   const int result = Fire(kHookListRowPath, filter, record, widget);
   if (out != nullptr) {
     const HookRowPathRecord r(record);
     out->clear();
-    for (int32_t i = 0; i < r.count() && i < 64; ++i) out->push_back(r.id(static_cast<size_t>(i)));
+    for (int32_t i = 0; i < r.count() && i < static_cast<int32_t>(HookRowPathRecord::kMaxIds); ++i)
+      out->push_back(r.id(static_cast<size_t>(i)));
   }
   return result;
 }

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "Scenario.h"
 #include "StandinHost.h"
 #include "platform/Platform.h"
+#include "scenario/Scenario.h"
 
 using namespace gearloom;
 

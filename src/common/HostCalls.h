@@ -2,6 +2,11 @@
 // gives null.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
+#include "common/ItemRecords.h"
+#include "gearloom/detail/bytes.h"
 #include "gearloom/host/core.h"
 #include "gearloom/host/hosts.h"
 #include "gearloom/host/items.h"
@@ -77,6 +82,21 @@ inline const uint8_t* TemplateBytes(IItemObject* item) {
 
 inline const uint8_t* StateBytes(IItemObject* item) {
   return item != nullptr ? item->GetState() : nullptr;
+}
+
+// One field of an item's state written through the host, little-endian; false when nothing
+// was written (no item, no state, the field outside it).
+inline bool WriteStateField(IItemObject* item, size_t offset, uint32_t value, size_t width) {
+  uint8_t bytes[4];
+  if (item == nullptr || width > sizeof bytes || offset > ItemStateAt::kBytes) return false;
+  detail::StoreLittleEndian(bytes, value, width);
+  return item->WriteState(static_cast<int>(offset), bytes, static_cast<int>(width)) != 0;
+}
+inline bool WriteState8(IItemObject* item, size_t offset, uint8_t value) {
+  return WriteStateField(item, offset, value, 1);
+}
+inline bool WriteState32(IItemObject* item, size_t offset, uint32_t value) {
+  return WriteStateField(item, offset, value, 4);
 }
 
 // The item in a cell of a container: GetContainer (id, 0), then GetItem (cell).

@@ -59,73 +59,186 @@ inline constexpr int kWornPositions = 17;
 // Template class of materials and tools.
 inline constexpr int kClassMaterialOrTool = 58;
 
-// ItemTemplate:
-//   0 s32 template id | 4 name, NUL-terminated | 36 u8 equipment sort (6 = fashion) |
-//   558 s16 level of a card, gem or stone | 572 u8 class | 573 u16 subtype |
-//   774 u8 repairable (0 = not) | 775 u8 time-limited | 1924 u8 fashion value
+// The host's item records, one block of byte offsets each: every field a module or the
+// stand-in reads or writes, named once. The views read through these names; a field a view
+// has no accessor for is read by its name here.
+
+// ItemTemplate, 1925 bytes. Templates of different kinds give some bytes different meanings
+// (a gem's accepted positions overlap a group member's grade).
+struct ItemTemplateAt {
+  static constexpr size_t kId = 0;                   // s32 template id
+  static constexpr size_t kName = 4;                 // NUL-terminated, ends before kLevel
+  static constexpr size_t kGemName = 12;             // text: a gem's name as socketing shows it
+  static constexpr size_t kMemberName = 28;          // text: a group member's name
+  static constexpr size_t kEquipSort = 36;           // u8 (6 = fashion)
+  static constexpr size_t kDescription = 44;         // text: a gem's description
+  static constexpr size_t kPosition = 49;            // s8 equipment position
+  static constexpr size_t kConditionFree = 50;       // s32 (-1 = the condition does not matter)
+  static constexpr size_t kCardKind = 556;           // s16
+  static constexpr size_t kLevel = 558;              // s16 level of a card, gem or stone
+  static constexpr size_t kClass = 572;              // u8
+  static constexpr size_t kSubtype = 573;            // u16
+  static constexpr size_t kDecomposable = 583;       // u8 (0 = the stone is not decomposed)
+  static constexpr size_t kPreviewBase = 584;        // s32 a card's compose preview base
+  static constexpr size_t kGemAttrs = 592;           // 3 attribute entries
+  static constexpr size_t kAcceptedPositions = 604;  // 17 x s8 positions a gem goes into
+  static constexpr size_t kMemberGrade = 605;        // s8 a group member's grade
+  static constexpr size_t kRefineSplit = 765;        // u8 (0 = not split by the refine split)
+  static constexpr size_t kRefinable = 771;          // u8 (0 = not)
+  static constexpr size_t kRefusalChoice = 772;      // u8 which socketing refusal is shown
+  static constexpr size_t kRepairable = 774;         // u8 (0 = not)
+  static constexpr size_t kTimeLimited = 775;        // u8
+  static constexpr size_t kFeeFactor = 780;          // s32 the item tools' fee factor
+  static constexpr size_t kEquipLevel = 794;         // s16
+  static constexpr size_t kRefinePriceBase = 854;    // s32
+  static constexpr size_t kSplitKey = 866;           // u8
+  static constexpr size_t kBlessCharmKind = 1910;    // s16 (197 or 246; 0 = cannot be cast)
+  static constexpr size_t kBlessRangeKeys = 1912;    // 2 x s32 keys of the god-bless ranges
+  static constexpr size_t kFashionValue = 1924;      // u8
+  static constexpr size_t kBytes = 1925;
+};
+
+// SocketEntry, 28 bytes: 5..27 unread.
+struct SocketEntryAt {
+  static constexpr size_t kHole = 0;           // s8 hole index (0 to 2)
+  static constexpr size_t kGemTemplateId = 1;  // s32
+  static constexpr size_t kBytes = 28;
+};
+
+// A 4-byte attribute entry: a god-bless attribute of an EquipRecord, a card's attribute in
+// its state, a gem's in its template (the id read signed there).
+struct AttributeEntryAt {
+  static constexpr size_t kAttribute = 0;  // u8 attribute id
+  static constexpr size_t kType = 1;       // u8
+  static constexpr size_t kValue = 2;      // u16
+  static constexpr size_t kBytes = 4;
+};
+
+// EquipRecord: an equipment's state from ItemState byte 16 on.
+struct EquipRecordAt {
+  static constexpr size_t kLevel = 9;         // s8 equipment (refine) level
+  static constexpr size_t kQuality = 10;      // u8 (0 = the template's default)
+  static constexpr size_t kEnhancement = 56;  // s8
+  static constexpr size_t kBlessCount = 65;   // s8 (0..2)
+  static constexpr size_t kBless = 66;        // 2 attribute entries
+  static constexpr size_t kHoleCount = 80;    // u8
+  static constexpr size_t kSocketCount = 81;  // s8
+  static constexpr size_t kSockets = 82;      // SocketEntry list
+  static constexpr size_t kSkillWord = 179;   // s32 the equipment's skill word (0: none)
+  static constexpr size_t kBytes = 241;       // to the end of the state
+};
+
+// HpMpReserve, 10 bytes: one reserve of a reservoir.
+struct ReserveAt {
+  static constexpr size_t kCurrent = 0;  // s32
+  static constexpr size_t kTotal = 4;    // s32
+  static constexpr size_t kPerUse = 8;   // u16
+  static constexpr size_t kBytes = 10;
+};
+
+// HoleRecord, 6 bytes: one embroidery hole of a fashion; 3 unread.
+struct HoleEntryAt {
+  static constexpr size_t kHole = 0;       // s8 hole index (0..2)
+  static constexpr size_t kState = 1;      // s8 (2 = embroidered)
+  static constexpr size_t kAttribute = 2;  // s8
+  static constexpr size_t kValue = 4;      // u16
+  static constexpr size_t kBytes = 6;
+};
+
+// ItemState, 257 bytes. Which fields hold depends on the item: a material, a card, an
+// equipment (its EquipRecord from byte 16), a fashion, a reservoir, a rubbing item.
+struct ItemStateAt {
+  static constexpr size_t kBagCell = 8;               // u8 (a built copy: its position)
+  static constexpr size_t kTemplateId = 10;           // s32 in a state a module builds
+  static constexpr size_t kStackCount = 14;           // s8
+  static constexpr size_t kBound = 15;                // u8 (1 = bound)
+  static constexpr size_t kEquip = 16;                // the EquipRecord
+  static constexpr size_t kRubAttribute = 16;         // s8 the attribute a rubbing item carries
+  static constexpr size_t kRubValue = 17;             // s32 its value
+  static constexpr size_t kMaterialTimed = 21;        // u8
+  static constexpr size_t kMaterialSecondsLeft = 22;  // s32
+  static constexpr size_t kCardAttrCount = 22;        // u8
+  static constexpr size_t kCardAttrs = 23;            // attribute entries
+  static constexpr size_t kFeeQuality = 24;           // s8 the quality the item tools' fee reads
+  static constexpr size_t kRefineLevel = kEquip + EquipRecordAt::kLevel;  // s8, byte 25
+  static constexpr size_t kReserves = 43;           // 4 x HpMpReserve of a reservoir
+  static constexpr size_t kMemberLevel = 44;        // u8 a group member's level
+  static constexpr size_t kMemberSocketCount = 45;  // u8
+  static constexpr size_t kMemberSocketIds = 46;    // s32 list
+  static constexpr size_t kMemberId = 75;           // s32
+  static constexpr size_t kAskBound = 90;  // u8 (0 = the bound material is used without asking)
+  static constexpr size_t kSocketCount = kEquip + EquipRecordAt::kSocketCount;  // byte 97
+  static constexpr size_t kSockets = kEquip + EquipRecordAt::kSockets;          // byte 98
+  static constexpr size_t kEquipTimed = 182;                                    // u8
+  static constexpr size_t kEquipSecondsLeft = 183;                              // s32
+  static constexpr size_t kRefineAttrCount = 203;  // u8 the refine attributes' count
+  static constexpr size_t kRefineAttrs = 204;      // 3 x s32 their values
+  static constexpr size_t kHoleCount = 220;        // s8 a fashion's hole entries
+  static constexpr size_t kHoleEntries = 221;      // HoleRecord list
+  static constexpr size_t kWorkLevel = 239;        // s8 the refine level worked with (0 = unset)
+  static constexpr size_t kBytes = 257;
+};
+static_assert(ItemStateAt::kEquip + EquipRecordAt::kBytes == ItemStateAt::kBytes,
+              "the equipment record runs to the end of the state");
+
 class ItemTemplateView {
  public:
-  static constexpr size_t kBytes = 1925;
-  static constexpr size_t kNameOffset = 4;
-  static constexpr size_t kNameBytes = 558 - kNameOffset;
+  static constexpr size_t kBytes = ItemTemplateAt::kBytes;
+  static constexpr size_t kNameOffset = ItemTemplateAt::kName;
+  static constexpr size_t kNameBytes = ItemTemplateAt::kLevel - kNameOffset;
 
   explicit ItemTemplateView(const void* data, size_t size = kBytes) : m_view(data, size) {}
   bool Present() const { return m_view.Present(); }
-  int32_t TemplateId() const { return m_view.S32(0); }
+  int32_t TemplateId() const { return m_view.S32(ItemTemplateAt::kId); }
   std::string_view Name() const { return m_view.Text(kNameOffset, kNameBytes); }
-  int16_t Level() const { return m_view.S16(558); }
-  uint8_t Class() const { return m_view.U8(572); }
-  uint16_t Subtype() const { return m_view.U16(573); }
-  bool Repairable() const { return m_view.U8(774) != 0; }
-  uint8_t EquipSort() const { return m_view.U8(36); }
-  bool TimeLimited() const { return m_view.U8(775) != 0; }
-  uint8_t FashionValue() const { return m_view.U8(1924); }
+  int16_t Level() const { return m_view.S16(ItemTemplateAt::kLevel); }
+  uint8_t Class() const { return m_view.U8(ItemTemplateAt::kClass); }
+  uint16_t Subtype() const { return m_view.U16(ItemTemplateAt::kSubtype); }
+  bool Repairable() const { return m_view.U8(ItemTemplateAt::kRepairable) != 0; }
+  uint8_t EquipSort() const { return m_view.U8(ItemTemplateAt::kEquipSort); }
+  bool TimeLimited() const { return m_view.U8(ItemTemplateAt::kTimeLimited) != 0; }
+  uint8_t FashionValue() const { return m_view.U8(ItemTemplateAt::kFashionValue); }
   const ByteView& Bytes() const { return m_view; }
 
  private:
   ByteView m_view;
 };
 
-// SocketEntry, 28 bytes: 0 s8 hole index (0 to 2) | 1 s32 gem template id | 5..27 unread
 class SocketEntryView {
  public:
-  static constexpr size_t kBytes = 28;
+  static constexpr size_t kBytes = SocketEntryAt::kBytes;
   explicit SocketEntryView(ByteView view) : m_view(view) {}
   bool Present() const { return m_view.Has(0, kBytes); }
-  int8_t Hole() const { return m_view.S8(0); }
-  int32_t GemTemplateId() const { return m_view.S32(1); }
+  int8_t Hole() const { return m_view.S8(SocketEntryAt::kHole); }
+  int32_t GemTemplateId() const { return m_view.S32(SocketEntryAt::kGemTemplateId); }
 
  private:
   ByteView m_view;
 };
 
-// One god-bless attribute: {u8 attribute; u8 type; u16 value}.
 struct BlessAttribute {
   uint8_t attribute = 0;
   uint8_t type = 0;
   uint16_t value = 0;
 };
 
-// EquipRecord:
-//   9 s8 equipment level | 10 u8 quality (0 = the template's default) | 56 s8 enhancement |
-//   65 s8 god-bless count (0..2) | 66 two BlessAttribute | 80 u8 holes |
-//   81 s8 socket entries | 82 28 x n SocketEntry
+// The view covers the first three socket entries.
 class EquipRecordView {
  public:
   static constexpr size_t kMaxSockets = 3;
-  static constexpr size_t kSocketOffset = 82;
+  static constexpr size_t kSocketOffset = EquipRecordAt::kSockets;
   static constexpr size_t kBytes = kSocketOffset + kMaxSockets * SocketEntryView::kBytes;
 
   explicit EquipRecordView(const void* data, size_t size = kBytes) : m_view(data, size) {}
   explicit EquipRecordView(ByteView view) : m_view(view) {}
   bool Present() const { return m_view.Present(); }
-  int8_t Level() const { return m_view.S8(9); }
-  uint8_t Quality() const { return m_view.U8(10); }
-  int8_t Enhancement() const { return m_view.S8(56); }
-  int8_t BlessCount() const { return m_view.S8(65); }
+  int8_t Level() const { return m_view.S8(EquipRecordAt::kLevel); }
+  uint8_t Quality() const { return m_view.U8(EquipRecordAt::kQuality); }
+  int8_t Enhancement() const { return m_view.S8(EquipRecordAt::kEnhancement); }
+  int8_t BlessCount() const { return m_view.S8(EquipRecordAt::kBlessCount); }
   BlessAttribute Bless(int i) const;
-  uint8_t HoleCount() const { return m_view.U8(80); }
-  int8_t SocketCount() const { return m_view.S8(81); }
+  uint8_t HoleCount() const { return m_view.U8(EquipRecordAt::kHoleCount); }
+  int8_t SocketCount() const { return m_view.S8(EquipRecordAt::kSocketCount); }
   // Entry i of the socket list; not Present when i is outside the record.
   SocketEntryView Socket(int i) const;
   const ByteView& Bytes() const { return m_view; }
@@ -134,30 +247,27 @@ class EquipRecordView {
   ByteView m_view;
 };
 
-// ItemState, 257 bytes:
-//   8 u8 bag cell | 14 s8 stack count | 15 u8 bound | 21 u8 material timed |
-//   22 s32 material seconds left (a card: 22 u8 attribute count, 23.. 4-byte attributes) |
-//   16.. an equipment's EquipRecord | 182 u8 equipment timed | 183 s32 equipment seconds left
 class ItemStateView {
  public:
-  static constexpr size_t kBytes = 257;
-  static constexpr size_t kEquipOffset = 16;
-  static constexpr size_t kCardAttrOffset = 23;
+  static constexpr size_t kBytes = ItemStateAt::kBytes;
+  static constexpr size_t kEquipOffset = ItemStateAt::kEquip;
+  static constexpr size_t kCardAttrOffset = ItemStateAt::kCardAttrs;
 
   explicit ItemStateView(const void* data, size_t size = kBytes) : m_view(data, size) {}
   bool Present() const { return m_view.Present(); }
-  uint8_t BagCell() const { return m_view.U8(8); }
-  int8_t StackCount() const { return m_view.S8(14); }
-  bool Bound() const { return m_view.U8(15) == 1; }
-  uint8_t BoundFlag() const { return m_view.U8(15); }  // some checks take any non-zero value
-  bool MaterialTimed() const { return m_view.U8(21) != 0; }
-  int32_t MaterialSecondsLeft() const { return m_view.S32(22); }
-  uint8_t CardAttrCount() const { return m_view.U8(22); }
+  uint8_t BagCell() const { return m_view.U8(ItemStateAt::kBagCell); }
+  int8_t StackCount() const { return m_view.S8(ItemStateAt::kStackCount); }
+  bool Bound() const { return m_view.U8(ItemStateAt::kBound) == 1; }
+  // Some checks take any non-zero value.
+  uint8_t BoundFlag() const { return m_view.U8(ItemStateAt::kBound); }
+  bool MaterialTimed() const { return m_view.U8(ItemStateAt::kMaterialTimed) != 0; }
+  int32_t MaterialSecondsLeft() const { return m_view.S32(ItemStateAt::kMaterialSecondsLeft); }
+  uint8_t CardAttrCount() const { return m_view.U8(ItemStateAt::kCardAttrCount); }
   int32_t CardAttr(int i) const {
     return i < 0 ? 0 : m_view.S32(kCardAttrOffset + 4 * static_cast<size_t>(i));
   }
-  bool EquipTimed() const { return m_view.U8(182) != 0; }
-  int32_t EquipSecondsLeft() const { return m_view.S32(183); }
+  bool EquipTimed() const { return m_view.U8(ItemStateAt::kEquipTimed) != 0; }
+  int32_t EquipSecondsLeft() const { return m_view.S32(ItemStateAt::kEquipSecondsLeft); }
   EquipRecordView Equip() const {
     return EquipRecordView(m_view.Sub(kEquipOffset, EquipRecordView::kBytes));
   }
@@ -170,10 +280,10 @@ class ItemStateView {
 inline BlessAttribute EquipRecordView::Bless(int i) const {
   BlessAttribute a;
   if (i < 0 || i > 1) return a;
-  const size_t at = 66 + 4 * static_cast<size_t>(i);
-  a.attribute = m_view.U8(at);
-  a.type = m_view.U8(at + 1);
-  a.value = m_view.U16(at + 2);
+  const size_t at = EquipRecordAt::kBless + AttributeEntryAt::kBytes * static_cast<size_t>(i);
+  a.attribute = m_view.U8(at + AttributeEntryAt::kAttribute);
+  a.type = m_view.U8(at + AttributeEntryAt::kType);
+  a.value = m_view.U16(at + AttributeEntryAt::kValue);
   return a;
 }
 

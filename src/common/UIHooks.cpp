@@ -39,7 +39,7 @@ int AnswerTooltip(void* record, const char* text, size_t limit) {
 }
 
 void SetTooltipText(const HookCellRecord& record, const char* text, size_t limit) {
-  record.SetText(text, GbkCut(text, std::min(limit, HookCellRecord::kTextSize - 1)));
+  record.SetText(text, GbkCut(text, std::min(limit, HookCellRecord::kTextBytes - 1)));
 }
 
 void ShowCheckMessageBox(IQuorel* quorel, const char* text, const char* caption, int style,

@@ -39,11 +39,11 @@ int AnswerCellState(void* record, int container, const CellStateAnswer& answer);
 
 // CellTooltip: copies at most `limit` characters (never more than 4095) into the record's
 // buffer and terminates it; 1, or 0 for a null record or text.
-int AnswerTooltip(void* record, const char* text, size_t limit = HookCellRecord::kTextSize - 1);
+int AnswerTooltip(void* record, const char* text, size_t limit = HookCellRecord::kTextBytes - 1);
 // The same copy into a valid record; a null text leaves the empty text. A GBK character the
 // limit would split is left out whole.
 void SetTooltipText(const HookCellRecord& record, const char* text,
-                    size_t limit = HookCellRecord::kTextSize - 1);
+                    size_t limit = HookCellRecord::kTextBytes - 1);
 
 // ShowMessageBox (text, caption, style, value, box id, 0, 0, 0, "Check Message").
 void ShowCheckMessageBox(IQuorel* quorel, const char* text, const char* caption, int style,

@@ -385,7 +385,7 @@ TEST_F(CapabilityTooltipTest, TheTextsAreShownAsTheyAreAndTheCursorIsWrittenBack
   // The equipment text holds a percent sign: copied, never used as a format.
   EXPECT_EQ(Tip(110, 50, 0),
             "Worn equipment: 100% of quality, grade, level, enhancement and gems.");
-  std::vector<uint8_t> record(HookCellRecord::kTooltipSize, 0xAB);
+  std::vector<uint8_t> record(HookCellRecord::kTooltipBytes, 0xAB);
   const HookCellRecord r(record.data());
   detail::StoreLittleEndian(record.data(), kListWidget, 4);
   detail::StoreLittleEndian(record.data() + 4, 100, 4);

@@ -220,6 +220,15 @@ TEST_F(ReservoirTest, RefillRepliesShowThePriceAndFillTheReserves) {
   EXPECT_EQ(host.parvet.lines[0].text, "Reservoir auto refill: 1 gold");
   const int32_t full[] = {1000, 1000, 400, 0};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(Cur(i), full[i]);
+  // Each reserve's current value is written through the host: four s32 writes.
+  ASSERT_EQ(host.tessen.stateWrites.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    CASE_TRACE(i);
+    const auto& w = host.tessen.stateWrites[static_cast<size_t>(i)];
+    EXPECT_EQ(w.item, item);
+    EXPECT_EQ(w.offset, 43 + 10 * i);
+    EXPECT_EQ(w.bytes.size(), 4u);
+  }
   EXPECT_EQ(Reply(1), 1);  // already full: no price shown, the event still fires
   EXPECT_EQ(host.oblen.formatted.size(), 1u);
   SetReserves({950, 1000, 100}, {1000, 1000, 200}, {0, 400, 300}, {0, 0, 400});

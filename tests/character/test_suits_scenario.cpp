@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "Scenario.h"
 #include "StandinHost.h"
 #include "TestSupport.h"
 #include "gearloom/exports.h"
 #include "modules/character/EquipSuitSystem.h"
+#include "scenario/Scenario.h"
 
 namespace gearloom {
 namespace {

@@ -88,7 +88,7 @@ TEST(HookConventions, TooltipIsCutAtItsLimitAndTerminated) {
   };
   for (const Case& c : kCases) {
     CASE_TRACE(c.length);
-    std::vector<uint8_t> record(HookCellRecord::kTooltipSize, 'x');
+    std::vector<uint8_t> record(HookCellRecord::kTooltipBytes, 'x');
     std::string text(c.length, 'a');
     if (c.gbkAt != SIZE_MAX) text[c.gbkAt] = '\xB0', text[c.gbkAt + 1] = '\xA1';
     EXPECT_EQ(AnswerTooltip(record.data(), text.c_str(), c.limit), 1);

@@ -66,7 +66,7 @@ void CallFunctions(standin::Host& h, const Registered& r) {
 // Plays the remembered hook callbacks with records of the cells the module owns.
 void PlayHooks(const Registered& r) {
   for (const standin::HookEntry& hook : r.hooks) {
-    std::vector<uint8_t> record(HookCellRecord::kTooltipSize, 0);
+    std::vector<uint8_t> record(HookCellRecord::kTooltipBytes, 0);
     detail::StoreLittleEndian(record.data(), static_cast<uint32_t>(hook.filter), 4);
     detail::StoreLittleEndian(record.data() + 16, static_cast<uint32_t>(hook.filter), 4);
     if (hook.callback != nullptr) hook.callback(record.data(), nullptr);

@@ -104,6 +104,19 @@ TEST(ItemRecords, FieldsOutsideTheRecordReadZero) {
   EXPECT_TRUE(none.Name().empty());
 }
 
+// A few names pinned to the bytes the host lays out; the tests above check the rest through
+// literal offsets.
+TEST(ItemRecords, NamedOffsetsAreTheHostsBytes) {
+  static_assert(ItemTemplateAt::kRefinable == 771 && ItemTemplateAt::kEquipLevel == 794 &&
+                    ItemTemplateAt::kRefinePriceBase == 854,
+                "refine's template bytes");
+  static_assert(ItemStateAt::kRefineLevel == 25 && ItemStateAt::kWorkLevel == 239 &&
+                    ItemStateAt::kReserves == 43 && ItemStateAt::kSockets == 98,
+                "state bytes");
+  static_assert(EquipRecordAt::kSockets == 82 && SocketEntryAt::kBytes == 28, "socket entries");
+  SUCCEED();
+}
+
 TEST(ItemRecords, CharmGrades) {
   struct Case {
     int subtype;

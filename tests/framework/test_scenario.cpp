@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "CaseTrace.h"
-#include "Scenario.h"
 #include "StandinHost.h"
 #include "TestSupport.h"
 #include "common/ItemRecords.h"
@@ -16,6 +15,7 @@
 #include "common/Requests.h"
 #include "gearloom/host/render.h"
 #include "platform/Platform.h"
+#include "scenario/Scenario.h"
 
 namespace gearloom {
 namespace {
@@ -126,6 +126,9 @@ TEST_F(ScenarioTest, TheDefaultServerAnswersEachRequestWithItsOwnOperation) {
   EXPECT_EQ(LinesFrom("event"), (std::vector<std::string>{"event {6000, 1} 42 0 0 0",
                                                           "request service 5: 01 2a (+136 zero)",
                                                           "  -> 1", "reply op 1 result 0"}));
+  // The server was handed the request the host's own log recorded.
+  ASSERT_EQ(host.requests.requests.size(), 1u);
+  EXPECT_EQ(host.requests.requests[0].bytes[1], 42);
   EXPECT_EQ(g_seen.replies, 1);
   EXPECT_EQ(g_seen.result, 0);
 }
@@ -471,6 +474,53 @@ TEST(HostProgram, RunsTheBundledScenarioAndReportsAFailingOne) {
   EXPECT_NE(broken.output.find("\nscenario error: broken.lua:3: attempt to call field 'nothing'"),
             std::string::npos)
       << broken.output;
+}
+
+// host.open opens every panel the host opens, each the way the host does: through the
+// module's own operation, or by the NPC service whose argument picks it.
+TEST(HostProgram, HostOpenOpensEachModulesPanelItsOwnWay) {
+  struct Case {
+    const char* call;
+    const char* lines;  // what follows the "open ..." line
+  };
+  const Case cases[] = {
+      {"host.open('EquipAttrRepair', 0)",
+       "open EquipAttrRepair 0\n  npc service 83\nui OnOpenEquipRepairDlg (433) \"1\"\n"},
+      {"host.open('EquipAttrMerge', 0)",
+       "open EquipAttrMerge 0\n  npc service 121\nui OnOpenEquipMergeDlg (440) \"1\"\n"},
+      {"host.open('EquipGodBlessCast', 0)",
+       "open EquipGodBlessCast 0\n  npc service 90\nui OnOpenGodBlessCastDlg (439) \"1\"\n"},
+      {"host.open('EquipSplit', 0)",
+       "open EquipSplit 0\n  npc service 61\nwidget UI.quorel.SplitDlg_Refine property 209 = 1\n"},
+      {"host.open('EquipSplit', 1)",
+       "open EquipSplit 1\n  npc service 60\nwidget UI.quorel.SplitDlg_Material property 209 = "
+       "1\n"},
+      {"host.open('EquipEmbroider', 2)",
+       "open EquipEmbroider 2\n  npc service 107\nui OnOpenEquipEmBroid (490) \"2,1\"\n"},
+      {"host.open('EquipCardDecompose')",
+       "open EquipCardDecompose 0\nplayer Enter:48\nui OnOpenStoneDecompose (487) \"1\"\n"},
+      // Its own operation refuses while the decompose panel is open.
+      {"host.open('EquipBeset')", "open EquipBeset 0\ntip \"Close the other panel first.\"\n"},
+  };
+  std::string script = "host.player{ level = 60 }\n";
+  for (const Case& c : cases) script += std::string(c.call) + "\n";
+  script += "host.open('EquipSplit', 2)\n";  // no third split dialog
+  testing::ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
+  testing::WriteFile("panels.lua", script);
+  const testing::ProgramRun run =
+      testing::RunProgram(std::string(GEARLOOM_HOST_PROGRAM) + " panels.lua");
+  EXPECT_EQ(run.status, 2) << run.output;
+  size_t at = 0;
+  for (const Case& c : cases) {
+    CASE_TRACE(c.call);
+    const size_t found = run.output.find(std::string("\n") + c.lines, at);
+    EXPECT_NE(found, std::string::npos) << run.output;
+    if (found != std::string::npos) at = found;
+  }
+  EXPECT_NE(run.output.find("\nscenario error: panels.lua:10: host.open: no panel EquipSplit 2\n"),
+            std::string::npos)
+      << run.output;
 }
 
 // The bundled scenarios of the attribute modules, each on its main path.

@@ -89,6 +89,36 @@ TEST(StandinItems, DisplayCopyAnswersForItsSourceAndMarksLockCells) {
   EXPECT_EQ(grid->PutItem(200, copy, 1), -1);
 }
 
+TEST(StandinItems, WriteStateChangesTheBlockInPlaceAndIsRecorded) {
+  Host host;
+  Tessen& t = host.tessen;
+  t.AddTemplate(TemplateBuilder(500, 2));
+  ItemObject& source = t.AddItem(kBag, 17, 500, StateBuilder());
+  const uint8_t* block = source.GetState();
+  const uint8_t level[] = {7};
+  EXPECT_EQ(source.WriteState(239, level, 1), 1);
+  EXPECT_EQ(source.GetState(), block);
+  EXPECT_EQ(block[239], 7);
+  // A linked display copy writes into its source.
+  IItemObject* copy = t.CreateItem(0, 500);
+  ASSERT_EQ(t.GetContainer(kWorkGrid)->PutItem(0, copy, 1), 0);
+  copy->GetView()->SetSource(kBag, 17);
+  const uint8_t two[] = {1, 2};
+  EXPECT_EQ(copy->WriteState(43, two, 2), 1);
+  EXPECT_EQ(std::vector<int>({block[43], block[44]}), std::vector<int>({1, 2}));
+  // Nothing outside the 257 bytes, nothing from null or an empty write.
+  EXPECT_EQ(source.WriteState(256, two, 2), 0);
+  EXPECT_EQ(source.WriteState(-1, two, 1), 0);
+  EXPECT_EQ(source.WriteState(0, nullptr, 1), 0);
+  EXPECT_EQ(source.WriteState(0, two, 0), 0);
+  EXPECT_EQ(block[256], 0);
+  ASSERT_EQ(t.stateWrites.size(), 2u);
+  EXPECT_EQ(t.stateWrites[0].item, &source);
+  EXPECT_EQ(t.stateWrites[0].offset, 239);
+  EXPECT_EQ(t.stateWrites[1].item, &source);
+  EXPECT_EQ(t.stateWrites[1].bytes, std::vector<uint8_t>({1, 2}));
+}
+
 TEST(StandinItems, CharmsByBindingAndGradeAndTheCursorItem) {
   Host host;
   Tessen& t = host.tessen;

@@ -274,7 +274,7 @@ TEST_F(BesetPlaced, TheBuiltTooltipReadsItsTextsInsideTheTemplateRecord) {
   standin::TemplateBuilder sapphire(kSapphire, 7);
   // No NUL from byte 12 to the end of the host's bytes: a read of the texts that looked for
   // one would run past them (the sanitizer build reports it).
-  for (size_t at = 12; at < standin::TemplateBuilder::kSize; ++at)
+  for (size_t at = 12; at < standin::TemplateBuilder::kBytes; ++at)
     sapphire.Byte(at, at < ItemTemplateView::kBytes ? 'x' : 'y');
   host.tessen.AddTemplate(sapphire);
   Place();

@@ -10,9 +10,9 @@
 #include "CaseTrace.h"
 #include "EmbroiderFixture.h"
 #include "HostSupport.h"
-#include "Scenario.h"
 #include "TestSupport.h"
 #include "common/HostNames.h"
+#include "scenario/Scenario.h"
 
 namespace gearloom {
 namespace testing {

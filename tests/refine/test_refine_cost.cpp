@@ -69,7 +69,7 @@ TEST(RefineCost, TiersAndSkills) {
 
 // Six entries: two of each type for id 5101, one for another id, one of an unknown type.
 TEST(RefineCost, SkillRecordSumsModifiersById) {
-  std::vector<uint8_t> bytes(SkillDataRecord::kSize, 0);
+  std::vector<uint8_t> bytes(SkillDataRecord::kBytes, 0);
   const int32_t cost = 77;
   std::memcpy(&bytes[154], &cost, 4);
   struct Entry {
@@ -96,7 +96,7 @@ TEST(RefineCost, SkillRecordSumsModifiersById) {
 // A skill data record with its point cost and up to six modifiers {id, type, value}.
 std::vector<uint8_t> SkillRecord(int32_t cost,
                                  std::initializer_list<std::tuple<int16_t, int8_t, int32_t>> mods) {
-  std::vector<uint8_t> bytes(SkillDataRecord::kSize, 0);
+  std::vector<uint8_t> bytes(SkillDataRecord::kBytes, 0);
   std::memcpy(&bytes[154], &cost, 4);
   int i = 0;
   for (const auto& [id, type, value] : mods) {

@@ -69,6 +69,15 @@ class IItemObject {
   virtual int GetProp(int n) = 0;              // 0 for a property never set
   virtual void SetGuid(uint32_t low, uint32_t high) = 0;
   virtual uint64_t GetGuid() = 0;  // high half first: high << 32 | low
+  // Writes `size` bytes at `offset` of the object's ItemState (a linked display copy: of its
+  // source's), the one way a module changes a host record. Only fields the host leaves to the
+  // library are written: a reservoir's reserves (bytes 43 to 82) from the refill reply, and
+  // the refine level worked with (byte 239) while the equipment lies in the refine work grid.
+  // Called from the event or callback that changes the field; the block GetState returns is
+  // changed in place and its pointer stays valid. 1 when written; 0, the state unchanged,
+  // when the object has no state, bytes is null, size is not positive or the range leaves
+  // the 257 bytes.
+  virtual int WriteState(int offset, const uint8_t* bytes, int size) = 0;
 
  protected:
   ~IItemObject() = default;

@@ -123,7 +123,8 @@ class IQuorel : public IModule {
 // Title text every module passes to ShowMessageBox.
 inline constexpr const char kMessageBoxTitle[] = "Check Message";
 
-// Views of the hook records: typed little-endian fields at fixed byte offsets.
+// Views of the hook records: typed little-endian fields at fixed byte offsets, each named
+// once in its view (the stand-in builds the records from the same names).
 // A view over a null record is null (`valid()` false); accessors on it are never called.
 class HookRecordView {
  public:
@@ -149,41 +150,53 @@ class HookRecordView {
 class HookCellRecord : public HookRecordView {
  public:
   using HookRecordView::HookRecordView;
+  static constexpr size_t kContainer = 0;  // s32
+  static constexpr size_t kCell = 4;       // s32
+  static constexpr size_t kX = 16;         // s32, kind 31
+  static constexpr size_t kY = 20;         // s32, kind 31
+  static constexpr size_t kFlag24 = 24;    // u8 flags, kind 10
+  static constexpr size_t kFlag25 = 25;
+  static constexpr size_t kFlag26 = 26;
+  static constexpr size_t kFlag28 = 28;
   static constexpr size_t kTextOffset = 28;
-  static constexpr size_t kTextSize = 4096;
-  static constexpr size_t kTooltipSize = kTextOffset + kTextSize;  // a kind-31 record
-  static constexpr size_t kStateSize = 29;                         // a kind-10 record
+  static constexpr size_t kTextBytes = 4096;
+  static constexpr size_t kTooltipBytes = kTextOffset + kTextBytes;  // a kind-31 record
+  static constexpr size_t kStateBytes = 29;                          // a kind-10 record
 
-  int32_t container() const { return I32(0); }
-  int32_t cell() const { return I32(4); }
+  int32_t container() const { return I32(kContainer); }
+  int32_t cell() const { return I32(kCell); }
   // Kind 10: the four state flags the callback writes.
-  uint8_t flag24() const { return U8(24); }
-  uint8_t flag25() const { return U8(25); }
-  uint8_t flag26() const { return U8(26); }
-  uint8_t flag28() const { return U8(28); }
-  void set_flag24(uint8_t v) const { SetU8(24, v); }
-  void set_flag25(uint8_t v) const { SetU8(25, v); }
-  void set_flag26(uint8_t v) const { SetU8(26, v); }
-  void set_flag28(uint8_t v) const { SetU8(28, v); }
+  uint8_t flag24() const { return U8(kFlag24); }
+  uint8_t flag25() const { return U8(kFlag25); }
+  uint8_t flag26() const { return U8(kFlag26); }
+  uint8_t flag28() const { return U8(kFlag28); }
+  void set_flag24(uint8_t v) const { SetU8(kFlag24, v); }
+  void set_flag25(uint8_t v) const { SetU8(kFlag25, v); }
+  void set_flag26(uint8_t v) const { SetU8(kFlag26, v); }
+  void set_flag28(uint8_t v) const { SetU8(kFlag28, v); }
   // Kind 31: the cursor position and the tooltip buffer.
-  int32_t x() const { return I32(16); }
-  int32_t y() const { return I32(20); }
-  void set_x(int32_t v) const { SetI32(16, v); }
-  void set_y(int32_t v) const { SetI32(20, v); }
+  int32_t x() const { return I32(kX); }
+  int32_t y() const { return I32(kY); }
+  void set_x(int32_t v) const { SetI32(kX, v); }
+  void set_y(int32_t v) const { SetI32(kY, v); }
   char* text() const { return reinterpret_cast<char*>(data() + kTextOffset); }
   // Copies at most `limit` characters (never more than 4095) and terminates the text.
-  void SetText(const char* source, size_t limit = kTextSize - 1) const;
+  void SetText(const char* source, size_t limit = kTextBytes - 1) const;
 };
 
 // Kind 16.
 class HookDropRecord : public HookRecordView {
  public:
   using HookRecordView::HookRecordView;
-  static constexpr size_t kSize = 24;
-  int32_t sourceContainer() const { return I32(0); }
-  int32_t sourceCell() const { return I32(4); }
-  int32_t targetContainer() const { return I32(16); }
-  int32_t targetCell() const { return I32(20); }
+  static constexpr size_t kSourceContainer = 0;   // s32
+  static constexpr size_t kSourceCell = 4;        // s32
+  static constexpr size_t kTargetContainer = 16;  // s32
+  static constexpr size_t kTargetCell = 20;       // s32
+  static constexpr size_t kBytes = 24;
+  int32_t sourceContainer() const { return I32(kSourceContainer); }
+  int32_t sourceCell() const { return I32(kSourceCell); }
+  int32_t targetContainer() const { return I32(kTargetContainer); }
+  int32_t targetCell() const { return I32(kTargetCell); }
 };
 
 // Kind 17: the cell's screen rectangle and its container cell; passed whole to DrawItem and
@@ -191,66 +204,82 @@ class HookDropRecord : public HookRecordView {
 class HookDrawRecord : public HookRecordView {
  public:
   using HookRecordView::HookRecordView;
-  static constexpr size_t kSize = 40;
-  int32_t x() const { return I32(0); }
-  int32_t y() const { return I32(4); }
-  int32_t width() const { return I32(8); }
-  int32_t height() const { return I32(12); }
-  int32_t container() const { return I32(16); }
-  int32_t cell() const { return I32(20); }
-  uint8_t flags() const { return U8(36); }
+  static constexpr size_t kX = 0;           // s32
+  static constexpr size_t kY = 4;           // s32
+  static constexpr size_t kWidth = 8;       // s32
+  static constexpr size_t kHeight = 12;     // s32
+  static constexpr size_t kContainer = 16;  // s32
+  static constexpr size_t kCell = 20;       // s32
+  static constexpr size_t kFlags = 36;      // u8
+  static constexpr size_t kBytes = 40;
+  int32_t x() const { return I32(kX); }
+  int32_t y() const { return I32(kY); }
+  int32_t width() const { return I32(kWidth); }
+  int32_t height() const { return I32(kHeight); }
+  int32_t container() const { return I32(kContainer); }
+  int32_t cell() const { return I32(kCell); }
+  uint8_t flags() const { return U8(kFlags); }
 };
 
 // Kind 33.
 class HookMessageBoxRecord : public HookRecordView {
  public:
   using HookRecordView::HookRecordView;
-  static constexpr size_t kSize = 12;
-  int32_t style() const { return I32(0); }
-  int32_t button() const { return I32(4); }  // 1 = the first button (OK or yes)
-  int32_t boxId() const { return I32(8); }
+  static constexpr size_t kStyle = 0;   // s32
+  static constexpr size_t kButton = 4;  // s32
+  static constexpr size_t kBoxId = 8;   // s32
+  static constexpr size_t kBytes = 12;
+  int32_t style() const { return I32(kStyle); }
+  int32_t button() const { return I32(kButton); }  // 1 = the first button (OK or yes)
+  int32_t boxId() const { return I32(kBoxId); }
 };
 
 // Kind 1.
 class HookCursorRecord : public HookRecordView {
  public:
   using HookRecordView::HookRecordView;
-  static constexpr size_t kSize = 1;
-  uint8_t supplied() const { return U8(0); }
-  void set_supplied(uint8_t v) const { SetU8(0, v); }
+  static constexpr size_t kSupplied = 0;  // u8
+  static constexpr size_t kBytes = 1;
+  uint8_t supplied() const { return U8(kSupplied); }
+  void set_supplied(uint8_t v) const { SetU8(kSupplied, v); }
 };
 
 // Kind 36.
 class HookFlagRecord : public HookRecordView {
  public:
   using HookRecordView::HookRecordView;
-  static constexpr size_t kSize = 4;
-  int32_t flag() const { return I32(0); }
-  void set_flag(int32_t v) const { SetI32(0, v); }
+  static constexpr size_t kFlag = 0;  // s32
+  static constexpr size_t kBytes = 4;
+  int32_t flag() const { return I32(kFlag); }
+  void set_flag(int32_t v) const { SetI32(kFlag, v); }
 };
 
 // Kind 35.
 class HookStageRecord : public HookRecordView {
  public:
   using HookRecordView::HookRecordView;
-  static constexpr size_t kSize = 8;
-  int32_t stage() const { return I32(0); }
-  int32_t value() const { return I32(4); }
+  static constexpr size_t kStage = 0;  // s32
+  static constexpr size_t kValue = 4;  // s32
+  static constexpr size_t kBytes = 8;
+  int32_t stage() const { return I32(kStage); }
+  int32_t value() const { return I32(kValue); }
 };
 
 // Kind 22: the widget number; the widget itself is the callback's second argument.
 class HookWidgetRecord : public HookRecordView {
  public:
   using HookRecordView::HookRecordView;
-  static constexpr size_t kSize = 4;
-  int32_t widget() const { return I32(0); }
+  static constexpr size_t kWidget = 0;  // s32
+  static constexpr size_t kBytes = 4;
+  int32_t widget() const { return I32(kWidget); }
 };
 
 // Kinds 26 and 27: the row id going in; the rest belongs to the capability list.
 class HookListRowRecord : public HookRecordView {
  public:
   using HookRecordView::HookRecordView;
-  int32_t rowId() const { return I32(0); }
+  static constexpr size_t kRowId = 0;  // s32
+  int32_t rowId() const { return I32(kRowId); }
 };
 
 // Kind 26, 56 bytes: 0 s32 row id (in) | 4 s32 x | 8 s32 y | 12 s32 width | 16 s32 height |
@@ -258,23 +287,29 @@ class HookListRowRecord : public HookRecordView {
 class HookRowLayoutRecord : public HookListRowRecord {
  public:
   using HookListRowRecord::HookListRowRecord;
+  static constexpr size_t kX = 4;
+  static constexpr size_t kY = 8;
+  static constexpr size_t kWidth = 12;
+  static constexpr size_t kHeight = 16;
+  static constexpr size_t kChildCount = 20;
+  static constexpr size_t kChildren = 24;
   static constexpr size_t kMaxChildren = 8;
-  static constexpr size_t kSize = 24 + 4 * kMaxChildren;
-  int32_t x() const { return I32(4); }
-  int32_t y() const { return I32(8); }
-  int32_t width() const { return I32(12); }
-  int32_t height() const { return I32(16); }
-  int32_t childCount() const { return I32(20); }
-  int32_t child(size_t i) const { return i < kMaxChildren ? I32(24 + 4 * i) : 0; }
+  static constexpr size_t kBytes = kChildren + 4 * kMaxChildren;
+  int32_t x() const { return I32(kX); }
+  int32_t y() const { return I32(kY); }
+  int32_t width() const { return I32(kWidth); }
+  int32_t height() const { return I32(kHeight); }
+  int32_t childCount() const { return I32(kChildCount); }
+  int32_t child(size_t i) const { return i < kMaxChildren ? I32(kChildren + 4 * i) : 0; }
   void set_rect(int32_t x, int32_t y, int32_t width, int32_t height) const {
-    SetI32(4, x);
-    SetI32(8, y);
-    SetI32(12, width);
-    SetI32(16, height);
+    SetI32(kX, x);
+    SetI32(kY, y);
+    SetI32(kWidth, width);
+    SetI32(kHeight, height);
   }
-  void set_childCount(int32_t n) const { SetI32(20, n); }
+  void set_childCount(int32_t n) const { SetI32(kChildCount, n); }
   void set_child(size_t i, int32_t id) const {
-    if (i < kMaxChildren) SetI32(24 + 4 * i, id);
+    if (i < kMaxChildren) SetI32(kChildren + 4 * i, id);
   }
 };
 
@@ -283,18 +318,20 @@ class HookRowLayoutRecord : public HookListRowRecord {
 class HookRowPathRecord : public HookListRowRecord {
  public:
   using HookListRowRecord::HookListRowRecord;
+  static constexpr size_t kCount = 4;
+  static constexpr size_t kIds = 8;
   static constexpr size_t kMaxIds = 64;
-  static constexpr size_t kSize = 8 + 4 * kMaxIds;
-  int32_t count() const { return I32(4); }
-  int32_t id(size_t i) const { return i < kMaxIds ? I32(8 + 4 * i) : 0; }
-  void set_count(int32_t n) const { SetI32(4, n); }
+  static constexpr size_t kBytes = kIds + 4 * kMaxIds;
+  int32_t count() const { return I32(kCount); }
+  int32_t id(size_t i) const { return i < kMaxIds ? I32(kIds + 4 * i) : 0; }
+  void set_count(int32_t n) const { SetI32(kCount, n); }
   void set_id(size_t i, int32_t v) const {
-    if (i < kMaxIds) SetI32(8 + 4 * i, v);
+    if (i < kMaxIds) SetI32(kIds + 4 * i, v);
   }
 };
 
 inline void HookCellRecord::SetText(const char* source, size_t limit) const {
-  if (limit > kTextSize - 1) limit = kTextSize - 1;
+  if (limit > kTextBytes - 1) limit = kTextBytes - 1;
   const size_t n = source != nullptr ? strnlen(source, limit) : 0;  // never reads past limit
   char* out = text();
   if (n > 0) std::memcpy(out, source, n);

@@ -44,16 +44,16 @@ void SetGuidOf(IItemObject* item, uint64_t guid) {
   item->SetGuid(static_cast<uint32_t>(guid), static_cast<uint32_t>(guid >> 32));
 }
 
-// The state block of a copy the module makes itself, not copied from a live item:
-//   8 u8 position | 10 s32 template id | 14 1 (stack) | 15 bound flag, the rest 0
+// The state block of a copy the module makes itself, not copied from a live item: its
+// position in the bag cell's byte, the template id, a stack of one, the bound flag; the rest 0.
 void BuildState(uint8_t (&state)[ItemStateView::kBytes], int position, int templateId,
                 uint8_t bound) {
   ByteWriter out(state, sizeof state);
   out.Clear();
-  out.Put8(8, static_cast<uint8_t>(position));
-  out.Put32(10, static_cast<uint32_t>(templateId));
-  out.Put8(14, 1);
-  out.Put8(15, bound);
+  out.Put8(ItemStateAt::kBagCell, static_cast<uint8_t>(position));
+  out.Put32(ItemStateAt::kTemplateId, static_cast<uint32_t>(templateId));
+  out.Put8(ItemStateAt::kStackCount, 1);
+  out.Put8(ItemStateAt::kBound, bound);
 }
 
 // ---- hooks ----
@@ -673,7 +673,7 @@ void CEquipSuitSystem::PutBagItemIntoSuit(int bagCell, int sourceContainer, int 
   if (copy == nullptr) return;
   const ItemStateView live(item->GetState());
   uint8_t state[ItemStateView::kBytes];
-  BuildState(state, position, item->GetTemplateId(), live.Present() ? live.Bytes().U8(15) : 0);
+  BuildState(state, position, item->GetTemplateId(), live.BoundFlag());
   SetGuidOf(copy, item->GetGuid());
   copy->LoadState(state, ItemStateView::kBytes);
   preview->ClearCell(position);
@@ -860,9 +860,9 @@ int CEquipSuitSystem::WriteTooltip(void* record) {
     const char* name = suits[s].name;
     const size_t length = strnlen(name, kNameBytes);
     if (length > 0 && length <= kTooltipNameLimit)
-      std::snprintf(r.text(), HookCellRecord::kTextSize, NamedTabFormat(), s + 1, name, s + 1);
+      std::snprintf(r.text(), HookCellRecord::kTextBytes, NamedTabFormat(), s + 1, name, s + 1);
     else
-      std::snprintf(r.text(), HookCellRecord::kTextSize, NumberTabFormat(), s + 1, s + 1);
+      std::snprintf(r.text(), HookCellRecord::kTextBytes, NumberTabFormat(), s + 1, s + 1);
     return 1;
   }
   if (container != kContainerSuitPreview || m_hosts.items == nullptr) return 0;
@@ -876,7 +876,7 @@ int CEquipSuitSystem::WriteTooltip(void* record) {
       copy->LoadState(state, ItemStateView::kBytes);
   }
   const char* tip = view->GetTooltip(record, 0, 0);
-  std::snprintf(r.text(), HookCellRecord::kTextSize, OneStringFormat(), tip != nullptr ? tip : "");
+  std::snprintf(r.text(), HookCellRecord::kTextBytes, OneStringFormat(), tip != nullptr ? tip : "");
   return 1;
 }
 

@@ -6,6 +6,7 @@
 
 #include "common/ByteRecord.h"
 #include "common/Descramble.h"
+#include "common/FightRecords.h"
 #include "common/HostCalls.h"
 #include "common/ItemRecords.h"
 #include "common/ScriptText.h"
@@ -22,10 +23,6 @@ using namespace capability;
 
 namespace {
 
-constexpr size_t kEntryNameOffset = 16;  // in the entry's information, before the bonus bytes
-constexpr size_t kEntryNameBytes = 44;
-constexpr size_t kEntryInfoBytes = 64;
-constexpr size_t kMemberNameOffset = 28;  // in the member's template
 constexpr size_t kMaxName = BreakdownRow::kNameBytes - 1;
 
 constexpr int kDigitGap = 15;
@@ -198,7 +195,8 @@ void CFightingCapabilitySystem::RebuildBreakdownRows() {
       if (entry == nullptr) continue;
       const int id = 310 + 10 * entryRowCount;
       const std::string_view name =
-          ByteView(entry->GetEntryInfo(), kEntryInfoBytes).Text(kEntryNameOffset, kEntryNameBytes);
+          ByteView(entry->GetEntryInfo(), FightEntryInfoAt::kBytes)
+              .Text(FightEntryInfoAt::kName, FightEntryInfoAt::kNameBytes);
       AppendRow(300, id, 1, name.data(), name.size(), EntryValue(i, nullptr, nullptr, nullptr), i);
       AppendRow(id, id + 1, 2, "", 0, 0, i);
       ++entryRowCount;
@@ -213,8 +211,9 @@ void CFightingCapabilitySystem::RebuildBreakdownRows() {
     for (int i = 0; i < n && i < kGroupMembers; ++i) {
       IItemObject* member = group->GetItem(i);
       if (member == nullptr) continue;
-      const std::string_view name = ByteView(member->GetTemplate(), ItemTemplateView::kBytes)
-                                        .Text(kMemberNameOffset, ItemTemplateView::kBytes);
+      const std::string_view name =
+          ByteView(member->GetTemplate(), ItemTemplateView::kBytes)
+              .Text(ItemTemplateAt::kMemberName, ItemTemplateView::kBytes);
       AppendRow(400, next, 1, name.data(), name.size(), Container30Value(i), i);
       AppendRow(next, next + 1, 2, "", 0, 0, i);
       next += 10;

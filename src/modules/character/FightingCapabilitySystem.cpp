@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "common/ByteRecord.h"
+#include "common/FightRecords.h"
 #include "common/HostCalls.h"
 #include "common/HostNames.h"
 #include "common/ItemRecords.h"
@@ -26,27 +27,8 @@ using namespace capability;
 
 namespace {
 
-// A worn item's record is its state from byte 16 on: 241 bytes, room for five socket entries.
-constexpr size_t kEquipRecordBytes = ItemStateView::kBytes - ItemStateView::kEquipOffset;
-constexpr size_t kTimedFlag = 182;
-constexpr size_t kSecondsLeft = 183;
-constexpr size_t kConditionFree = 50;  // template s32: -1 when the condition does not matter
 constexpr int kLevelAttribute = 103;
-
-// Group members: template s8 605 grade | state u8 44 level | u8 45 socket count |
-// 46 s32 socket ids | s32 75 id.
-constexpr size_t kMemberGrade = 605;
-constexpr size_t kMemberLevel = 44;
-constexpr size_t kMemberSockets = 45;
-constexpr size_t kMemberSocketIds = 46;
-constexpr size_t kMemberId = 75;
 constexpr int kMemberGradeValue[5] = {0, 0, 2, 4, 6};
-
-// Fighting entries: record s32 626 | information u8 60 bonus count, 61 bonus bytes.
-constexpr size_t kEntryRecordValue = 626;
-constexpr size_t kEntryBonusCount = 60;
-constexpr size_t kEntryBonus = 61;
-constexpr size_t kEntryInfoBytes = 64;
 constexpr int kBonusWeight[3] = {0, 2, 4};
 
 // The module while it is started: hooks and script functions do nothing before or after.
@@ -365,14 +347,15 @@ int CFightingCapabilitySystem::ItemValue(IItemObject* item, int detail, int grou
   IItem* view = item != nullptr ? item->GetView() : nullptr;
   const uint8_t* recordBytes = view != nullptr ? view->GetEquipRecord() : nullptr;
   if (recordBytes == nullptr) return 0;
-  const ByteView state(item->GetState(), ItemStateView::kBytes);
-  if (state.Present() && state.U8(kTimedFlag) != 0 && state.S32(kSecondsLeft) <= 0) return 0;
+  const ItemStateView state(item->GetState());
+  if (state.Present() && state.EquipTimed() && state.EquipSecondsLeft() <= 0) return 0;
   const uint8_t* info = view->GetEquipInfo();
   if (info == nullptr) return 0;
 
   int cond = view->GetCondition();
-  if (ByteView(info, ItemTemplateView::kBytes).S32(kConditionFree) == -1) cond = 1;
-  const EquipRecordView record(recordBytes, kEquipRecordBytes);
+  if (ByteView(info, ItemTemplateView::kBytes).S32(ItemTemplateAt::kConditionFree) == -1) cond = 1;
+  // A worn item's record runs to the end of its state.
+  const EquipRecordView record(recordBytes, EquipRecordAt::kBytes);
   const uint8_t* rowQ = TableRow(kGrade1Table, Sub(view->GetQuality(), 1));
   const uint8_t* rowG = TableRow(kGrade2Table, view->GetGrade());
   const uint8_t* rowB = TableRow(kByte9Table, record.Level());
@@ -527,7 +510,7 @@ int CFightingCapabilitySystem::EntryValue(int index, int* first, int* second, in
     }
   }
   if (const uint8_t* record = entry->GetEntryRecord()) {
-    d.recordValue = RowValue(record, kEntryRecordValue);
+    d.recordValue = RowValue(record, FightEntryRecordAt::kValue);
     result = Add(result, d.recordValue);
   }
   const int power = entry->GetEntryPower();
@@ -546,13 +529,13 @@ int CFightingCapabilitySystem::EntryValue(int index, int* first, int* second, in
     result = Add(result, d.attr121Value);
   }
 
-  const ByteView info(entry->GetEntryInfo(), kEntryInfoBytes);
+  const ByteView info(entry->GetEntryInfo(), FightEntryInfoAt::kBytes);
   if (!info.Present()) return result;
   // At most the three bonus bytes there are, whatever the count says.
-  const int bonusCount = info.U8(kEntryBonusCount);
+  const int bonusCount = info.U8(FightEntryInfoAt::kBonusCount);
   int bonus = 0;
   for (size_t k = 0; k < std::size(kBonusWeight) && static_cast<int>(k) < bonusCount; ++k)
-    bonus += info.U8(kEntryBonus + k) * kBonusWeight[k];
+    bonus += info.U8(FightEntryInfoAt::kBonus + k) * kBonusWeight[k];
   d.bonusValue = bonus;
   return Add(result, bonus);
 }
@@ -579,27 +562,28 @@ int CFightingCapabilitySystem::Container30Value(int index) {
   const ByteView state(stateBytes, ItemStateView::kBytes);
 
   int result = 0;
-  const int8_t grade = ByteView(templateBytes, ItemTemplateView::kBytes).S8(kMemberGrade);
+  const int8_t grade =
+      ByteView(templateBytes, ItemTemplateView::kBytes).S8(ItemTemplateAt::kMemberGrade);
   if (grade >= 0 && grade <= 4) {
     d.gradeValue = kMemberGradeValue[grade];
     result = d.gradeValue;
   }
-  const uint8_t memberLevel = state.U8(kMemberLevel);
+  const uint8_t memberLevel = state.U8(ItemStateAt::kMemberLevel);
   if (memberLevel > 0) {
     d.levelValue = memberLevel;
     result = Add(result, memberLevel);
   }
-  const int32_t id = state.S32(kMemberId);
+  const int32_t id = state.S32(ItemStateAt::kMemberId);
   if (id > 0) {
     d.idValue = ModOfId(id);
     result = Add(result, d.idValue);
   }
-  const uint8_t sockets = state.U8(kMemberSockets);
+  const uint8_t sockets = state.U8(ItemStateAt::kMemberSocketCount);
   if (TableOf(kGroupSocketTable) != nullptr && sockets != 0) {
     int s = 0;
     // Only the socket ids inside the 257-byte state are read.
     for (size_t k = 0; k < sockets; ++k) {
-      const size_t at = kMemberSocketIds + 4 * k;
+      const size_t at = ItemStateAt::kMemberSocketIds + 4 * k;
       if (!state.Has(at, 4)) break;
       const uint8_t* row = TableRowByKey(kGroupSocketTable, state.S32(at), 4);
       if (row == nullptr) continue;

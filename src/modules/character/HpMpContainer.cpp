@@ -69,20 +69,22 @@ const char* HealLine(int reserve) {
 constexpr float kPriceRates[2][kReserves] = {{100.0f, 100.0f, 200.0f, 200.0f},
                                              {30000.0f, 30000.0f, 60000.0f, 60000.0f}};
 
-// HpMpReserve, 10 bytes at 43 + 10 i of the reservoir's ItemState:
-//   0 s32 cur | 4 s32 total | 8 u16 perUse
+// One HpMpReserve of the reservoir's ItemState.
 struct ReserveValues {
   int32_t cur = 0;
   int32_t total = 0;
   uint16_t perUse = 0;
 };
-constexpr size_t kReserveOffset = 43;
-constexpr size_t kReserveBytes = 10;
+
+size_t ReserveAtOffset(int reserve) {
+  return ItemStateAt::kReserves + ReserveAt::kBytes * static_cast<size_t>(reserve);
+}
 
 ReserveValues ReadReserve(const uint8_t* state, int reserve) {
   const ByteView view(state, ItemStateView::kBytes);
-  const size_t at = kReserveOffset + kReserveBytes * static_cast<size_t>(reserve);
-  return {view.S32(at), view.S32(at + 4), view.U16(at + 8)};
+  const size_t at = ReserveAtOffset(reserve);
+  return {view.S32(at + ReserveAt::kCurrent), view.S32(at + ReserveAt::kTotal),
+          view.U16(at + ReserveAt::kPerUse)};
 }
 
 bool IsReservoir(const uint8_t* itemTemplate) {
@@ -361,15 +363,13 @@ int CHpMpContainer::OnReservoirReply(const ModuleEvent& e) {
           g_state.messages->ShowFormattedMessage(0, automatic ? kMsgAutoRefilled : kMsgNpcRefilled,
                                                  "%d", need);
       }
-      const uint8_t* state = GetReservoirState();
+      IItemObject* reservoir = GetReservoirItem();
+      const uint8_t* state = StateBytes(reservoir);
       if (state == nullptr) return 0;
-      // The reserves are the host's; the refill is written into its state block.
-      uint8_t* block = const_cast<uint8_t*>(state);
-      for (int i = 0; i < kReserves; ++i) {
-        const size_t at = kReserveOffset + kReserveBytes * static_cast<size_t>(i);
-        ByteWriter(block, ItemStateView::kBytes)
-            .Put32(at, static_cast<uint32_t>(ReadReserve(state, i).total));
-      }
+      // The reserves are the host's: the refill fills each one through the host.
+      for (int i = 0; i < kReserves; ++i)
+        WriteState32(reservoir, ReserveAtOffset(i) + ReserveAt::kCurrent,
+                     static_cast<uint32_t>(ReadReserve(state, i).total));
       FireInfo();
       return 1;
     }

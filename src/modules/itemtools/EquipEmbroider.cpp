@@ -40,12 +40,7 @@ const char* HoursFormat() { return GL_STORED("%d hours"); }
 const char* MinutesFormat() { return GL_STORED("%d minutes"); }
 const char* SecondsFormat() { return GL_STORED("%d seconds"); }
 
-// ItemTemplate and ItemState fields only this module reads.
 constexpr uint8_t kSortFashion = 6;
-constexpr size_t kHoleCount = 220;    // s8
-constexpr size_t kHoleEntries = 221;  // HoleRecord entries
-constexpr size_t kRubAttribute = 16;  // s8
-constexpr size_t kRubValue = 17;      // s32
 
 // AttrDisplayTable: the attributes a hole shows, with their display items.
 constexpr struct {
@@ -59,7 +54,8 @@ constexpr struct {
 constexpr int kSubtypes[kMaterialKinds] = {210, 213, 211, 214, 212};
 
 HoleRecord HoleEntry(const ByteView& state, int i) {
-  return HoleRecord(state.Sub(kHoleEntries + HoleRecord::kBytes * i, HoleRecord::kBytes));
+  return HoleRecord(
+      state.Sub(ItemStateAt::kHoleEntries + HoleRecord::kBytes * i, HoleRecord::kBytes));
 }
 
 bool HoleInRange(int hole) { return static_cast<unsigned>(hole) < static_cast<unsigned>(kHoles); }
@@ -136,7 +132,7 @@ bool ReadHoles(IItemObject* item, HoleInfo (&holes)[kHoles]) {
   const ItemStateView state = StateOf(item);
   if (!state.Present()) return false;
   for (HoleInfo& h : holes) h = HoleInfo();
-  const int n = state.Bytes().S8(kHoleCount);
+  const int n = state.Bytes().S8(ItemStateAt::kHoleCount);
   for (int i = 0; i < n && i < kHoles; ++i) {
     const HoleRecord entry = HoleEntry(state.Bytes(), i);
     const int hole = entry.Hole();
@@ -175,10 +171,10 @@ bool IsEmbroideryTool(IItemObject* item, int toolKind) {
 bool ReadRubbingAttribute(IItemObject* item, int* attribute, int* value) {
   const ItemStateView state = StateOf(item);
   if (!state.Present()) return false;
-  const int carried = state.Bytes().S8(kRubAttribute);
+  const int carried = state.Bytes().S8(ItemStateAt::kRubAttribute);
   if (DisplayItemOf(carried) == 0) return false;
   if (attribute != nullptr) *attribute = carried;
-  if (value != nullptr) *value = state.Bytes().S32(kRubValue);
+  if (value != nullptr) *value = state.Bytes().S32(ItemStateAt::kRubValue);
   return true;
 }
 
@@ -660,7 +656,7 @@ bool PlaceableFashion(IItemObject* item, int notFashion, int expired, int* timeS
 // attribute, whatever hole index it names.
 bool HasEmbroidered(IItemObject* fashion, int attribute) {
   const ByteView state = StateOf(fashion).Bytes();
-  const int n = state.S8(kHoleCount);
+  const int n = state.S8(ItemStateAt::kHoleCount);
   for (int i = 0; i < n && i < kHoles; ++i) {
     const HoleRecord entry = HoleEntry(state, i);
     if (entry.State() == kHoleEmbroidered && entry.Attribute() == attribute) return true;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "common/ItemDisplay.h"
+#include "common/ItemRecords.h"
 #include "common/ModuleStartup.h"
 #include "common/Requests.h"
 #include "gearloom/modules/IEquipEmbroider.h"
@@ -138,17 +139,15 @@ int32_t DisplayItemOf(int attribute);
 // GetTimeState.
 enum TimeState : int { kNoTime = 0, kExpired = 1, kTimeLeft = 2, kUnlimited = 3 };
 
-// HoleRecord, one hole entry of a fashion's state (6 bytes):
-//   0 s8 hole index (0..2) | 1 s8 hole state (2 = embroidered) | 2 s8 attribute | 3 unread |
-//   4 u16 attribute value
+// HoleRecord, one hole entry of a fashion's state.
 class HoleRecord {
  public:
-  static constexpr size_t kBytes = 6;
+  static constexpr size_t kBytes = HoleEntryAt::kBytes;
   explicit HoleRecord(ByteView view) : m_view(view) {}
-  int8_t Hole() const { return m_view.S8(0); }
-  int8_t State() const { return m_view.S8(1); }
-  int8_t Attribute() const { return m_view.S8(2); }
-  uint16_t Value() const { return m_view.U16(4); }
+  int8_t Hole() const { return m_view.S8(HoleEntryAt::kHole); }
+  int8_t State() const { return m_view.S8(HoleEntryAt::kState); }
+  int8_t Attribute() const { return m_view.S8(HoleEntryAt::kAttribute); }
+  uint16_t Value() const { return m_view.U16(HoleEntryAt::kValue); }
 
  private:
   ByteView m_view;

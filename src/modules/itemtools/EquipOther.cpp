@@ -394,7 +394,7 @@ bool CEquipOther::CheckItem(int, int container, int cell) {
   if (view == nullptr || view->IsRestricted()) return false;
   IItemObject* item = view->GetItemObject();
   const uint8_t* state = item != nullptr ? item->GetState() : nullptr;
-  if (state == nullptr || ItemStateView(state).Bytes().U8(15) != 0) return false;
+  if (state == nullptr || ItemStateView(state).BoundFlag() != 0) return false;
   if (g_shared.messages != nullptr)
     g_shared.messages->ShowFormattedMessage(1, kMsgUnbound, OneIntFormat(), item->GetTemplateId());
   return true;
@@ -532,14 +532,16 @@ namespace other {
 int ItemScore(ITessen* items, const uint8_t* state) {
   static const int kWeights[5] = {0, 1, 2, 5, 9};
   const ByteView s(state, ItemStateView::kBytes);
-  const int quality = s.S8(kScoreQualityOffset);
+  const int quality = s.S8(ItemStateAt::kFeeQuality);
   if (quality < 0 || quality > 4) return -1;
   int64_t score = int64_t{kWeights[quality]} * 10;
-  const int count = s.S8(kScoreSocketCountOffset);
+  // Every socket entry the count names inside the state, past the view's first three.
+  const int count = s.S8(ItemStateAt::kSocketCount);
   for (int i = 0; i < count; ++i) {
-    const size_t at = kScoreSocketOffset + SocketEntryView::kBytes * static_cast<size_t>(i);
+    const size_t at = ItemStateAt::kSockets + SocketEntryView::kBytes * static_cast<size_t>(i);
     if (!s.Has(at, SocketEntryView::kBytes)) break;  // entries past the state are not read
-    const uint8_t* gem = items != nullptr ? items->GetTemplate(s.S32(at + 1)) : nullptr;
+    const int32_t gemId = SocketEntryView(s.Sub(at, SocketEntryView::kBytes)).GemTemplateId();
+    const uint8_t* gem = items != nullptr ? items->GetTemplate(gemId) : nullptr;
     if (gem == nullptr) return -1;
     const int64_t level = ItemTemplateView(gem).Level();
     score += level * level;
@@ -555,7 +557,7 @@ int OperationCost(ITessen* items, IItem* view) {
   if (score <= 0) return 0;
   const uint8_t* tpl = item->GetTemplate();
   if (tpl == nullptr) return 0;
-  const int64_t k = ByteView(tpl, kFeeFactorOffset + 4).S32(kFeeFactorOffset);
+  const int64_t k = ItemTemplateView(tpl).Bytes().S32(ItemTemplateAt::kFeeFactor);
   // score and k are within 32 bits, so their product fits 64 bits; the factor 15 may not.
   const int64_t product = score * k;
   if (product > (INT64_MAX - 999) / 15) return INT32_MAX;

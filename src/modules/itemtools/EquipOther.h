@@ -64,13 +64,6 @@ inline constexpr size_t kMenuEntryBytes = 23108;
 inline constexpr size_t kMenuTextBytes = 1024;
 inline constexpr int kFirstMenuCommand = 4000;
 
-// ItemState bytes the fee reads: 24 s8 quality | 97 s8 socket entries | 98 + 28 i entries,
-// each with its gem's template id as s32 at byte 1. ItemTemplate 780 s32: the fee factor.
-inline constexpr size_t kScoreQualityOffset = 24;
-inline constexpr size_t kScoreSocketCountOffset = 97;
-inline constexpr size_t kScoreSocketOffset = 98;
-inline constexpr size_t kFeeFactorOffset = 780;
-
 // Kept beside the singleton: the hosts found at start-up, the split-tool mode and its target,
 // and the split tool's table row.
 struct Shared {

@@ -25,7 +25,7 @@ namespace {
 const char* const kCursorNames[] = {"Normal", "ArmSkillScissors", "ArmSkillRubbings"};
 
 int32_t SkillWord(const uint8_t* record) {
-  return ByteView(record, kSkillWordOffset + 4).S32(kSkillWordOffset);
+  return ByteView(record, EquipRecordAt::kBytes).S32(EquipRecordAt::kSkillWord);
 }
 
 // The view of a target either tool acts on: an equipment outside the worn equipment. For any

@@ -24,9 +24,6 @@ inline constexpr int kMsgWorn = 51008;
 inline constexpr int kMsgCutSkill = 51009;
 inline constexpr int kMsgBlocked = 51025;
 
-// EquipRecord byte 179: the equipment's skill word (0: none).
-inline constexpr size_t kSkillWordOffset = 179;
-
 // A confirmed use: where the tool and the target lie, -1 until a target is chosen.
 struct PendingUse {
   int toolContainer = -1;

@@ -1,6 +1,7 @@
 // The scenario runner's part for the character panels: frames for the modules that update
-// every frame, raw record updates, heals from the reservoir, the modules' own operations, and
-// the scripted server's answers to the reservoir's buffer sends and switch requests.
+// every frame, raw record updates, heals from the reservoir, the modules' own operations (the
+// reservoir's, the reputation module's and the suit module's), and the scripted server's
+// answers to the reservoir's buffer sends and switch requests.
 #pragma once
 
 #include <string>
@@ -35,6 +36,9 @@ bool AnswerCharacterSend(Scenario& s, const BufferSend& send);
 void AnswerCharacterRequests(Scenario& s);
 // The reservoir and the reputation module: host.call goes to ScenarioCall for them.
 bool IsCharacterModule(IModule* module);
+// One of the suit module's own operations by name, with its result; false when the module is
+// not the suit module or has no such operation.
+bool CallSuitOperation(IModule* module, const std::string& op, Param a, Param b, int* result);
 
 // The transcript line of such an answer.
 std::string DescribeCharacterEvent(EventPair pair, const ReplyBuilder& bytes);

@@ -1,4 +1,4 @@
-#include "ScenarioCharacter.h"
+#include "Character.h"
 
 #include <climits>
 #include <cstdint>
@@ -8,6 +8,7 @@
 
 #include "EventParams.h"
 #include "Scenario.h"
+#include "gearloom/modules/IEquipSuitSystem.h"
 #include "gearloom/modules/IHpMpContainer.h"
 #include "gearloom/modules/IReputationSystem.h"
 
@@ -217,6 +218,30 @@ bool AnswerCharacterSend(Scenario& s, const BufferSend& send) {
 
 bool IsCharacterModule(IModule* module) {
   return Reservoir(module) != nullptr || Reputation(module) != nullptr;
+}
+
+bool CallSuitOperation(IModule* module, const std::string& op, Param a, Param b, int* result) {
+  auto* suit = dynamic_cast<IEquipSuitSystem*>(module);
+  if (suit == nullptr) return false;
+  const int x = static_cast<int>(a), y = static_cast<int>(b);
+  *result = 0;
+  if (op == "BindShortcut")
+    suit->BindShortcut(x, y);
+  else if (op == "SetPreviewVariant")
+    suit->SetPreviewVariant(x);
+  else if (op == "SuitOfShortcut")
+    *result = suit->SuitOfShortcut(x);
+  else if (op == "ActivateShortcut")
+    *result = suit->ActivateShortcut(x);
+  else if (op == "SendPendingPut")
+    *result = suit->SendPendingPut();
+  else if (op == "IsBagPutEnabled")
+    *result = suit->IsBagPutEnabled();
+  else if (op == "GetLockState")
+    *result = suit->GetLockState();
+  else
+    return false;
+  return true;
 }
 
 void AnswerCharacterRequests(Scenario& s) {

@@ -1,6 +1,8 @@
 // The scenario runner: runs a Lua scenario in the stand-in's script state (the one the modules
-// registered their functions into), plays the client's side through a `host` table, answers
-// requests with a scripted server and keeps a readable transcript of what the modules did.
+// registered their functions into), plays the client's side through a `host` table
+// (HostTable.cpp, its readers of set-up tables in Fields.cpp, the panels it opens in
+// Panels.cpp, the character modules' part in Character.cpp), answers requests with a scripted
+// server (Server.cpp) and keeps a readable transcript of what the modules did (Transcript.cpp).
 #pragma once
 
 #include <array>
@@ -14,27 +16,15 @@
 #include "RequestLog.h"
 #include "ServerHosts.h"
 #include "StandinHost.h"
+#include "Transcript.h"
 
 namespace gearloom {
 namespace standin {
 
-class Transcript {
- public:
-  void Add(const std::string& line);
-  const std::vector<std::string>& Lines() const { return m_lines; }
-  std::function<void(const std::string&)> echo;  // also prints each line as it comes
-
- private:
-  std::vector<std::string> m_lines;
-};
-
-// "01 ff 05 03": bytes as hex, trailing zero bytes folded into "(+N zero)".
-std::string HexBytes(const uint8_t* bytes, size_t size);
-
 class Scenario {
  public:
-  // Takes over the host's post, log and UI-event hooks, and adds the `host` table to the
-  // stand-in's script state.
+  // Takes over the host's post, request, log and UI-event hooks (the host's own request log
+  // hands the runner each request), and adds the `host` table to the stand-in's script state.
   explicit Scenario(Host& host);
   ~Scenario();
   Scenario(const Scenario&) = delete;
@@ -61,7 +51,6 @@ class Scenario {
   // The name of a UI event id ("" when unknown); the shared event list by default.
   std::function<std::string(int)> uiEventName;
   Transcript transcript;
-  const std::vector<RecordedRequest>& Requests() const { return m_requests.requests; }
 
   // An error raised in a script handler the modules' code called; reported when control is
   // back in the scenario.
@@ -113,13 +102,13 @@ class Scenario {
   // The item in the hand and the cells an item event points to (valid while delivered).
   IItemObject* m_handItem = nullptr;
   std::array<int32_t, 2> m_hand{}, m_target{};
-  RequestLog m_requests;
   std::deque<ReplyBuilder> m_replies;
   std::deque<std::pair<EventPair, ReplyBuilder>> m_events;
   std::deque<std::vector<uint8_t>> m_messages;  // server messages {2700, 8} still to arrive
   bool m_flushing = false;
   int m_depth = 0;  // handler and server calls under way, one inside another
   std::function<void(const PostedEvent&)> m_previousOnPost;
+  std::function<void(const RecordedRequest&)> m_previousOnRequest;
   // A complaint of the runner's own, raised at the scenario's line when the action returns.
   std::string m_actionError;
   // "file:line:" of the scenario's last host action, for errors found after the chunk ended.
