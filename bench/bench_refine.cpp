@@ -8,6 +8,7 @@
 #include "StandinRecords.h"
 #include "gearloom/exports.h"
 #include "modules/refine/EquipRefine.h"
+#include "modules/refine/EquipRefineProbe.h"
 
 namespace gearloom {
 namespace {
@@ -30,14 +31,12 @@ class RefineBench {
     state.Byte(25, 10).Equip(standin::EquipRecordBuilder());
     host.tessen.AddItem(1, kEquipCell, kEquipTemplate, state);
     host.tessen.AddItem(1, 12, refine::kUnboundMaterial, {}, 5);
-    IItemContainer* grid = host.tessen.GetContainer(refine::kWorkGrid);
-    IItemObject* copy = host.tessen.CreateItem(0, kEquipTemplate);
-    grid->PutItem(0, copy, 1);
-    copy->GetView()->SetSource(1, kEquipCell);
-    m->RefillMaterials(1);
+    // Placed as the player does it; the equipment cannot be repaired, so box 23 is answered.
+    host.quorel.PlayDrop(kContainerBag, kEquipCell, kContainerWorkGrid, 0);
+    host.quorel.PlayMessageBoxClosed(4, 1, refine::kConfirmBox);
     widget = &host.quorel.AddWidget("anim", {100, 200, 80, 60});
     for (int i = 0; i < refine::kImageCount; ++i) refine::g_shared.refineImages[i] = &images[i];
-    m->milestoneState = 2;  // the result state also draws the failure overlay
+    D().milestoneState = 2;  // the result state also draws the failure overlay
     // The stand-in's request log copies each request's bytes: not the module's allocation.
     host.core.manager.onPost = nullptr;
   }
@@ -48,6 +47,9 @@ class RefineBench {
 
   standin::Host host;
   bench::CountingImage images[refine::kImageCount];
+  // The run's state, put mid-way into each animation (no host call reaches it).
+  refine::Dialog& D() { return refine::StateProbe::DialogOf(*m); }
+
   CEquipRefine* m = nullptr;
   standin::Widget* widget = nullptr;
 };
@@ -61,14 +63,13 @@ RefineBench& Bench() {
 void BM_RefineFrameDraw(benchmark::State& state) {
   RefineBench& b = Bench();
   const int animState = static_cast<int>(state.range(0));
-  int32_t record = 57;
   long allocations = 0;
   for (auto _ : state) {
-    b.m->RefineAnimState = animState;
-    for (int32_t& c : b.m->frameCounters) c = 8;
-    b.m->milestonePending = 0;
+    b.D().RefineAnimState = animState;
+    for (int32_t& c : b.D().frameCounters) c = 8;
+    b.D().milestonePending = 0;
     const long before = bench::HeapAllocations();
-    CEquipRefine::OnWidgetFrameDraw(&record, b.widget);
+    b.host.quorel.PlayWidgetFrameDraw(57, b.widget);
     allocations += bench::HeapAllocations() - before;
     b.Forget();
   }
@@ -79,15 +80,11 @@ BENCHMARK(BM_RefineFrameDraw)->DenseRange(0, 7)->ArgName("state");
 // One draw of material cell 1.
 void BM_RefineCellDraw(benchmark::State& state) {
   RefineBench& b = Bench();
-  b.m->RefineAnimState = 0;
-  uint8_t record[40] = {};
-  const int32_t container = 7, cell = 1;
-  std::memcpy(record + 16, &container, 4);
-  std::memcpy(record + 20, &cell, 4);
+  b.host.quorel.RunLua("lua_EquipRefine_ResetAnim()");
   long allocations = 0;
   for (auto _ : state) {
     const long before = bench::HeapAllocations();
-    benchmark::DoNotOptimize(CEquipRefine::OnCellDraw(record, nullptr));
+    benchmark::DoNotOptimize(b.host.quorel.PlayDraw(kContainerWorkGrid, 1));
     allocations += bench::HeapAllocations() - before;
     b.Forget();
   }

@@ -38,10 +38,8 @@ struct RefineScene {
 
 void BM_RefineEquipmentCellDraw(benchmark::State& state) {
   RefineScene scene;
-  uint8_t record[HookDrawRecord::kBytes] = {};
-  record[16] = kContainerWorkGrid;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(CEquipRefine::OnCellDraw(record, nullptr));
+    benchmark::DoNotOptimize(scene.host.quorel.PlayDraw(kContainerWorkGrid, 0));
     scene.host.clock.Advance(16);
     scene.Trim();
   }
@@ -50,11 +48,8 @@ BENCHMARK(BM_RefineEquipmentCellDraw);
 
 void BM_RefineMaterialCellDraw(benchmark::State& state) {
   RefineScene scene;
-  uint8_t record[HookDrawRecord::kBytes] = {};
-  record[16] = kContainerWorkGrid;
-  record[20] = 2;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(CEquipRefine::OnCellDraw(record, nullptr));
+    benchmark::DoNotOptimize(scene.host.quorel.PlayDraw(kContainerWorkGrid, 2));
     scene.Trim();
   }
 }

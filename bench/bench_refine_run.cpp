@@ -22,6 +22,7 @@
 #include "StandinHost.h"
 #include "gearloom/exports.h"
 #include "modules/refine/EquipRefine.h"
+#include "modules/refine/EquipRefineProbe.h"
 
 extern char** environ;
 
@@ -123,21 +124,21 @@ class RunScene {
     standin::SendEvent(module, LockOperationGranted.event, LockOperationGranted.sub, kRefineLock);
     unsigned seen = 0;
     int waited = 0;
-    for (int frame = 0; frame < kMaxFrames && m->RefineAnimState != 0; ++frame) {
-      seen |= 1u << m->RefineAnimState;
+    for (int frame = 0; frame < kMaxFrames && D().RefineAnimState != 0; ++frame) {
+      seen |= 1u << D().RefineAnimState;
       host.quorel.PlayWidgetFrameDraw(57, anim);
       host.quorel.PlayWidgetFrameDraw(58, anim);
       // The server answers a few frames after the request.
-      if (m->RefineAnimState == 4 && ++waited == 3) {
+      if (D().RefineAnimState == 4 && ++waited == 3) {
         Reply(refineReply);
         if (outcome == kMilestone) Reply(milestoneReply);
       }
     }
     const long allocations = bench::HeapAllocations() - before;
     host.quorel.recording = true;
-    const bool whole = seen == StatesOf(outcome) && m->RefineAnimState == 0 &&
+    const bool whole = seen == StatesOf(outcome) && D().RefineAnimState == 0 &&
                        host.wardel.checks.size() == 1 && host.core.manager.posted.size() == 3 &&
-                       host.oblen.messages.size() == 1 && m->cycle.on == (cycle ? 1 : 0);
+                       host.oblen.messages.size() == 1 && Cycle().on == (cycle ? 1 : 0);
     return whole ? allocations : -1;
   }
 
@@ -157,6 +158,10 @@ class RunScene {
       bench::CountingImage(80, 40, 6), bench::CountingImage(80, 40, 6),
       bench::CountingImage(80, 40, 6)};
   IModule* module = nullptr;
+  // The run's state as the loop follows it (no host call shows the state itself).
+  refine::Dialog& D() { return refine::StateProbe::DialogOf(*m); }
+  refine::AutoCycle& Cycle() { return refine::StateProbe::CycleOf(*m); }
+
   CEquipRefine* m = nullptr;
   standin::Widget* anim = nullptr;
   standin::ReplyBuilder refineReply{1};

@@ -104,6 +104,22 @@ inline IItemObject* ContainerItem(IVarrow* varrow, int containerId, int cell) {
   return ItemIn(ContainerOf(varrow, containerId), cell);
 }
 
+// GetCellItem (id, 0, cell) and GetCellView (id, 0, cell) of "Varrow".
+inline IItemObject* CellItemOf(IVarrow* varrow, int containerId, int cell) {
+  return varrow != nullptr ? varrow->GetCellItem(containerId, 0, cell) : nullptr;
+}
+inline IItem* CellViewOf(IVarrow* varrow, int containerId, int cell) {
+  return varrow != nullptr ? varrow->GetCellView(containerId, 0, cell) : nullptr;
+}
+
+// The item a display copy's view stands for, and an item view's object.
+inline IItem* SourceItemOf(IItem* view) {
+  return view != nullptr ? view->GetSourceItem() : nullptr;
+}
+inline IItemObject* ItemObjectOf(IItem* item) {
+  return item != nullptr ? item->GetItemObject() : nullptr;
+}
+
 inline IActor* LocalPlayerOf(CActorHost* actors) {
   return actors != nullptr ? actors->GetLocalPlayer() : nullptr;
 }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
+#include <lua.hpp>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "common/ModuleStartup.h"
 #include "gearloom/exports.h"
 #include "modules/refine/EquipRefine.h"
+#include "modules/refine/EquipRefineProbe.h"
 
 namespace gearloom {
 namespace testing {
@@ -77,14 +80,26 @@ class RefineFixture : public ::testing::Test {
     host.tessen.AddItem(1, cell, templateId, {}, count);
   }
 
-  int Draw(int widgetNumber = 57) {
-    int32_t record = widgetNumber;
-    return CEquipRefine::OnWidgetFrameDraw(&record, anim);
+  // The dialog's and the cycle's state, where no host call shows or sets it.
+  refine::Dialog& D() { return refine::StateProbe::DialogOf(*m); }
+  refine::AutoCycle& Cycle() { return refine::StateProbe::CycleOf(*m); }
+
+  // A frame draw of the widget, as the host draws it.
+  int Draw(int widgetNumber = 57) { return host.quorel.PlayWidgetFrameDraw(widgetNumber, anim); }
+  // Calls a script function of the module with numbers, as the scripts do; its first result.
+  double Call(const char* name, std::initializer_list<double> args = {}) {
+    lua_State* L = host.quorel.L();
+    lua_getglobal(L, name);
+    for (double a : args) lua_pushnumber(L, a);
+    EXPECT_EQ(lua_pcall(L, static_cast<int>(args.size()), 1, 0), 0) << name;
+    const double result = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    return result;
   }
   // Draws widget 57 until the run leaves `state`; the number of draws, at most `limit`.
   int DrawThrough(int state, int limit = 200) {
     int n = 0;
-    while (m->RefineAnimState == state && n < limit) Draw(), ++n;
+    while (D().RefineAnimState == state && n < limit) Draw(), ++n;
     return n;
   }
   int Send(EventPair pair, Param p1 = 0, Param p2 = 0) {

@@ -129,7 +129,9 @@ class RefineCostHost : public testing::RefineFixture {
   std::string DiscountTable() {
     lua_State* L = host.quorel.L();
     lua_settop(L, 0);
-    EXPECT_EQ(CEquipRefine::lua_Refine_GetSkillDiscountInfo(L), 1);
+    lua_getglobal(L, "lua_Refine_GetSkillDiscountInfo");
+    EXPECT_EQ(lua_pcall(L, 0, LUA_MULTRET, 0), 0);
+    EXPECT_EQ(lua_gettop(L), 1);
     if (lua_isnil(L, -1)) return "nil";
     std::map<std::string, lua_Number> fields;
     lua_pushnil(L);
@@ -145,9 +147,10 @@ class RefineCostHost : public testing::RefineFixture {
 };
 
 TEST_F(RefineCostHost, FamilyDiscountOfTheMoneyCost) {
-  EXPECT_EQ(m->ComputeMoneyCost(), 128);  // the scripts see the cost before the discount
-  EXPECT_EQ(m->cost2, 110);               // 900 * 128 / 1000 - 5 = 110.2
-  EXPECT_EQ(m->cost3, 30);
+  EXPECT_EQ(Call("lua_EquipRefine_GetMoneyCost"),
+            128);             // the scripts see the cost before the discount
+  EXPECT_EQ(D().cost2, 110);  // 900 * 128 / 1000 - 5 = 110.2
+  EXPECT_EQ(D().cost3, 30);
   EXPECT_EQ(DiscountTable(),
             "nFamilyCost=40 nFamilyFlat=-5 nFamilyLevel=3 nFamilyPerMille=-100 nFamilyValue=77 "
             "nOwnPoints=500 nPlayerCost=30 nPlayerDataId=389212 nPlayerFlat=10 "
@@ -155,11 +158,11 @@ TEST_F(RefineCostHost, FamilyDiscountOfTheMoneyCost) {
 }
 
 TEST_F(RefineCostHost, OrdinaryRefineHasNoDiscount) {
-  m->familyRefine = 0;
-  m->cost3 = 9;
-  EXPECT_EQ(m->ComputeMoneyCost(), 128);
-  EXPECT_EQ(m->cost2, 128);
-  EXPECT_EQ(m->cost3, 0);
+  D().familyRefine = 0;
+  D().cost3 = 9;
+  EXPECT_EQ(Call("lua_EquipRefine_GetMoneyCost"), 128);
+  EXPECT_EQ(D().cost2, 128);
+  EXPECT_EQ(D().cost3, 0);
   EXPECT_EQ(DiscountTable(), "nil");
 }
 
@@ -177,7 +180,7 @@ class RefineDiscountTable : public RefineCostHost,
 TEST_P(RefineDiscountTable, LeavesOutWhatTheHostCannotGive) {
   GetParam().arrange(host);
   EXPECT_EQ(DiscountTable(), GetParam().table);
-  EXPECT_EQ(m->cost3, GetParam().cost3);
+  EXPECT_EQ(D().cost3, GetParam().cost3);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -203,14 +206,14 @@ INSTANTIATE_TEST_SUITE_P(
                   30}));
 
 TEST_F(RefineCostHost, CopyWithoutSourceKeepsTheLastCosts) {
-  m->cost2 = 55, m->cost3 = 6;
+  D().cost2 = 55, D().cost3 = 6;
   host.tessen.GetContainer(7)->GetItem(0)->GetView()->SetSource(1, 99);  // an empty bag cell
-  EXPECT_EQ(m->ComputeMoneyCost(), -1);
-  EXPECT_EQ(m->cost2, 55);
-  EXPECT_EQ(m->cost3, 6);
+  EXPECT_EQ(Call("lua_EquipRefine_GetMoneyCost"), -1);
+  EXPECT_EQ(D().cost2, 55);
+  EXPECT_EQ(D().cost3, 6);
   host.tessen.GetContainer(7)->ClearCell(0);
-  EXPECT_EQ(m->ComputeMoneyCost(), 0);  // an empty dialog costs nothing
-  EXPECT_EQ(m->cost2, 0);
+  EXPECT_EQ(Call("lua_EquipRefine_GetMoneyCost"), 0);  // an empty dialog costs nothing
+  EXPECT_EQ(D().cost2, 0);
 }
 
 }  // namespace

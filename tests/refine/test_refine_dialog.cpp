@@ -13,6 +13,7 @@
 #include "common/HostNames.h"
 #include "gearloom/exports.h"
 #include "modules/refine/EquipRefine.h"
+#include "modules/refine/EquipRefineProbe.h"
 
 namespace gearloom {
 namespace {
@@ -73,7 +74,8 @@ class RefineDialog : public ::testing::Test {
     Start();
     refine->OpenPanel(family);
   }
-  CEquipRefine& M() { return *CEquipRefine::m_pSingleton; }
+  // The dialog's state, where no host call shows it.
+  refine::Dialog& D() { return refine::StateProbe::DialogOf(*CEquipRefine::m_pSingleton); }
 
   // An equipment in the bag: refine level `level` (state byte 25, which is byte 9 of its
   // equipment record), unbound, asking nothing.
@@ -320,7 +322,7 @@ TEST_F(RefineDialog, ClosedDialogTakesNothing) {
   EXPECT_EQ(host.quorel.PlayCellUse(1, kEquipCell), 0);
   EXPECT_EQ(host.quorel.PlayCellState(7, 0).result, 0);
   EXPECT_FALSE(Placed());
-  EXPECT_EQ(CEquipRefine::OnCellDrop(nullptr, nullptr), 1);  // no record: 1 all the same
+  EXPECT_EQ(host.quorel.Fire(kHookCellDrop, 0, nullptr), 1);  // no record: 1 all the same
 }
 
 // ---- Equipment checks ---------------------------------------------------------------------
@@ -408,8 +410,8 @@ TEST_F(RefineDialog, NotRepairableAsksBox23AndEitherButtonPlaces) {
     EXPECT_FALSE(Placed());
     EXPECT_EQ(host.quorel.PlayMessageBoxClosed(0, button, 23), 0);
     EXPECT_TRUE(Placed()) << "button " << button;
-    EXPECT_EQ(M().boxPending.container, -1);
-    EXPECT_EQ(M().boxPending.cell, -1);
+    EXPECT_EQ(D().boxPending.container, -1);
+    EXPECT_EQ(D().boxPending.cell, -1);
   }
 }
 
@@ -502,7 +504,7 @@ TEST_F(BoundQuestion, NoQuestionForABoundItemOrByte90Zero) {
     item.state[90] = c.ask;
     ASSERT_EQ(host.quorel.PlayDrop(1, kEquipCell, 7, 0), 1);
     EXPECT_TRUE(host.tip.choices.empty());
-    EXPECT_EQ(M().boundAllowed, 1);
+    EXPECT_EQ(D().boundAllowed, 1);
     EXPECT_EQ(MaterialSources(), (std::vector<int>{50, 10, 10}));  // bound units first
   }
 }
@@ -528,7 +530,7 @@ TEST_F(BoundQuestion, AsksDialog9AndFillsNothingUntilTheAnswer) {
   EXPECT_NE(choice.second.find(name), std::string::npos);
   EXPECT_TRUE(Placed());
   EXPECT_TRUE(MaterialSources().empty());
-  EXPECT_EQ(M().boundChoice, -1);
+  EXPECT_EQ(D().boundChoice, -1);
 }
 
 TEST_F(BoundQuestion, TheAnswerFillsTheMaterials) {
@@ -553,8 +555,8 @@ TEST_F(BoundQuestion, TheAnswerFillsTheMaterials) {
     EXPECT_TRUE(MaterialSources().empty());
     EXPECT_EQ(Send(ChoiceConfirmed, 9, c.option), 0);
     EXPECT_EQ(MaterialSources(), c.sources) << c.option;
-    EXPECT_EQ(M().boundChoice, c.boundChoice);
-    EXPECT_EQ(M().boundAllowed, c.boundChoice);
+    EXPECT_EQ(D().boundChoice, c.boundChoice);
+    EXPECT_EQ(D().boundAllowed, c.boundChoice);
     host.BringDown(module);
     module = nullptr;
   }
@@ -574,7 +576,7 @@ TEST_F(BoundQuestion, CancelEmptiesTheGridAndOtherDialogsAreIgnored) {
 
   EXPECT_EQ(Send(ChoiceCancelled, 9, 0), 0);
   EXPECT_EQ(Grid().HasItems(), 0);
-  EXPECT_EQ(M().boundChoice, -1);
+  EXPECT_EQ(D().boundChoice, -1);
 }
 
 // ---- Materials ------------------------------------------------------------------------------
@@ -598,8 +600,8 @@ TEST_F(RefineDialog, MaterialsFillMarkAndRelease) {
   // Each distinct cell marked once, with its stack count.
   EXPECT_EQ(Bag().markCalls,
             (std::vector<std::pair<int, int>>{{50, 1}, {51, 1}, {10, 1}, {11, 5}}));
-  EXPECT_EQ(M().boundCount, 2);
-  EXPECT_EQ(M().unboundCount, 6);
+  EXPECT_EQ(D().boundCount, 2);
+  EXPECT_EQ(D().unboundCount, 6);
   EXPECT_EQ(Events(213).back(), "6");
   EXPECT_EQ(Events(63).back(), "1, '0/8', '0/12', '0/16', 6");
 
@@ -831,7 +833,7 @@ TEST_F(RefineDialog, WithoutTipHostTheBoundFlagMatchesTheFill) {
   equip.state[90] = 1;
   ASSERT_EQ(host.quorel.PlayDrop(1, kEquipCell, 7, 0), 1);
   EXPECT_EQ(MaterialSources(), (std::vector<int>{50, 10, 10}));
-  EXPECT_EQ(M().boundAllowed, 1);
+  EXPECT_EQ(D().boundAllowed, 1);
   Send(ItemMessage);  // refilled with the module's own flag: the same units
   EXPECT_EQ(MaterialSources(), (std::vector<int>{50, 10, 10}));
   host.tessen.countDraws.clear();

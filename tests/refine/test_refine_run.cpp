@@ -170,12 +170,12 @@ using testing::RefineImage;
 class RefineRunHost : public RefineFixture {};
 
 TEST_F(RefineRunHost, StartAsksTheLockOnlyWhenIdle) {
-  CEquipRefine::lua_Refine_Start(host.quorel.L());
+  Call("lua_EquipRefine_Start");
   ASSERT_EQ(host.wardel.checks.size(), 1u);
   EXPECT_EQ(host.wardel.checks[0].op, 24);
-  EXPECT_EQ(m->RefineAnimState, 0);  // the run waits for the grant
-  m->RefineAnimState = 2;
-  CEquipRefine::lua_Refine_Start(host.quorel.L());
+  EXPECT_EQ(Call("lua_EquipRefine_IsIdle"), 1);  // the run waits for the grant
+  D().RefineAnimState = 2;
+  Call("lua_EquipRefine_Start");
   EXPECT_EQ(host.wardel.checks.size(), 1u);
 }
 
@@ -183,9 +183,9 @@ TEST_F(RefineRunHost, LockEventsOfOtherOperationsAreNotTaken) {
   EXPECT_EQ(Send(LockOperationNotice, 24), 1);
   EXPECT_EQ(Send(LockOperationNotice, 7), 0);
   EXPECT_EQ(Send(LockOperationGranted, 7), 0);
-  EXPECT_EQ(m->RefineAnimState, 0);
+  EXPECT_EQ(Call("lua_EquipRefine_IsIdle"), 1);
   EXPECT_EQ(Send(LockOperationGranted, 24), 1);
-  EXPECT_EQ(m->RefineAnimState, 1);
+  EXPECT_EQ(D().RefineAnimState, 1);
   EXPECT_EQ(ConfirmValue(), 1);
   EXPECT_EQ(ProgressCodes(), std::vector<uint32_t>{0xE7AD700Bu});
 }
@@ -195,9 +195,9 @@ TEST_F(RefineRunHost, GrantIsTakenOnlyWhenIdle) {
   PlaceEquipment(3);
   AddUnits(12, 5);
   RunToRequest();
-  ASSERT_EQ(m->RefineAnimState, 4);
+  ASSERT_EQ(D().RefineAnimState, 4);
   EXPECT_EQ(Send(LockOperationGranted, 24), 0);
-  EXPECT_EQ(m->RefineAnimState, 4);
+  EXPECT_EQ(D().RefineAnimState, 4);
   DrawThrough(4, 10);
   EXPECT_EQ(requests.requests.size(), 1u);
   EXPECT_EQ(ProgressCodes().size(), 1u);
@@ -206,13 +206,13 @@ TEST_F(RefineRunHost, GrantIsTakenOnlyWhenIdle) {
 // Six frames from a tick of 0: frames 0 to 4 four draws each, the last one once, in the draw
 // that ends the state.
 TEST_F(RefineRunHost, StartAnimationTakesTwentyOneDraws) {
-  refine::g_shared.drawTick = 0;
+  refine::g_shared.dialog.drawTick = 0;
   Send(LockOperationGranted, 24);
   host.render.draws.clear();
   for (int i = 0; i < 20; ++i) Draw();
-  EXPECT_EQ(m->RefineAnimState, 1);
+  EXPECT_EQ(D().RefineAnimState, 1);
   Draw();
-  EXPECT_EQ(m->RefineAnimState, 2);
+  EXPECT_EQ(D().RefineAnimState, 2);
   std::vector<int> frames;
   for (const standin::ImageDraw& d : host.render.draws) frames.push_back(d.frame);
   const std::vector<int> expected = {0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5};
@@ -220,7 +220,7 @@ TEST_F(RefineRunHost, StartAnimationTakesTwentyOneDraws) {
   // Centred on the widget {100, 200, 80, 60} with the start image's offset (-1, -43).
   EXPECT_EQ(host.render.draws[0].x, (80 - 80) / 2 + 100 - 1);
   EXPECT_EQ(host.render.draws[0].y, (60 - 40) / 2 + 200 - 43);
-  EXPECT_EQ(m->frameCounters[1], 0);
+  EXPECT_EQ(D().frameCounters[1], 0);
 }
 
 TEST_F(RefineRunHost, MissingImagesEndTheirStatesInTheDrawThatReachesThem) {
@@ -229,11 +229,11 @@ TEST_F(RefineRunHost, MissingImagesEndTheirStatesInTheDrawThatReachesThem) {
   for (IImage*& image : refine::g_shared.refineImages) image = nullptr;
   Send(LockOperationGranted, 24);
   Draw();
-  EXPECT_EQ(m->RefineAnimState, 2);
+  EXPECT_EQ(D().RefineAnimState, 2);
   Draw();
-  EXPECT_EQ(m->RefineAnimState, 3);
+  EXPECT_EQ(D().RefineAnimState, 3);
   Draw();
-  EXPECT_EQ(m->RefineAnimState, 4);
+  EXPECT_EQ(D().RefineAnimState, 4);
   EXPECT_EQ(requests.requests.size(), 1u);
   EXPECT_TRUE(host.render.draws.empty());
 }
@@ -242,13 +242,13 @@ TEST_F(RefineRunHost, SecondWidgetDrawsOnlyInTheWorkingState) {
   Send(LockOperationGranted, 24);
   Draw(58);
   EXPECT_TRUE(host.render.draws.empty());
-  m->RefineAnimState = 2;
-  m->frameCounters[2] = 6;  // working frame 3: the second animation's frame 0
+  D().RefineAnimState = 2;
+  D().frameCounters[2] = 6;  // working frame 3: the second animation's frame 0
   Draw(58);
   ASSERT_EQ(host.render.draws.size(), 1u);
   EXPECT_EQ(host.render.draws[0].path, RefineImage(0));
   EXPECT_EQ(host.render.draws[0].frame, 0);
-  EXPECT_EQ(m->frameCounters[2], 6);  // widget 58 steps nothing
+  EXPECT_EQ(D().frameCounters[2], 6);  // widget 58 steps nothing
 }
 
 std::vector<uint8_t> RequestBytes(std::initializer_list<std::pair<int, uint8_t>> set) {
@@ -274,20 +274,21 @@ TEST_P(RefineRequest, Bytes) {
   PlaceEquipment(3, c.family);
   for (const auto& s : c.stacks) AddUnits(s.first, s.second);
   SetNeed(c.need);
-  m->cycle.targetLevel = 7;
-  m->cycle.autoBuy = 1;
-  m->need1 = 5;
+  Call("lua_AutoRefine_SetParam", {6, 7});
+  Call("lua_AutoRefine_SetParam", {5, 1});
+  D().need1 = 5;
   if (c.cycle) {
-    m->cycle.on = 1;
-    m->cycle.budgets[0] = m->cycle.budgets[1] = 100;
-    m->cycle.budgets[2] = -1;
+    Call("lua_AutoRefine_SetSwitch", {1});
+    Call("lua_AutoRefine_SetParam", {1, 100});
+    Call("lua_AutoRefine_SetParam", {2, 100});
+    Call("lua_AutoRefine_SetParam", {3, -1});
     host.tessen.gold = 100;
   }
   RunToRequest();
   ASSERT_EQ(requests.requests.size(), 1u);
   EXPECT_EQ(requests.requests[0].service, 5);
   EXPECT_EQ(requests.requests[0].bytes, c.bytes);
-  EXPECT_EQ(m->RefineAnimState, 4);
+  EXPECT_EQ(D().RefineAnimState, 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -361,15 +362,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RefineRunHost, AReplyDeliveredInsideThePostIsNotOverwritten) {
   PlaceEquipment(3);
   AddUnits(12, 5);
-  m->need1 = 5;
+  D().need1 = 5;
   requests.onRequest = [this](const standin::RecordedRequest&) { Reply(0); };
   RunToRequest();
   ASSERT_EQ(requests.requests.size(), 1u);
   EXPECT_EQ(host.oblen.messages, std::vector<int>{20022});
-  EXPECT_EQ(m->RefineAnimState, 5);  // showing the result, not waiting for ever
+  EXPECT_EQ(D().RefineAnimState, 5);  // showing the result, not waiting for ever
   DrawThrough(5);
   DrawThrough(6);
-  EXPECT_EQ(m->RefineAnimState, 0);
+  EXPECT_EQ(Call("lua_EquipRefine_IsIdle"), 1);
 }
 
 // Without a display copy from the host, putting the equipment back leaves the grid alone.
@@ -387,41 +388,41 @@ TEST_F(RefineRunHost, NoCopyFromTheHostLeavesCellZeroAsItIs) {
 TEST_F(RefineRunHost, ReplyOfASuccess) {
   PlaceEquipment(3);
   AddUnits(12, 5);
-  m->need1 = 5, m->cost2 = 128, m->cost3 = 7;
+  D().need1 = 5, D().cost2 = 128, D().cost3 = 7;
   RunToRequest();
-  m->need1 = 9, m->cost2 = 999;  // what the run started with counts, not what is shown now
+  D().need1 = 9, D().cost2 = 999;  // what the run started with counts, not what is shown now
   IItemObject* before = host.tessen.GetContainer(7)->GetItem(0);
   EXPECT_EQ(Reply(0), 1);
   EXPECT_EQ(host.oblen.messages, std::vector<int>{20022});
   EXPECT_EQ(ProgressCodes(), (std::vector<uint32_t>{0xE7AD700Bu, 0x7A9981F0u}));
-  EXPECT_EQ(m->lastSuccess, 1);
-  EXPECT_EQ(m->RefineAnimState, 5);
+  EXPECT_EQ(D().lastSuccess, 1);
+  EXPECT_EQ(D().RefineAnimState, 5);
   EXPECT_EQ(ConfirmValue(), 0);
-  EXPECT_EQ(m->cycle.usedTotals[0], 5);
-  EXPECT_EQ(m->cycle.usedTotals[1], 128);
-  EXPECT_EQ(m->cycle.usedTotals[2], 7);
+  EXPECT_EQ(Cycle().usedTotals[0], 5);
+  EXPECT_EQ(Cycle().usedTotals[1], 128);
+  EXPECT_EQ(Cycle().usedTotals[2], 7);
   // Cell 0 shows a new copy of the bag item the reply names.
   IItemObject* after = host.tessen.GetContainer(7)->GetItem(0);
   ASSERT_NE(after, nullptr);
   EXPECT_NE(after, before);
   EXPECT_EQ(after->GetView()->GetCell(), 40);
   // A second run adds its own start values: the refill after the reply showed a need of 5.
-  m->RefineAnimState = 0;
+  D().RefineAnimState = 0;
   RunToRequest();
   Reply(0);
-  EXPECT_EQ(m->cycle.usedTotals[0], 10);
-  EXPECT_EQ(m->cycle.usedTotals[1], 128 + 999);
+  EXPECT_EQ(Cycle().usedTotals[0], 10);
+  EXPECT_EQ(Cycle().usedTotals[1], 128 + 999);
 }
 
 // A total at the int limit stays there: wrapped, the money total would pass its budget again.
 TEST_F(RefineRunHost, TotalsStopAtTheIntLimit) {
   PlaceEquipment(3);
   AddUnits(12, 5);
-  m->cost2 = INT32_MAX;
+  D().cost2 = INT32_MAX;
   RunToRequest();
-  m->cycle.usedTotals[1] = INT32_MAX - 5;
+  Cycle().usedTotals[1] = INT32_MAX - 5;
   Reply(0);
-  EXPECT_EQ(m->cycle.usedTotals[1], INT32_MAX);
+  EXPECT_EQ(Cycle().usedTotals[1], INT32_MAX);
 }
 
 TEST_F(RefineRunHost, ReplyOfAFailureAndOfOtherOperations) {
@@ -429,22 +430,22 @@ TEST_F(RefineRunHost, ReplyOfAFailureAndOfOtherOperations) {
   AddUnits(12, 5);
   RunToRequest();
   EXPECT_EQ(Reply(0, 40, 2), 0);  // another module's operation
-  EXPECT_EQ(m->RefineAnimState, 4);
+  EXPECT_EQ(D().RefineAnimState, 4);
   EXPECT_EQ(Reply(5012), 1);
   EXPECT_EQ(host.oblen.messages, std::vector<int>{5012});
   EXPECT_EQ(ProgressCodes().back(), 0x88187C4Cu);
-  EXPECT_EQ(m->lastSuccess, 0);
-  EXPECT_EQ(m->RefineAnimState, 5);
+  EXPECT_EQ(D().lastSuccess, 0);
+  EXPECT_EQ(D().RefineAnimState, 5);
 }
 
 TEST_F(RefineRunHost, ResetLeavesARunIdleUntilItsReplyComes) {
   PlaceEquipment(3);
   AddUnits(12, 5);
   RunToRequest();
-  CEquipRefine::lua_Refine_ResetAnim(host.quorel.L());
-  EXPECT_EQ(m->RefineAnimState, 0);
+  Call("lua_EquipRefine_ResetAnim");
+  EXPECT_EQ(Call("lua_EquipRefine_IsIdle"), 1);
   EXPECT_EQ(Reply(0), 1);
-  EXPECT_EQ(m->RefineAnimState, 5);
+  EXPECT_EQ(D().RefineAnimState, 5);
 }
 
 // The reply's check lines come whether or not the dialog is still open.
@@ -463,7 +464,7 @@ TEST_F(RefineRunHost, ReplyCellsThatPutNothingBack) {
                {40, false, ""}};
   for (const Case& c : cases) {
     host.core.logger.lines.clear();
-    refine::g_shared.refineDialogOpen = c.open ? 1 : 0;
+    refine::g_shared.dialog.refineDialogOpen = c.open ? 1 : 0;
     Reply(0, c.cell);
     EXPECT_EQ(host.tessen.GetContainer(7)->GetItem(0), shown) << c.cell << " " << c.open;
     if (*c.line == '\0') {
@@ -480,10 +481,10 @@ TEST_F(RefineRunHost, FailedMilestoneRefineDrawsTheOverlay) {
   PlaceEquipment(10);
   AddUnits(12, 5);
   RunToRequest();
-  EXPECT_EQ(m->milestoneState, 1);
-  EXPECT_EQ(m->milestoneIndex, 1);
+  EXPECT_EQ(D().milestoneState, 1);
+  EXPECT_EQ(D().milestoneIndex, 1);
   Reply(5012);
-  EXPECT_EQ(m->milestoneState, 2);
+  EXPECT_EQ(D().milestoneState, 2);
   host.render.draws.clear();
   Draw();
   bool overlay = false;
@@ -502,14 +503,14 @@ TEST_F(RefineRunHost, MilestoneAnimationFollowsTheFinish) {
   AddUnits(12, 5);
   RunToRequest();
   Reply(0);
-  EXPECT_EQ(m->milestoneState, 0);
+  EXPECT_EQ(D().milestoneState, 0);
   SetBagLevel(11);
   EXPECT_EQ(Reply(0, 0, 13), 0);
-  EXPECT_EQ(m->milestonePending, 1);
-  EXPECT_EQ(m->milestoneIndex, 1);
+  EXPECT_EQ(D().milestonePending, 1);
+  EXPECT_EQ(D().milestoneIndex, 1);
   DrawThrough(5);
   DrawThrough(6);
-  ASSERT_EQ(m->RefineAnimState, 7);
+  ASSERT_EQ(D().RefineAnimState, 7);
   host.render.draws.clear();
   host.quorel.events.clear();
   const int draws = DrawThrough(7);
@@ -525,10 +526,10 @@ TEST_F(RefineRunHost, MilestoneReplyOutsideTheMarksIsIgnored) {
   PlaceEquipment(3);
   for (int level : {7, 15, 16}) {
     SetBagLevel(level);
-    m->milestoneIndex = 2;
+    D().milestoneIndex = 2;
     Reply(0, 0, 13);
-    EXPECT_EQ(m->milestonePending, 0) << level;
-    EXPECT_EQ(m->milestoneIndex, 2) << level;
+    EXPECT_EQ(D().milestonePending, 0) << level;
+    EXPECT_EQ(D().milestoneIndex, 2) << level;
   }
 }
 
@@ -539,75 +540,65 @@ class RefineCycleHost : public RefineFixture {
     RefineFixture::SetUp();
     PlaceEquipment(3);
     AddUnits(12, 5);
-    m->need1 = 5;
-    m->cost2 = 128;
+    D().need1 = 5;
+    D().cost2 = 128;
     host.tessen.money = 1000;
-    Lua("lua_AutoRefine_SetParam", {1, 10});
-    Lua("lua_AutoRefine_SetParam", {2, 5000});
-    Lua("lua_AutoRefine_SetParam", {3, -1});
-    Lua("lua_AutoRefine_SetParam", {6, 7});
-    Lua("lua_AutoRefine_SetSwitch", {1});
-  }
-  // Calls a script function of the module with numbers, as the scripts do.
-  double Lua(const char* name, std::initializer_list<double> args) {
-    lua_State* L = host.quorel.L();
-    lua_getglobal(L, name);
-    for (double a : args) lua_pushnumber(L, a);
-    EXPECT_EQ(lua_pcall(L, static_cast<int>(args.size()), 1, 0), 0) << name;
-    const double result = lua_tonumber(L, -1);
-    lua_pop(L, 1);
-    return result;
+    Call("lua_AutoRefine_SetParam", {1, 10});
+    Call("lua_AutoRefine_SetParam", {2, 5000});
+    Call("lua_AutoRefine_SetParam", {3, -1});
+    Call("lua_AutoRefine_SetParam", {6, 7});
+    Call("lua_AutoRefine_SetSwitch", {1});
   }
 };
 
 TEST_F(RefineCycleHost, CheckReportsTheRemainingBudgets) {
-  m->cycle.usedTotals[0] = 4, m->cycle.usedTotals[1] = 5200, m->cycle.usedTotals[2] = 7;
-  EXPECT_EQ(Lua("lua_AutoRefine_CanDo", {}), 0);  // the money budget is spent
+  Cycle().usedTotals[0] = 4, Cycle().usedTotals[1] = 5200, Cycle().usedTotals[2] = 7;
+  EXPECT_EQ(Call("lua_AutoRefine_CanDo"), 0);  // the money budget is spent
   EXPECT_EQ(EventTexts(275), std::vector<std::string>{"6, 0, 0"});
   EXPECT_EQ(EventTexts(274), std::vector<std::string>{""});
 }
 
 TEST_F(RefineCycleHost, TargetLevelStopsTheCycleWithItsMessage) {
   SetBagLevel(7);
-  Lua("lua_AutoRefine_OpenOneCycle", {});
+  Call("lua_AutoRefine_OpenOneCycle");
   EXPECT_EQ(host.oblen.messages, std::vector<int>{54157});
   EXPECT_EQ(EventTexts(274).size(), 1u);
   EXPECT_TRUE(host.wardel.checks.empty());
   SetBagLevel(6);
-  Lua("lua_AutoRefine_OpenOneCycle", {});
+  Call("lua_AutoRefine_OpenOneCycle");
   EXPECT_EQ(host.wardel.checks.size(), 1u);
 }
 
 // Clearing keeps the target level and a deferred stop, and fires nothing.
 TEST_F(RefineCycleHost, ClearParamKeepsTheTargetLevel) {
-  Lua("lua_AutoRefine_SetParam", {5, 1});
-  m->cycle.usedTotals[0] = 4, m->cycle.usedTotals[1] = 300, m->cycle.usedTotals[2] = 2;
-  m->cycle.stopPending = 1;
+  Call("lua_AutoRefine_SetParam", {5, 1});
+  Cycle().usedTotals[0] = 4, Cycle().usedTotals[1] = 300, Cycle().usedTotals[2] = 2;
+  Cycle().stopPending = 1;
   host.quorel.events.clear();
-  Lua("lua_AutoRefine_ClearParam", {});
+  Call("lua_AutoRefine_ClearParam");
   EXPECT_TRUE(host.quorel.events.empty());
-  EXPECT_EQ(m->cycle.on, 0);
-  EXPECT_EQ(m->cycle.autoBuy, 0);
-  EXPECT_EQ(m->cycle.stopPending, 1);
+  EXPECT_EQ(Cycle().on, 0);
+  EXPECT_EQ(Cycle().autoBuy, 0);
+  EXPECT_EQ(Cycle().stopPending, 1);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(m->cycle.budgets[i], 0) << i;
-    EXPECT_EQ(m->cycle.usedTotals[i], 0) << i;
+    EXPECT_EQ(Cycle().budgets[i], 0) << i;
+    EXPECT_EQ(Cycle().usedTotals[i], 0) << i;
   }
   // New budgets, the old target of 7: level 6 may go on, level 7 may not.
-  Lua("lua_AutoRefine_SetParam", {1, 10});
-  Lua("lua_AutoRefine_SetParam", {2, 5000});
-  Lua("lua_AutoRefine_SetParam", {3, -1});
+  Call("lua_AutoRefine_SetParam", {1, 10});
+  Call("lua_AutoRefine_SetParam", {2, 5000});
+  Call("lua_AutoRefine_SetParam", {3, -1});
   SetBagLevel(6);
-  EXPECT_EQ(Lua("lua_AutoRefine_CanDo", {}), 1);
+  EXPECT_EQ(Call("lua_AutoRefine_CanDo"), 1);
   SetBagLevel(7);
-  EXPECT_EQ(Lua("lua_AutoRefine_CanDo", {}), 0);
+  EXPECT_EQ(Call("lua_AutoRefine_CanDo"), 0);
 }
 
 // Closing the dialog switches the cycle off: a run by hand after reopening is no cycle run.
 TEST_F(RefineCycleHost, ClosingTheDialogSwitchesTheCycleOff) {
   host.quorel.events.clear();
   ASSERT_EQ(host.quorel.RunLua("lua_EquipRefine_SetOpen(0)"), "");
-  EXPECT_EQ(m->cycle.on, 0);
+  EXPECT_EQ(Cycle().on, 0);
   EXPECT_EQ(EventTexts(274), std::vector<std::string>{""});
   ASSERT_EQ(host.quorel.RunLua("lua_EquipRefine_SetOpen(0)"), "");
   EXPECT_EQ(EventTexts(274).size(), 1u);  // it was off already
@@ -626,26 +617,26 @@ TEST_F(RefineCycleHost, EachRunEndsWithStartNext) {
   RunToRequest();
   Reply(0);
   for (int state : {5, 6}) DrawThrough(state);
-  EXPECT_EQ(m->RefineAnimState, 0);
+  EXPECT_EQ(Call("lua_EquipRefine_IsIdle"), 1);
   EXPECT_EQ(EventTexts(273), std::vector<std::string>{""});
 }
 
 TEST_F(RefineCycleHost, SwitchOffDuringARunStopsAtTheResult) {
   Send(LockOperationGranted, 24);
   DrawThrough(1);
-  ASSERT_EQ(m->RefineAnimState, 2);
-  Lua("lua_AutoRefine_SetSwitch", {0});
-  EXPECT_EQ(m->cycle.on, 1);
-  EXPECT_EQ(m->cycle.stopPending, 1);
+  ASSERT_EQ(D().RefineAnimState, 2);
+  Call("lua_AutoRefine_SetSwitch", {0});
+  EXPECT_EQ(Cycle().on, 1);
+  EXPECT_EQ(Cycle().stopPending, 1);
   DrawThrough(2);
   DrawThrough(3);
   Reply(0);  // the run consumed 5 units and 128 money
   host.quorel.events.clear();
   Draw();
-  EXPECT_EQ(m->cycle.on, 0);
-  EXPECT_EQ(m->cycle.stopPending, 0);
+  EXPECT_EQ(Cycle().on, 0);
+  EXPECT_EQ(Cycle().stopPending, 0);
   EXPECT_EQ(EventTexts(275), std::vector<std::string>{"5, 4872, 0"});
-  EXPECT_EQ(m->cycle.usedTotals[0], 0);
+  EXPECT_EQ(Cycle().usedTotals[0], 0);
   DrawThrough(5);
   DrawThrough(6);
   EXPECT_TRUE(EventTexts(273).empty());
@@ -653,13 +644,13 @@ TEST_F(RefineCycleHost, SwitchOffDuringARunStopsAtTheResult) {
 
 TEST_F(RefineCycleHost, SwitchingOnAgainCancelsTheDeferredStop) {
   Send(LockOperationGranted, 24);
-  Lua("lua_AutoRefine_SetSwitch", {0});
-  Lua("lua_AutoRefine_SetSwitch", {1});
-  EXPECT_EQ(m->cycle.stopPending, 0);
+  Call("lua_AutoRefine_SetSwitch", {0});
+  Call("lua_AutoRefine_SetSwitch", {1});
+  EXPECT_EQ(Cycle().stopPending, 0);
   for (int state : {1, 2, 3}) DrawThrough(state);
   Reply(0);
   for (int state : {5, 6}) DrawThrough(state);
-  EXPECT_EQ(m->cycle.on, 1);
+  EXPECT_EQ(Cycle().on, 1);
   EXPECT_EQ(EventTexts(273).size(), 1u);
 }
 
@@ -670,7 +661,7 @@ TEST_F(RefineRunHost, RefineStoneEntry) {
   PlaceEquipment(3);
   AddUnits(12, 5);
   AddUnits(60, 1, kStone);
-  m->stoneFlag = 1;
+  D().stoneFlag = 1;
   RunToRequest();
   ASSERT_EQ(requests.requests.size(), 1u);
   EXPECT_EQ(requests.requests[0].bytes, RequestBytes({{0, 1},
@@ -689,13 +680,13 @@ TEST_F(RefineRunHost, RefineStoneEntry) {
                                                       {16, 1}}));
   // Six cells of units leave no room for it: nothing is sent.
   Reply(0);
-  m->RefineAnimState = 0;
+  D().RefineAnimState = 0;
   SetNeed(6);
   host.tessen.ContainerAt(1)->ClearCell(12);
   for (int cell = 20; cell < 26; ++cell) AddUnits(cell, 1);
   RunToRequest();
   EXPECT_EQ(requests.requests.size(), 1u);
-  EXPECT_EQ(m->RefineAnimState, 0);
+  EXPECT_EQ(Call("lua_EquipRefine_IsIdle"), 1);
 }
 
 // A seventh bag cell would land on the family byte: such a run is not sent at all.
@@ -705,7 +696,7 @@ TEST_F(RefineRunHost, UnitsInMoreCellsThanTheRequestHoldsAreNotSent) {
   for (int cell = 10; cell < 17; ++cell) AddUnits(cell, 1);
   RunToRequest();
   EXPECT_TRUE(requests.requests.empty());
-  EXPECT_EQ(m->RefineAnimState, 0);
+  EXPECT_EQ(Call("lua_EquipRefine_IsIdle"), 1);
   EXPECT_EQ(ConfirmValue(), 0);
   ASSERT_FALSE(host.core.logger.lines.empty());
   EXPECT_EQ(host.core.logger.lines.back().text,
@@ -714,15 +705,15 @@ TEST_F(RefineRunHost, UnitsInMoreCellsThanTheRequestHoldsAreNotSent) {
 
 TEST_F(RefineCycleHost, CycleBuyingForSevenCellsIsNotSentEither) {
   SetNeed(20);
-  m->need1 = 20;
-  m->cycle.budgets[0] = 100;
-  m->cycle.autoBuy = 1;
+  D().need1 = 20;
+  Call("lua_AutoRefine_SetParam", {1, 100});
+  Call("lua_AutoRefine_SetParam", {5, 1});
   host.tessen.gold = 1000;
   // Short of units, so the cycle sends them all: with cell 12, eight cells.
   for (int cell = 50; cell < 57; ++cell) AddUnits(cell, 1);
   RunToRequest();
   EXPECT_TRUE(requests.requests.empty());
-  EXPECT_EQ(m->RefineAnimState, 0);
+  EXPECT_EQ(Call("lua_EquipRefine_IsIdle"), 1);
 }
 
 // A run that sends nothing must not have the scripts start the next one at once, for ever.
@@ -732,9 +723,9 @@ TEST_F(RefineCycleHost, RunThatSendsNothingStopsTheCycle) {
   host.quorel.events.clear();
   for (int state : {1, 2, 3}) DrawThrough(state);
   EXPECT_TRUE(requests.requests.empty());
-  EXPECT_EQ(m->RefineAnimState, 0);
+  EXPECT_EQ(Call("lua_EquipRefine_IsIdle"), 1);
   EXPECT_EQ(ConfirmValue(), 0);
-  EXPECT_EQ(m->cycle.on, 0);
+  EXPECT_EQ(Cycle().on, 0);
   EXPECT_TRUE(EventTexts(273).empty());
   EXPECT_EQ(EventTexts(274).size(), 1u);
   EXPECT_EQ(EventTexts(275).size(), 1u);
@@ -743,13 +734,13 @@ TEST_F(RefineCycleHost, RunThatSendsNothingStopsTheCycle) {
 // Short of units with the cycle's check failing: the check's own stop is the only one.
 TEST_F(RefineCycleHost, ShortRunWhoseCheckFailsStopsOnce) {
   SetNeed(8);
-  m->need1 = 8;
+  D().need1 = 8;
   Send(LockOperationGranted, 24);
   host.quorel.events.clear();
   for (int state : {1, 2, 3}) DrawThrough(state);
   EXPECT_TRUE(requests.requests.empty());
   EXPECT_EQ(host.tip.tips.size(), 1u);
-  EXPECT_EQ(m->cycle.on, 0);
+  EXPECT_EQ(Cycle().on, 0);
   EXPECT_EQ(EventTexts(274).size(), 1u);
   EXPECT_TRUE(EventTexts(273).empty());
 }
@@ -760,7 +751,7 @@ TEST_F(RefineCycleHost, RunWithoutNeedStopsTheCycle) {
   Send(LockOperationGranted, 24);
   for (int state : {1, 2, 3}) DrawThrough(state);
   EXPECT_TRUE(requests.requests.empty());
-  EXPECT_EQ(m->cycle.on, 0);
+  EXPECT_EQ(Cycle().on, 0);
   EXPECT_TRUE(EventTexts(273).empty());
   EXPECT_EQ(EventTexts(274).size(), 1u);
 }
@@ -769,11 +760,9 @@ TEST_F(RefineCycleHost, RunWithoutNeedStopsTheCycle) {
 TEST_F(RefineRunHost, ReplyAfterTheDialogClosedLeavesTheGridAlone) {
   PlaceEquipment(3);
   AddUnits(12, 5);
-  m->need1 = 5;
+  D().need1 = 5;
   RunToRequest();
-  lua_pushnumber(host.quorel.L(), 0);
-  CEquipRefine::lua_Refine_SetOpen(host.quorel.L());
-  lua_settop(host.quorel.L(), 0);
+  Call("lua_EquipRefine_SetOpen", {0});
   IItemContainer* grid = host.tessen.GetContainer(7);
   IItemObject* other = host.tessen.CreateItem(0, 777);
   grid->PutItem(0, other, 1);
@@ -781,7 +770,7 @@ TEST_F(RefineRunHost, ReplyAfterTheDialogClosedLeavesTheGridAlone) {
   EXPECT_EQ(grid->GetItem(0), other);
   EXPECT_EQ(grid->GetItem(1), nullptr);
   EXPECT_EQ(host.oblen.messages, std::vector<int>{20022});
-  EXPECT_EQ(m->cycle.usedTotals[0], 5);
+  EXPECT_EQ(Cycle().usedTotals[0], 5);
   DrawThrough(5);
   DrawThrough(6);
   EXPECT_EQ(grid->GetItem(0), other);

@@ -27,59 +27,6 @@ using namespace refine;
 
 namespace {
 
-int OnCellStateQuery(void* record, IWidget* widget);
-int OnCellTooltip(void* record, IWidget* widget);
-int OnCellMouseEnter(void* record, IWidget* widget);
-int OnCellMouseLeave(void* record, IWidget* widget);
-int OnCellUse(void* record, IWidget* widget);
-int OnMessageBoxClosed(void* record, IWidget* widget);
-int lua_Refine_ClearEquip(lua_State* L);
-int lua_Refine_IsIdle(lua_State* L);
-int lua_Refine_GetNextRowValue(lua_State* L);
-int lua_Refine_GetEquipInfoByte(lua_State* L);
-int lua_Refine_GetRowValue(lua_State* L);
-int lua_Refine_ReleaseMaterials(lua_State* L);
-int lua_Refine_GetIsFamilyRefine(lua_State* L);
-int lua_Refine_UpdateUIStatus(lua_State* L);
-
-// Script functions in registration order; the first ten go under stored names.
-const ScriptFunction kLuaFunctions[] = {
-    {[] { return GL_STORED("lua_EquipRefine_Start"); }, &CEquipRefine::lua_Refine_Start},
-    {[] { return GL_STORED("lua_EquipRefine_SetOpen"); }, &CEquipRefine::lua_Refine_SetOpen},
-    {[] { return GL_STORED("lua_EquipRefine_ClearEquip"); }, &lua_Refine_ClearEquip},
-    {[] { return GL_STORED("lua_EquipRefine_GetMoneyCost"); },
-     &CEquipRefine::lua_Refine_GetMoneyCost},
-    {[] { return GL_STORED("lua_EquipRefine_IsIdle"); }, &lua_Refine_IsIdle},
-    {[] { return GL_STORED("lua_EquipRefine_GetNextRowValue"); }, &lua_Refine_GetNextRowValue},
-    {[] { return GL_STORED("lua_EquipRefine_GetEquipInfoByte"); }, &lua_Refine_GetEquipInfoByte},
-    {[] { return GL_STORED("lua_EquipRefine_GetRowValue"); }, &lua_Refine_GetRowValue},
-    {[] { return GL_STORED("lua_EquipRefine_ReleaseMaterials"); }, &lua_Refine_ReleaseMaterials},
-    {[] { return GL_STORED("lua_EquipRefine_ResetAnim"); }, &CEquipRefine::lua_Refine_ResetAnim},
-    {[] { return "lua_Refine_GetSkillDiscountInfo"; },
-     &CEquipRefine::lua_Refine_GetSkillDiscountInfo},
-    {[] { return "lua_Refine_GetIsFamilyRefine"; }, &lua_Refine_GetIsFamilyRefine},
-    {[] { return "lua_Refine_UpdateUIStatus"; }, &lua_Refine_UpdateUIStatus},
-    {[] { return "lua_AutoRefine_SetParam"; }, &CEquipRefine::lua_AutoRefine_SetParam},
-    {[] { return "lua_AutoRefine_ClearParam"; }, &CEquipRefine::lua_AutoRefine_ClearParam},
-    {[] { return "lua_AutoRefine_SetSwitch"; }, &CEquipRefine::lua_AutoRefine_SetSwitch},
-    {[] { return "lua_AutoRefine_OpenOneCycle"; }, &CEquipRefine::lua_AutoRefine_OpenOneCycle},
-    {[] { return "lua_AutoRefine_CanDo"; }, &CEquipRefine::lua_AutoRefine_CanDo},
-};
-
-// Hooks in registration order.
-const HookRegistration kHooks[] = {
-    {kHookCellStateQuery, &OnCellStateQuery, kContainerWorkGrid},
-    {kHookCellTooltip, &OnCellTooltip, 0},
-    {kHookCellDraw, &CEquipRefine::OnCellDraw, kContainerWorkGrid},
-    {kHookCellDrop, &CEquipRefine::OnCellDrop, 0},
-    {kHookCellMouseEnter, &OnCellMouseEnter, 0},
-    {kHookCellMouseLeave, &OnCellMouseLeave, 0},
-    {kHookCellUse, &OnCellUse, 0},
-    {kHookWidgetFrameDraw, &CEquipRefine::OnWidgetFrameDraw, 57},
-    {kHookWidgetFrameDraw, &CEquipRefine::OnWidgetFrameDraw, 58},
-    {kHookMessageBoxClosed, &OnMessageBoxClosed, 0},
-};
-
 // GBK: 装备已过期，不可精炼
 constexpr const char kExpiredText[] =
     "\xD7\xB0\xB1\xB8\xD2\xD1\xB9\xFD\xC6\xDA\xA3\xAC\xB2\xBB\xBF\xC9\xBE\xAB\xC1\xB6";
@@ -131,6 +78,25 @@ const char* RefineImagePath(size_t index) {
   return TheHeaderConstants().refineImagesAndText[index];
 }
 
+// Hooks and script functions, defined below the handlers.
+int OnCellStateQuery(void* record, IWidget* widget);
+int OnCellTooltip(void* record, IWidget* widget);
+int OnCellDraw(void* record, IWidget* widget);
+int OnCellDrop(void* record, IWidget* widget);
+int OnCellMouseEnter(void* record, IWidget* widget);
+int OnCellMouseLeave(void* record, IWidget* widget);
+int OnCellUse(void* record, IWidget* widget);
+int OnMessageBoxClosed(void* record, IWidget* widget);
+int lua_Refine_SetOpen(lua_State* L);
+int lua_Refine_ClearEquip(lua_State* L);
+int lua_Refine_IsIdle(lua_State* L);
+int lua_Refine_GetNextRowValue(lua_State* L);
+int lua_Refine_GetEquipInfoByte(lua_State* L);
+int lua_Refine_GetRowValue(lua_State* L);
+int lua_Refine_ReleaseMaterials(lua_State* L);
+int lua_Refine_GetIsFamilyRefine(lua_State* L);
+int lua_Refine_UpdateUIStatus(lua_State* L);
+
 const HostLookup kHosts[] = {
     HostLookup::Stored(&hostname::StoredQuorel, &g_shared.quorel, kLineHosts),
     HostLookup::Stored(&hostname::StoredTessen, &g_shared.tessen, kLineHosts),
@@ -164,13 +130,49 @@ const ImageSlot kImages[] = {
     {[] { return RefineImagePath(10); }, &g_shared.refineImages[10], kLineImage},
 };
 
+// The run's and the costs' rows come from their files, so the tables are made at the first
+// start, when every file's rows are there.
 const ModuleStartup& Startup() {
+  // Script functions in registration order; the first ten go under stored names.
+  static const ScriptFunction functions[] = {
+      kRunRows.start,
+      {[] { return GL_STORED("lua_EquipRefine_SetOpen"); }, &lua_Refine_SetOpen},
+      {[] { return GL_STORED("lua_EquipRefine_ClearEquip"); }, &lua_Refine_ClearEquip},
+      kCostRows.moneyCost,
+      {[] { return GL_STORED("lua_EquipRefine_IsIdle"); }, &lua_Refine_IsIdle},
+      {[] { return GL_STORED("lua_EquipRefine_GetNextRowValue"); }, &lua_Refine_GetNextRowValue},
+      {[] { return GL_STORED("lua_EquipRefine_GetEquipInfoByte"); }, &lua_Refine_GetEquipInfoByte},
+      {[] { return GL_STORED("lua_EquipRefine_GetRowValue"); }, &lua_Refine_GetRowValue},
+      {[] { return GL_STORED("lua_EquipRefine_ReleaseMaterials"); }, &lua_Refine_ReleaseMaterials},
+      kRunRows.resetAnim,
+      kCostRows.discountInfo,
+      {[] { return "lua_Refine_GetIsFamilyRefine"; }, &lua_Refine_GetIsFamilyRefine},
+      {[] { return "lua_Refine_UpdateUIStatus"; }, &lua_Refine_UpdateUIStatus},
+      kRunRows.setParam,
+      kRunRows.clearParam,
+      kRunRows.setSwitch,
+      kRunRows.openOneCycle,
+      kRunRows.canDo,
+  };
+  // Hooks in registration order.
+  static const HookRegistration hooks[] = {
+      {kHookCellStateQuery, &OnCellStateQuery, kContainerWorkGrid},
+      {kHookCellTooltip, &OnCellTooltip, 0},
+      {kHookCellDraw, &OnCellDraw, kContainerWorkGrid},
+      {kHookCellDrop, &OnCellDrop, 0},
+      {kHookCellMouseEnter, &OnCellMouseEnter, 0},
+      {kHookCellMouseLeave, &OnCellMouseLeave, 0},
+      {kHookCellUse, &OnCellUse, 0},
+      kRunRows.frameDraw57,
+      kRunRows.frameDraw58,
+      {kHookMessageBoxClosed, &OnMessageBoxClosed, 0},
+  };
   static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kSoft)
                                            .Hosts(kHosts)
                                            .Quorel(&g_shared.quorel)
-                                           .Functions(kLuaFunctions)
+                                           .Functions(functions)
                                            .FunctionsFirst()
-                                           .Hooks(kHooks)
+                                           .Hooks(hooks)
                                            .Images(&g_shared.render, kImages);
   return startup;
 }
@@ -193,20 +195,17 @@ const EventMapEntry<CEquipRefine> CEquipRefine::kEventMap[] = {
 };
 
 CEquipRefine::CEquipRefine() {
-  requestMaterials.reserve(kReservedUnits);
-  materialCells.reserve(2 * kReservedUnits);
-  shownMaterials.reserve(kReservedUnits);
+  m_requestMaterials.reserve(kReservedUnits);
+  m_materialCells.reserve(2 * kReservedUnits);
+  m_shownMaterials.reserve(kReservedUnits);
 }
 
-// The dialog's values live beside the singleton: a module made later must not find this
-// one's dialog open, its bag cells marked or its hover running.
+// The dialog's shared values live beside the singleton: a module made later must not find
+// this one's dialog open, its bag cells marked or its hover running.
 CEquipRefine::~CEquipRefine() {
   ReleaseMaterialMarks();
-  ModuleWide& w = g_shared;
-  w.refineDialogOpen = 0;
-  w.hoverCell = -1;
-  w.drawTick = 0;
-  for (IImage*& image : w.refineImages) image = nullptr;  // released by a stop, if any
+  g_shared.dialog = SharedDialog{};
+  for (IImage*& image : g_shared.refineImages) image = nullptr;  // released by a stop, if any
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -215,7 +214,7 @@ CEquipRefine::~CEquipRefine() {
 int CEquipRefine::OnModuleStart(const ModuleEvent&) {
   StartModule(*this, GetKernel(), Startup());
   ICadrix* cadrix = g_shared.cadrix;
-  if (cadrix != nullptr) refineTable = cadrix->GetTable(kRefineTableId);
+  if (cadrix != nullptr) m_refineTable = cadrix->GetTable(kRefineTableId);
   return 0;
 }
 
@@ -228,7 +227,7 @@ int CEquipRefine::OnModuleStop(const ModuleEvent&) {
 // Events
 
 int CEquipRefine::OnItemMessage(const ModuleEvent&) {
-  if (g_shared.refineDialogOpen) RefillMaterials(boundAllowed);
+  if (g_shared.dialog.refineDialogOpen) RefillMaterials(m_dialog.boundAllowed);
   return 0;
 }
 
@@ -236,16 +235,17 @@ int CEquipRefine::OnIgnoredEvent(const ModuleEvent&) { return 0; }
 
 int CEquipRefine::OnChoiceSelected(const ModuleEvent& e) {
   if (e.p1 != kBoundChoiceDialog) return 0;
-  boundAllowed = e.p2 == 1 ? 1 : 0;
+  m_dialog.boundAllowed = e.p2 == 1 ? 1 : 0;
   PostEventEx(ChoiceAccepted.event, ChoiceAccepted.sub, 1, 0, 0, 0, 0);
   return 0;
 }
 
 int CEquipRefine::OnChoiceConfirmed(const ModuleEvent& e) {
   if (e.p1 != kBoundChoiceDialog) return 0;
-  boundChoice = e.p2 == 1 ? 1 : 0;
-  boundAllowed = static_cast<uint8_t>(boundChoice);  // the flag the refills and request use
-  RefillMaterials(boundAllowed);
+  m_dialog.boundChoice = e.p2 == 1 ? 1 : 0;
+  m_dialog.boundAllowed =
+      static_cast<uint8_t>(m_dialog.boundChoice);  // the flag the refills and request use
+  RefillMaterials(m_dialog.boundAllowed);
   return 0;
 }
 
@@ -255,11 +255,17 @@ int CEquipRefine::OnChoiceCancelled(const ModuleEvent& e) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Hooks
+// Hooks and script functions
 
 namespace {
+
+CEquipRefine* Module() { return CEquipRefine::Active(); }
+
+// The hooks act only while the dialog is open and the module started.
+bool DialogActive() { return g_shared.dialog.refineDialogOpen != 0 && Module() != nullptr; }
+
 int OnCellStateQuery(void* record, IWidget*) {
-  if (!g_shared.refineDialogOpen || CEquipRefine::Active() == nullptr) return 0;
+  if (!DialogActive()) return 0;
   CellStateAnswer answer;
   answer.flag26 = 1;  // the player may drag the item back out
   return AnswerCellState(record, kContainerWorkGrid, answer);
@@ -267,11 +273,8 @@ int OnCellStateQuery(void* record, IWidget*) {
 
 int OnCellTooltip(void* record, IWidget*) {
   const HookCellRecord r(record);
-  if (!r.valid() || !g_shared.refineDialogOpen || CEquipRefine::Active() == nullptr ||
-      r.container() != kContainerWorkGrid)
-    return 0;
-  ITessen* tessen = g_shared.tessen;
-  IItemObject* item = ItemAt(tessen, kContainerWorkGrid, r.cell());
+  if (!r.valid() || !DialogActive() || r.container() != kContainerWorkGrid) return 0;
+  IItemObject* item = ItemAt(g_shared.tessen, kContainerWorkGrid, r.cell());
   if (item != nullptr) {
     if (IItem* view = item->GetView()) SetTooltipText(r, view->GetTooltip(nullptr, 0, 0));
   } else if (r.cell() == 0) {
@@ -279,16 +282,14 @@ int OnCellTooltip(void* record, IWidget*) {
   }
   return 1;
 }
-}  // namespace
 
-int CEquipRefine::OnCellDraw(void* record, IWidget*) {
+int OnCellDraw(void* record, IWidget*) {
   const HookDrawRecord r(record);
-  CEquipRefine* self = Active();
+  CEquipRefine* m = Module();
   ModuleWide& w = g_shared;
-  if (!r.valid() || !w.refineDialogOpen || self == nullptr) return 0;
+  if (!r.valid() || !w.dialog.refineDialogOpen || m == nullptr) return 0;
   IItemObject* item = ItemAt(w.tessen, r.container(), r.cell());
-
-  if (w.hoverCell == 0 && r.cell() == 0 && w.hoverImage != nullptr && w.clock != nullptr) {
+  if (w.dialog.hoverCell == 0 && r.cell() == 0 && w.hoverImage != nullptr && w.clock != nullptr) {
     const int frames = w.hoverImage->FrameCount();
     if (frames > 0)
       w.hoverImage->DrawFrame(r.x() - 4, r.y() - 4,
@@ -303,57 +304,56 @@ int CEquipRefine::OnCellDraw(void* record, IWidget*) {
     return 1;
   }
   // Every material cell shows the units held; red on the first when they are too few.
-  const int count = self->unboundCount + (self->boundAllowed == 1 ? self->boundCount : 0);
+  const int count = m->ShownUnitCount();
   w.tessen->DrawCount(record, count, item->GetProp(kPropShortOfUnits) != 0 ? kRed : kWhite, 0);
   return 1;
 }
 
-int CEquipRefine::OnCellDrop(void* record, IWidget*) {
+int OnCellDrop(void* record, IWidget*) {
   const HookDropRecord r(record);
   if (!r.valid()) return 1;
-  CEquipRefine* self = Active();
+  CEquipRefine* m = Module();
   ModuleWide& w = g_shared;
-  if (!w.refineDialogOpen || self == nullptr || w.tessen == nullptr || w.oblen == nullptr) return 0;
-  IItemObject* item = ContainerItem(Varrow(), r.sourceContainer(), r.sourceCell());
+  if (!w.dialog.refineDialogOpen || m == nullptr || w.tessen == nullptr || w.oblen == nullptr)
+    return 0;
+  IItemObject* item = ContainerItem(CEquipRefine::Varrow(), r.sourceContainer(), r.sourceCell());
   if (item == nullptr || item->GetView() == nullptr) return 0;
   if (r.sourceContainer() == kContainerBag && r.targetContainer() == kContainerWorkGrid &&
       r.targetCell() == 0) {
-    self->TakeEquipment(item, r.sourceContainer(), r.sourceCell(), false);
+    m->TakeEquipment(item, r.sourceContainer(), r.sourceCell(), false);
     return 1;
   }
   if (r.sourceContainer() == kContainerWorn && r.targetContainer() == kContainerWorkGrid)
-    ShowMessage(g_shared.oblen, kMsgFromWorn);
+    ShowMessage(w.oblen, kMsgFromWorn);
   return 0;
 }
 
-namespace {
 int OnCellMouseEnter(void* record, IWidget*) {
   const HookCellRecord r(record);
-  if (!r.valid() || !g_shared.refineDialogOpen || CEquipRefine::Active() == nullptr) return 0;
-  IVarrow* varrow = CEquipRefine::Varrow();
-  IItemObject* item = varrow != nullptr ? varrow->GetCellItem(r.container(), 0, r.cell()) : nullptr;
-  g_shared.hoverCell = item != nullptr && item->GetKind() == kKindEquipment ? 0 : -1;
+  if (!r.valid() || !DialogActive()) return 0;
+  IItemObject* item = CellItemOf(CEquipRefine::Varrow(), r.container(), r.cell());
+  g_shared.dialog.hoverCell = item != nullptr && item->GetKind() == kKindEquipment ? 0 : -1;
   return 0;
 }
 
 int OnCellMouseLeave(void* record, IWidget*) {
   const HookCellRecord r(record);
-  if (!r.valid() || !g_shared.refineDialogOpen || CEquipRefine::Active() == nullptr) return 0;
-  g_shared.hoverCell = -1;
+  if (!r.valid() || !DialogActive()) return 0;
+  g_shared.dialog.hoverCell = -1;
   return 0;
 }
 
 // While the dialog is open every use of a bag item comes here.
 int OnCellUse(void* record, IWidget*) {
   const HookCellRecord r(record);
-  CEquipRefine* self = CEquipRefine::Active();
+  CEquipRefine* m = Module();
   ModuleWide& w = g_shared;
-  if (!r.valid() || self == nullptr || !self->IsOpen() || w.tessen == nullptr || w.oblen == nullptr)
+  if (!r.valid() || m == nullptr || !m->IsOpen() || w.tessen == nullptr || w.oblen == nullptr)
     return 0;
   IItemObject* item = ContainerItem(CEquipRefine::Varrow(), r.container(), r.cell());
   if (item == nullptr || CEquipRefine::DialogGrid() == nullptr || r.container() != kContainerBag)
     return 0;
-  self->TakeEquipment(item, r.container(), r.cell(), false);
+  m->TakeEquipment(item, r.container(), r.cell(), false);
   return 1;
 }
 
@@ -361,61 +361,47 @@ int OnCellUse(void* record, IWidget*) {
 // passes every check, the dialog being open among them.
 int OnMessageBoxClosed(void* record, IWidget*) {
   const HookMessageBoxRecord r(record);
-  CEquipRefine* self = CEquipRefine::Active();
-  if (!r.valid() || self == nullptr || r.boxId() != kConfirmBox) return 0;
-  const int container = self->boxPending.container;
-  const int cell = self->boxPending.cell;
-  self->boxPending = BoxPending{};
-  if (container == -1 || cell == -1 || !g_shared.refineDialogOpen || g_shared.tessen == nullptr)
+  CEquipRefine* m = Module();
+  if (!r.valid() || m == nullptr || r.boxId() != kConfirmBox) return 0;
+  const BoxPending pending = m->TakeBoxPending();
+  if (pending.container == -1 || pending.cell == -1 || !g_shared.dialog.refineDialogOpen ||
+      g_shared.tessen == nullptr)
     return 0;
-  IItemObject* item = ContainerItem(CEquipRefine::Varrow(), container, cell);
-  if (item != nullptr) self->TakeEquipment(item, container, cell, true);
-  return 0;
-}
-}  // namespace
-
-// ---------------------------------------------------------------------------------------------
-// Script functions
-
-int CEquipRefine::lua_Refine_SetOpen(lua_State* L) {
-  CEquipRefine* self = Active();
-  if (self == nullptr) return 0;
-  const bool open = lua_tonumber(L, 1) != 0;
-  g_shared.refineDialogOpen = open ? 1 : 0;
-  self->ClearEquipment();
-  self->ReleaseMaterialMarks();  // also when cell 0 was empty, so nothing refreshed them away
-  if (!open) self->SwitchAutoOff();
-  IStateComponent* states = open ? nullptr : LocalPlayerStates(g_shared.actors);
-  if (states != nullptr) states->LeaveState(kRefiningState);
+  IItemObject* item = ContainerItem(CEquipRefine::Varrow(), pending.container, pending.cell);
+  if (item != nullptr) m->TakeEquipment(item, pending.container, pending.cell, true);
   return 0;
 }
 
-namespace {
+int lua_Refine_SetOpen(lua_State* L) {
+  CEquipRefine* m = Module();
+  if (m == nullptr) return 0;
+  m->SetDialogOpen(lua_tonumber(L, 1) != 0);
+  return 0;
+}
+
 int lua_Refine_ClearEquip(lua_State* L) {
-  CEquipRefine* self = CEquipRefine::Active();
-  if (self == nullptr) return 0;
+  CEquipRefine* m = Module();
+  if (m == nullptr) return 0;
   lua_tonumber(L, 1);  // read, not used
-  if (self->RefineAnimState == 0) self->ClearEquipment();
+  if (m->IsIdle()) m->ClearEquipment();
   return 0;
 }
 
 int lua_Refine_IsIdle(lua_State* L) {
-  CEquipRefine* self = CEquipRefine::Active();
-  if (self == nullptr) return 0;
-  lua_pushnumber(L, self->RefineAnimState == 0 ? 1 : 0);
+  CEquipRefine* m = Module();
+  if (m == nullptr) return 0;
+  lua_pushnumber(L, m->IsIdle() ? 1 : 0);
   return 1;
 }
 
 int lua_Refine_GetNextRowValue(lua_State* L) {
-  CEquipRefine* self = CEquipRefine::Active();
-  if (self == nullptr) return 0;
-  IVarrow* varrow = CEquipRefine::Varrow();
-  IItem* view = varrow != nullptr ? varrow->GetCellView(kContainerWorkGrid, 0, 0) : nullptr;
-  IItem* source = view != nullptr ? view->GetSourceItem() : nullptr;
-  IItemObject* item = source != nullptr ? source->GetItemObject() : nullptr;
+  CEquipRefine* m = Module();
+  if (m == nullptr) return 0;
+  IItem* view = CellViewOf(CEquipRefine::Varrow(), kContainerWorkGrid, 0);
+  IItemObject* item = ItemObjectOf(SourceItemOf(view));
   int32_t value = 0;
   if (item != nullptr && item->GetKind() == kKindEquipment && item->GetState() != nullptr) {
-    const RefineRowView row(self->LookupRefineRow(self->CurrentRefineLevel() + 1));
+    const RefineRowView row(m->LookupRefineRow(m->CurrentRefineLevel() + 1));
     if (row.Present()) value = row.ScriptValue10();
   }
   lua_pushnumber(L, value);
@@ -423,7 +409,7 @@ int lua_Refine_GetNextRowValue(lua_State* L) {
 }
 
 int lua_Refine_GetEquipInfoByte(lua_State* L) {
-  if (CEquipRefine::Active() == nullptr) return 0;
+  if (Module() == nullptr) return 0;
   IItemObject* item = CEquipRefine::PlacedSourceObject();
   int value = 0;
   if (IsEquipmentWithRecord(item))
@@ -433,35 +419,36 @@ int lua_Refine_GetEquipInfoByte(lua_State* L) {
 }
 
 int lua_Refine_GetRowValue(lua_State* L) {
-  CEquipRefine* self = CEquipRefine::Active();
-  if (self == nullptr) return 0;
-  const RefineRowView row(self->LookupRefineRow(LuaIntArg(L, 1)));
+  CEquipRefine* m = Module();
+  if (m == nullptr) return 0;
+  const RefineRowView row(m->LookupRefineRow(LuaIntArg(L, 1)));
   lua_pushnumber(L, row.Present() ? row.ScriptValue6() : 0);
   return 1;
 }
 
 int lua_Refine_ReleaseMaterials(lua_State*) {
-  if (CEquipRefine* self = CEquipRefine::Active()) self->ReleaseMaterialMarks();
+  if (CEquipRefine* m = Module()) m->ReleaseMaterialMarks();
   return 0;
 }
 
 int lua_Refine_GetIsFamilyRefine(lua_State* L) {
-  CEquipRefine* self = CEquipRefine::Active();
-  if (self == nullptr) return 0;
-  lua_pushnumber(L, self->familyRefine);
+  CEquipRefine* m = Module();
+  if (m == nullptr) return 0;
+  lua_pushnumber(L, m->IsFamilyRefine());
   return 1;
 }
 
 int lua_Refine_UpdateUIStatus(lua_State*) {
-  if (CEquipRefine* self = CEquipRefine::Active()) self->RefreshDialog(1);
+  if (CEquipRefine* m = Module()) m->RefreshDialog(1);
   return 0;
 }
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Opening and clearing the dialog
 
-uint8_t CEquipRefine::IsOpen() { return g_shared.refineDialogOpen; }
+uint8_t CEquipRefine::IsOpen() { return g_shared.dialog.refineDialogOpen; }
 
 void CEquipRefine::OpenPanel(uint8_t familyFlag) {
   ModuleWide& w = g_shared;
@@ -473,14 +460,23 @@ void CEquipRefine::OpenPanel(uint8_t familyFlag) {
     }
     states->EnterState(kRefiningState, 0, 0, 0, 0);
   }
-  familyRefine = familyFlag;
-  w.refineDialogOpen = 1;
+  m_dialog.familyRefine = familyFlag;
+  w.dialog.refineDialogOpen = 1;
   ReleaseMaterialMarks();  // the grid that showed them is emptied
   if (IItemContainer* grid = DialogGrid()) grid->ClearAll();
   if (w.quorel != nullptr) {
-    RefineAnimState = 0;
+    m_dialog.RefineAnimState = 0;
     w.quorel->FireUIEvent(kEventOpenDialog, OneIntFormat(), 1);
   }
+}
+
+void CEquipRefine::SetDialogOpen(bool open) {
+  g_shared.dialog.refineDialogOpen = open ? 1 : 0;
+  ClearEquipment();
+  ReleaseMaterialMarks();  // also when cell 0 was empty, so nothing refreshed them away
+  if (!open) SwitchAutoOff();
+  IStateComponent* states = open ? nullptr : LocalPlayerStates(g_shared.actors);
+  if (states != nullptr) states->LeaveState(kRefiningState);
 }
 
 IVarrow* CEquipRefine::Varrow() { return VarrowOf(g_shared.tessen); }
@@ -494,14 +490,24 @@ void CEquipRefine::ClearEquipment() {
   IItemContainer* grid = DialogGrid();
   if (grid != nullptr && grid->GetItem(0) != nullptr) {
     grid->ClearAll();
-    g_shared.hoverCell = -1;
+    g_shared.dialog.hoverCell = -1;
     RefreshDialog(1);
   }
-  boundChoice = -1;
+  m_dialog.boundChoice = -1;
 }
 
 // ---------------------------------------------------------------------------------------------
 // The equipment cell
+
+int32_t CEquipRefine::ShownUnitCount() const {
+  return m_dialog.unboundCount + (m_dialog.boundAllowed == 1 ? m_dialog.boundCount : 0);
+}
+
+BoxPending CEquipRefine::TakeBoxPending() {
+  const BoxPending pending = m_dialog.boxPending;
+  m_dialog.boxPending = BoxPending{};
+  return pending;
+}
 
 bool CEquipRefine::CanRefineEquip(IItemObject* item) {
   IItem* view = ViewOf(item);
@@ -543,7 +549,7 @@ void CEquipRefine::TakeEquipment(IItemObject* item, int container, int cell, boo
   if (!confirmed && !ItemTemplateView(tpl).Repairable()) {
     // Placed when the box closes, after the checks have run again on that cell.
     ShowCheckMessageBox(w.quorel, kNotRepairableText, "Message", 4, 0, kConfirmBox);
-    boxPending = {container, cell};
+    m_dialog.boxPending = {container, cell};
     return;
   }
   if (w.tessen->IsBusy(item) == 1) {
@@ -562,11 +568,11 @@ void CEquipRefine::PlaceEquipment(int container, int cell) {
   ITessen* tessen = g_shared.tessen;
   IItemObject* item = ContainerItem(Varrow(), container, cell);
   IItemContainer* grid = DialogGrid();
-  if (item == nullptr || grid == nullptr || RefineAnimState != 0) return;
+  if (item == nullptr || grid == nullptr || m_dialog.RefineAnimState != 0) return;
 
   IItemObject* copy = ShowDisplayCopy(tessen, grid, 0, container, cell);
   if (copy == nullptr) return;
-  boundChoice = -1;
+  m_dialog.boundChoice = -1;
   CheckBoundMaterialUse(copy);
 }
 
@@ -575,15 +581,15 @@ void CEquipRefine::CheckBoundMaterialUse(IItemObject* copy) {
   if (stateBytes == nullptr) return;
   const ByteView state(stateBytes, ItemStateView::kBytes);
   ModuleWide& w = g_shared;
-  boundAllowed = state.U8(15) != 0 || state.U8(kStateAskBound) == 0 ? 1 : 0;
-  if (boundAllowed == 1 || w.tip == nullptr) {
+  m_dialog.boundAllowed = state.U8(15) != 0 || state.U8(kStateAskBound) == 0 ? 1 : 0;
+  if (m_dialog.boundAllowed == 1 || w.tip == nullptr) {
     // Without the question the bound material is used: the flag says so as well, so that
     // refills and the request take the same units as this fill.
-    boundAllowed = 1;
+    m_dialog.boundAllowed = 1;
     RefillMaterials(1);
     return;
   }
-  if (boundChoice == -1) {
+  if (m_dialog.boundChoice == -1) {
     const char* name = GL_STORED("\xBE\xAB\xC1\xB6\xCA\xAF");  // GBK: 精炼石
     char question[512];
     char first[256];
@@ -596,7 +602,7 @@ void CEquipRefine::CheckBoundMaterialUse(IItemObject* copy) {
     w.tip->ShowChoiceDialog(question, first, second, kBoundChoiceDialog);
     return;
   }
-  RefillMaterials(boundChoice == 1 ? 1 : 0);
+  RefillMaterials(m_dialog.boundChoice == 1 ? 1 : 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -609,7 +615,7 @@ void CEquipRefine::RefillMaterials(uint8_t boundFlag) {
 }
 
 const uint8_t* CEquipRefine::LookupRefineRow(int32_t level) const {
-  return refineTable != nullptr ? refineTable->LookupRow(&level, 4) : nullptr;
+  return m_refineTable != nullptr ? m_refineTable->LookupRow(&level, 4) : nullptr;
 }
 
 ResolvedMaterials CEquipRefine::ResolveMaterials(IItemObject* item, uint8_t boundFlag) {
@@ -634,7 +640,7 @@ bool CEquipRefine::CollectMaterials(IItemObject* item, uint8_t boundFlag, Materi
   if (r.unboundId <= 0 || r.need <= 0 || bag == nullptr) return false;
 
   // The bound cells, then the unbound ones, in one scratch array that keeps its storage.
-  std::vector<int32_t>& cells = materialCells;
+  std::vector<int32_t>& cells = m_materialCells;
   cells.assign(2 * static_cast<size_t>(r.need), -1);
   int32_t* bound = cells.data();
   int32_t* unbound = cells.data() + r.need;
@@ -670,7 +676,7 @@ void CEquipRefine::FillMaterials(uint8_t boundFlag) {
   if (source == nullptr) return;
   IItemObject* equipment = source->GetItemObject();
   const ResolvedMaterials r = ResolveMaterials(equipment, boundFlag);
-  MaterialList& list = shownMaterials;
+  MaterialList& list = m_shownMaterials;
   CollectMaterials(equipment, boundFlag, list);
 
   if (!list.empty()) {
@@ -681,8 +687,8 @@ void CEquipRefine::FillMaterials(uint8_t boundFlag) {
       IItemObject* copy = ShowDisplayCopy(tessen, grid, i + 1, list[i].container, list[i].cell);
       if (copy == nullptr) continue;  // the bag item is gone
       if (i == 0) {
-        if (r.boundId != 0) boundCount = tessen->CountItems(r.boundId);
-        unboundCount = tessen->CountItems(r.unboundId);
+        if (r.boundId != 0) m_dialog.boundCount = tessen->CountItems(r.boundId);
+        m_dialog.unboundCount = tessen->CountItems(r.unboundId);
         if (static_cast<int>(list.size()) < r.need) copy->SetProp(kPropShortOfUnits, 1);
       }
     }
@@ -690,37 +696,36 @@ void CEquipRefine::FillMaterials(uint8_t boundFlag) {
     if (IItemObject* placeholder = tessen->CreateItem(kKindConsumable, r.unboundId))
       grid->PutItem(1, placeholder, 1);
   }
-  if (g_shared.quorel != nullptr)
-    g_shared.quorel->FireUIEvent(kEventStoneNumber, OneIntFormat(), r.need);
+  FireUIEvent(g_shared.quorel, kEventStoneNumber, OneIntFormat(), r.need);
 }
 
 void CEquipRefine::MarkMaterials(const MaterialList& list) {
-  for (MaterialMark& m : materialMarks) m = MaterialMark{};
+  for (MaterialMark& m : m_materialMarks) m = MaterialMark{};
   int marked = 0;
   for (const MaterialMark& unit : list) {
     if (marked == refine::kBagCells) break;
     bool seen = false;
     for (int i = 0; i < marked && !seen; ++i)
-      seen = materialMarks[i].container == unit.container && materialMarks[i].cell == unit.cell;
-    if (!seen) materialMarks[marked++] = unit;
+      seen = m_materialMarks[i].container == unit.container && m_materialMarks[i].cell == unit.cell;
+    if (!seen) m_materialMarks[marked++] = unit;
   }
   ITessen* tessen = g_shared.tessen;
   IItemContainer* bag = ContainerOf(tessen, kContainerBag);
   if (bag == nullptr) return;
   for (int i = 0; i < marked; ++i) {
-    IItemObject* item = tessen->GetItemAt(materialMarks[i].container, materialMarks[i].cell);
-    if (item != nullptr) bag->MarkCell(materialMarks[i].cell, item->GetProp(kPropStackCount));
+    IItemObject* item = tessen->GetItemAt(m_materialMarks[i].container, m_materialMarks[i].cell);
+    if (item != nullptr) bag->MarkCell(m_materialMarks[i].cell, item->GetProp(kPropStackCount));
   }
 }
 
 void CEquipRefine::ReleaseMaterialMarks() {
-  if (std::none_of(std::begin(materialMarks), std::end(materialMarks),
+  if (std::none_of(std::begin(m_materialMarks), std::end(m_materialMarks),
                    [](const MaterialMark& m) { return m.cell >= 0; }))
     return;
   ITessen* tessen = g_shared.tessen;
   IItemContainer* bag = ContainerOf(tessen, kContainerBag);
   if (bag == nullptr) return;
-  for (MaterialMark& m : materialMarks) {
+  for (MaterialMark& m : m_materialMarks) {
     if (m.cell < 0) continue;
     bag->MarkCell(m.cell, 0);
     m = MaterialMark{};
@@ -745,24 +750,22 @@ void CEquipRefine::RefreshDialog(uint8_t boundFlag) {
   }
   IItem* source = view->GetSourceItem();
   if (source == nullptr) return;
-  need1 = ResolveMaterials(source->GetItemObject(), boundFlag).need;
+  m_dialog.need1 = ResolveMaterials(source->GetItemObject(), boundFlag).need;
 
   // Nothing to refine to (no row, no table) is not ready either.
-  int ready = need1 > 0 ? 1 : 0;
+  int ready = m_dialog.need1 > 0 ? 1 : 0;
   const int cells = grid->CellCount();
-  for (int c = 1; c <= need1 && ready; ++c) {
+  for (int c = 1; c <= m_dialog.need1 && ready; ++c) {
     IItemObject* unit = c < cells ? grid->GetItem(c) : nullptr;
     if (unit == nullptr || unit->GetKind() != kKindDisplayCopy) ready = 0;
   }
 
   FireDialogUpdate(ready, placed->GetState());
-  if (!ready) w.quorel->FireUIEvent(kEventStoneNumber, OneIntFormat(), need1);
+  if (!ready) w.quorel->FireUIEvent(kEventStoneNumber, OneIntFormat(), m_dialog.need1);
 }
 
 IItemObject* CEquipRefine::PlacedSourceObject() {
-  IVarrow* varrow = Varrow();
-  return SourceObjectOf(varrow != nullptr ? varrow->GetCellItem(kContainerWorkGrid, 0, 0)
-                                          : nullptr);
+  return SourceObjectOf(CellItemOf(Varrow(), kContainerWorkGrid, 0));
 }
 
 int CEquipRefine::CurrentRefineLevel() {

@@ -126,6 +126,34 @@ struct AutoCycle {
   int32_t usedTotals[3] = {};
 };
 
+// One refine dialog's values; a module starts with Dialog{}. The material marks are not
+// among them: they stand for marks on the host's bag cells and are released, not reset.
+struct Dialog {
+  uint8_t boundAllowed = 0;
+  int32_t boundCount = 0;
+  int32_t unboundCount = 0;
+  BoxPending boxPending;
+  uint8_t familyRefine = 0;
+  int32_t frameCounters[kImageCount] = {};
+  int32_t RefineAnimState = 0;
+  uint8_t lastSuccess = 0;
+  uint8_t stoneFlag = 0;
+  int32_t boundChoice = -1;
+  int32_t milestoneIndex = 0;
+  uint8_t milestonePending = 0;
+  int32_t milestoneState = 0;
+  int32_t need1 = 0;  // material units the placed equipment needs
+  int32_t cost2 = 0;  // money cost after the discount
+  int32_t cost3 = 0;  // third-resource cost
+};
+
+// The dialog's values the hooks share, kept beside the singleton.
+struct SharedDialog {
+  uint8_t refineDialogOpen = 0;
+  int32_t hoverCell = -1;  // 0 while the mouse is over an equipment item anywhere
+  int32_t drawTick = 0;    // shared by the animation counters
+};
+
 // Values kept beside the singleton, shared by the callbacks.
 struct ModuleWide {
   // Hosts found at ModuleStart, never cleared.
@@ -146,13 +174,35 @@ struct ModuleWide {
   CCounterHostB* counterB = nullptr;
   IWardel* wardel = nullptr;
 
-  uint8_t refineDialogOpen = 0;
-  int32_t hoverCell = -1;  // 0 while the mouse is over an equipment item anywhere
-  int32_t drawTick = 0;    // shared by the animation counters
+  SharedDialog dialog;
   IImage* hoverImage = nullptr;
   IImage* refineImages[kImageCount] = {};
 };
 extern ModuleWide g_shared;
+
+// The rows of the run's and the costs' hooks and script functions, defined in their files
+// (EquipRefineRun.cpp, EquipRefineCost.cpp); EquipRefine.cpp puts them in registration order.
+struct RunRows {
+  HookRegistration frameDraw57;
+  HookRegistration frameDraw58;
+  ScriptFunction start;
+  ScriptFunction resetAnim;
+  ScriptFunction setParam;
+  ScriptFunction clearParam;
+  ScriptFunction setSwitch;
+  ScriptFunction openOneCycle;
+  ScriptFunction canDo;
+};
+extern const RunRows kRunRows;
+struct CostRows {
+  ScriptFunction moneyCost;
+  ScriptFunction discountInfo;
+};
+extern const CostRows kCostRows;
+
+// Reads and sets the module's state for the tests and benchmarks where no host call reaches
+// it (tests/refine, bench); the library itself does not use it.
+struct StateProbe;
 
 }  // namespace refine
 
@@ -179,41 +229,21 @@ class CEquipRefine final : public TModule<CEquipRefine, IEquipRefine> {
   int OnLockOperationNotice(const ModuleEvent& e);   // EquipRefineRun.cpp
   int OnLockOperationGranted(const ModuleEvent& e);  // EquipRefineRun.cpp
 
-  // The hook callbacks and script functions the tests and benchmarks call or the module's
-  // other files define; the rest are the dialog file's own.
-  static int OnCellDraw(void* record, IWidget* widget);
-  static int OnCellDrop(void* record, IWidget* widget);
-  static int OnWidgetFrameDraw(void* record, IWidget* widget);  // EquipRefineRun.cpp
-  static int lua_Refine_Start(lua_State* L);                    // EquipRefineRun.cpp
-  static int lua_Refine_SetOpen(lua_State* L);
-  static int lua_Refine_GetMoneyCost(lua_State* L);          // EquipRefineCost.cpp
-  static int lua_Refine_ResetAnim(lua_State* L);             // EquipRefineRun.cpp
-  static int lua_Refine_GetSkillDiscountInfo(lua_State* L);  // EquipRefineCost.cpp
-  static int lua_AutoRefine_SetParam(lua_State* L);          // EquipRefineRun.cpp
-  static int lua_AutoRefine_ClearParam(lua_State* L);        // EquipRefineRun.cpp
-  static int lua_AutoRefine_SetSwitch(lua_State* L);         // EquipRefineRun.cpp
-  static int lua_AutoRefine_OpenOneCycle(lua_State* L);      // EquipRefineRun.cpp
-  static int lua_AutoRefine_CanDo(lua_State* L);             // EquipRefineRun.cpp
-
-  // The dialog (EquipRefine.cpp).
-  void ClearEquipment();
-  bool CanRefineEquip(IItemObject* item);
+  // What the hooks and script functions do (the dialog's in EquipRefine.cpp).
+  bool IsIdle() const { return m_dialog.RefineAnimState == 0; }
+  uint8_t IsFamilyRefine() const { return m_dialog.familyRefine; }
+  // The units a material cell shows: the unbound ones, and the bound ones when allowed.
+  int32_t ShownUnitCount() const;
+  // The cell waiting for box 23, taken once: {-1, -1} afterwards.
+  refine::BoxPending TakeBoxPending();
   // An item dropped or used on the equipment cell from (container, cell): the checks, then
   // the placing. `confirmed`: box 23 has been answered, so the repairability is not asked.
   void TakeEquipment(IItemObject* item, int container, int cell, bool confirmed);
-  void PlaceEquipment(int container, int cell);
-  void CheckBoundMaterialUse(IItemObject* copy);
-
-  // Materials and refresh (EquipRefine.cpp).
-  void RefillMaterials(uint8_t boundFlag);
-  refine::ResolvedMaterials ResolveMaterials(IItemObject* item, uint8_t boundFlag);
-  bool CollectMaterials(IItemObject* item, uint8_t boundFlag, refine::MaterialList& list);
-  void FillMaterials(uint8_t boundFlag);
-  void MarkMaterials(const refine::MaterialList& list);
+  void SetDialogOpen(bool open);
+  void ClearEquipment();
   void ReleaseMaterialMarks();
   void RefreshDialog(uint8_t boundFlag);
   int CurrentRefineLevel();
-  int GetPlacedEquipLevel();
   // The row of table 22 for a target level, or null without table or row.
   const uint8_t* LookupRefineRow(int32_t level) const;
   // "Varrow" of "Tessen", or null without "Tessen".
@@ -223,29 +253,51 @@ class CEquipRefine final : public TModule<CEquipRefine, IEquipRefine> {
   // The bag item behind the equipment cell's display copy (through "Varrow"), or null.
   static IItemObject* PlacedSourceObject();
 
-  // Costs (EquipRefineCost.cpp).
+  // The run's and the cycle's (EquipRefineRun.cpp).
+  void DrawRun(int widgetNumber, IWidget* widget);
+  void AskRefinePermission();
+  void ResetAnim() { m_dialog.RefineAnimState = 0; }
+  bool AutoRefineCanDo();
+  void SetAutoParam(int type, int value);
+  void ClearAutoParams();
+  void SetAutoSwitch(bool on);
+
+  // The costs' (EquipRefineCost.cpp).
   int32_t ComputeMoneyCost();
-  FamilyDiscountInfo GetFamilyDiscountInfo();
   int PushDiscountInfoTable(lua_State* L);
+
+ private:
+  friend struct refine::StateProbe;
+
+  // The dialog (EquipRefine.cpp).
+  bool CanRefineEquip(IItemObject* item);
+  void PlaceEquipment(int container, int cell);
+  void CheckBoundMaterialUse(IItemObject* copy);
+
+  // Materials (EquipRefine.cpp).
+  void RefillMaterials(uint8_t boundFlag);
+  refine::ResolvedMaterials ResolveMaterials(IItemObject* item, uint8_t boundFlag);
+  bool CollectMaterials(IItemObject* item, uint8_t boundFlag, refine::MaterialList& list);
+  void FillMaterials(uint8_t boundFlag);
+  void MarkMaterials(const refine::MaterialList& list);
+  int GetPlacedEquipLevel();
+
+  // Costs (EquipRefineCost.cpp).
+  FamilyDiscountInfo GetFamilyDiscountInfo();
+  struct DiscountReading;
+  DiscountReading ReadFamilyDiscount();
 
   // The run and the automatic cycle (EquipRefineRun.cpp).
   int GetFrame(int index) const;
   void PutBackEquipment(IItemObject* bagItem, int cell);
-  bool AutoRefineCanDo();
-  void SetAutoParam(int type, int value);
-  void SetAutoSwitch(bool on);
   // Closing the dialog: the cycle goes off at once, with "OnAutoRefineStop" when it was on.
   void SwitchAutoOff();
   void ReportAutoStop();
-
-  // Steps of the run and the cycle (EquipRefineRun.cpp).
-  void AskRefinePermission();
   void SetConfirmProperty(int value);
   void SetAnimState(int state);
   void EndAnimState(int counter, int next);
   void StepCounters(unsigned advancing);
   void FireStartNext();
-  void DrawRun(int widgetNumber, IWidget* widget);
   void DrawSecondLayer(IWidget* widget, const WidgetRect& r);
   // The draws of states 5 to 7 and of the start and working loops return the counters they
   // advance (bit i: counter i).
@@ -266,38 +318,18 @@ class CEquipRefine final : public TModule<CEquipRefine, IEquipRefine> {
   void FireDialogUpdate(int ready, const uint8_t* state);
   void FireRemainingBudgets();
 
-  // Costs' reading of the family discount (EquipRefineCost.cpp).
-  struct DiscountReading;
-  DiscountReading ReadFamilyDiscount();
-
-  // Members, in this order.
-  uint8_t boundAllowed = 0;
-  int32_t boundCount = 0;
-  int32_t unboundCount = 0;
-  refine::BoxPending boxPending;
-  uint8_t familyRefine = 0;
-  IConfigTable* refineTable = nullptr;
-  int32_t frameCounters[refine::kImageCount] = {};
-  refine::MaterialMark materialMarks[kBagCells];
-  int32_t RefineAnimState = 0;
-  uint8_t lastSuccess = 0;
-  uint8_t stoneFlag = 0;
-  int32_t boundChoice = -1;
-  int32_t milestoneIndex = 0;
-  uint8_t milestonePending = 0;
-  int32_t milestoneState = 0;
-  int32_t need1 = 0;  // material units the placed equipment needs
-  int32_t cost2 = 0;  // money cost after the discount
-  int32_t cost3 = 0;  // third-resource cost
-  refine::AutoCycle cycle;
+  refine::Dialog m_dialog;
+  refine::AutoCycle m_cycle;
+  IConfigTable* m_refineTable = nullptr;
+  refine::MaterialMark m_materialMarks[kBagCells];
 
   // Scratch lists of the request's material units, of the bag search and of the materials the
   // grid shows, kept with the capacity reserved when the module is made, so that no run
   // allocates (a table asking for more units than that grows them once).
   static constexpr size_t kReservedUnits = 256;
-  refine::MaterialList requestMaterials;
-  std::vector<int32_t> materialCells;
-  refine::MaterialList shownMaterials;
+  refine::MaterialList m_requestMaterials;
+  std::vector<int32_t> m_materialCells;
+  refine::MaterialList m_shownMaterials;
 };
 
 }  // namespace gearloom

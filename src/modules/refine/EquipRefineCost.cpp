@@ -7,6 +7,7 @@
 
 #include "common/ByteRecord.h"
 #include "common/Descramble.h"
+#include "common/HostCalls.h"
 #include "common/SkillData.h"
 #include "gearloom/host/hosts.h"
 #include "gearloom/host/items.h"
@@ -16,75 +17,13 @@ namespace gearloom {
 
 namespace {
 
+using refine::g_shared;
+
 // Type-1 discount ids by equipment position; -1 where a position has no family discount.
 constexpr int16_t kTypeOneIds[14] = {5104, 5105, 5101, 5100, 5110, 5111, -1,
                                      5106, 5108, 5109, 5103, -1,   5102, 5107};
 constexpr int kTypeTwoShift = 12;  // type-2 ids follow the type-1 ids
 constexpr int kFamilySkillShift = 20;
-
-// A double that may lie outside the int32 range, clamped before it is converted.
-int32_t ClampToInt32(double v) {
-  if (!(v >= static_cast<double>(std::numeric_limits<int32_t>::min())))  // also NaN
-    return std::numeric_limits<int32_t>::min();
-  if (v >= static_cast<double>(std::numeric_limits<int32_t>::max()))
-    return std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(v);
-}
-
-}  // namespace
-
-int16_t MapFamilyDiscountId(int type, int position) {
-  const int8_t pos = static_cast<int8_t>(position);
-  if (pos < 0 || pos > 13 || (type != 1 && type != 2)) return -1;
-  const int16_t id = kTypeOneIds[pos];
-  if (id < 0) return -1;
-  return type == 1 ? id : static_cast<int16_t>(id + kTypeTwoShift);
-}
-
-FamilyDiscountTier FamilyDiscountTierOf(int typeOneId) {
-  // Ids come in pairs 5100/5101 .. 5110/5111, one pair per tier and skill.
-  if (typeOneId < 5100 || typeOneId > 5111) return {};
-  const int tier = (typeOneId - 5100) / 2 + 1;
-  const int player = 38920 + tier;
-  return {tier, player, player + kFamilySkillShift};
-}
-
-int32_t RefineMoneyBase(int32_t price, int32_t percent) {
-  return ClampToInt32(std::ceil(static_cast<double>(price) * percent / 100.0));
-}
-
-int32_t DiscountedMoneyCost(int32_t base, int32_t flat, int32_t perMille) {
-  if (flat == 0 && perMille == 0) return base;  // no discount: no float rounding either
-  const double v = (static_cast<double>(perMille) + 1000.0) * base / 1000.0 + flat;
-  // The value passes through single precision before and after the floor: 2^24 + 1.5 becomes
-  // 2^24 + 2, not 2^24 + 1.
-  const float rounded = static_cast<float>(v);
-  const float floored = std::floor(rounded);
-  const int32_t cost = ClampToInt32(static_cast<double>(floored));
-  return cost < 0 ? 0 : cost;
-}
-
-namespace {
-
-using refine::g_shared;
-
-// A skill level's cost and its modifier sums for one discount id; false without a record.
-bool ReadSkillRecord(const SkillDataRecord& record, int discountId, int32_t& cost, int32_t& flat,
-                     int32_t& perMille) {
-  if (!record.Valid()) return false;
-  const SkillDataRecord::ModifierSums sums = record.SumFor(discountId);
-  cost = record.Cost();
-  flat = sums.flat;
-  perMille = sums.perMille;
-  return true;
-}
-
-// The bag item behind the equipment cell's display copy, or null.
-IItem* PlacedSource() {
-  IVarrow* items = CEquipRefine::Varrow();
-  IItem* view = items != nullptr ? items->GetCellView(refine::kWorkGrid, 0, 0) : nullptr;
-  return view != nullptr ? view->GetSourceItem() : nullptr;
-}
 
 constexpr int kPriceBaseOffset = 854;    // int32 in the equipment's template
 constexpr int kMoneyPercentOffset = 27;  // s16 in the refine row
@@ -117,6 +56,68 @@ const char* DiscountKey(int key) {
   }
 }
 
+int lua_Refine_GetMoneyCost(lua_State* L);
+int lua_Refine_GetSkillDiscountInfo(lua_State* L);
+
+}  // namespace
+
+namespace refine {
+
+const CostRows kCostRows = {
+    {[] { return GL_STORED("lua_EquipRefine_GetMoneyCost"); }, &lua_Refine_GetMoneyCost},
+    {[] { return "lua_Refine_GetSkillDiscountInfo"; }, &lua_Refine_GetSkillDiscountInfo},
+};
+
+}  // namespace refine
+
+// ---- Script functions ----
+
+namespace {
+
+int lua_Refine_GetMoneyCost(lua_State* L) {
+  CEquipRefine* m = CEquipRefine::Active();
+  if (m == nullptr) return 0;
+  lua_pushnumber(L, m->ComputeMoneyCost());
+  return 1;
+}
+
+int lua_Refine_GetSkillDiscountInfo(lua_State* L) {
+  CEquipRefine* m = CEquipRefine::Active();
+  if (m == nullptr) return 0;
+  return m->PushDiscountInfoTable(L);
+}
+
+}  // namespace
+
+// ---- The costs of the placed equipment ----
+
+namespace {
+
+// A double that may lie outside the int32 range, clamped before it is converted.
+int32_t ClampToInt32(double v) {
+  if (!(v >= static_cast<double>(std::numeric_limits<int32_t>::min())))  // also NaN
+    return std::numeric_limits<int32_t>::min();
+  if (v >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+    return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(v);
+}
+
+// A skill level's cost and its modifier sums for one discount id; false without a record.
+bool ReadSkillRecord(const SkillDataRecord& record, int discountId, int32_t& cost, int32_t& flat,
+                     int32_t& perMille) {
+  if (!record.Valid()) return false;
+  const SkillDataRecord::ModifierSums sums = record.SumFor(discountId);
+  cost = record.Cost();
+  flat = sums.flat;
+  perMille = sums.perMille;
+  return true;
+}
+
+// The bag item behind the equipment cell's display copy, or null.
+IItem* PlacedSource() {
+  return SourceItemOf(CellViewOf(CEquipRefine::Varrow(), refine::kWorkGrid, 0));
+}
+
 }  // namespace
 
 // Which parts of the discount the host could give; the scripts' table leaves the rest out.
@@ -138,13 +139,13 @@ CEquipRefine::DiscountReading CEquipRefine::ReadFamilyDiscount() {
   }
   int id1 = 0, id2 = 0;
   IItem* source = PlacedSource();
-  IItemObject* sourceObject = source != nullptr ? source->GetItemObject() : nullptr;
+  IItemObject* sourceObject = ItemObjectOf(source);
   if (sourceObject != nullptr && sourceObject->GetKind() == 2) {
     const int position = static_cast<int8_t>(source->GetEquipPos());
     id1 = MapFamilyDiscountId(1, position);
     id2 = MapFamilyDiscountId(2, position);
   }
-  cost3 = 0;
+  m_dialog.cost3 = 0;
   const FamilyDiscountTier tier = FamilyDiscountTierOf(id1);
   d.info.tier = tier.tier;
   if (tier.playerSkill != 0) {
@@ -155,7 +156,7 @@ CEquipRefine::DiscountReading CEquipRefine::ReadFamilyDiscount() {
       const SkillDataRecord record(skill->GetSkillData());
       d.playerRecord =
           ReadSkillRecord(record, id1, d.info.playerCost, d.info.playerFlat, d.info.playerPerMille);
-      if (d.playerRecord) cost3 = d.info.playerCost;
+      if (d.playerRecord) m_dialog.cost3 = d.info.playerCost;
     }
   }
   if (tier.familySkill != 0) {
@@ -175,8 +176,8 @@ CEquipRefine::DiscountReading CEquipRefine::ReadFamilyDiscount() {
 }
 
 FamilyDiscountInfo CEquipRefine::GetFamilyDiscountInfo() {
-  if (familyRefine == 0) {
-    cost3 = 0;
+  if (m_dialog.familyRefine == 0) {
+    m_dialog.cost3 = 0;
     return {};
   }
   return ReadFamilyDiscount().info;
@@ -184,8 +185,7 @@ FamilyDiscountInfo CEquipRefine::GetFamilyDiscountInfo() {
 
 int32_t CEquipRefine::ComputeMoneyCost() {
   int32_t base = 0;
-  IVarrow* items = Varrow();
-  IItem* view = items != nullptr ? items->GetCellView(refine::kWorkGrid, 0, 0) : nullptr;
+  IItem* view = CellViewOf(Varrow(), refine::kWorkGrid, 0);
   if (view != nullptr) {
     IItem* source = view->GetSourceItem();
     if (source == nullptr) return -1;  // cost2 and cost3 keep their values
@@ -200,12 +200,12 @@ int32_t CEquipRefine::ComputeMoneyCost() {
     }
   }
   const FamilyDiscountInfo info = GetFamilyDiscountInfo();
-  cost2 = DiscountedMoneyCost(base, info.familyFlat, info.familyPerMille);
+  m_dialog.cost2 = DiscountedMoneyCost(base, info.familyFlat, info.familyPerMille);
   return base;  // the scripts are shown the cost before the discount
 }
 
 int CEquipRefine::PushDiscountInfoTable(lua_State* L) {
-  if (familyRefine == 0) {
+  if (m_dialog.familyRefine == 0) {
     lua_pushnil(L);
     return 1;
   }
@@ -231,17 +231,37 @@ int CEquipRefine::PushDiscountInfoTable(lua_State* L) {
   return 1;
 }
 
-int CEquipRefine::lua_Refine_GetMoneyCost(lua_State* L) {
-  CEquipRefine* self = Active();
-  if (self == nullptr) return 0;
-  lua_pushnumber(L, self->ComputeMoneyCost());
-  return 1;
+// ---- The formulas ----
+
+int16_t MapFamilyDiscountId(int type, int position) {
+  const int8_t pos = static_cast<int8_t>(position);
+  if (pos < 0 || pos > 13 || (type != 1 && type != 2)) return -1;
+  const int16_t id = kTypeOneIds[pos];
+  if (id < 0) return -1;
+  return type == 1 ? id : static_cast<int16_t>(id + kTypeTwoShift);
 }
 
-int CEquipRefine::lua_Refine_GetSkillDiscountInfo(lua_State* L) {
-  CEquipRefine* self = Active();
-  if (self == nullptr) return 0;
-  return self->PushDiscountInfoTable(L);
+FamilyDiscountTier FamilyDiscountTierOf(int typeOneId) {
+  // Ids come in pairs 5100/5101 .. 5110/5111, one pair per tier and skill.
+  if (typeOneId < 5100 || typeOneId > 5111) return {};
+  const int tier = (typeOneId - 5100) / 2 + 1;
+  const int player = 38920 + tier;
+  return {tier, player, player + kFamilySkillShift};
+}
+
+int32_t RefineMoneyBase(int32_t price, int32_t percent) {
+  return ClampToInt32(std::ceil(static_cast<double>(price) * percent / 100.0));
+}
+
+int32_t DiscountedMoneyCost(int32_t base, int32_t flat, int32_t perMille) {
+  if (flat == 0 && perMille == 0) return base;  // no discount: no float rounding either
+  const double v = (static_cast<double>(perMille) + 1000.0) * base / 1000.0 + flat;
+  // The value passes through single precision before and after the floor: 2^24 + 1.5 becomes
+  // 2^24 + 2, not 2^24 + 1.
+  const float rounded = static_cast<float>(v);
+  const float floored = std::floor(rounded);
+  const int32_t cost = ClampToInt32(static_cast<double>(floored));
+  return cost < 0 ? 0 : cost;
 }
 
 }  // namespace gearloom

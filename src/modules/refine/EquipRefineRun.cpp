@@ -22,45 +22,6 @@
 
 namespace gearloom {
 
-int GroupMaterialUnits(const refine::MaterialMark* units, int count, int limit, MaterialGroup* out,
-                       int room) {
-  int groups = 0;
-  const int taken = std::min(count, std::max(limit, 0));
-  for (int i = 0; i < taken; ++i) {
-    int g = 0;
-    // An entry counts at most 255 units: a cell that supplies more takes further entries.
-    while (g < groups && (out[g].container != units[i].container || out[g].cell != units[i].cell ||
-                          out[g].units == kMaxEntryUnits))
-      ++g;
-    if (g == groups) {
-      if (groups == room) return -1;
-      out[groups++] = {units[i].container, units[i].cell, 0};
-    }
-    ++out[g].units;
-  }
-  return groups;
-}
-
-AutoRefineVerdict JudgeAutoRefine(const AutoRefineFacts& f) {
-  // Sums in 64 bits: the totals grow with every run and must not wrap into a pass.
-  using W = int64_t;
-  AutoRefineVerdict v;
-  v.level = f.level < f.targetLevel;
-  const W held = f.boundChoice != 0 ? W{f.unboundCount} + f.boundCount : W{f.unboundCount};
-  const bool enough = held >= f.need || (f.autoBuy && W{kGoldPerBoughtUnit} * f.need <= f.gold);
-  v.material = enough && W{f.used[0]} + f.need <= f.budgets[0];
-  v.money = W{f.used[1]} + f.cost2 <= f.budgets[1] && f.money + f.secondMoney >= f.cost2;
-  const int32_t budget = f.budgets[2], used = f.used[2];
-  v.thirdResource = budget == -1 || (budget >= 0 && f.cost3 >= 0 && used <= budget &&
-                                     W{used} + f.cost3 <= budget && f.cost3 <= f.points);
-  return v;
-}
-
-int32_t RemainingBudget(int32_t budget, int32_t used) {
-  const int64_t left = int64_t{budget} - used;
-  return left <= 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(left, INT32_MAX));
-}
-
 namespace {
 
 using refine::g_shared;
@@ -126,14 +87,75 @@ void AddToTotal(int32_t& total, int32_t amount) {
   total = static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
+// Hooks and script functions, defined below the handlers.
+int OnWidgetFrameDraw(void* record, IWidget* widget);
+int lua_Refine_Start(lua_State* L);
+int lua_Refine_ResetAnim(lua_State* L);
+int lua_AutoRefine_SetParam(lua_State* L);
+int lua_AutoRefine_ClearParam(lua_State* L);
+int lua_AutoRefine_SetSwitch(lua_State* L);
+int lua_AutoRefine_OpenOneCycle(lua_State* L);
+int lua_AutoRefine_CanDo(lua_State* L);
+
 }  // namespace
 
-// ---- Permission and the lock events ----
+namespace refine {
 
-void CEquipRefine::AskRefinePermission() {
+// The dialog's widgets 57 (the run) and 58 (its second layer) are drawn by one hook.
+const RunRows kRunRows = {
+    {kHookWidgetFrameDraw, &OnWidgetFrameDraw, kAnimWidget},
+    {kHookWidgetFrameDraw, &OnWidgetFrameDraw, kSecondWidget},
+    {[] { return GL_STORED("lua_EquipRefine_Start"); }, &lua_Refine_Start},
+    {[] { return GL_STORED("lua_EquipRefine_ResetAnim"); }, &lua_Refine_ResetAnim},
+    {[] { return "lua_AutoRefine_SetParam"; }, &lua_AutoRefine_SetParam},
+    {[] { return "lua_AutoRefine_ClearParam"; }, &lua_AutoRefine_ClearParam},
+    {[] { return "lua_AutoRefine_SetSwitch"; }, &lua_AutoRefine_SetSwitch},
+    {[] { return "lua_AutoRefine_OpenOneCycle"; }, &lua_AutoRefine_OpenOneCycle},
+    {[] { return "lua_AutoRefine_CanDo"; }, &lua_AutoRefine_CanDo},
+};
+
+}  // namespace refine
+
+// ---- Handlers ----
+
+int CEquipRefine::OnServiceReply(const ModuleEvent& e) {
+  const ServerReply reply = ServerReply::Of(e);
+  if (!reply.Present()) return 0;
+  if (reply.Operation() == kMilestoneOperation) {
+    // There are three milestone marks: levels 8 to 14 (the division truncates) name one.
+    const int index = (CurrentRefineLevel() - 9) / 2;
+    if (index >= 0 && index <= 2) {
+      m_dialog.milestoneIndex = index;
+      m_dialog.milestonePending = 1;
+    }
+    return 0;
+  }
+  if (reply.Operation() != kRefineOperation) return 0;
   refine::ModuleWide& w = g_shared;
-  if (RefineAnimState == 0 && w.wardel != nullptr)
-    w.wardel->SendWithLockCheck(kRefineLock, 0, 0, 0, 0, -1);
+  // A closed dialog's grid may serve another dialog by now: the result is shown, the grid left.
+  const bool open = w.dialog.refineDialogOpen != 0;
+  const int cell = reply.Bytes().S8(3);
+  if (cell >= 0 && cell < refine::kBagCells) {
+    IItemObject* item = ContainerItem(Varrow(), refine::kBag, cell);
+    if (item == nullptr)
+      LogCheckFailure(GetKernel(), refine::kSourcePath, kLinePutBackMissing);
+    else if (open)
+      PutBackEquipment(item, cell);
+  } else if (cell == refine::kBagCells) {
+    LogCheckFailure(GetKernel(), refine::kSourcePath, kLinePutBackCell);
+  }
+  const int result = reply.Result();
+  ShowMessage(w.oblen, result == 0 ? kMsgRefined : result);
+  PostProgress(*this, result == 0 ? kProgressSucceeded : kProgressFailed);
+  m_dialog.lastSuccess = result == 0 ? 1 : 0;
+  if (m_dialog.milestoneState == 1) m_dialog.milestoneState = result == 0 ? 0 : 2;
+  AddToTotal(m_cycle.usedTotals[0], m_cycle.needAtStart);
+  AddToTotal(m_cycle.usedTotals[1], m_cycle.cost2AtStart);
+  AddToTotal(m_cycle.usedTotals[2], m_cycle.cost3AtStart);
+  ClearMaterialCells();
+  m_dialog.RefineAnimState = 5;
+  SetConfirmProperty(0);
+  return 1;
 }
 
 int CEquipRefine::OnLockOperationNotice(const ModuleEvent& e) {
@@ -143,11 +165,79 @@ int CEquipRefine::OnLockOperationNotice(const ModuleEvent& e) {
 int CEquipRefine::OnLockOperationGranted(const ModuleEvent& e) {
   // A grant while a run is under way would send a second request before the first is
   // answered: only an idle dialog takes it.
-  if (e.p1 != kRefineLock || RefineAnimState != 0) return 0;
+  if (e.p1 != kRefineLock || m_dialog.RefineAnimState != 0) return 0;
   SetConfirmProperty(1);
-  RefineAnimState = 1;
+  m_dialog.RefineAnimState = 1;
   PostProgress(*this, kProgressRunStarted);
   return 1;
+}
+
+// ---- Hooks and script functions ----
+
+namespace {
+
+CEquipRefine* Module() { return CEquipRefine::Active(); }
+
+int OnWidgetFrameDraw(void* record, IWidget* widget) {
+  CEquipRefine* m = Module();
+  if (m == nullptr || record == nullptr) return 0;
+  m->DrawRun(HookWidgetRecord(record).widget(), widget);
+  return 0;
+}
+
+int lua_Refine_Start(lua_State*) {
+  if (CEquipRefine* m = Module()) m->AskRefinePermission();
+  return 0;
+}
+
+int lua_Refine_ResetAnim(lua_State*) {
+  if (CEquipRefine* m = Module()) m->ResetAnim();
+  return 0;
+}
+
+int lua_AutoRefine_SetParam(lua_State* L) {
+  const int type = LuaIntArg(L, 1);
+  const int value = LuaIntArg(L, 2);
+  if (CEquipRefine* m = Module()) m->SetAutoParam(type, value);
+  return 0;
+}
+
+int lua_AutoRefine_ClearParam(lua_State*) {
+  if (CEquipRefine* m = Module()) m->ClearAutoParams();
+  return 0;
+}
+
+int lua_AutoRefine_SetSwitch(lua_State* L) {
+  const bool on = lua_tonumber(L, 1) == 1;
+  if (CEquipRefine* m = Module()) m->SetAutoSwitch(on);
+  return 0;
+}
+
+int lua_AutoRefine_OpenOneCycle(lua_State*) {
+  CEquipRefine* m = Module();
+  if (m == nullptr) return 0;
+  if (m->AutoRefineCanDo()) {
+    m->AskRefinePermission();
+  } else {
+    ShowMessage(g_shared.oblen, kMsgCycleCannotRun);
+  }
+  return 0;
+}
+
+int lua_AutoRefine_CanDo(lua_State* L) {
+  CEquipRefine* m = Module();
+  lua_pushnumber(L, m != nullptr && m->AutoRefineCanDo() ? 1 : 0);
+  return 1;
+}
+
+}  // namespace
+
+// ---- Permission ----
+
+void CEquipRefine::AskRefinePermission() {
+  refine::ModuleWide& w = g_shared;
+  if (m_dialog.RefineAnimState == 0 && w.wardel != nullptr)
+    w.wardel->SendWithLockCheck(kRefineLock, 0, 0, 0, 0, -1);
 }
 
 void CEquipRefine::SetConfirmProperty(int value) {
@@ -157,67 +247,60 @@ void CEquipRefine::SetConfirmProperty(int value) {
 // ---- Animation ----
 
 int CEquipRefine::GetFrame(int index) const {
-  return index >= 0 && index < refine::kImageCount ? frameCounters[index] / 2 : 0;
+  return index >= 0 && index < refine::kImageCount ? m_dialog.frameCounters[index] / 2 : 0;
 }
 
 void CEquipRefine::StepCounters(unsigned advancing) {
   if (advancing == 0) return;
-  int32_t& tick = g_shared.drawTick;
+  int32_t& tick = g_shared.dialog.drawTick;
   if (++tick <= 1) return;
   tick = 0;
   for (int i = 0; i < refine::kImageCount; ++i)
-    if (advancing & (1u << i)) ++frameCounters[i];
+    if (advancing & (1u << i)) ++m_dialog.frameCounters[i];
 }
 
 void CEquipRefine::EndAnimState(int counter, int next) {
-  frameCounters[counter] = 0;
+  m_dialog.frameCounters[counter] = 0;
   SetAnimState(next);
 }
 
 void CEquipRefine::SetAnimState(int state) {
-  RefineAnimState = state;
+  m_dialog.RefineAnimState = state;
   if (state >= 8) {
-    RefineAnimState = 0;
+    m_dialog.RefineAnimState = 0;
     FireStartNext();
   }
   if (state == 2) {
     // The working animation of a refine from 8, 10 or 12 may end in a milestone.
     const int level = CurrentRefineLevel();
     if (level == 8 || level == 10 || level == 12) {
-      milestoneIndex = (level - 8) / 2;
-      milestoneState = 1;
+      m_dialog.milestoneIndex = (level - 8) / 2;
+      m_dialog.milestoneState = 1;
     } else {
-      milestoneState = 0;
+      m_dialog.milestoneState = 0;
     }
   }
 }
 
 void CEquipRefine::FireStartNext() {
-  if (cycle.on == 1) FireNoValues(refine::kEventAutoStartNext);
-}
-
-int CEquipRefine::OnWidgetFrameDraw(void* record, IWidget* widget) {
-  CEquipRefine* self = Active();
-  if (self == nullptr || record == nullptr) return 0;
-  self->DrawRun(HookWidgetRecord(record).widget(), widget);
-  return 0;
+  if (m_cycle.on == 1) FireNoValues(refine::kEventAutoStartNext);
 }
 
 void CEquipRefine::DrawRun(int widgetNumber, IWidget* widget) {
-  if (RefineAnimState == 0) return;
+  if (m_dialog.RefineAnimState == 0) return;
   WidgetRect r{};
   if (widget != nullptr) widget->GetWidgetRect(&r);
   if (widgetNumber == kSecondWidget) {
-    if (RefineAnimState == 2) DrawSecondLayer(widget, r);
+    if (m_dialog.RefineAnimState == 2) DrawSecondLayer(widget, r);
     return;
   }
   if (widgetNumber != kAnimWidget) return;
   unsigned advancing = 0;  // counters this draw steps, together, on the shared tick
-  switch (RefineAnimState) {
+  switch (m_dialog.RefineAnimState) {
     case 1:
-      cycle.needAtStart = need1;
-      cycle.cost2AtStart = cost2;
-      cycle.cost3AtStart = cost3;
+      m_cycle.needAtStart = m_dialog.need1;
+      m_cycle.cost2AtStart = m_dialog.cost2;
+      m_cycle.cost3AtStart = m_dialog.cost3;
       advancing = DrawLoop(widget, r, kImgStart, kCtrStart, -1, 2);
       break;
     case 2:
@@ -273,7 +356,8 @@ void CEquipRefine::HoldWorkFrame(IWidget* widget, const WidgetRect& r, int dx) {
 
 void CEquipRefine::DrawRequestState(IWidget* widget, const WidgetRect& r) {
   bool stopReported = false;
-  const bool sent = SendRefineRequest(stoneFlag, &stopReported);  // waits in state 4 once sent
+  const bool sent =
+      SendRefineRequest(m_dialog.stoneFlag, &stopReported);  // waits in state 4 once sent
   HoldWorkFrame(widget, r, -2);
   if (!sent) EndEmptyRun(stopReported);
 }
@@ -281,17 +365,17 @@ void CEquipRefine::DrawRequestState(IWidget* widget, const WidgetRect& r) {
 void CEquipRefine::EndEmptyRun(bool stopReported) {
   // Nothing was sent, so no reply will switch the confirm widget back, and starting the next
   // run at once would send nothing again, for ever: the cycle stops here.
-  RefineAnimState = 0;
+  m_dialog.RefineAnimState = 0;
   SetConfirmProperty(0);
-  if (cycle.on != 1) return;
-  cycle.on = 0;
-  cycle.stopPending = 0;
+  if (m_cycle.on != 1) return;
+  m_cycle.on = 0;
+  m_cycle.stopPending = 0;
   ReportAutoStop();
   if (!stopReported) FireNoValues(refine::kEventAutoStop);
 }
 
 unsigned CEquipRefine::DrawResultState(IWidget* widget, const WidgetRect& r) {
-  IImage* result = g_shared.refineImages[lastSuccess == 1 ? kImgSuccess : kImgFailure];
+  IImage* result = g_shared.refineImages[m_dialog.lastSuccess == 1 ? kImgSuccess : kImgFailure];
   const int f = GetFrame(kCtrResult);
   unsigned advancing = 0;
   // The working animation's last frame, then the follow-up from the result's eighth frame.
@@ -304,19 +388,19 @@ unsigned CEquipRefine::DrawResultState(IWidget* widget, const WidgetRect& r) {
   }
   // The failure overlay of a milestone refine; it lasts as long as the result.
   IImage* overlay = g_shared.refineImages[kImgMarkFailure];
-  if (overlay != nullptr && widget != nullptr && milestoneState == 2) {
-    const int m = frameCounters[kImgMarkFailure] / 2;
+  if (overlay != nullptr && widget != nullptr && m_dialog.milestoneState == 2) {
+    const int m = m_dialog.frameCounters[kImgMarkFailure] / 2;
     if (m >= 0 && m < Frames(overlay))
-      overlay->DrawFrameEx(r.x + kMilestoneX[milestoneIndex] - 4, r.y + 124, m, 0, -1);
+      overlay->DrawFrameEx(r.x + kMilestoneX[m_dialog.milestoneIndex] - 4, r.y + 124, m, 0, -1);
     if (m + 1 < Frames(result)) {
       advancing |= 1u << kImgMarkFailure;
     } else {
-      frameCounters[kImgMarkFailure] = 0;
-      milestoneState = 0;
+      m_dialog.frameCounters[kImgMarkFailure] = 0;
+      m_dialog.milestoneState = 0;
     }
   } else {
-    frameCounters[kImgMarkFailure] = 0;
-    milestoneState = 0;
+    m_dialog.frameCounters[kImgMarkFailure] = 0;
+    m_dialog.milestoneState = 0;
   }
   if (result != nullptr && widget != nullptr && f >= 0 && f < Frames(result)) {
     DrawCentred(result, r, f, -2, -43);
@@ -328,9 +412,9 @@ unsigned CEquipRefine::DrawResultState(IWidget* widget, const WidgetRect& r) {
     EndAnimState(kCtrResult, 6);
   }
   // A switch-off asked for during the run takes effect now; the run itself completes.
-  if (cycle.stopPending == 1) {
-    cycle.stopPending = 0;
-    cycle.on = 0;
+  if (m_cycle.stopPending == 1) {
+    m_cycle.stopPending = 0;
+    m_cycle.on = 0;
     ReportAutoStop();
   }
   return advancing;
@@ -341,13 +425,13 @@ unsigned CEquipRefine::DrawFinishState(IWidget* widget, const WidgetRect& r) {
   const int f = GetFrame(kCtrFinish);
   if (finish == nullptr || widget == nullptr || f < 0 || f >= Frames(finish)) {
     ClearMaterialCells();
-    frameCounters[kCtrFinish] = 0;
-    RefineAnimState = 0;
+    m_dialog.frameCounters[kCtrFinish] = 0;
+    m_dialog.RefineAnimState = 0;
     FireStartNext();
     return 0;
   }
   IItemContainer* grid = DialogGrid();
-  if (lastSuccess == 1 && grid != nullptr && grid->HasItem(0)) {
+  if (m_dialog.lastSuccess == 1 && grid != nullptr && grid->HasItem(0)) {
     const int x = (r.w - finish->GetWidth()) / 2 + r.x;
     const int y = (r.h - finish->GetHeight()) / 2 + r.y - 80;
     finish->DrawFrameEx(x, y, f, 0, -1);
@@ -356,12 +440,12 @@ unsigned CEquipRefine::DrawFinishState(IWidget* widget, const WidgetRect& r) {
   }
   if (f + 1 < Frames(finish)) return 1u << kCtrFinish;
   ClearMaterialCells();
-  frameCounters[kCtrFinish] = 0;
-  if (milestonePending == 1) {
-    milestonePending = 0;
-    RefineAnimState = 7;
+  m_dialog.frameCounters[kCtrFinish] = 0;
+  if (m_dialog.milestonePending == 1) {
+    m_dialog.milestonePending = 0;
+    m_dialog.RefineAnimState = 7;
   } else {
-    RefineAnimState = 0;
+    m_dialog.RefineAnimState = 0;
     FireStartNext();
   }
   return 0;
@@ -370,20 +454,20 @@ unsigned CEquipRefine::DrawFinishState(IWidget* widget, const WidgetRect& r) {
 unsigned CEquipRefine::DrawMilestoneState(IWidget* widget, const WidgetRect& r) {
   IImage* mark = g_shared.refineImages[kImgMark];
   IImage* text = g_shared.refineImages[kImgMarkText];
-  const int m8 = frameCounters[kImgMark] / 2;
-  const int m9 = frameCounters[kImgMarkText] / 2;
+  const int m8 = m_dialog.frameCounters[kImgMark] / 2;
+  const int m9 = m_dialog.frameCounters[kImgMarkText] / 2;
   if (mark != nullptr && text == nullptr) {
     ClearMaterialCells();
     SetAnimState(8);
     return 0;
   }
   if (mark != nullptr && widget != nullptr && m8 >= 0 && m8 < Frames(mark))
-    mark->DrawFrameEx(r.x + kMilestoneX[milestoneIndex], r.y + 117, m8, 0, -1);
+    mark->DrawFrameEx(r.x + kMilestoneX[m_dialog.milestoneIndex], r.y + 117, m8, 0, -1);
   if (text != nullptr && widget != nullptr && m9 >= 0 && m9 < Frames(text)) {
     DrawCentred(text, r, m9, -2, -43);
     if (m9 + 1 < Frames(text)) return (1u << kImgMark) | (1u << kImgMarkText);
-    frameCounters[kImgMark] = frameCounters[kImgMarkText] = 0;
-    RefineAnimState = 0;
+    m_dialog.frameCounters[kImgMark] = m_dialog.frameCounters[kImgMarkText] = 0;
+    m_dialog.RefineAnimState = 0;
     FireStartNext();
     ReportRefinedEquipment();
     return 0;
@@ -398,47 +482,47 @@ unsigned CEquipRefine::DrawMilestoneState(IWidget* widget, const WidgetRect& r) 
 void CEquipRefine::ClearMaterialCells() {
   // A closed dialog's grid may belong to another dialog by now.
   IItemContainer* grid = DialogGrid();
-  if (grid == nullptr || g_shared.refineDialogOpen == 0) return;
+  if (grid == nullptr || g_shared.dialog.refineDialogOpen == 0) return;
   grid->ClearCell(1);
   grid->ClearCell(2);
   grid->ClearCell(3);
-  RefillMaterials(boundAllowed);
+  RefillMaterials(m_dialog.boundAllowed);
 }
 
 bool CEquipRefine::SendRefineRequest(uint8_t withStone, bool* stopReported) {
   refine::ModuleWide& w = g_shared;
   IVarrow* items = Varrow();
   // The request goes out as an event; the buffer host is only required to be there.
-  if (w.requestBuffer == nullptr || w.refineDialogOpen == 0 || items == nullptr ||
+  if (w.requestBuffer == nullptr || w.dialog.refineDialogOpen == 0 || items == nullptr ||
       w.tessen == nullptr)
     return false;
   RequestPayload payload(kRefineOperation);
-  payload.Put8(kReqTarget, cycle.on == 1 ? static_cast<uint8_t>(cycle.targetLevel) : 0);
-  payload.Put8(kReqBuy, cycle.on == 1 ? cycle.autoBuy : 0);
+  payload.Put8(kReqTarget, m_cycle.on == 1 ? static_cast<uint8_t>(m_cycle.targetLevel) : 0);
+  payload.Put8(kReqBuy, m_cycle.on == 1 ? m_cycle.autoBuy : 0);
   IItemObject* equip = items->GetCellItem(refine::kWorkGrid, 0, 0);
   IItemObject* firstMaterial = items->GetCellItem(refine::kWorkGrid, 0, 1);
   if (equip == nullptr || firstMaterial == nullptr || equip->GetView() == nullptr) return false;
   IItem* source = equip->GetView()->GetSourceItem();
   if (source == nullptr) return false;
   IItemObject* sourceObject = source->GetItemObject();
-  const int need = ResolveMaterials(sourceObject, boundAllowed).need;
+  const int need = ResolveMaterials(sourceObject, m_dialog.boundAllowed).need;
   payload.PutRef(kReqEquip, ItemRef::InBag(equip->GetView()->GetCell(), 1));
-  payload.Put8(kReqFamily, familyRefine == 1 ? 3 : 0);
+  payload.Put8(kReqFamily, m_dialog.familyRefine == 1 ? 3 : 0);
 
-  CollectMaterials(sourceObject, boundAllowed, requestMaterials);
-  const int held = static_cast<int>(requestMaterials.size());
+  CollectMaterials(sourceObject, m_dialog.boundAllowed, m_requestMaterials);
+  const int held = static_cast<int>(m_requestMaterials.size());
   int limit = need;
   if (held < need) {
     // Short of units: the cycle may still send what there is and let the server buy the rest.
-    if (cycle.on != 1 || !AutoRefineCanDo()) {
-      *stopReported = cycle.on == 1;  // the check has fired "OnAutoRefineStop"
+    if (m_cycle.on != 1 || !AutoRefineCanDo()) {
+      *stopReported = m_cycle.on == 1;  // the check has fired "OnAutoRefineStop"
       if (w.tip != nullptr) w.tip->ShowTip(GL_STORED("Not enough refine material"));
       return false;
     }
     limit = held;
   }
   MaterialGroup groups[kReqRoom];
-  int n = GroupMaterialUnits(requestMaterials.data(), held, limit, groups, kReqRoom);
+  int n = GroupMaterialUnits(m_requestMaterials.data(), held, limit, groups, kReqRoom);
   if (n >= 0 && withStone) n = AddRefineStone(groups, n);
   if (n < 0) {
     if (ILogger* log = GetKernel() != nullptr ? GetKernel()->GetLogger() : nullptr)
@@ -451,49 +535,9 @@ bool CEquipRefine::SendRefineRequest(uint8_t withStone, bool* stopReported) {
                    ItemRef::Make(w.tessen->GetContainerCode(groups[k].container), groups[k].cell,
                                  groups[k].units));
   // The host may deliver the reply inside the post: the run must be waiting for it by then.
-  RefineAnimState = 4;
+  m_dialog.RefineAnimState = 4;
   SendRequest(*this, kRefineService, payload);
   return true;
-}
-
-int CEquipRefine::OnServiceReply(const ModuleEvent& e) {
-  const ServerReply reply = ServerReply::Of(e);
-  if (!reply.Present()) return 0;
-  if (reply.Operation() == kMilestoneOperation) {
-    // There are three milestone marks: levels 8 to 14 (the division truncates) name one.
-    const int index = (CurrentRefineLevel() - 9) / 2;
-    if (index >= 0 && index <= 2) {
-      milestoneIndex = index;
-      milestonePending = 1;
-    }
-    return 0;
-  }
-  if (reply.Operation() != kRefineOperation) return 0;
-  refine::ModuleWide& w = g_shared;
-  // A closed dialog's grid may serve another dialog by now: the result is shown, the grid left.
-  const bool open = w.refineDialogOpen != 0;
-  const int cell = reply.Bytes().S8(3);
-  if (cell >= 0 && cell < refine::kBagCells) {
-    IItemObject* item = ContainerItem(Varrow(), refine::kBag, cell);
-    if (item == nullptr)
-      LogCheckFailure(GetKernel(), refine::kSourcePath, kLinePutBackMissing);
-    else if (open)
-      PutBackEquipment(item, cell);
-  } else if (cell == refine::kBagCells) {
-    LogCheckFailure(GetKernel(), refine::kSourcePath, kLinePutBackCell);
-  }
-  const int result = reply.Result();
-  ShowMessage(w.oblen, result == 0 ? kMsgRefined : result);
-  PostProgress(*this, result == 0 ? kProgressSucceeded : kProgressFailed);
-  lastSuccess = result == 0 ? 1 : 0;
-  if (milestoneState == 1) milestoneState = result == 0 ? 0 : 2;
-  AddToTotal(cycle.usedTotals[0], cycle.needAtStart);
-  AddToTotal(cycle.usedTotals[1], cycle.cost2AtStart);
-  AddToTotal(cycle.usedTotals[2], cycle.cost3AtStart);
-  ClearMaterialCells();
-  RefineAnimState = 5;
-  SetConfirmProperty(0);
-  return 1;
 }
 
 void CEquipRefine::PutBackEquipment(IItemObject* bagItem, int cell) {
@@ -546,8 +590,8 @@ bool CEquipRefine::AutoRefineCanDo() {
   IItemContainer* grid = DialogGrid();
   IItemObject* sourceObject = grid != nullptr ? PlacedSourceObject() : nullptr;
   if (t == nullptr || sourceObject == nullptr || sourceObject->GetState() == nullptr) return false;
-  boundCount = t->CountItems(refine::kBoundMaterial);
-  unboundCount = t->CountItems(refine::kUnboundMaterial);
+  m_dialog.boundCount = t->CountItems(refine::kBoundMaterial);
+  m_dialog.unboundCount = t->CountItems(refine::kUnboundMaterial);
   AutoRefineFacts f;
   f.gold = t->GetGold();
   f.money = t->GetMoney();
@@ -555,17 +599,17 @@ bool CEquipRefine::AutoRefineCanDo() {
   f.points = w.counterB != nullptr ? w.counterB->GetOwnPoints() : 0;
   FireRemainingBudgets();
   f.level = CurrentRefineLevel();
-  f.targetLevel = cycle.targetLevel;
-  f.boundChoice = boundChoice;
-  f.unboundCount = unboundCount;
-  f.boundCount = boundCount;
-  f.need = need1;
-  f.autoBuy = cycle.autoBuy == 1;
-  f.cost2 = cost2;
-  f.cost3 = cost3;
+  f.targetLevel = m_cycle.targetLevel;
+  f.boundChoice = m_dialog.boundChoice;
+  f.unboundCount = m_dialog.unboundCount;
+  f.boundCount = m_dialog.boundCount;
+  f.need = m_dialog.need1;
+  f.autoBuy = m_cycle.autoBuy == 1;
+  f.cost2 = m_dialog.cost2;
+  f.cost3 = m_dialog.cost3;
   for (int i = 0; i < 3; ++i) {
-    f.budgets[i] = cycle.budgets[i];
-    f.used[i] = cycle.usedTotals[i];
+    f.budgets[i] = m_cycle.budgets[i];
+    f.used[i] = m_cycle.usedTotals[i];
   }
   if (JudgeAutoRefine(f).Pass()) return true;
   FireNoValues(refine::kEventAutoStop);
@@ -576,32 +620,32 @@ void CEquipRefine::FireRemainingBudgets() {
   IQuorel* ui = g_shared.quorel;
   if (ui == nullptr) return;
   ui->FireUIEvent(refine::kEventAutoUpdateUI, "%d, %d, %d",
-                  RemainingBudget(cycle.budgets[0], cycle.usedTotals[0]),
-                  RemainingBudget(cycle.budgets[1], cycle.usedTotals[1]),
-                  RemainingBudget(cycle.budgets[2], cycle.usedTotals[2]));
+                  RemainingBudget(m_cycle.budgets[0], m_cycle.usedTotals[0]),
+                  RemainingBudget(m_cycle.budgets[1], m_cycle.usedTotals[1]),
+                  RemainingBudget(m_cycle.budgets[2], m_cycle.usedTotals[2]));
 }
 
 void CEquipRefine::ReportAutoStop() {
   FireRemainingBudgets();
-  cycle.usedTotals[0] = cycle.usedTotals[1] = cycle.usedTotals[2] = 0;
+  m_cycle.usedTotals[0] = m_cycle.usedTotals[1] = m_cycle.usedTotals[2] = 0;
 }
 
 void CEquipRefine::SetAutoParam(int type, int value) {
   switch (type) {
     case 1:
-      cycle.budgets[0] = value;
+      m_cycle.budgets[0] = value;
       break;
     case 2:
-      cycle.budgets[1] = value;
+      m_cycle.budgets[1] = value;
       break;
     case 3:
-      cycle.budgets[2] = value;
+      m_cycle.budgets[2] = value;
       break;
     case 5:
-      cycle.autoBuy = value == 1 ? 1 : 0;
+      m_cycle.autoBuy = value == 1 ? 1 : 0;
       break;
     case 6:
-      cycle.targetLevel = value;
+      m_cycle.targetLevel = value;
       break;
     default:
       break;  // 4 and the rest: nothing
@@ -609,83 +653,75 @@ void CEquipRefine::SetAutoParam(int type, int value) {
 }
 
 void CEquipRefine::SwitchAutoOff() {
-  if (cycle.on != 1) return;
-  cycle.on = 0;
-  cycle.stopPending = 0;
+  if (m_cycle.on != 1) return;
+  m_cycle.on = 0;
+  m_cycle.stopPending = 0;
   ReportAutoStop();
   FireNoValues(refine::kEventAutoStop);
 }
 
 void CEquipRefine::SetAutoSwitch(bool on) {
   if (on) {
-    cycle.on = 1;
-    cycle.stopPending = 0;  // cancels a deferred stop
+    m_cycle.on = 1;
+    m_cycle.stopPending = 0;  // cancels a deferred stop
     return;
   }
   // A run under way completes with the cycle on, unless a stop is pending already: then, as
   // with no run, the cycle stops now (the pending flag stays, so the run's result state still
   // carries it out).
-  if (cycle.stopPending != 1 && RefineAnimState >= 1 && RefineAnimState <= 4) {
-    cycle.stopPending = 1;
+  if (m_cycle.stopPending != 1 && m_dialog.RefineAnimState >= 1 && m_dialog.RefineAnimState <= 4) {
+    m_cycle.stopPending = 1;
     return;
   }
-  cycle.on = 0;
+  m_cycle.on = 0;
   ReportAutoStop();
 }
 
-// ---- Script functions ----
-
-int CEquipRefine::lua_Refine_Start(lua_State*) {
-  CEquipRefine* self = Active();
-  if (self != nullptr) self->AskRefinePermission();
-  return 0;
+void CEquipRefine::ClearAutoParams() {
+  for (int i = 0; i < 3; ++i) m_cycle.budgets[i] = m_cycle.usedTotals[i] = 0;
+  m_cycle.autoBuy = 0;
+  m_cycle.on = 0;
 }
 
-int CEquipRefine::lua_Refine_ResetAnim(lua_State*) {
-  CEquipRefine* self = Active();
-  if (self != nullptr) self->RefineAnimState = 0;
-  return 0;
-}
+// ---- Decisions without a host ----
 
-int CEquipRefine::lua_AutoRefine_SetParam(lua_State* L) {
-  const int type = LuaIntArg(L, 1);
-  const int value = LuaIntArg(L, 2);
-  CEquipRefine* self = Active();
-  if (self != nullptr) self->SetAutoParam(type, value);
-  return 0;
-}
-
-int CEquipRefine::lua_AutoRefine_ClearParam(lua_State*) {
-  CEquipRefine* self = Active();
-  if (self == nullptr) return 0;
-  for (int i = 0; i < 3; ++i) self->cycle.budgets[i] = self->cycle.usedTotals[i] = 0;
-  self->cycle.autoBuy = 0;
-  self->cycle.on = 0;
-  return 0;
-}
-
-int CEquipRefine::lua_AutoRefine_SetSwitch(lua_State* L) {
-  const bool on = lua_tonumber(L, 1) == 1;
-  CEquipRefine* self = Active();
-  if (self != nullptr) self->SetAutoSwitch(on);
-  return 0;
-}
-
-int CEquipRefine::lua_AutoRefine_OpenOneCycle(lua_State*) {
-  CEquipRefine* self = Active();
-  if (self == nullptr) return 0;
-  if (self->AutoRefineCanDo()) {
-    self->AskRefinePermission();
-  } else {
-    ShowMessage(g_shared.oblen, kMsgCycleCannotRun);
+int GroupMaterialUnits(const refine::MaterialMark* units, int count, int limit, MaterialGroup* out,
+                       int room) {
+  int groups = 0;
+  const int taken = std::min(count, std::max(limit, 0));
+  for (int i = 0; i < taken; ++i) {
+    int g = 0;
+    // An entry counts at most 255 units: a cell that supplies more takes further entries.
+    while (g < groups && (out[g].container != units[i].container || out[g].cell != units[i].cell ||
+                          out[g].units == kMaxEntryUnits))
+      ++g;
+    if (g == groups) {
+      if (groups == room) return -1;
+      out[groups++] = {units[i].container, units[i].cell, 0};
+    }
+    ++out[g].units;
   }
-  return 0;
+  return groups;
 }
 
-int CEquipRefine::lua_AutoRefine_CanDo(lua_State* L) {
-  CEquipRefine* self = Active();
-  lua_pushnumber(L, self != nullptr && self->AutoRefineCanDo() ? 1 : 0);
-  return 1;
+AutoRefineVerdict JudgeAutoRefine(const AutoRefineFacts& f) {
+  // Sums in 64 bits: the totals grow with every run and must not wrap into a pass.
+  using W = int64_t;
+  AutoRefineVerdict v;
+  v.level = f.level < f.targetLevel;
+  const W held = f.boundChoice != 0 ? W{f.unboundCount} + f.boundCount : W{f.unboundCount};
+  const bool enough = held >= f.need || (f.autoBuy && W{kGoldPerBoughtUnit} * f.need <= f.gold);
+  v.material = enough && W{f.used[0]} + f.need <= f.budgets[0];
+  v.money = W{f.used[1]} + f.cost2 <= f.budgets[1] && f.money + f.secondMoney >= f.cost2;
+  const int32_t budget = f.budgets[2], used = f.used[2];
+  v.thirdResource = budget == -1 || (budget >= 0 && f.cost3 >= 0 && used <= budget &&
+                                     W{used} + f.cost3 <= budget && f.cost3 <= f.points);
+  return v;
+}
+
+int32_t RemainingBudget(int32_t budget, int32_t used) {
+  const int64_t left = int64_t{budget} - used;
+  return left <= 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(left, INT32_MAX));
 }
 
 }  // namespace gearloom
