@@ -56,16 +56,6 @@ inline IItemObject* ItemIn(IItemContainer* container, int cell) {
 
 inline IItem* ViewOf(IItemObject* item) { return item != nullptr ? item->GetView() : nullptr; }
 
-// The source item a display copy's view shows (GetSourceItem), or null.
-inline IItem* SourceViewOf(IItem* view) {
-  return view != nullptr ? view->GetSourceItem() : nullptr;
-}
-
-// The object behind a view (GetItemObject), or null.
-inline IItemObject* ObjectOf(IItem* view) {
-  return view != nullptr ? view->GetItemObject() : nullptr;
-}
-
 // The view of the item a display copy shows (its view's source item), or null.
 inline IItem* SourceViewOf(IItemObject* copy) {
   IItem* view = ViewOf(copy);

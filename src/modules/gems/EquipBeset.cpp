@@ -138,7 +138,7 @@ IItemObject* ItemAt(const GemLocation& at) {
 }
 
 // The equipment the copy in cell 0 shows, through its view's source.
-IItem* EquipSourceView() { return SourceViewOf(GridView(kEquipCell)); }
+IItem* EquipSourceView() { return SourceItemOf(GridView(kEquipCell)); }
 
 // The gem template id in the entry of hole 0 (0 when there is none).
 int32_t GemInHoleZero(const EquipRecordView& record) {
@@ -414,7 +414,7 @@ void CEquipBeset::DoBeset(bool wantCharm, bool option) {
 void CEquipBeset::WriteTooltip(void* record, int cell) {
   IItem* equipView = GridView(kEquipCell);
   if (cell == kEquipCell) {
-    IItemObject* equip = ObjectOf(SourceViewOf(equipView));
+    IItemObject* equip = ItemObjectOf(SourceItemOf(equipView));
     if (equip != nullptr && equip->GetKind() == kKindEquipment)
       AnswerTooltip(record, equipView->GetTooltip(nullptr, 0, 0), kItemTooltipChars);
     else
@@ -558,8 +558,8 @@ void CEquipBeset::ShowBesetDialog() {
 void CEquipBeset::Refresh() {
   IItemContainer* grid = Grid();
   IItem* view = GridView(kEquipCell);
-  IItemObject* copy = ObjectOf(view);
-  IItem* source = SourceViewOf(view);
+  IItemObject* copy = ItemObjectOf(view);
+  IItem* source = SourceItemOf(view);
   const uint8_t* record = EquipRecordOf(source);
   if (g_shared.quorel == nullptr || grid == nullptr || copy == nullptr ||
       copy->GetKind() != kKindDisplayCopy || record == nullptr)
@@ -585,7 +585,7 @@ void CEquipBeset::Refresh() {
 // The gem, the charm and the request
 
 int CEquipBeset::GetGemLevel() {
-  IItemObject* gem = ObjectOf(SourceViewOf(GridView(kGemCell)));
+  IItemObject* gem = ItemObjectOf(SourceItemOf(GridView(kGemCell)));
   if (gem == nullptr || gem->GetKind() != kKindCard) return -1;
   const ItemTemplateView tpl(gem->GetTemplate());
   return tpl.Present() ? tpl.Level() : -1;

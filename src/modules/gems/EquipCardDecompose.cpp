@@ -334,7 +334,7 @@ void CEquipCardDecompose::AnnounceCharm(int level) {
 int CEquipCardDecompose::GetStoneLevel() {
   IItemContainer* grid = GetWorkGrid();
   if (PlacedStone(grid) == nullptr) return -1;
-  IItemObject* stone = ObjectOf(SourceViewOf(gems::WorkGridView(g_shared.tessen, kStoneCell)));
+  IItemObject* stone = ItemObjectOf(SourceItemOf(gems::WorkGridView(g_shared.tessen, kStoneCell)));
   if (stone == nullptr || stone->GetKind() != kKindCard || stone->GetTemplate() == nullptr)
     return -1;
   return TemplateLevel(stone);

@@ -408,7 +408,7 @@ void CEquipSplit::SendSplitRequest(int dialog) {
 int CEquipSplit::CardCount(int dialog) {
   IItemObject* copy = IsMode(dialog) ? m_grids.Item(dialog, 0) : nullptr;
   if (copy == nullptr || copy->GetKind() != kKindDisplayCopy) return 0;
-  IEquipItem* equipment = owned::AsEquipment(SourceViewOf(copy->GetView()));
+  IEquipItem* equipment = owned::AsEquipment(SourceViewOf(copy));
   const EquipRecordView record(equipment != nullptr ? equipment->GetEquipRecord() : nullptr);
   return record.Present() ? record.SocketCount() : 0;
 }

@@ -14,13 +14,11 @@ inline IItemContainer* WorkGrid(ITessen* tessen) {
 }
 
 inline IItemObject* WorkGridItem(ITessen* tessen, int cell) {
-  IVarrow* varrow = VarrowOf(tessen);
-  return varrow != nullptr ? varrow->GetCellItem(kContainerWorkGrid, 0, cell) : nullptr;
+  return CellItemOf(VarrowOf(tessen), kContainerWorkGrid, cell);
 }
 
 inline IItem* WorkGridView(ITessen* tessen, int cell) {
-  IVarrow* varrow = VarrowOf(tessen);
-  return varrow != nullptr ? varrow->GetCellView(kContainerWorkGrid, 0, cell) : nullptr;
+  return CellViewOf(VarrowOf(tessen), kContainerWorkGrid, cell);
 }
 
 inline void ShowTipOf(CTipHost* tip, const char* text) {

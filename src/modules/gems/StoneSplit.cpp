@@ -357,14 +357,14 @@ void CStoneSplit::Reset(bool clearGrid) {
 }
 
 int CStoneSplit::GetSelectedStoneLevel() {
-  IItemObject* stone = ObjectOf(SelectedView());
+  IItemObject* stone = ItemObjectOf(SelectedView());
   if (stone == nullptr || stone->GetKind() != kKindCard) return -1;
   const ItemTemplateView tpl(stone->GetTemplate());
   return tpl.Present() ? tpl.Level() : -1;
 }
 
 bool CStoneSplit::IsSelectedStoneLost() {
-  IItemObject* stone = ObjectOf(SelectedView());
+  IItemObject* stone = ItemObjectOf(SelectedView());
   const ItemTemplateView tpl(TemplateBytes(stone));
   return tpl.Present() && tpl.Class() != 0;
 }
