@@ -4,16 +4,6 @@
 -- row is drawn, then the score digits, a row-110 cell hovered twice and the score from the
 -- script.
 
--- The bytes of a text and of a little-endian 32-bit number, for `bytes = { ... }` fields.
-local function text(bytes, offset, s)
-  for i = 1, #s do bytes[offset + i - 1] = s:byte(i) end
-  return bytes
-end
-local function int32(bytes, offset, v)
-  if v < 0 then v = v + 4294967296 end
-  for k = 0, 3 do bytes[offset + k] = math.floor(v / 256 ^ k) % 256 end
-  return bytes
-end
 local function valueRows(values, offset)
   local rows = {}
   for i, v in ipairs(values) do rows[i] = { size = offset + 4, ints = { [offset] = v } } end
@@ -25,8 +15,7 @@ host.player{ level = 45 }
 host.fightValues{ a = 2000, b = 12 }
 
 -- The blade: quality 2 (row 1: 40), grade 1 (row 1: 25), level 2 (row 2: 10), enhancement 6,
--- and one socket (record byte 81, entry from 82: gem template at 83) holding a gem of level 3
--- (row 3: 300): 381.
+-- and one socket holding a gem of level 3 (row 3: 300): 381.
 host.tableByName("FightCapability.Grade1", valueRows({ 0, 40 }, 1))
 host.tableByName("FightCapability.Grade2", valueRows({ 0, 25 }, 1))
 host.tableByName("FightCapability.EquipLevel", valueRows({ 0, 0, 10 }, 1))
@@ -34,8 +23,7 @@ host.tableByName("FightCapability.Gem", valueRows({ 0, 0, 0, 300 }, 1))
 host.template{ id = 7100, kind = 7, name = "Ruby", level = 3 }
 host.item{ container = 3, cell = 0,
            template = { id = 5100100, kind = 2, name = "Ashwood Blade" },
-           equip = { level = 2, enhancement = 6 },
-           bytes = int32({ [97] = 1, [98] = 0 }, 99, 7100),
+           equip = { level = 2, enhancement = 6, sockets = { { hole = 0, gem = 7100 } } },
            traits = { quality = 2, grade = 1, condition = 1, equipPos = 0 } }
 
 -- Skill rows: category 0 keys 5, 7, 9 (3 + 21), category 6 keys 4, 4 (8), category 2 key 5
@@ -65,11 +53,12 @@ host.fightEntry{ index = 1, id = 34900345, name = "Frost Wisp", parts = 1, partL
 -- keys end in 201 (2) and 501 (nothing): 95. Tomas: grade 2 (2), level 8, id ending in 42: 52.
 host.tableByName("FightCapability.GroupSocket", { { size = 8, key = 1201 }, { size = 8, key = 7501 } })
 host.item{ container = 30, cell = 0,
-           template = { id = 9001, kind = 1, bytes = text({ [605] = 3 }, 28, "Rin") },
-           bytes = int32(int32(int32({ [44] = 12, [45] = 2 }, 46, 1201), 50, 7501), 75, 38800077) }
+           template = { id = 9001, kind = 1, memberName = "Rin", memberGrade = 3 },
+           state = { memberLevel = 12, memberSocketCount = 2, memberSocketIds = { 1201, 7501 },
+                     memberId = 38800077 } }
 host.item{ container = 30, cell = 1,
-           template = { id = 9002, kind = 1, bytes = text({ [605] = 2 }, 28, "Tomas") },
-           bytes = int32({ [44] = 8 }, 75, 12300042) }
+           template = { id = 9002, kind = 1, memberName = "Tomas", memberGrade = 2 },
+           state = { memberLevel = 8, memberId = 12300042 } }
 
 -- The panel's widgets: the list at (100, 50), row 110's origin at (230, 130), and the digits
 -- widget showing the same score.

@@ -17,14 +17,14 @@ host.widget(58, 100, 260, 80, 60)
 
 -- Level 5 wolf cards with two attributes {id, type, value}: {3, 1, 40} and {9, 2, 15}. Their
 -- preview base 310052 names the preview row and template 3100520 (unbound).
-local CARD_ATTRS = { [22] = 2, [23] = 3, [24] = 1, [25] = 40, [27] = 9, [28] = 2, [29] = 15 }
-host.template{ id = 3100510, kind = 7, name = "Wolf Card", level = 5,
-               bytes = { [584] = 0x24, [585] = 0xBB, [586] = 0x04 } }
+local CARD_ATTRS = { cardAttrCount = 2, cardAttrs = { { attribute = 3, type = 1, value = 40 },
+                                                     { attribute = 9, type = 2, value = 15 } } }
+host.template{ id = 3100510, kind = 7, name = "Wolf Card", level = 5, previewBase = 310052 }
 host.template{ id = 3100520, kind = 7, name = "Greater Wolf Card", level = 6 }
 host.template{ id = 21400005, kind = 1, name = "Compose Charm", level = 5, subtype = 112 }
-host.item{ cell = 10, template = 3100510, count = 2, bytes = CARD_ATTRS }
-host.item{ cell = 11, template = 3100510, bytes = CARD_ATTRS }
-host.item{ cell = 12, template = 3100510, bytes = CARD_ATTRS }
+host.item{ cell = 10, template = 3100510, count = 2, state = CARD_ATTRS }
+host.item{ cell = 11, template = 3100510, state = CARD_ATTRS }
+host.item{ cell = 12, template = 3100510, state = CARD_ATTRS }
 host.item{ cell = 30, template = 21400005, count = 3 }
 host.table(10, { { size = 8, key = 3100520 } })
 host.table(19, { { size = 20, key = 5, ints = { [4] = 2000 } } })
@@ -32,9 +32,8 @@ host.table(19, { { size = 20, key = 5, ints = { [4] = 2000 } } })
 -- The family skill behind the info table: level 3, whose record costs 300 points and has a
 -- flat and a per-mille modifier of discount 5125.
 host.counters{ value = 120, level = 3, points = 45 }
-host.skillRecord(38947003, { ints = { [154] = 300, [764] = 50, [779] = 100 },
-                             words = { [760] = 5125, [775] = 5125 },
-                             bytes = { [763] = 1, [778] = 2 } })
+host.skillRecord(38947003, { cost = 300, entries = { { id = 5125, type = 1, value = 50 },
+                                                    { id = 5125, type = 2, value = 100 } } })
 
 function OnUpdateEquipCompose(text)
   host.note("cost " .. lua_CardCompose_GetCost())

@@ -3,9 +3,9 @@
 -- a decompose charm in the bag; the scripts ask for the cost and the charms, decompose it,
 -- and the server's success clears the panel for the next stone. Then the panel closes.
 
--- The stone (decomposable: template byte 583), the shards (its id minus 10), the charm shown
+-- The stone (decomposable), the shards (its id minus 10), the charm shown
 -- for level 5 (5 * 10 + 21331990) and the decompose charm of grade 4 the bag holds.
-host.template{ id = 3300510, kind = 7, name = "Wolf Stone", level = 5, bytes = { [583] = 1 } }
+host.template{ id = 3300510, kind = 7, name = "Wolf Stone", level = 5, decomposable = 1 }
 host.template{ id = 3300500, kind = 7, name = "Wolf Shard" }
 host.template{ id = 21332040, kind = 1, name = "Decompose Charm (level 5)" }
 host.template{ id = 21400104, kind = 1, name = "Decompose Charm", level = 4, subtype = 204 }

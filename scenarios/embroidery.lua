@@ -5,7 +5,7 @@
 
 -- The fashion (template byte 36 = 6) in bag cell 8, one unbound shuttle in cell 2 and one bound
 -- in cell 3, three threads in cell 4 and two clear tools in cell 5.
-host.template{ id = 60010001, kind = 2, name = "Silk Robe", bytes = { [36] = 6, [1924] = 12 } }
+host.template{ id = 60010001, kind = 2, name = "Silk Robe", equipSort = 6, fashionValue = 12 }
 host.template{ id = 20718001, kind = 17, name = "Shuttle", class = 58, subtype = 210 }
 host.template{ id = 20720001, kind = 17, name = "Thread", class = 58, subtype = 211 }
 host.template{ id = 20722001, kind = 1, name = "Unpicker", class = 58, subtype = 213 }

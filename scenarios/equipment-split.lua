@@ -4,7 +4,7 @@
 -- split: the other blade, used from the bag, shows its two products, and is split too.
 
 -- The blade may be refine-split (template byte 765) and has split key 7 (byte 866).
-host.template{ id = 1200300, kind = 2, name = "Iron Blade", bytes = { [765] = 1, [866] = 7 } }
+host.template{ id = 1200300, kind = 2, name = "Iron Blade", refineSplit = 1, splitKey = 7 }
 host.template{ id = 20500010, kind = 17, name = "Refine Stone" }
 host.template{ id = 20600001, kind = 17, name = "Iron Ore" }
 host.template{ id = 20600002, kind = 17, name = "Leather" }

@@ -4,12 +4,12 @@
 -- the next draw of the cell shows it beside the blade's current one. The second button asks
 -- the server to act on the rolled attribute.
 
--- The blade: charm kind 197 (template bytes 1910-1911), attribute-range rows 700 and 701 of
--- table 73 (bytes 1912 and 1916); its record holds one attribute: 7, type 1, value 90.
-host.template{ id = 30020001, kind = 2, name = "Ashwood Blade",
-               bytes = { [1910] = 197, [1912] = 0xBC, [1913] = 0x02, [1916] = 0xBD, [1917] = 0x02 } }
+-- The blade: charm kind 197, attribute-range rows 700 and 701 of table 73; its record holds
+-- one attribute: 7, type 1, value 90.
+host.template{ id = 30020001, kind = 2, name = "Ashwood Blade", blessCharmKind = 197,
+               blessRangeKeys = { 700, 701 } }
 host.item{ cell = 3, template = 30020001, bound = 1,
-           bytes = { [16 + 65] = 1, [16 + 66] = 7, [16 + 67] = 1, [16 + 68] = 90 } }
+           equip = { blessCount = 1, bless = { { attribute = 7, type = 1, value = 90 } } } }
 -- The charms: the bound one in the bag, and the template named by the charm text.
 host.template{ id = 20497011, kind = 1, name = "Bound Blessing Charm", subtype = 197 }
 host.item{ cell = 8, template = 20497011, bound = 1 }

@@ -7,8 +7,7 @@ host.state("GameRunning")
 host.player{ level = 60, id = 4242 }
 host.template{ id = 30020001, kind = 2, name = "Ironbark Mail" }
 host.item{ cell = 5, template = 30020001, traits = { quality = 3 } }
--- State byte 195 is the skill word of the mail's equipment record.
-host.item{ cell = 6, template = 30020001, bytes = { [195] = 7 } }
+host.item{ cell = 6, template = 30020001, equip = { skillWord = 7 } }
 host.template{ id = 20470001, kind = 1, name = "Tailor's Scissors", subtype = 47 }
 host.item{ cell = 40, template = 20470001 }
 host.template{ id = 20480001, kind = 1, name = "Rubbing Brush", subtype = 48 }

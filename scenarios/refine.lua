@@ -2,7 +2,7 @@
 -- refine stones, one refine plays its animation and succeeds, then the automatic cycle runs
 -- refine after refine until its money budget is spent.
 
--- The player, the blade (refine level 3; state byte 90 makes the dialog ask about bound
+-- The player, the blade (refine level 3; askBound makes the dialog ask about bound
 -- stones), the stones, and the refine table: each level takes 2 stones and 37 percent of the
 -- blade's price base of 345, so a refine costs 128.
 host.player{ level = 40 }
@@ -11,8 +11,8 @@ host.template{ id = 20346030, kind = 17, name = "Refine Stone" }
 host.template{ id = 20346031, kind = 17, name = "Bound Refine Stone" }
 host.item{ cell = 20,
            template = { id = 5100100, kind = 2, name = "Ashwood Blade", repairable = 1,
-                        bytes = { [771] = 1, [794] = 30, [854] = 0x59, [855] = 0x01 } },
-           equip = { level = 7 }, bytes = { [25] = 3, [90] = 1 } }
+                        refinable = 1, equipLevel = 30, refinePriceBase = 345 },
+           state = { refineLevel = 3, askBound = 1 } }
 host.item{ cell = 30, template = 20346030, count = 12 }
 host.item{ cell = 31, template = 20346031, count = 2 }
 local rows = {}

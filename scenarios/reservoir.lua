@@ -1,24 +1,14 @@
 -- The HP/MP reservoir: put on at the NPC, the automatic refill switched on, frames until a low
 -- reserve is refilled, a heal, the gauges and the tooltip, and the take-off.
-local function put32(bytes, at, v)
-  for i = 0, 3 do bytes[at + i] = math.floor(v / 256 ^ i) % 256 end
-end
--- The four reserves {cur, total, perUse}: HP, MP, pet HP, pet MP (state bytes 43 to 82).
-local function reserves(list)
-  local bytes = {}
-  for i, r in ipairs(list) do
-    local at = 43 + 10 * (i - 1)
-    put32(bytes, at, r[1])
-    put32(bytes, at + 4, r[2])
-    bytes[at + 8], bytes[at + 9] = r[3] % 256, math.floor(r[3] / 256)
-  end
-  return bytes
-end
 
 host.player{ npc = 0x1234 }
 host.currency{ gold = 50 }
 host.item{ cell = 5, template = { id = 7001, kind = 1, name = "Reservoir", class = 58, subtype = 262 },
-           bytes = reserves{ { 5, 1000, 100 }, { 800, 1000, 200 }, { 400, 400, 300 }, { 0, 0, 400 } } }
+           -- HP, MP, pet HP, pet MP
+           state = { reserves = { { current = 5, total = 1000, perUse = 100 },
+                                  { current = 800, total = 1000, perUse = 200 },
+                                  { current = 400, total = 400, perUse = 300 },
+                                  { current = 0, total = 0, perUse = 400 } } } }
 -- Table 100: the orbit lasts 3 s (2700 ms of arc).
 host.table(100, { { size = 32, key = 7001, bytes = { [28] = 3 } } })
 

@@ -3,10 +3,9 @@
 -- cost and sockets the ruby with a socketing charm; the server agrees.
 
 -- A ruby of level 4 that goes into position 3 (helmets); its kind is 50103 (id / 100).
-host.template{ id = 5010304, kind = 7, name = "Ruby", level = 4,
-               bytes = { [604] = 9, [605] = 3 } }
+host.template{ id = 5010304, kind = 7, name = "Ruby", level = 4, acceptedPositions = { 9, 3 } }
 -- The helmet (position 3, not repairable) has two holes; a sapphire sits in hole 0.
-host.template{ id = 1200, kind = 2, name = "Helmet", repairable = 0, bytes = { [49] = 3 } }
+host.template{ id = 1200, kind = 2, name = "Helmet", repairable = 0, position = 3 }
 host.template{ id = 5020101, kind = 7, name = "Sapphire", level = 1 }
 -- The socketing charm of grade 2 (gem levels 4 to 6).
 host.template{ id = 21100002, kind = 1, name = "Socketing Charm", level = 2, subtype = 110 }

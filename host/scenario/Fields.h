@@ -26,13 +26,47 @@ struct FieldSpec {
   int type, other;
 };
 extern const FieldSpec kTemplateFields[], kItemFields[], kPlayerFields[], kCurrencyFields[],
-    kReplyFields[], kScrollFields[], kWidgetFields[], kFightEntryFields[], kFightValueFields[];
+    kReplyFields[], kScrollFields[], kWidgetFields[], kFightEntryFields[], kFightValueFields[],
+    kRowFields[];
 
-// A set-up table is checked whole before anything is built from it: an unknown field or a
-// field of the wrong type is an error at the scenario's line. Offset tables ({[offset] =
-// value}) take numbers for both.
-void CheckFields(lua_State* L, int t, const char* what, const FieldSpec* known);
-void CheckTable(lua_State* L, int arg, const char* what, const FieldSpec* known);
+// The named fields of a host record: one row per field, its Lua name, its offset (the
+// record's names in src/common) and its width. A number is written little-endian at the
+// width and must fit it (true and false are 1 and 0); a text keeps its NUL within `most`
+// bytes; a list holds up to `most` numbers, or entries of the record `entry`, one after the
+// other from the offset.
+enum class Width : uint8_t { kU8, kS8, kU16, kS16, kU32, kS32, kText };
+struct RecordRows;
+struct RecordField {
+  const char* name;
+  size_t offset;
+  Width width;
+  int most;                 // a text's bytes, a list's entries; 0 for one number
+  const RecordRows* entry;  // a list of records; null for a list of numbers
+};
+struct RecordRows {
+  size_t bytes;  // the record's size: a list's step
+  const RecordField* fields;
+  int count;
+};
+extern const RecordRows kTemplateRecord, kStateRecord, kEquipRecord, kSkillRecord;
+
+// A set-up table is checked whole before anything is built from it: an unknown field, a
+// field of the wrong type or a record field's value that does not fit is an error at the
+// scenario's line. Offset tables ({[offset] = value}) take numbers for both.
+void CheckFields(lua_State* L, int t, const char* what, const FieldSpec* known,
+                 const RecordRows* named = nullptr);
+// Writes the record fields the (checked) table at t names, in the rows' order, through
+// put(offset, byte).
+void PutRecord(lua_State* L, int t, const RecordRows& rows, size_t base,
+               void (*put)(void* to, size_t offset, uint8_t byte), void* to);
+template <class Builder>
+void PutRecord(lua_State* L, int t, const RecordRows& rows, Builder* b, size_t base = 0) {
+  PutRecord(
+      L, t, rows, base,
+      [](void* to, size_t o, uint8_t v) { static_cast<Builder*>(to)->Byte(o, v); }, b);
+}
+void CheckTable(lua_State* L, int arg, const char* what, const FieldSpec* known,
+                const RecordRows* named = nullptr);
 // The rows of argument 2, each checked as a row table.
 void CheckRows(lua_State* L, const char* what);
 

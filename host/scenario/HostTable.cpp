@@ -230,29 +230,26 @@ struct ScenarioLua {
 
   // --- The client's side over the stand-in's item model and user interface.
 
-  // host.template{ id=, kind=, name=, level=, class=, subtype=, repairable=, bytes={[o]=b} }
+  // host.template{ id=, kind=, name=, the template's named fields (level=, subtype=,
+  // refinable= ...), bytes={[o]=b} }
   static int AddTemplate(lua_State* L, int t, Scenario* s) {
     const int id = FieldInt(L, t, "id", 0);
     TemplateBuilder b(id, FieldInt(L, t, "kind", 1));
     const std::string name = FieldString(L, t, "name");
     if (!name.empty()) b.Name(name);
-    if (HasField(L, t, "level")) b.Level(static_cast<int16_t>(FieldInt(L, t, "level", 0)));
-    if (HasField(L, t, "class")) b.Class(static_cast<uint8_t>(FieldInt(L, t, "class", 0)));
-    if (HasField(L, t, "subtype")) b.Subtype(static_cast<uint16_t>(FieldInt(L, t, "subtype", 0)));
-    if (HasField(L, t, "repairable"))
-      b.Repairable(static_cast<uint8_t>(FieldInt(L, t, "repairable", 0)));
+    PutRecord(L, t, kTemplateRecord, &b);
     ForBytes(L, t, "bytes", [&](size_t o, int v) { b.Byte(o, static_cast<uint8_t>(v)); });
     s->host.tessen.AddTemplate(b);
     return id;
   }
   static int Template(lua_State* L, Scenario* s) {
-    CheckTable(L, 1, "host.template", kTemplateFields);
+    CheckTable(L, 1, "host.template", kTemplateFields, &kTemplateRecord);
     lua_pushinteger(L, AddTemplate(L, 1, s));
     return 1;
   }
   // host.item{ container=1, cell=, template=id or {...}, count=1, bound=,
-  //            equip={ level=, quality=, enhancement=, holes=, sockets= }, bytes={}, ints={},
-  //            traits={...} }
+  //            equip={ the record's named fields, sockets= }, state={ named fields },
+  //            bytes={}, ints={}, traits={...} }
   static int Item(lua_State* L, Scenario* s) {
     CheckTable(L, 1, "host.item", kItemFields);
     RawField(L, 1, "template");
@@ -268,13 +265,7 @@ struct ScenarioLua {
     if (lua_istable(L, -1)) {
       const int e = lua_gettop(L);
       EquipRecordBuilder equip;
-      if (HasField(L, e, "level")) equip.Level(static_cast<int8_t>(FieldInt(L, e, "level", 0)));
-      if (HasField(L, e, "quality"))
-        equip.Quality(static_cast<uint8_t>(FieldInt(L, e, "quality", 0)));
-      if (HasField(L, e, "enhancement"))
-        equip.Enhancement(static_cast<int8_t>(FieldInt(L, e, "enhancement", 0)));
-      if (HasField(L, e, "holes")) equip.Holes(static_cast<uint8_t>(FieldInt(L, e, "holes", 0)));
-      // sockets={ {hole=, gem=}, ... }: the socket entries in order.
+      // sockets={ {hole=, gem=}, ... }: the socket entries in order, and their count.
       lua_getfield(L, e, "sockets");
       if (lua_istable(L, -1)) {
         const int n = static_cast<int>(lua_objlen(L, -1));
@@ -289,8 +280,12 @@ struct ScenarioLua {
         }
       }
       lua_pop(L, 1);
+      PutRecord(L, e, kEquipRecord, &equip);
       state.Equip(equip);
     }
+    lua_pop(L, 1);
+    RawField(L, 1, "state");
+    if (lua_istable(L, -1)) PutRecord(L, lua_gettop(L), kStateRecord, &state);
     lua_pop(L, 1);
     ForBytes(L, 1, "bytes", [&](size_t o, int v) { state.Byte(o, static_cast<uint8_t>(v)); });
     ForBytes(L, 1, "ints", [&](size_t o, int v) { state.Int(o, static_cast<uint32_t>(v)); });
@@ -597,13 +592,22 @@ struct ScenarioLua {
     return 0;
   }
   // host.skillRecord(id, row): the skill data record of that id (skill id * 1000 + level), a
-  // row as host.table takes it, padded to a whole record.
+  // row as host.table takes it or with the record's named fields (cost=, entries={{id=,
+  // type=, value=}, ...}), padded to a whole record.
   static int SkillRecord(lua_State* L, Scenario* s) {
     const int id = static_cast<int>(CheckWord(L, 1));
     if (!lua_istable(L, 2) && lua_type(L, 2) != LUA_TSTRING)
       return luaL_argerror(L, 2, "a row table or its bytes");
+    if (lua_istable(L, 2)) CheckFields(L, 2, "host.skillRecord", kRowFields, &kSkillRecord);
     std::vector<uint8_t> bytes = RowOf(L, 2).Bytes();
     if (bytes.size() < SkillDataRecord::kBytes) bytes.resize(SkillDataRecord::kBytes, 0);
+    if (lua_istable(L, 2)) {
+      struct Into {
+        std::vector<uint8_t>* bytes;
+        void Byte(size_t o, uint8_t v) { (*bytes)[o] = v; }
+      } into{&bytes};
+      PutRecord(L, 2, kSkillRecord, &into);
+    }
     s->host.skillData.records[id] = std::move(bytes);
     return 0;
   }

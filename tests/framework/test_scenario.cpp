@@ -447,6 +447,57 @@ TEST_F(ScenarioTest, WidgetListsImagesCountersAndSkillRecords) {
   EXPECT_NE(error.find("a list of widget numbers"), std::string::npos) << error;
 }
 
+// Named record fields land at their record's bytes, little-endian at their widths; the
+// offsets here are written out as the independent check of the runner's rows.
+TEST_F(ScenarioTest, NamedRecordFieldsLandAtTheirBytes) {
+  ASSERT_TRUE(Run(R"(
+    host.template{ id = 5, kind = 2, refinable = 1, equipLevel = -2, refinePriceBase = 345,
+                   blessRangeKeys = { 700, -1 }, memberName = "Rin", repairable = true,
+                   gemAttrs = { {}, { attribute = 3, type = 1, value = 0x1234 } }, bytes = { [795] = 7 } }
+    host.item{ cell = 4, template = 5,
+               equip = { level = 1, skillWord = 0x01020304, blessCount = 1,
+                         bless = { { attribute = 7, type = 1, value = 90 } } },
+               state = { refineLevel = -3, askBound = true, equipSecondsLeft = -1,
+                         reserves = { { current = 5, total = 1000, perUse = 0x102 } },
+                         holeEntries = { {}, { hole = 1, state = 2, attribute = 3, value = 4 } } } }
+    host.skillRecord(38947003, { cost = 300, entries = { {}, { id = 5125, type = 2, value = -50 } } }))"));
+  struct Case {
+    const char* what;
+    const uint8_t* record;
+    size_t offset;
+    std::vector<uint8_t> bytes;
+  };
+  const uint8_t* t = host.tessen.GetTemplate(5);
+  IItemObject* item = host.tessen.GetItemAt(kBag, 4);
+  ASSERT_NE(t, nullptr);
+  ASSERT_NE(item, nullptr);
+  const uint8_t* st = item->GetState();
+  const uint8_t* skill = host.skillData.records[38947003].data();
+  const Case cases[] = {
+      {"refinable", t, 771, {1}},
+      {"equipLevel, then a raw byte over its high half", t, 794, {0xfe, 7}},
+      {"refinePriceBase", t, 854, {0x59, 0x01, 0, 0}},
+      {"blessRangeKeys", t, 1912, {0xbc, 0x02, 0, 0, 0xff, 0xff, 0xff, 0xff}},
+      {"memberName with its NUL", t, 28, {'R', 'i', 'n', 0}},
+      {"repairable from a boolean", t, 774, {1}},
+      {"gemAttrs: the second entry", t, 592, {0, 0, 0, 0, 3, 1, 0x34, 0x12}},
+      {"equip level", st, 25, {0xfd}},  // the state's refineLevel is written after it
+      {"equip skillWord", st, 195, {4, 3, 2, 1}},
+      {"equip blessCount and bless", st, 81, {1, 7, 1, 90, 0}},
+      {"askBound from a boolean", st, 90, {1}},
+      {"equipSecondsLeft", st, 183, {0xff, 0xff, 0xff, 0xff}},
+      {"reserves", st, 43, {5, 0, 0, 0, 0xe8, 0x03, 0, 0, 2, 1, 0}},
+      {"holeEntries: the second entry", st, 227, {1, 2, 3, 0, 4, 0}},
+      {"skill cost", skill, 154, {0x2c, 0x01, 0, 0}},
+      {"skill entries: the second", skill, 775, {0x05, 0x14, 0, 2, 0xce, 0xff, 0xff, 0xff}},
+  };
+  for (const Case& c : cases) {
+    CASE_TRACE(c.what);
+    EXPECT_EQ(std::vector<uint8_t>(c.record + c.offset, c.record + c.offset + c.bytes.size()),
+              c.bytes);
+  }
+}
+
 TEST(HostProgram, RunsTheBundledScenarioAndReportsAFailingOne) {
   const std::string program = GEARLOOM_HOST_PROGRAM;
   const testing::ProgramRun run =
@@ -647,6 +698,29 @@ TEST(HostProgram, AMalformedScenarioStopsAtItsLine) {
        "--max-steps 20000 ", "7: the scenario ran past its bound of 20000 steps (--max-steps)"},
       {"endless memory", "local s = 'x'\nwhile true do s = s .. s end\n", "",
        "2: the scenario's script memory passed 256 MB"},
+      {"an unknown item state field",
+       "host.item{ cell = 1, template = 5, state = { refineLvl = 3 } }\n", "",
+       "1: host.item state: no field 'refineLvl'"},
+      {"an unknown field of a list's entry",
+       "host.item{ cell = 1, state = { reserves = { { current = 1, totl = 2 } } } }\n", "",
+       "1: host.item state reserves: no field 'totl'"},
+      {"a template field past its width", "host.template{ id = 5, equipLevel = 40000 }\n", "",
+       "1: host.template: field 'equipLevel' is 40000, not a whole number in -32768 .. 32767"},
+      {"an unsigned field below 0",
+       "host.item{ cell = 1, template = { id = 5, refinable = -1 } }\n", "",
+       "1: host.item template: field 'refinable' is -1, not a whole number in 0 .. 255"},
+      {"a fraction for a field", "host.item{ cell = 1, equip = { level = 1.5 } }\n", "",
+       "1: host.item equip: field 'level' is 1.5, not a whole number in -128 .. 127"},
+      {"a skill record field past its width",
+       "host.skillRecord(1, { entries = { { value = 2 ^ 31 } } })\n", "",
+       "1: host.skillRecord entries: field 'value' is 2147483648, not a whole number in "
+       "-2147483648 .. 2147483647"},
+      {"a text longer than its field", "host.template{ id = 5, memberName = 'Bartholomew' }\n", "",
+       "1: host.template: field 'memberName' is 11 bytes, longer than its 7"},
+      {"a list longer than its field", "host.template{ id = 5, blessRangeKeys = { 1, 2, 3 } }\n",
+       "", "1: host.template: field 'blessRangeKeys' holds 3 entries, more than its 2"},
+      {"a number for a list", "host.item{ cell = 1, state = { refineAttrs = 4 } }\n", "",
+       "1: host.item state: field 'refineAttrs' is a number, not a list"},
       {"a precompiled chunk",
        "local f = loadstring(string.dump(function() end))\nassert(f, 'refused')\n", "",
        "2: refused"},
