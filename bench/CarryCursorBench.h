@@ -7,18 +7,19 @@
 #include <cstdint>
 
 #include "HeapCount.h"
+#include "Quorel.h"
 #include "gearloom/host/ui.h"
 #include "gearloom/kernel.h"
 
 namespace gearloom {
 namespace bench {
 
-inline void RunCursorQuery(benchmark::State& state, UIHook query) {
-  uint8_t record[HookCursorRecord::kBytes] = {};
+// The cursor query as the host plays it, through the hooks the module registered.
+inline void RunCursorQuery(benchmark::State& state, standin::Quorel& quorel) {
   long allocations = 0;
   for (auto _ : state) {
     const long before = HeapAllocations();
-    benchmark::DoNotOptimize(query(record, nullptr));
+    benchmark::DoNotOptimize(quorel.PlayCursorQuery(nullptr));
     allocations += HeapAllocations() - before;
   }
   ReportAllocations(state, allocations);

@@ -40,8 +40,12 @@ class BesetBench {
     standin::SendEvent(
         module, ItemUsedOnTarget.event, ItemUsedOnTarget.sub, reinterpret_cast<Param>(gem), 0,
         reinterpret_cast<Param>(host.tessen.GetItemAt(1, 6)), reinterpret_cast<Param>(target));
-    Pick(7);  // carried while the dialog is open: the pick was made before it opened
-    m->carrying = true;
+  }
+  // Closes the dialog and carries the second ruby, for the paths that need a carried gem.
+  void Carry() {
+    if (m->IsCarrying()) return;
+    quorel.RunLua("lua_EquipBeset_SetOpen(0)");
+    Pick(7);
   }
   void Pick(int cell) {
     int32_t at[2] = {1, cell};
@@ -63,15 +67,12 @@ BesetBench& Bench() {
 
 void BM_BesetCellDraw(benchmark::State& state) {
   BesetBench& b = Bench();
-  uint8_t record[HookDrawRecord::kBytes] = {};
-  const int32_t cell = static_cast<int32_t>(state.range(0));
-  record[16] = 7;
-  std::memcpy(record + 20, &cell, 4);
+  const int cell = static_cast<int>(state.range(0));
   b.host.tessen.itemDraws.reserve(1 << 20);
   long allocations = 0;
   for (auto _ : state) {
     const long before = bench::HeapAllocations();
-    CEquipBeset::OnBesetCellDraw(record, nullptr);
+    b.quorel.PlayDraw(7, cell);
     allocations += bench::HeapAllocations() - before;
     if (b.host.tessen.itemDraws.size() > (1 << 19)) b.host.tessen.itemDraws.clear();
   }
@@ -80,13 +81,15 @@ void BM_BesetCellDraw(benchmark::State& state) {
 BENCHMARK(BM_BesetCellDraw)->Arg(0)->Arg(1)->ArgName("cell");
 
 void BM_BesetCursorQuery(benchmark::State& state) {
-  Bench();
-  bench::RunCursorQuery(state, &CEquipBeset::OnBesetCursorQuery);
+  BesetBench& b = Bench();
+  b.Carry();
+  bench::RunCursorQuery(state, b.quorel);
 }
 BENCHMARK(BM_BesetCursorQuery);
 
 void BM_BesetMouseMoveCarrying(benchmark::State& state) {
   BesetBench& b = Bench();
+  b.Carry();
   bench::RunMouseMoves(state, [&b](const ModuleEvent& e) { return b.m->OnMouseMoved(e); });
 }
 BENCHMARK(BM_BesetMouseMoveCarrying);

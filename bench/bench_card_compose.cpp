@@ -3,8 +3,6 @@
 // the heap allocations it makes.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-
 #include "CountingImage.h"
 #include "HeapCount.h"
 #include "StandinHost.h"
@@ -20,6 +18,8 @@ constexpr int kCard = 3100510;
 constexpr int kPreview = 3100520;
 
 // A panel with four identical cards, a charm and a preview, its images counting their draws.
+// The run is driven as a player's goes: started by the script, drawn frame by frame, answered
+// by the server while it waits.
 class ComposeBench {
  public:
   ComposeBench() {
@@ -30,17 +30,65 @@ class ComposeBench {
     standin::StateBuilder state;
     state.CardAttributes({0x00280103, 0x000F0209});
     for (int c = 0; c < 4; ++c) host.tessen.AddItem(kContainerBag, 10 + c, kCard, state);
+    standin::StateBuilder other;
+    other.CardAttributes({0x00280104});
+    host.tessen.AddItem(kContainerBag, 14, kCard, other);
     host.BringUp(&CreateEquipCardCompose, "EquipCardCompose");
     m = CSingleton<CEquipCardCompose>::m_pSingleton;
     m->OpenPanel(1);
-    for (int c = 0; c < 4; ++c) host.quorel.PlayDrop(kContainerBag, 10 + c, kContainerWorkGrid, c);
-    widget = &host.quorel.AddWidget("anim", {100, 200, 80, 60});
-    for (int i = 0; i < compose::kImageCount; ++i) m->animationImages[i] = &images[i];
-    m->imageMixed = &images[0];
-    m->imageInvalid = &images[1];
+    PlaceCards();
+    anim = &host.quorel.AddWidget("anim", {100, 200, 80, 60});
+    second = &host.quorel.AddWidget("second", {10, 20, 40, 30});
+    // The host's images, replaced by ones that count their draws without recording them.
+    for (int i = 0; i < compose::kImageCount; ++i)
+      compose::g_shared.animationImages[i] = &images[i];
+    compose::g_shared.imageMixed = &images[0];
+    compose::g_shared.imageInvalid = &images[1];
     // The stand-in's request log copies each request's bytes: not the module's allocation.
     host.core.manager.onPost = nullptr;
   }
+
+  void PlaceCards() {
+    for (int c = 0; c < 4; ++c) host.quorel.PlayDrop(kContainerBag, 10 + c, kContainerWorkGrid, c);
+  }
+  int Phase() const { return m->GetRun().phase; }
+  int Draw(int widgetNumber) {
+    return host.quorel.PlayWidgetFrameDraw(widgetNumber, widgetNumber == 58 ? second : anim);
+  }
+  // Moves the run on until it is in the phase: a new run from idle (over cards placed again:
+  // the outro takes them away), the reply while it waits, a frame otherwise.
+  void Advance(int phase) {
+    for (int step = 0; step < 100000 && Phase() != phase; ++step) {
+      switch (Phase()) {
+        case 0:
+          if (Grid()->HasItems() == 0) PlaceCards();
+          host.quorel.RunLua("lua_CardCompose_Start()");
+          break;
+        case 4:
+          standin::DeliverReply(host.core.manager, standin::ReplyBuilder(5, 0));
+          break;
+        default:
+          Draw(57);
+          break;
+      }
+      Forget();
+    }
+  }
+  // The result cell showing a preview type, with the run idle.
+  void ShowPreview(int type) {
+    host.quorel.RunLua("lua_CardCompose_ResetPhase()");
+    PlaceCards();
+    if (type == compose::kPreviewMixed)
+      host.quorel.PlayDrop(kContainerBag, 14, kContainerWorkGrid, 3);
+    if (type == compose::kPreviewInvalid) host.quorel.RunLua("lua_CardCompose_RemoveCard(3)");
+    if (type == compose::kPreviewNone) {
+      // A compose reply leaves no preview and puts the run in its result phase.
+      standin::DeliverReply(host.core.manager, standin::ReplyBuilder(5, 0));
+      host.quorel.RunLua("lua_CardCompose_ResetPhase()");
+    }
+    Forget();
+  }
+  IItemContainer* Grid() { return host.tessen.GetContainer(kContainerWorkGrid); }
 
   // What the stand-in recorded is dropped, keeping its storage, so that only the module's own
   // allocations are counted.
@@ -49,7 +97,8 @@ class ComposeBench {
   standin::Host host;
   bench::CountingImage images[compose::kImageCount];
   CEquipCardCompose* m = nullptr;
-  standin::Widget* widget = nullptr;
+  standin::Widget* anim = nullptr;
+  standin::Widget* second = nullptr;
 };
 
 ComposeBench& Bench() {
@@ -57,45 +106,45 @@ ComposeBench& Bench() {
   return bench;
 }
 
-// One draw of a widget in a phase, with the counters mid-way through their images.
+// One draw of a widget in a phase; the run is moved on to that phase, untimed, when it has left.
 void FrameDraw(benchmark::State& state, int widgetNumber) {
   ComposeBench& b = Bench();
   const int phase = static_cast<int>(state.range(0));
-  int32_t record = widgetNumber;
   long allocations = 0;
   for (auto _ : state) {
-    b.m->phase = phase;
-    b.m->success = true;
-    for (int32_t& c : b.m->frameCounters) c = 8;
+    if (b.Phase() != phase) {
+      state.PauseTiming();
+      b.Advance(phase);
+      // Widget 58 trails the working animation by three frames: four frames into phase 2.
+      for (int i = 0; widgetNumber == 58 && i < 8; ++i) b.Draw(57);
+      b.Forget();
+      state.ResumeTiming();
+    }
     const long before = bench::HeapAllocations();
-    CEquipCardCompose::OnComposeFrameDraw(&record, b.widget);
+    b.Draw(widgetNumber);
     allocations += bench::HeapAllocations() - before;
     b.Forget();
   }
   bench::ReportAllocations(state, allocations);
 }
 
+// A fixed count: phase 3 lasts one draw, so each of its draws needs a whole run before it.
 void BM_ComposeFrameDraw57(benchmark::State& state) { FrameDraw(state, 57); }
-BENCHMARK(BM_ComposeFrameDraw57)->DenseRange(0, 6)->ArgName("phase");
+BENCHMARK(BM_ComposeFrameDraw57)->DenseRange(0, 6)->ArgName("phase")->Iterations(20000);
 
 void BM_ComposeFrameDraw58(benchmark::State& state) { FrameDraw(state, 58); }
-BENCHMARK(BM_ComposeFrameDraw58)->Arg(2)->ArgName("phase");
+BENCHMARK(BM_ComposeFrameDraw58)->Arg(2)->ArgName("phase")->Iterations(20000);
 
 // One draw of a cell: a card cell (-1), or the result cell with that preview type.
 void BM_ComposeCellDraw(benchmark::State& state) {
   ComposeBench& b = Bench();
   const int type = static_cast<int>(state.range(0));
-  b.m->phase = 0;
-  b.m->previewType = type < 0 ? compose::kPreviewIdentical : type;
-  const int32_t container = kContainerWorkGrid, cell = type < 0 ? 0 : compose::kResultCell;
-  uint8_t record[HookDrawRecord::kBytes] = {};
-  std::memcpy(record + 8, "\x20\0\0\0\x20\0\0\0", 8);  // 32 x 32
-  std::memcpy(record + 16, &container, 4);
-  std::memcpy(record + 20, &cell, 4);
+  b.ShowPreview(type < 0 ? compose::kPreviewIdentical : type);
+  const int cell = type < 0 ? 0 : compose::kResultCell;
   long allocations = 0;
   for (auto _ : state) {
     const long before = bench::HeapAllocations();
-    benchmark::DoNotOptimize(CEquipCardCompose::OnComposeCellDraw(record, nullptr));
+    benchmark::DoNotOptimize(b.host.quorel.PlayDraw(kContainerWorkGrid, cell));
     allocations += bench::HeapAllocations() - before;
     b.Forget();
   }

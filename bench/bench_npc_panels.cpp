@@ -3,8 +3,6 @@
 // it makes.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-
 #include "HeapCount.h"
 #include "StandinHost.h"
 #include "StandinRecords.h"
@@ -45,15 +43,11 @@ PanelsBench& Bench() {
 // One draw of a split cell: the material source (1515) or its first product (1516).
 void BM_SplitCellDraw(benchmark::State& state) {
   PanelsBench& b = Bench();
-  const int32_t container = static_cast<int32_t>(state.range(0)), cell = 0;
-  uint8_t record[HookDrawRecord::kBytes] = {};
-  std::memcpy(record + 8, "\x20\0\0\0\x20\0\0\0", 8);  // 32 x 32
-  std::memcpy(record + 16, &container, 4);
-  std::memcpy(record + 20, &cell, 4);
+  const int container = static_cast<int>(state.range(0));
   long allocations = 0;
   for (auto _ : state) {
     const long before = bench::HeapAllocations();
-    benchmark::DoNotOptimize(CEquipSplit::OnSplitCellDraw(record, nullptr));
+    benchmark::DoNotOptimize(b.host.quorel.PlayDraw(container, 0));
     allocations += bench::HeapAllocations() - before;
     bench::ForgetRecords(b.host);
   }
@@ -63,15 +57,11 @@ BENCHMARK(BM_SplitCellDraw)->Arg(1515)->Arg(1516)->ArgName("container");
 
 // The decompose panel answering the host's cell-state query on its grid.
 void BM_DecomposeCellState(benchmark::State& state) {
-  Bench();
-  uint8_t record[HookCellRecord::kStateBytes] = {};
-  const int32_t container = kContainerWorkGrid, cell = 4;
-  std::memcpy(record, &container, 4);
-  std::memcpy(record + 4, &cell, 4);
+  PanelsBench& b = Bench();
   long allocations = 0;
   for (auto _ : state) {
     const long before = bench::HeapAllocations();
-    benchmark::DoNotOptimize(CEquipCardDecompose::OnDecomposeCellState(record, nullptr));
+    benchmark::DoNotOptimize(b.host.quorel.PlayCellState(kContainerWorkGrid, 4).result);
     allocations += bench::HeapAllocations() - before;
   }
   bench::ReportAllocations(state, allocations);

@@ -47,9 +47,10 @@ class SplitBench {
     standin::SendEvent(
         module, ItemUsedOnTarget.event, ItemUsedOnTarget.sub, reinterpret_cast<Param>(tool), 0,
         reinterpret_cast<Param>(host.tessen.GetItemAt(1, 8)), reinterpret_cast<Param>(target));
-    m->selectedCell = 2;
-    m->armed = true;
-    m->frameImage = &frame;
+    quorel.RunLua("lua_StoneSplit_SelectCell(2)");
+    standin::SendEvent(module, ItemPicked.event, ItemPicked.sub, reinterpret_cast<Param>(tool),
+                       reinterpret_cast<Param>(at));
+    stonesplit::g_shared.frameImage = &frame;  // counts its draws without recording them
   }
 
   standin::Host host;
@@ -66,18 +67,12 @@ SplitBench& Bench() {
 
 void BM_StoneSplitCellDraw(benchmark::State& state) {
   SplitBench& b = Bench();
-  uint8_t record[HookDrawRecord::kBytes] = {};
-  const int32_t cell = static_cast<int32_t>(state.range(0));
-  const int32_t size = 32, container = 7;
-  std::memcpy(record + 8, &size, 4);
-  std::memcpy(record + 12, &size, 4);
-  std::memcpy(record + 16, &container, 4);
-  std::memcpy(record + 20, &cell, 4);
+  const int cell = static_cast<int>(state.range(0));
   b.host.tessen.itemDraws.reserve(1 << 20);
   long allocations = 0;
   for (auto _ : state) {
     const long before = bench::HeapAllocations();
-    benchmark::DoNotOptimize(CStoneSplit::OnStoneSplitCellDraw(record, nullptr));
+    benchmark::DoNotOptimize(b.quorel.PlayDraw(7, cell));
     allocations += bench::HeapAllocations() - before;
     if (b.host.tessen.itemDraws.size() > (1 << 19)) b.host.tessen.itemDraws.clear();
   }
@@ -87,8 +82,7 @@ void BM_StoneSplitCellDraw(benchmark::State& state) {
 BENCHMARK(BM_StoneSplitCellDraw)->Arg(0)->Arg(2)->ArgName("cell");
 
 void BM_StoneSplitCursorQuery(benchmark::State& state) {
-  Bench();
-  bench::RunCursorQuery(state, &CStoneSplit::OnStoneSplitCursor);
+  bench::RunCursorQuery(state, Bench().quorel);
 }
 BENCHMARK(BM_StoneSplitCursorQuery);
 

@@ -7,6 +7,7 @@
 
 #include "common/ItemRecords.h"
 #include "gearloom/detail/bytes.h"
+#include "gearloom/host/core.h"
 #include "gearloom/host/hosts.h"
 #include "gearloom/host/items.h"
 #include "gearloom/host/tables.h"
@@ -35,6 +36,14 @@ inline IItemContainer* ContainerOf(IVarrow* varrow, int containerId) {
 // GetContainer (id) of "Tessen".
 inline IItemContainer* ContainerOf(ITessen* tessen, int containerId) {
   return tessen != nullptr ? tessen->GetContainer(containerId) : nullptr;
+}
+
+inline const char* AttrNameOf(ITessen* tessen, int id) {
+  return tessen != nullptr ? tessen->GetAttrName(id) : nullptr;
+}
+
+inline const char* ItemNameOf(ITessen* tessen, int32_t templateId) {
+  return tessen != nullptr ? tessen->GetItemName(templateId) : nullptr;
 }
 
 inline IItemObject* ItemAt(ITessen* tessen, int containerId, int cell) {
@@ -105,6 +114,18 @@ inline IActor* LocalPlayerOf(CActorHost* actors) {
   return actors != nullptr ? actors->GetLocalPlayer() : nullptr;
 }
 
+// A line of text on the client's log channel (kLogChannel of ModuleStartup.h).
+inline void LogText(IKernel* kernel, const char* channel, const char* text) {
+  ILogger* log = kernel != nullptr ? kernel->GetLogger() : nullptr;
+  if (log != nullptr) log->Log(channel, "%s", text);
+}
+
+// The module registered under a name, as the interface it is asked for, or null.
+template <class Interface>
+Interface* FindModuleAs(IModuleManager* manager, const char* name) {
+  return manager != nullptr ? dynamic_cast<Interface*>(manager->FindModule(name)) : nullptr;
+}
+
 // The local player's state component, or null.
 inline IStateComponent* LocalPlayerStates(CActorHost* actors) {
   IActor* player = LocalPlayerOf(actors);
@@ -115,6 +136,14 @@ inline IStateComponent* LocalPlayerStates(CActorHost* actors) {
 template <class... Args>
 inline void FireUIEvent(IQuorel* quorel, int id, const char* format, Args... args) {
   if (quorel != nullptr) quorel->FireUIEvent(id, format, args...);
+}
+
+inline void SetCursor(IQuorel* quorel, const char* name) {
+  if (quorel != nullptr) quorel->SetCursor(name);
+}
+
+inline void RestoreCursor(IQuorel* quorel) {
+  if (quorel != nullptr) quorel->RestoreCursor();
 }
 
 }  // namespace gearloom

@@ -41,7 +41,7 @@ class BesetFixture : public ::testing::Test {
         standin::TemplateBuilder(kCharm, 1).Name("Socketing Charm").Level(2).Subtype(110));
     host.cadrix.Table(19).Add(standin::KeyedRow(4, 20).Put32(12, 1500));
     requests.Attach(host.core.manager);
-    beset::Shared() = beset::ModuleWide{};  // one process may run several tests
+    beset::g_shared = beset::Shared{};  // one process may run several tests
     module = host.BringUp(&CreateEquipBeset, "EquipBeset");
     m = CSingleton<CEquipBeset>::m_pSingleton;
   }

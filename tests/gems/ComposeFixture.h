@@ -107,16 +107,17 @@ class ComposeFixture : public ::testing::Test {
   }
 
   IItemContainer* Grid() { return host.tessen.GetContainer(7); }
-  standin::Image* Img(int i) { return static_cast<standin::Image*>(m->animationImages[i]); }
+  standin::Image* Img(int i) {
+    return static_cast<standin::Image*>(compose::g_shared.animationImages[i]);
+  }
 
   int Draw(int widgetNumber = 57) {
-    int32_t record = widgetNumber;
-    return CEquipCardCompose::OnComposeFrameDraw(&record, widgetNumber == 58 ? second : anim);
+    return host.quorel.PlayWidgetFrameDraw(widgetNumber, widgetNumber == 58 ? second : anim);
   }
   // Draws widget 57 until the run leaves `phase`; the number of draws, at most `limit`.
   int DrawThrough(int phase, int limit = 400) {
     int n = 0;
-    while (m->phase == phase && n < limit) Draw(), ++n;
+    while (m->GetRun().phase == phase && n < limit) Draw(), ++n;
     return n;
   }
   int Send(EventPair pair, Param p1 = 0, Param p2 = 0) {

@@ -116,11 +116,11 @@ TEST_F(BesetFixture, PickingCarriesOnlyAnUnlockedBagGemWhileNoPanelIsOpen) {
     host.tessen.AddItem(2, 4, kRuby);
     AddGem().SetProp(4, c.lockAll ? 1 : 0);
     host.quorel.cursorCalls.clear();
-    m->carrying = false;
+    Lua("lua_EquipBeset_StopCarry()");
     Lua(std::string("lua_EquipBeset_SetOpen(") + (c.besetOpen ? "1" : "0") + ")");
     if (c.composeOpen) CSingleton<CEquipCardCompose>::m_pSingleton->OpenPanel(0);
     EXPECT_EQ(Pick(c.container, c.cell), c.result);
-    EXPECT_EQ(m->carrying, c.result == 1);
+    EXPECT_EQ(m->IsCarrying(), c.result == 1);
     EXPECT_EQ(host.quorel.cursorCalls, c.result == 1 ? std::vector<std::string>{"Set:Cursor_Carry"}
                                                      : std::vector<std::string>{});
     if (c.composeOpen) Lua("lua_CardCompose_SetOpen(0)");
@@ -133,13 +133,13 @@ TEST_F(BesetFixture, ASecondPickEndsTheCarryingAndGoesToTheHost) {
   AddHelmet();
   ASSERT_EQ(Pick(1, kGemCell), 1);
   EXPECT_EQ(Pick(1, kEquipCell), 0);
-  EXPECT_FALSE(m->carrying);
+  EXPECT_FALSE(m->IsCarrying());
   EXPECT_EQ(Pick(1, kGemCell), 1);  // and the next pick carries again
   Send(PickCancelled);
-  EXPECT_FALSE(m->carrying);
+  EXPECT_FALSE(m->IsCarrying());
   Pick(1, kGemCell);
   Lua("lua_EquipBeset_StopCarry()");
-  EXPECT_FALSE(m->carrying);
+  EXPECT_FALSE(m->IsCarrying());
 }
 
 TEST_F(BesetFixture, TheCursorFollowsOnlyMovesFarFromTheFirstPositionEverSeen) {
@@ -212,7 +212,7 @@ TEST_F(BesetFixture, UsesAreRoutedByContainerAndKindAndKeepTheGemCarried) {
     EXPECT_EQ(UseOn(c.container, c.cell), 1);
     EXPECT_EQ(Messages(), c.messages);
     EXPECT_EQ(host.quorel.cursorCalls, std::vector<std::string>{"Restore"});
-    EXPECT_TRUE(m->carrying);
+    EXPECT_TRUE(m->IsCarrying());
     EXPECT_FALSE(m->IsOpen());
     Send(PickCancelled);
     if (c.composeOpen) Lua("lua_CardCompose_SetOpen(0)");
@@ -281,7 +281,7 @@ TEST_F(BesetFixture, RefusedUsesShowTheirMessageOrTip) {
       EXPECT_EQ(host.oblen.formatted[0].id, 53000);
       EXPECT_EQ(host.oblen.formatted[0].text, kExpiredText);
     }
-    EXPECT_TRUE(m->carrying);
+    EXPECT_TRUE(m->IsCarrying());
     EXPECT_EQ(Grid()->HasItems(), 0);
     Send(PickCancelled);
   }
@@ -309,7 +309,7 @@ TEST_F(BesetFixture, ARepairableEquipmentIsPlacedAtOnce) {
   AddGem();
   AddHelmet();
   ASSERT_EQ(CarryAndUse(), 1);
-  EXPECT_FALSE(m->carrying);
+  EXPECT_FALSE(m->IsCarrying());
   EXPECT_TRUE(m->IsOpen());
   EXPECT_EQ(EventTexts(64), std::vector<std::string>{"1"});
   EXPECT_EQ(EventTexts(65), std::vector<std::string>{"1, 0, 0"});
@@ -346,7 +346,8 @@ TEST_F(BesetFixture, ANonRepairableEquipmentWaitsForBox24WhicheverButtonCloses) 
     EXPECT_EQ(host.quorel.PlayMessageBoxClosed(4, button, 24), 0);
     EXPECT_EQ(GridTemplate(0), kHelmet);
     EXPECT_EQ(GridTemplate(1), kRuby);
-    EXPECT_EQ(std::make_pair(m->pendingContainer, m->pendingCell), std::make_pair(-1, -1));
+    EXPECT_EQ(std::make_pair(m->PendingTarget().container, m->PendingTarget().cell),
+              std::make_pair(-1, -1));
   }
 }
 
@@ -377,14 +378,14 @@ TEST_F(BesetFixture, Box24PlacesOnlyWhatStillPassesTheUseChecks) {
     AddGem();
     AddHelmet();
     ASSERT_EQ(CarryAndUse(), 1);
-    ASSERT_EQ(m->pendingCell, kEquipCell);
+    ASSERT_EQ(m->PendingTarget().cell, kEquipCell);
     c.change();
     host.oblen.messages.clear();
     host.quorel.PlayMessageBoxClosed(4, 1, 24);
     EXPECT_EQ(Messages(), c.messages);
     EXPECT_EQ(Grid()->HasItems(), 0);
     EXPECT_FALSE(m->IsOpen());
-    EXPECT_EQ(m->pendingCell, -1);
+    EXPECT_EQ(m->PendingTarget().cell, -1);
     Send(PickCancelled);
   }
 }

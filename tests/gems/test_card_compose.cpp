@@ -118,12 +118,17 @@ TEST(CardComposeStartup, ImagesNeedTheRenderHostButNotQuorel) {
 class CardComposePanel : public ComposeFixture {};
 
 TEST_F(CardComposePanel, OpensIntoStateFiveWithAClearGrid) {
-  host.tessen.AddItem(7, 2, kCard);
-  m->phase = 3;
+  // Opened again while a run is under way, over a grid the host filled.
+  FourIdentical();
+  Lua("lua_CardCompose_Start()");
+  ASSERT_EQ(m->GetRun().phase, 1);
+  host.tessen.AddItem(7, 5, kCard);
+  host.actors.player.states.calls.clear();
+  host.quorel.events.clear();
   m->OpenPanel(2);
   EXPECT_TRUE(m->IsOpen());
-  EXPECT_EQ(m->mode, 2);
-  EXPECT_EQ(m->phase, 0);
+  EXPECT_EQ(m->GetDialog().mode, 2);
+  EXPECT_EQ(m->GetRun().phase, 0);
   EXPECT_EQ(Grid()->HasItems(), 0);
   EXPECT_EQ(host.actors.player.states.calls, std::vector<std::string>{"Enter:5"});
   EXPECT_EQ(EventTexts(68), std::vector<std::string>{"1"});
@@ -151,7 +156,11 @@ TEST_F(CardComposePanel, RefusalsOfTheOpening) {
   };
   for (const Case& c : cases) {
     CASE_TRACE(c.what);
-    m->mode = 7;
+    // A refused state leaves the mode it was asked for.
+    host.actors.hasPlayer = true;
+    split.opened = refine.opened = false;
+    host.actors.player.states.refused = {5};
+    m->OpenPanel(7);
     host.tip.tips.clear();
     host.actors.hasPlayer = c.player;
     split.opened = c.splitOpen;
@@ -159,7 +168,7 @@ TEST_F(CardComposePanel, RefusalsOfTheOpening) {
     host.actors.player.states.refused = c.stateRefused ? std::vector<int>{5} : std::vector<int>{};
     m->OpenPanel(3);
     EXPECT_FALSE(m->IsOpen());
-    EXPECT_EQ(m->mode, c.mode);
+    EXPECT_EQ(m->GetDialog().mode, c.mode);
     EXPECT_EQ(host.tip.tips, c.tips);
     EXPECT_TRUE(host.actors.player.states.calls.empty());
   }
@@ -224,11 +233,11 @@ TEST_F(CardComposePanel, PlacingByDropAndByUse) {
   }
   EXPECT_EQ(host.quorel.PlayCellUse(1, 25), 0);
   // Closed, both are passed on.
-  m->open = false;
+  Lua("lua_CardCompose_SetOpen(0)");
   EXPECT_EQ(host.quorel.PlayDrop(1, 25, 7, 0), 0);
   EXPECT_EQ(host.quorel.PlayCellUse(1, 25), 0);
-  EXPECT_EQ(CEquipCardCompose::OnComposeCardDrop(nullptr, nullptr), 1);
-  EXPECT_EQ(CEquipCardCompose::OnComposeCardUse(nullptr, nullptr), 0);
+  EXPECT_EQ(host.quorel.Fire(kHookCellDrop, 7, nullptr), 1);
+  EXPECT_EQ(host.quorel.Fire(kHookCellUse, 1, nullptr), 0);
 }
 
 // With the client's locking, a stack of three fills three cells and the fourth unit is
@@ -273,7 +282,7 @@ TEST_F(CardComposePanel, ComparesTheAttributesOfTheFourCards) {
     AddCard(10, c.first);
     for (int i = 1; i < 4; ++i) AddCard(10 + i, c.others);
     PlaceFour();
-    EXPECT_EQ(m->previewType, c.type);
+    EXPECT_EQ(m->GetDialog().previewType, c.type);
   }
 }
 
@@ -283,9 +292,9 @@ TEST_F(CardComposePanel, IncompleteOrUnevenSetsAreInvalid) {
   AddCard(13, {CardAttr(3, 1, 40)}, 0, 1, 7010);
   m->OpenPanel(0);
   for (int c = 0; c < 3; ++c) host.quorel.PlayDrop(1, 10 + c, 7, c);
-  EXPECT_EQ(m->previewType, 3);
+  EXPECT_EQ(m->GetDialog().previewType, 3);
   host.quorel.PlayDrop(1, 13, 7, 3);
-  EXPECT_EQ(m->previewType, 3);  // levels 5 and 4
+  EXPECT_EQ(m->GetDialog().previewType, 3);  // levels 5 and 4
   EXPECT_EQ(Call("lua_CardCompose_GetCost"), 0);
 }
 
@@ -298,28 +307,28 @@ TEST_F(CardComposePanel, PreviewKeyFromTheLastBoundCard) {
   AddCard(12);
   AddCard(13, {CardAttr(3, 1, 40)}, 2, 1, 7020);  // any non-zero byte is bound
   PlaceFour();
-  ASSERT_EQ(m->previewType, 1);
-  ASSERT_NE(m->previewItem, nullptr);
-  EXPECT_EQ(m->previewItem->GetTemplateId(), 4000011);
+  ASSERT_EQ(m->GetDialog().previewType, 1);
+  ASSERT_NE(m->PreviewItem(), nullptr);
+  EXPECT_EQ(m->PreviewItem()->GetTemplateId(), 4000011);
   // It carries the key card's state.
-  EXPECT_EQ(m->previewItem->GetState()[15], 2);
+  EXPECT_EQ(m->PreviewItem()->GetState()[15], 2);
 
   // Unbound: card 0's base times ten, and the previous preview is released.
-  IItemObject* before = m->previewItem;
+  IItemObject* before = m->PreviewItem();
   for (int c = 0; c < 4; ++c) Lua("lua_CardCompose_RemoveCard(" + std::to_string(c) + ")");
   host.tessen.ContainerAt(1)->cells[11]->state[15] = 0;
   host.tessen.ContainerAt(1)->cells[13]->state[15] = 0;
   for (int c = 0; c < 4; ++c) host.quorel.PlayDrop(1, 10 + c, 7, c);
-  ASSERT_NE(m->previewItem, nullptr);
-  EXPECT_EQ(m->previewItem->GetTemplateId(), kPreview);
+  ASSERT_NE(m->PreviewItem(), nullptr);
+  EXPECT_EQ(m->PreviewItem()->GetTemplateId(), kPreview);
   EXPECT_GT(static_cast<standin::ItemObject*>(before)->releases, 0);
 }
 
 TEST_F(CardComposePanel, WithoutAPreviewRowTheResultCellShowsNothing) {
   host.cadrix.Table(10).rows.clear();
   FourIdentical();
-  EXPECT_EQ(m->previewType, 1);
-  EXPECT_EQ(m->previewItem, nullptr);
+  EXPECT_EQ(m->GetDialog().previewType, 1);
+  EXPECT_EQ(m->PreviewItem(), nullptr);
   host.tessen.itemDraws.clear();
   EXPECT_EQ(host.quorel.PlayDraw(7, 4), 1);
   EXPECT_TRUE(host.tessen.itemDraws.empty());
@@ -335,12 +344,12 @@ TEST_F(CardComposePanel, AnAttributeCountBeyondTheStateReadsOnlyTheState) {
   std::vector<uint32_t> attrs(58, CardAttr(3, 1, 40));
   for (int c = 0; c < 4; ++c) AddCard(10 + c, attrs).state[22] = 255;
   PlaceFour();
-  EXPECT_EQ(m->previewType, 1);
+  EXPECT_EQ(m->GetDialog().previewType, 1);
   // The last attribute inside the state still counts.
   host.tessen.ContainerAt(1)->cells[13]->state[23 + 4 * 57 + 3] = 9;
   Lua("lua_CardCompose_RemoveCard(3)");
   host.quorel.PlayDrop(1, 13, 7, 3);
-  EXPECT_EQ(m->previewType, 2);
+  EXPECT_EQ(m->GetDialog().previewType, 2);
   const uint8_t* states[4];
   std::vector<uint8_t> full(257, 0);
   full[22] = 255;
@@ -369,10 +378,13 @@ TEST_F(CardComposePanel, RefreshWithACharm) {
   // After an inventory change and after a compose reply the bound count is 0.
   EXPECT_EQ(Send(InventoryChanged), 0);
   EXPECT_EQ(EventTexts(69).back(), "1, 3, 0, 'Compose Charm'");
-  m->phase = 4;
+  // The reply comes while the run waits for it.
+  Lua("lua_CardCompose_Start()");
+  for (int phase : {1, 2, 3}) DrawThrough(phase);
+  ASSERT_EQ(m->GetRun().phase, 4);
   EXPECT_EQ(Reply(0), 1);
   EXPECT_EQ(EventTexts(69).back(), "1, 3, 0, 'Compose Charm'");
-  EXPECT_EQ(m->previewType, 0);
+  EXPECT_EQ(m->GetDialog().previewType, 0);
 }
 
 TEST_F(CardComposePanel, RefreshWithoutACharmShowsTheCharmOfTheLevel) {
@@ -382,7 +394,7 @@ TEST_F(CardComposePanel, RefreshWithoutACharmShowsTheCharmOfTheLevel) {
   AddCard(12);
   AddCard(13, {CardAttr(3, 1, 40)}, 0, 1, 7030);
   PlaceFour();
-  EXPECT_EQ(m->previewType, 2);
+  EXPECT_EQ(m->GetDialog().previewType, 2);
   EXPECT_EQ(EventTexts(69).back(), "0, 0, 0, 'Charm Shown'");
   IItemObject* shown = Grid()->GetItem(5);
   ASSERT_NE(shown, nullptr);
@@ -435,9 +447,12 @@ TEST_F(CardComposePanel, TheResultCellDrawsThePreviewOrACentredImage) {
   EXPECT_EQ(host.tessen.itemDraws[0].x, 10);
   // Mixed: 21 x 21 in 32 x 32, the odd difference truncated; invalid: 35 x 9, wider than the
   // cell, the negative half truncated toward zero.
-  m->previewType = 2;
+  AddCard(14, {CardAttr(4, 1, 40)});
+  host.quorel.PlayDrop(1, 14, 7, 3);
+  ASSERT_EQ(m->GetDialog().previewType, 2);
   EXPECT_EQ(host.quorel.PlayDraw(7, 4, {10, 20, 32, 32}), 1);
-  m->previewType = 3;
+  Lua("lua_CardCompose_RemoveCard(3)");
+  ASSERT_EQ(m->GetDialog().previewType, 3);
   EXPECT_EQ(host.quorel.PlayDraw(7, 4, {10, 20, 32, 32}), 1);
   ASSERT_EQ(host.render.draws.size(), 2u);
   EXPECT_EQ(host.render.draws[0].path, testing::kMixedImage);
@@ -450,10 +465,15 @@ TEST_F(CardComposePanel, TheResultCellDrawsThePreviewOrACentredImage) {
   EXPECT_EQ(host.quorel.PlayDraw(7, 0), 0);
   EXPECT_EQ(host.tessen.itemDraws.size(), 2u);
   EXPECT_EQ(host.quorel.PlayDraw(7, 6), 0);
-  EXPECT_EQ(CEquipCardCompose::OnComposeCellDraw(nullptr, nullptr), 0);
+  EXPECT_EQ(host.quorel.Fire(kHookCellDraw, 7, nullptr), 0);
   // In the outro after a success the result cell shows the first card; the cards are hidden.
-  m->phase = 6;
-  m->success = true;
+  host.quorel.PlayDrop(1, 13, 7, 3);
+  Lua("lua_CardCompose_Start()");
+  for (int phase : {1, 2, 3}) DrawThrough(phase);
+  EXPECT_EQ(Reply(0), 1);
+  DrawThrough(5);
+  ASSERT_EQ(m->GetRun().phase, 6);
+  ASSERT_TRUE(m->GetRun().success);
   EXPECT_EQ(host.quorel.PlayDraw(7, 0), 0);
   EXPECT_EQ(host.tessen.itemDraws.size(), 2u);
   EXPECT_EQ(host.quorel.PlayDraw(7, 4, {50, 60, 32, 32}), 1);
@@ -475,13 +495,16 @@ TEST_F(CardComposePanel, TooltipsByPreviewType) {
   EXPECT_EQ(text, "Put in four cards of one level");
   for (int c = 1; c < 4; ++c) host.quorel.PlayDrop(1, 10 + c, 7, c);
   // Type 1: the preview card's own tooltip over the stored text.
-  static_cast<standin::ItemObject*>(m->previewItem)->traits.tooltip = "Greater Wolf, 80";
+  static_cast<standin::ItemObject*>(m->PreviewItem())->traits.tooltip = "Greater Wolf, 80";
   host.quorel.PlayTooltip(7, 4, &text);
   EXPECT_EQ(text, "Greater Wolf, 80");
-  m->previewType = 2;
+  AddCard(14, {CardAttr(4, 1, 40)});
+  host.quorel.PlayDrop(1, 14, 7, 3);
+  ASSERT_EQ(m->GetDialog().previewType, 2);
   host.quorel.PlayTooltip(7, 4, &text);
   EXPECT_EQ(text, "Makes one card of level 6");
-  m->previewType = 0;
+  EXPECT_EQ(Reply(0), 1);  // a compose reply leaves no preview
+  ASSERT_EQ(m->GetDialog().previewType, 0);
   EXPECT_EQ(host.quorel.PlayTooltip(7, 4, &text), 1);
   EXPECT_EQ(text, "");
   EXPECT_EQ(host.quorel.PlayTooltip(7, 6, &text), 1);
@@ -492,14 +515,16 @@ TEST_F(CardComposePanel, TooltipsByPreviewType) {
 
 TEST_F(CardComposePanel, SetOpenClearsTheGridAndLeavesTheStateOnClosing) {
   FourIdentical();
+  Lua("lua_CardCompose_Start()");
+  for (int phase : {1, 2, 3}) DrawThrough(phase);
   EXPECT_EQ(Lua("lua_CardCompose_SetOpen(0)"), "");
   EXPECT_FALSE(m->IsOpen());
   EXPECT_EQ(Grid()->HasItems(), 0);
   EXPECT_EQ(host.actors.player.states.calls, (std::vector<std::string>{"Enter:5", "Leave:5"}));
-  m->phase = 4;
+  ASSERT_EQ(m->GetRun().phase, 4);
   EXPECT_EQ(Lua("lua_CardCompose_SetOpen(1)"), "");
   EXPECT_TRUE(m->IsOpen());
-  EXPECT_EQ(m->phase, 4);  // neither the state nor the phase is touched
+  EXPECT_EQ(m->GetRun().phase, 4);  // neither the state nor the phase is touched
   EXPECT_EQ(host.actors.player.states.calls.size(), 2u);
 }
 
@@ -535,7 +560,7 @@ TEST_F(CardComposePanel, WithoutTheItemSystemTheGridIsLogged) {
   EXPECT_EQ(host.core.logger.lines[0].channel, "MirevaleLog");
   Send(InventoryChanged);
   EXPECT_TRUE(EventTexts(69).empty());
-  EXPECT_EQ(m->previewType, 0);
+  EXPECT_EQ(m->GetDialog().previewType, 0);
 }
 
 }  // namespace

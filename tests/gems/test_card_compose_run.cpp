@@ -23,15 +23,15 @@ class CardComposeRun : public ComposeFixture {
   // Four identical cards placed and a run started, from a draw tick of 0.
   void Start(uint8_t mode = 0) {
     FourIdentical(mode);
-    compose::Shared().drawTick = 0;
+    compose::g_shared.drawTick = 0;
     EXPECT_EQ(Lua("lua_CardCompose_Start(true, 0)"), "");
-    ASSERT_EQ(m->phase, 1);
+    ASSERT_EQ(m->GetRun().phase, 1);
   }
   void RunToReply() {
     DrawThrough(1);
     DrawThrough(2);
     DrawThrough(3);
-    ASSERT_EQ(m->phase, 4);
+    ASSERT_EQ(m->GetRun().phase, 4);
   }
   // The bytes of the last request to a service.
   std::vector<uint8_t> LastRequest(int service) const {
@@ -46,22 +46,22 @@ TEST_F(CardComposeRun, StartNeedsFourCardsOfOneLevelAndAnIdlePanel) {
   m->OpenPanel(0);
   for (int c = 0; c < 3; ++c) host.quorel.PlayDrop(1, 10 + c, 7, c);
   Lua("lua_CardCompose_Start(true, 0)");
-  EXPECT_EQ(m->phase, 0);
+  EXPECT_EQ(m->GetRun().phase, 0);
   EXPECT_EQ(Call("lua_CardCompose_IsIdle"), 1);
   AddCard(13);
   host.quorel.PlayDrop(1, 13, 7, 3);
   Lua("lua_CardCompose_Start()");
-  EXPECT_EQ(m->phase, 1);
+  EXPECT_EQ(m->GetRun().phase, 1);
   EXPECT_EQ(Call("lua_CardCompose_IsIdle"), 0);
-  m->phase = 2;
+  DrawThrough(1);
+  ASSERT_EQ(m->GetRun().phase, 2);
   Lua("lua_CardCompose_Start(true, 0)");
-  EXPECT_EQ(m->phase, 2);
+  EXPECT_EQ(m->GetRun().phase, 2);
   EXPECT_EQ(ProgressCodes(), std::vector<uint32_t>{0xE7AD700Bu});
   // Closed, nothing starts.
-  m->phase = 0;
-  m->open = false;
+  Send(LockOperationNotice, 6, 2);  // closes the panel and ends the run
   Lua("lua_CardCompose_Start(true, 0)");
-  EXPECT_EQ(m->phase, 0);
+  EXPECT_EQ(m->GetRun().phase, 0);
 }
 
 // Six frames from a tick of 0: frames 0 to 4 four draws each, the last once, in the draw that
@@ -74,15 +74,15 @@ TEST_F(CardComposeRun, TheFirstPhaseShowsEachFrameForFourDraws) {
   for (size_t i = 0; i < draws.size(); ++i) EXPECT_EQ(draws[i][0], static_cast<int>(i / 4)) << i;
   EXPECT_EQ(draws[0][1], 100 + (80 - 80) / 2 - 1);
   EXPECT_EQ(draws[0][2], 200 + (60 - 40) / 2);
-  EXPECT_EQ(m->phase, 2);
-  EXPECT_EQ(m->frameCounters[1], 0);
+  EXPECT_EQ(m->GetRun().phase, 2);
+  EXPECT_EQ(m->GetRun().frameCounters[1], 0);
 }
 
 TEST_F(CardComposeRun, TheSecondWidgetTrailsTheWorkThreeFrames) {
   Start();
   DrawThrough(1);
   std::vector<int> work, trailing;
-  while (m->phase == 2) {
+  while (m->GetRun().phase == 2) {
     const size_t before = host.render.draws.size();
     Draw(58);
     if (host.render.draws.size() > before) trailing.push_back(host.render.draws.back().frame);
@@ -99,12 +99,12 @@ TEST_F(CardComposeRun, TheSecondWidgetTrailsTheWorkThreeFrames) {
   EXPECT_EQ(second[0][1], 10 + (40 - 80) / 2);
   EXPECT_EQ(second[0][2], 20 + (30 - 40) / 2);
   // Widget 58 draws nothing in the other phases and advances nothing.
-  const int counter = m->frameCounters[2];
+  const int counter = m->GetRun().frameCounters[2];
   const size_t draws = host.render.draws.size();
   Draw(58);
   Draw(61);
   EXPECT_EQ(host.render.draws.size(), draws);
-  EXPECT_EQ(m->frameCounters[2], counter);
+  EXPECT_EQ(m->GetRun().frameCounters[2], counter);
 }
 
 TEST_F(CardComposeRun, OneRequestAndThenTheLastWorkFrameUntilTheReply) {
@@ -115,7 +115,7 @@ TEST_F(CardComposeRun, OneRequestAndThenTheLastWorkFrameUntilTheReply) {
   EXPECT_EQ(requests.requests[0].service, 14);
   host.render.draws.clear();
   for (int i = 0; i < 20; ++i) Draw();
-  EXPECT_EQ(m->phase, 4);
+  EXPECT_EQ(m->GetRun().phase, 4);
   EXPECT_EQ(requests.requests.size(), 1u);
   ASSERT_EQ(host.render.draws.size(), 20u);
   EXPECT_EQ(host.render.draws[0].path, ComposeImage(4));
@@ -162,7 +162,7 @@ TEST_F(CardComposeRun, RequestBytes) {
     ASSERT_EQ(bytes.size(), 138u);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 29), c.head);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 29, bytes.end()), std::vector<uint8_t>(109, 0));
-    m->phase = 0;
+    Lua("lua_CardCompose_ResetPhase()");
   }
 }
 
@@ -175,19 +175,20 @@ TEST_F(CardComposeRun, NothingIsSentWhenTheLevelsNoLongerMatchOrACardHasNoView) 
   host.quorel.PlayDrop(1, 20, 7, 2);
   DrawThrough(2);
   DrawThrough(3);
-  EXPECT_EQ(m->phase, 4);
+  EXPECT_EQ(m->GetRun().phase, 4);
   for (int i = 0; i < 10; ++i) Draw();
-  EXPECT_EQ(m->phase, 4);
+  EXPECT_EQ(m->GetRun().phase, 4);
   EXPECT_TRUE(requests.requests.empty());
   Lua("lua_CardCompose_ResetPhase()");
-  EXPECT_EQ(m->phase, 0);
+  EXPECT_EQ(m->GetRun().phase, 0);
 
   // A copy without a view: logged, nothing sent, the run waits.
   AddCard(20);
   host.quorel.PlayDrop(1, 20, 7, 2);
   static_cast<standin::ItemObject*>(Grid()->GetItem(1))->view.reset();
   host.core.logger.lines.clear();
-  m->SendComposeRequest();
+  Lua("lua_CardCompose_Start()");
+  RunToReply();
   EXPECT_TRUE(requests.requests.empty());
   ASSERT_EQ(host.core.logger.lines.size(), 1u);
   // GBK: 引用物品失败！
@@ -202,21 +203,22 @@ TEST_F(CardComposeRun, RepliesToTheCompose) {
   EXPECT_EQ(Reply(0), 1);
   EXPECT_EQ(host.oblen.messages, std::vector<int>{20109});
   EXPECT_EQ(ProgressCodes(), (std::vector<uint32_t>{0xE7AD700Bu, 0x7A9981F0u}));
-  EXPECT_EQ(m->phase, 5);
-  EXPECT_TRUE(m->success);
-  EXPECT_EQ(m->previewType, 0);
+  EXPECT_EQ(m->GetRun().phase, 5);
+  EXPECT_TRUE(m->GetRun().success);
+  EXPECT_EQ(m->GetDialog().previewType, 0);
   // Failure: the server's message id.
-  m->phase = 4;
+  Lua("lua_CardCompose_ResetPhase()");
   EXPECT_EQ(Reply(1234), 1);
   EXPECT_EQ(host.oblen.messages, (std::vector<int>{20109, 1234}));
   EXPECT_EQ(ProgressCodes().back(), 0x88187C4Cu);
-  EXPECT_FALSE(m->success);
-  EXPECT_EQ(m->phase, 5);
+  EXPECT_FALSE(m->GetRun().success);
+  EXPECT_EQ(m->GetRun().phase, 5);
   // Closed: taken, and nothing else happens.
-  m->open = false;
-  m->phase = 4;
+  Lua("lua_CardCompose_ResetPhase() lua_CardCompose_Start()");
+  RunToReply();
+  Lua("lua_CardCompose_SetOpen(0)");
   EXPECT_EQ(Reply(0), 1);
-  EXPECT_EQ(m->phase, 4);
+  EXPECT_EQ(m->GetRun().phase, 4);
   EXPECT_EQ(host.oblen.messages.size(), 2u);
   // Other operations are passed on.
   EXPECT_EQ(Reply(0, 6), 0);
@@ -252,7 +254,7 @@ TEST_F(CardComposeRun, TheResultSwitchesItsBackground) {
   host.render.draws.clear();
   std::vector<std::string> behind;
   std::vector<int> resultFrames;
-  while (m->phase == 5) {
+  while (m->GetRun().phase == 5) {
     const size_t before = host.render.draws.size();
     Draw();
     ASSERT_EQ(host.render.draws.size(), before + 2);
@@ -269,7 +271,7 @@ TEST_F(CardComposeRun, TheResultSwitchesItsBackground) {
     EXPECT_EQ(behind[i], expected);
   }
   EXPECT_EQ(DrawsOf(5)[0][1], 100 - 2);
-  EXPECT_EQ(m->phase, 6);
+  EXPECT_EQ(m->GetRun().phase, 6);
 }
 
 TEST_F(CardComposeRun, TheOutroAfterSuccessAndAfterFailure) {
@@ -280,10 +282,10 @@ TEST_F(CardComposeRun, TheOutroAfterSuccessAndAfterFailure) {
     RunToReply();
     Reply(ok ? 0 : 99);
     DrawThrough(5);
-    ASSERT_EQ(m->phase, 6);
+    ASSERT_EQ(m->GetRun().phase, 6);
     host.render.draws.clear();
     EXPECT_EQ(DrawThrough(6), 21);
-    EXPECT_EQ(m->phase, 0);
+    EXPECT_EQ(m->GetRun().phase, 0);
     EXPECT_EQ(DrawsOf(6).size(), 0u);  // the failure image is not in the outro
     EXPECT_EQ(DrawsOf(7).size(), ok ? 21u : 0u);
     EXPECT_EQ(DrawsOf(2).size(), ok ? 21u : 0u);
@@ -296,29 +298,28 @@ TEST_F(CardComposeRun, TheOutroAfterSuccessAndAfterFailure) {
 }
 
 TEST_F(CardComposeRun, MissingImagesEndTheirPhasesAtOnce) {
-  for (int i : {1, 4, 5, 7}) m->animationImages[i] = nullptr;
+  for (int i : {1, 4, 5, 7}) compose::g_shared.animationImages[i] = nullptr;
   Start();
   Draw();
-  EXPECT_EQ(m->phase, 2);
+  EXPECT_EQ(m->GetRun().phase, 2);
   Draw();
-  EXPECT_EQ(m->phase, 3);
+  EXPECT_EQ(m->GetRun().phase, 3);
   Draw();
-  EXPECT_EQ(m->phase, 4);
+  EXPECT_EQ(m->GetRun().phase, 4);
   EXPECT_EQ(requests.requests.size(), 1u);
   Draw();
   EXPECT_EQ(Reply(0), 1);
   Draw();
-  EXPECT_EQ(m->phase, 6);
+  EXPECT_EQ(m->GetRun().phase, 6);
   Draw();
-  EXPECT_EQ(m->phase, 0);
+  EXPECT_EQ(m->GetRun().phase, 0);
   EXPECT_TRUE(host.render.draws.empty());
   // Without a widget the same.
   FourIdentical();
   Lua("lua_CardCompose_Start()");
-  int32_t record = 57;
-  CEquipCardCompose::OnComposeFrameDraw(&record, nullptr);
-  EXPECT_EQ(m->phase, 2);
-  EXPECT_EQ(CEquipCardCompose::OnComposeFrameDraw(nullptr, anim), 0);
+  host.quorel.PlayWidgetFrameDraw(57, nullptr);
+  EXPECT_EQ(m->GetRun().phase, 2);
+  EXPECT_EQ(host.quorel.Fire(kHookWidgetFrameDraw, 57, nullptr, anim), 0);
 }
 
 // A run cut short left its counters mid-way, so that the next run started mid-animation: each
@@ -333,27 +334,27 @@ TEST_F(CardComposeRun, ARunCutShortDoesNotLeaveItsFramesToTheNext) {
     Grid()->ClearAll();
     Start();
     for (int i = 0; i < 10; ++i) Draw();  // into phase 1's third frame
-    ASSERT_EQ(m->phase, 1);
+    ASSERT_EQ(m->GetRun().phase, 1);
     if (std::string(c.what) == "lock notice")
       EXPECT_EQ(Send(LockOperationNotice, 6, 2), 1);
     else if (std::string(c.what) == "reopening")
       m->OpenPanel(0);
     else
       Lua(c.cut);
-    EXPECT_EQ(m->phase, 0);
-    m->open = true;
+    EXPECT_EQ(m->GetRun().phase, 0);
+    Lua("lua_CardCompose_SetOpen(1)");
     for (int k = 0; k < 4; ++k)
       if (!Grid()->HasItem(k)) host.quorel.PlayDrop(1, 10 + k, 7, k);
-    const int tick = compose::Shared().drawTick;
+    const int tick = compose::g_shared.drawTick;
     host.render.draws.clear();
     Lua("lua_CardCompose_Start(true, 0)");
-    EXPECT_EQ(compose::Shared().drawTick, tick);
+    EXPECT_EQ(compose::g_shared.drawTick, tick);
     Draw();
     ASSERT_EQ(DrawsOf(1).size(), 1u);
     EXPECT_EQ(DrawsOf(1)[0][0], 0);
     DrawThrough(1);
     EXPECT_EQ(DrawsOf(1).back()[0], 5);
-    m->phase = 0;
+    Lua("lua_CardCompose_ResetPhase()");
   }
 }
 
@@ -361,10 +362,10 @@ TEST_F(CardComposeRun, TheLockNoticeClosesThePanelOnly) {
   Start();
   EXPECT_EQ(Send(LockOperationNotice, 6, 3), 0);
   EXPECT_EQ(Send(LockOperationNotice, 24, 2), 0);
-  EXPECT_EQ(m->phase, 1);
+  EXPECT_EQ(m->GetRun().phase, 1);
   EXPECT_EQ(Send(LockOperationNotice, 6, 2), 1);
   EXPECT_FALSE(m->IsOpen());
-  EXPECT_EQ(m->phase, 0);
+  EXPECT_EQ(m->GetRun().phase, 0);
   EXPECT_EQ(EventTexts(68), (std::vector<std::string>{"1", "0"}));
   EXPECT_EQ(Grid()->HasItems(), 1);
   EXPECT_EQ(host.actors.player.states.calls, std::vector<std::string>{"Enter:5"});

@@ -128,7 +128,7 @@ class EquipSplit : public ::testing::Test {
   std::vector<int> GridIds(int grid) {
     std::vector<int> ids;
     for (int c = 0; c < 4; ++c) {
-      IItemObject* item = m->grids.Item(grid, c);
+      IItemObject* item = m->GridItem(grid, c);
       ids.push_back(item != nullptr ? item->GetTemplateId() : 0);
     }
     return ids;
@@ -162,7 +162,7 @@ TEST_F(EquipSplit, TheNpcShowsTheDialogAndItsOpenCallDisablesTheButton) {
   EXPECT_FALSE(m->IsOpen());
   Lua("lua_EquipSplit_OpenUI(1.9)");
   EXPECT_TRUE(dynamic_cast<IEquipSplit*>(module)->IsOpen());
-  EXPECT_EQ(m->mode, 1);
+  EXPECT_EQ(m->Mode(), 1);
   EXPECT_EQ(Sets(kMaterialConfirm), std::vector<double>{0.0});
   EXPECT_TRUE(host.quorel.WidgetAt(kRefineConfirm)->sets.empty());
 }
@@ -200,7 +200,7 @@ TEST_F(EquipSplit, CheckingASource) {
     EXPECT_EQ(Move(1, 20, c.grid == 0 ? 1513 : 1515, 0), 1);
     const bool placed = c.result == split::kSourceOk;
     EXPECT_EQ(host.oblen.messages, placed ? std::vector<int>{} : std::vector<int>{c.result});
-    EXPECT_EQ(m->grids.Item(c.grid, 0) != nullptr, placed);
+    EXPECT_EQ(m->GridItem(c.grid, 0) != nullptr, placed);
     Lua("lua_EquipSplit_CloseUI(0)");
   }
   EXPECT_EQ(m->CheckSource(0, 1, 77), split::kSourceRefused);  // an empty cell
@@ -210,12 +210,12 @@ TEST_F(EquipSplit, ARefineSourceShowsOneStoneAndTellsHowMany) {
   AddEquipment(20);
   Open(0);
   Move(1, 20, 1513, 0);
-  auto* copy = static_cast<standin::ItemObject*>(m->grids.Item(0, 0));
+  auto* copy = static_cast<standin::ItemObject*>(m->GridItem(0, 0));
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->kind, 0);
   EXPECT_EQ(copy->sourceCell, 20);
   EXPECT_EQ(GridIds(2), (std::vector<int>{kStone, 0, 0, 0}));
-  EXPECT_EQ(m->grids.Item(2, 0)->GetProp(2), 1);
+  EXPECT_EQ(m->GridItem(2, 0)->GetProp(2), 1);
   EXPECT_EQ(host.quorel.TextsOf(408), std::vector<std::string>{"0, 0, 3"});
   EXPECT_EQ(Sets(kRefineConfirm), (std::vector<double>{0.0, 1.0}));
   // Dragged back out: the result goes, the event says so, the button is disabled.
@@ -232,8 +232,8 @@ TEST_F(EquipSplit, AMaterialSourceShowsItsProductsWithTheirCounts) {
   EXPECT_EQ(host.quorel.PlayCellUse(1, 20), 1);
   EXPECT_EQ(GridIds(1)[0], kBlade);
   EXPECT_EQ(GridIds(3), (std::vector<int>{kOre, kLeather, 0, 0}));
-  EXPECT_EQ(m->grids.Item(3, 0)->GetProp(2), 3);
-  EXPECT_EQ(m->grids.Item(3, 1)->GetProp(2), 1);
+  EXPECT_EQ(m->GridItem(3, 0)->GetProp(2), 3);
+  EXPECT_EQ(m->GridItem(3, 1)->GetProp(2), 1);
   EXPECT_TRUE(host.quorel.TextsOf(408).empty());
   EXPECT_EQ(Sets(kMaterialConfirm), (std::vector<double>{0.0, 1.0}));
 }
@@ -246,7 +246,7 @@ TEST_F(EquipSplit, ANewSourceWithFewerProductsLeavesNoneOfTheLastShown) {
   Open(1);
   host.quorel.PlayCellUse(1, 20);
   ASSERT_EQ(GridIds(3), (std::vector<int>{kOre, kLeather, 0, 0}));
-  standin::ItemObject* leather = static_cast<standin::ItemObject*>(m->grids.Item(3, 1));
+  standin::ItemObject* leather = static_cast<standin::ItemObject*>(m->GridItem(3, 1));
   host.quorel.PlayCellUse(1, 21);
   EXPECT_EQ(GridIds(3), (std::vector<int>{kLeather, 0, 0, 0}));
   EXPECT_EQ(leather->releases, 1);
@@ -295,7 +295,7 @@ TEST_F(EquipSplit, DraggingBySourceAndTarget) {
   EXPECT_EQ(GridIds(3), (std::vector<int>{kOre, 0, 0, 0}));
   EXPECT_EQ(Sets(kMaterialConfirm).back(), 1.0);
   // Without the item host or the message host nothing is looked at.
-  m->oblen = nullptr;
+  split::g_shared.oblen = nullptr;
   EXPECT_EQ(Move(1515, 0, 1, 40), 0);
   EXPECT_EQ(GridIds(1)[0], kBlade);
 }
@@ -317,7 +317,7 @@ TEST_F(EquipSplit, UsingCellsBySource) {
   // A bag item used replaces the source.
   host.quorel.PlayCellUse(1, 20);
   host.quorel.PlayCellUse(1, 21);
-  EXPECT_EQ(static_cast<standin::ItemObject*>(m->grids.Item(0, 0))->sourceCell, 21);
+  EXPECT_EQ(static_cast<standin::ItemObject*>(m->GridItem(0, 0))->sourceCell, 21);
 }
 
 TEST_F(EquipSplit, ABusyBagItemIsRefused) {
@@ -339,7 +339,7 @@ TEST_F(EquipSplit, ABusyBagItemIsRefused) {
     Open(0);
     EXPECT_EQ(c.byDrag ? Move(1, 20, 1513, 0) : host.quorel.PlayCellUse(1, 20), 1);
     EXPECT_EQ(host.oblen.messages, c.placed ? std::vector<int>{} : std::vector<int>{20158});
-    EXPECT_EQ(m->grids.Item(0, 0) != nullptr, c.placed);
+    EXPECT_EQ(m->GridItem(0, 0) != nullptr, c.placed);
     Lua("lua_EquipSplit_CloseUI(0)");
   }
 }
@@ -433,7 +433,7 @@ TEST_F(EquipSplit, CellHooks) {
   AddEquipment(20);
   Open(0);
   Move(1, 20, 1513, 0);
-  static_cast<standin::ItemObject*>(m->grids.Item(0, 0))->traits.tooltip = "Iron Blade +5";
+  static_cast<standin::ItemObject*>(m->GridItem(0, 0))->traits.tooltip = "Iron Blade +5";
   std::string text;
   EXPECT_EQ(host.quorel.PlayTooltip(1513, 0, &text), 1);
   EXPECT_EQ(text, "Iron Blade +5");
@@ -448,8 +448,8 @@ TEST_F(EquipSplit, CellHooks) {
   EXPECT_EQ(source.flag28, 1);
   const standin::CellState result = host.quorel.PlayCellState(1516, 0, {0, 0, 0, 9, 0});
   EXPECT_EQ(result.flag26, 9);  // a result cannot be dragged out: left as it was
-  EXPECT_EQ(CEquipSplit::OnSplitCellDraw(nullptr, nullptr), 1);
-  EXPECT_EQ(CEquipSplit::OnSplitCellUse(nullptr, nullptr), 0);
+  EXPECT_EQ(host.quorel.Fire(kHookCellDraw, 1513, nullptr), 1);
+  EXPECT_EQ(host.quorel.Fire(kHookCellUse, 1513, nullptr), 0);
 }
 
 TEST_F(EquipSplit, TheCardCountOfASource) {

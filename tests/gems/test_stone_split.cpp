@@ -54,7 +54,7 @@ class StoneSplitFixture : public ::testing::Test {
     AddSword(8, SwordRecord());
     host.cadrix.Table(19).Add(standin::KeyedRow(2, 20).Put32(16, 300));
     host.cadrix.Table(19).Add(standin::KeyedRow(5, 20).Put32(16, 800));
-    stonesplit::Shared() = stonesplit::ModuleWide{};
+    stonesplit::g_shared = stonesplit::Shared{};
     module = host.BringUp(&CreateStoneSplit, "StoneSplit");
     m = CSingleton<CStoneSplit>::m_pSingleton;
   }
@@ -171,23 +171,23 @@ TEST_F(StoneSplitFixture, OnlyAnUnlockedSplitToolInTheBagArms) {
   host.tessen.AddItem(1, 4, 77);
   for (const Case& c : cases) {
     CASE_TRACE(c.name);
-    m->armed = false;
+    Send(PickCancelled);
     host.quorel.cursorCalls.clear();
     static_cast<standin::ItemObject*>(host.tessen.GetItemAt(1, 3))->SetProp(4, c.lockAll ? 1 : 0);
     EXPECT_EQ(Pick(c.container, c.cell), c.result);
-    EXPECT_EQ(m->armed, c.result == 1);
+    EXPECT_EQ(m->IsArmed(), c.result == 1);
     EXPECT_EQ(host.quorel.cursorCalls.size(), c.result == 1 ? 1u : 0u);
   }
-  EXPECT_EQ(std::make_pair(m->toolContainer, m->toolCell), std::make_pair(1, 3));
+  EXPECT_EQ(std::make_pair(m->GetTool().container, m->GetTool().cell), std::make_pair(1, 3));
 }
 
 TEST_F(StoneSplitFixture, PickingAnythingWhileArmedDisarms) {
   ASSERT_EQ(Pick(1, 3), 1);
   EXPECT_EQ(Pick(1, 3), 0);
-  EXPECT_FALSE(m->armed);
+  EXPECT_FALSE(m->IsArmed());
   Pick(1, 3);
   Send(PickCancelled);
-  EXPECT_FALSE(m->armed);
+  EXPECT_FALSE(m->IsArmed());
 }
 
 TEST_F(StoneSplitFixture, TheMouseRuleAndTheCursorHooks) {
@@ -247,10 +247,11 @@ TEST_F(StoneSplitFixture, TheUseShowsOneStonePerHoleAndRemembersTheEquipment) {
     EXPECT_EQ(EventTexts(168), std::vector<std::string>{c.opened});
     EXPECT_EQ(EventTexts(169), std::vector<std::string>{"0"});
     EXPECT_TRUE(m->IsOpen());
-    EXPECT_FALSE(m->armed);
+    EXPECT_FALSE(m->IsArmed());
     for (int k = 0; k < 3; ++k) EXPECT_EQ(GridTemplate(k), c.cells[k]) << k;
-    EXPECT_EQ(std::make_pair(m->equipContainer, m->equipCell), std::make_pair(c.container, c.cell));
-    EXPECT_EQ(m->selectedCell, -1);
+    EXPECT_EQ(std::make_pair(m->GetDialog().equipContainer, m->GetDialog().equipCell),
+              std::make_pair(c.container, c.cell));
+    EXPECT_EQ(m->GetDialog().selectedCell, -1);
   }
 }
 
@@ -260,7 +261,7 @@ TEST_F(StoneSplitFixture, AnEquipmentWithoutEntriesOpensEmpty) {
   EXPECT_EQ(EventTexts(168), std::vector<std::string>{"1, 0, 0"});
   EXPECT_TRUE(EventTexts(169).empty());
   EXPECT_TRUE(m->IsOpen());
-  EXPECT_EQ(m->equipCell, -1);
+  EXPECT_EQ(m->GetDialog().equipCell, -1);
 }
 
 TEST_F(StoneSplitFixture, ARearmedUseStartsFromAnEmptyGridAndTheNewEquipment) {
@@ -272,13 +273,13 @@ TEST_F(StoneSplitFixture, ARearmedUseStartsFromAnEmptyGridAndTheNewEquipment) {
   EXPECT_EQ(GridTemplate(0), 0);
   EXPECT_EQ(GridTemplate(1), kRuby);
   EXPECT_EQ(GridTemplate(2), 0);
-  EXPECT_EQ(m->equipCell, 9);
-  EXPECT_EQ(m->selectedCell, -1);
+  EXPECT_EQ(m->GetDialog().equipCell, 9);
+  EXPECT_EQ(m->GetDialog().selectedCell, -1);
   // And one without entries: nothing of the sword is left to split.
   AddSword(10, standin::EquipRecordBuilder());
   ArmAndUse(1, 10);
   EXPECT_EQ(Grid()->HasItems(), 0);
-  EXPECT_EQ(m->equipCell, -1);
+  EXPECT_EQ(m->GetDialog().equipCell, -1);
   Lua("lua_StoneSplit_SelectCell(1)");
   Lua("lua_StoneSplit_DoSplit()");
   EXPECT_TRUE(host.wardel.checks.empty());
@@ -302,16 +303,16 @@ TEST_F(StoneSplitFixture, RefusedUsesKeepTheToolArmed) {
     CASE_TRACE(c.name);
     host.tip.tips.clear();
     beset.opened = c.besetOpen;
-    m->armed = false;
+    Send(PickCancelled);
     Pick(1, 3);
     EXPECT_EQ(UseOn(c.container, c.cell), 0);
     EXPECT_EQ(host.tip.tips, c.tips);
-    EXPECT_TRUE(m->armed);
+    EXPECT_TRUE(m->IsArmed());
     EXPECT_FALSE(m->IsOpen());
     EXPECT_EQ(host.quorel.events.size(), 0u);
   }
   // Neither a tool in hand other than the split tool nor an unarmed module reach the checks.
-  m->armed = false;
+  Send(PickCancelled);
   handItem = host.tessen.GetItemAt(1, 3);
   host.quorel.cursorCalls.clear();
   UseOn(1, 8);
@@ -327,7 +328,7 @@ TEST_F(StoneSplitFixture, SelectingAStoneCell) {
   for (const char* call : {"lua_StoneSplit_SelectCell(3)", "lua_StoneSplit_SelectCell(-1)",
                            "lua_StoneSplit_SelectCell(1)", "lua_StoneSplit_SelectCell(1e300)"})
     Lua(call);
-  EXPECT_EQ(m->selectedCell, -1);
+  EXPECT_EQ(m->GetDialog().selectedCell, -1);
   EXPECT_TRUE(host.quorel.events.empty());
   EXPECT_EQ(Call("lua_SplitGetCost"), "0");
   EXPECT_EQ(Call("IsDisappearStone"), "false");
@@ -336,7 +337,7 @@ TEST_F(StoneSplitFixture, SelectingAStoneCell) {
   EXPECT_EQ(Call("lua_SplitGetCost"), "300");
   EXPECT_EQ(Call("IsDisappearStone"), "false");
   Lua("lua_StoneSplit_SelectCell(2.7)");
-  EXPECT_EQ(m->selectedCell, 2);
+  EXPECT_EQ(m->GetDialog().selectedCell, 2);
   EXPECT_EQ(Call("lua_SplitGetCost"), "800");
   EXPECT_EQ(Call("IsDisappearStone"), "true");
 }
@@ -439,11 +440,12 @@ TEST_F(StoneSplitFixture, RepliesResetTheDialog) {
     EXPECT_EQ(standin::DeliverReply(host.core.manager, standin::ReplyBuilder(6, c.result)), 1);
     EXPECT_EQ(host.oblen.messages, std::vector<int>{c.message});
     EXPECT_FALSE(m->IsOpen());
-    EXPECT_FALSE(m->armed);
+    EXPECT_FALSE(m->IsArmed());
     EXPECT_EQ(Grid()->HasItems(), 0);
-    EXPECT_EQ(std::vector<int>({m->equipContainer, m->equipCell, m->selectedCell, m->toolContainer,
-                                m->toolCell}),
-              std::vector<int>({-1, -1, -1, -1, -1}));
+    EXPECT_EQ(
+        std::vector<int>({m->GetDialog().equipContainer, m->GetDialog().equipCell,
+                          m->GetDialog().selectedCell, m->GetTool().container, m->GetTool().cell}),
+        std::vector<int>({-1, -1, -1, -1, -1}));
   }
   EXPECT_EQ(standin::DeliverReply(host.core.manager, standin::ReplyBuilder(4, 0)), 0);
 }

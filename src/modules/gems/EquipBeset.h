@@ -49,9 +49,9 @@ struct GemLocation {
   int cell = -1;
 };
 
-// Values kept beside the singleton: the hosts found at ModuleStart, the dialog's open flag,
-// the carried gem and the first mouse position ever seen.
-struct ModuleWide {
+// The hosts found at ModuleStart and the first mouse position ever seen, kept beside the
+// singleton for the whole process.
+struct Shared {
   IQuorel* quorel = nullptr;
   CRequestBufferHost* requestBuffer = nullptr;  // looked up, not used
   ITessen* tessen = nullptr;
@@ -59,12 +59,15 @@ struct ModuleWide {
   CActorHost* actors = nullptr;
   IOblen* oblen = nullptr;
   ICadrix* cadrix = nullptr;
-
-  bool open = false;
-  GemLocation carriedGem;
   MouseOrigin mouseOrigin;
 };
-ModuleWide& Shared();
+extern Shared g_shared;
+
+// The dialog: open, and the bag gem it was opened with.
+struct Dialog {
+  bool open = false;
+  GemLocation carriedGem;
+};
 
 // The first hole of an EquipRecord without a gem: 0 without socket entries, -1 without holes
 // or when every hole holds a gem. Entries past the record are not read.
@@ -78,7 +81,7 @@ class CEquipBeset final : public TModule<CEquipBeset, IEquipBeset> {
 
   // IEquipBeset
   int OpenPanel() override;
-  bool IsOpen() override { return beset::Shared().open; }
+  bool IsOpen() override { return m_dialog.open; }
 
   // Event handlers, rows of kEventMap in order.
   int OnModuleStart(const ModuleEvent& e);
@@ -90,23 +93,19 @@ class CEquipBeset final : public TModule<CEquipBeset, IEquipBeset> {
   int OnItemUsedOnTarget(const ModuleEvent& e);
   int OnPickCancelled(const ModuleEvent& e);
 
-  // Hook callbacks, in registration order.
-  static int OnBesetCellState(void* record, IWidget* widget);
-  static int OnBesetCellDraw(void* record, IWidget* widget);
-  static int OnBesetCellTooltip(void* record, IWidget* widget);
-  static int OnBesetCursorQuery(void* record, IWidget* widget);
-  static int OnBesetCellHook14(void* record, IWidget* widget);
-  static int OnBesetCellMouseEnter(void* record, IWidget* widget);
-  static int OnBesetMessageBoxClosed(void* record, IWidget* widget);
+  // What the hooks and script functions do.
+  bool IsCarrying() const { return m_carrying; }
+  void StopCarrying() { m_carrying = false; }
+  // The bag equipment waiting on the confirmation box, {-1, -1} when none.
+  const beset::GemLocation& PendingTarget() const { return m_pending; }
+  void SetOpen(bool open);
+  void ConfirmClosed();
+  void RemoveCell(int cell);
+  void DoBeset(bool wantCharm, bool option);
+  int GetGemLevel();
+  void WriteTooltip(void* record, int cell);
 
-  // Script functions, in registration order.
-  static int BesetSetOpen(lua_State* L);
-  static int BesetRemoveCell(lua_State* L);
-  static int BesetDoBeset(lua_State* L);
-  static int BesetGetCost(lua_State* L);
-  static int BesetStopCarry(lua_State* L);
-  static int BesetGetCardLevel(lua_State* L);
-
+ private:
   // What a use of the carried gem on a bag equipment comes to.
   enum class UseCheck { kRefused, kPlace, kConfirm };
   // The checks of a use on a bag target, with their messages and tips.
@@ -116,17 +115,13 @@ class CEquipBeset final : public TModule<CEquipBeset, IEquipBeset> {
   void Refresh();
   bool IsSameGemKind(IItem* targetView, IItemObject* gem);
   bool IsPositionAccepted(const uint8_t* targetTemplate, const uint8_t* gemTemplate);
-  int GetGemLevel();
   bool FindBesetCharm(int* container, int* cell);
   int FirstFreeHole(IItemObject* equipment);
   void SendBesetRequest(bool useCharm, uint8_t option);
-  void RemoveCell(int cell);
-  void WriteTooltip(void* record, int cell);
 
-  // Members, in this order.
-  int pendingContainer = -1;
-  int pendingCell = -1;
-  bool carrying = false;
+  beset::Dialog m_dialog;
+  beset::GemLocation m_pending;  // the target of the confirmation box
+  bool m_carrying = false;
 };
 
 }  // namespace gearloom

@@ -67,12 +67,30 @@ enum PreviewType : int {
   kPreviewInvalid = 3,    // fewer than four cards, or cards of different levels
 };
 
-// Values kept beside the singleton: the hosts found at ModuleStart (never cleared) and the
-// draw tick all phases of the animation share.
-struct ModuleWide : CardPanelHosts {
+// The hosts and images found at ModuleStart (never cleared) and the draw tick all phases of
+// the animation share, kept beside the singleton.
+struct Shared : CardPanelHosts {
+  IImage* imageMixed = nullptr;
+  IImage* imageInvalid = nullptr;
+  IImage* animationImages[kImageCount] = {};
   int32_t drawTick = 0;
 };
-ModuleWide& Shared();
+extern Shared g_shared;
+
+// The panel: open, its mode and what the result cell shows.
+struct Dialog {
+  bool open = false;
+  uint8_t mode = 0;
+  int32_t previewType = kPreviewNone;
+};
+
+// The run: its phase (0 idle, 1 and 2 the intro, 3 and 4 the request and the wait, 5 the
+// result, 6 the outro), the reply's outcome and each phase's frame counter.
+struct Run {
+  int32_t phase = 0;
+  bool success = false;
+  int32_t frameCounters[kPhaseCount] = {};
+};
 
 // The result of comparing the attributes of the four cards (no host involved).
 // states: the four 257-byte ItemStates; a card's attribute count is cut to what its state holds.
@@ -89,7 +107,7 @@ class CEquipCardCompose final : public TModule<CEquipCardCompose, IEquipCardComp
 
   // IEquipCardCompose
   void OpenPanel(uint8_t mode) override;
-  bool IsOpen() override { return open; }
+  bool IsOpen() override { return m_dialog.open; }
 
   // Event handlers, rows of kEventMap in order.
   int OnModuleStart(const ModuleEvent& e);
@@ -98,29 +116,30 @@ class CEquipCardCompose final : public TModule<CEquipCardCompose, IEquipCardComp
   int OnInventoryChanged(const ModuleEvent& e);
   int OnLockOperationNotice(const ModuleEvent& e);  // EquipCardComposeRun.cpp
 
-  // Hook callbacks, in registration order.
-  static int OnComposeCardDrop(void* record, IWidget* widget);
-  static int OnComposeCellDraw(void* record, IWidget* widget);
-  static int OnComposeCellState(void* record, IWidget* widget);
-  static int OnComposeCellTooltip(void* record, IWidget* widget);
-  static int OnComposeCardUse(void* record, IWidget* widget);
-  static int OnComposeFrameDraw(void* record, IWidget* widget);  // EquipCardComposeRun.cpp
-
-  // Script functions, in registration order.
-  static int ComposeSetOpen(lua_State* L);
-  static int ComposeStart(lua_State* L);  // EquipCardComposeRun.cpp
-  static int ComposeRemoveCard(lua_State* L);
-  static int ComposeGetCost(lua_State* L);
-  static int ComposeIsIdle(lua_State* L);      // EquipCardComposeRun.cpp
-  static int ComposeConfirm(lua_State* L);     // EquipCardComposeRun.cpp
-  static int ComposeResetPhase(lua_State* L);  // EquipCardComposeRun.cpp
-  static int ComposeGetInfo(lua_State* L);     // EquipCardComposeRun.cpp
-
-  // The panel (EquipCardCompose.cpp).
+  // What the hooks and script functions do: the panel (EquipCardCompose.cpp).
+  const compose::Dialog& GetDialog() const { return m_dialog; }
+  const compose::Run& GetRun() const { return m_run; }
+  // The card the result cell previews, owned by the module; null when none.
+  IItemObject* PreviewItem() const { return m_previewItem; }
+  void SetOpen(bool open);
   // Container 7 through "Varrow", or null (logged when "Tessen" or "Varrow" is missing).
   IItemContainer* GetWorkGrid();
   // Puts a display copy of the bag card into a grid cell, then refreshes.
   void PlaceCard(IItemContainer* grid, int cell, int bagCell);
+  void RemoveCard(int cell);
+  int GetCost();
+  // True when it drew the empty result cell; a card cell is drawn and passed on.
+  bool DrawCell(void* record, int cell);
+  void WriteTooltip(void* record, int cell);
+
+  // The run (EquipCardComposeRun.cpp).
+  void StartCompose();
+  void DrawRun(int widgetNumber, IWidget* widget);
+  void SendConfirmRequest();
+  void ResetPhase() { m_run.phase = 0; }
+  int PushComposeInfo(lua_State* L);
+
+ private:
   bool AllCardsSameLevel();
   int GetComposeCardLevel();
   int CountBoundCards();
@@ -130,34 +149,22 @@ class CEquipCardCompose final : public TModule<CEquipCardCompose, IEquipCardComp
   void Refresh(bool zeroBound);
   void DrawResultCell(void* record);
   void WriteResultTooltip(void* record);
+  void ReleasePreview();
 
-  // The run (EquipCardComposeRun.cpp).
-  void StartCompose();
   void AdvanceFrame(int p);
   int GetFrame(int p) const;
   void SetPhase(int p);
   int PhaseImage(int p) const;
-  void DrawRun(int widgetNumber, IWidget* widget);
   // Phases 1 and 2: one image frame by frame, then the next phase.
   void DrawIntro(IWidget* widget, const WidgetRect& r, int image, int dx, int next);
   void DrawResult(IWidget* widget, const WidgetRect& r);
   void DrawOutro(IWidget* widget, const WidgetRect& r);
   void HoldWorkFrame(IWidget* widget, const WidgetRect& r, int dx);
   void SendComposeRequest();
-  void SendConfirmRequest();
-  int PushComposeInfo(lua_State* L);
 
-  // Members, in this order.
-  bool open = false;
-  int32_t previewType = compose::kPreviewNone;
-  IItemObject* previewItem = nullptr;
-  IImage* imageMixed = nullptr;
-  IImage* imageInvalid = nullptr;
-  IImage* animationImages[compose::kImageCount] = {};
-  int32_t frameCounters[compose::kPhaseCount] = {};
-  int32_t phase = 0;
-  bool success = false;
-  uint8_t mode = 0;
+  compose::Dialog m_dialog;
+  compose::Run m_run;
+  IItemObject* m_previewItem = nullptr;
 };
 
 }  // namespace gearloom

@@ -12,6 +12,7 @@
 #include "common/SkillData.h"
 #include "common/UIHooks.h"
 #include "modules/gems/EquipCardCompose.h"
+#include "modules/gems/EquipCardComposeRun.h"
 
 namespace gearloom {
 
@@ -60,25 +61,105 @@ void DrawCentred(IImage* image, const WidgetRect& r, int frame, int dx) {
   image->DrawFrameEx(x, y, frame, 0, -1);
 }
 
+}  // namespace
+
+// ---- Replies and the lock notice ----
+
+int CEquipCardCompose::OnServiceReply(const ModuleEvent& e) {
+  const ServerReply reply = ServerReply::Of(e);
+  if (!reply.Present()) return 0;
+  const int result = reply.Result();
+  if (reply.Operation() == kConfirmOperation) {
+    if (result == 0)
+      FireWithoutValues(g_shared.quorel, kEventComposed);
+    else
+      ShowMessage(g_shared.oblen, result);
+    return 1;
+  }
+  if (reply.Operation() != kComposeOperation) return 0;
+  if (!m_dialog.open) return 1;  // taken, and the run stays where it is
+  if (GetWorkGrid() != nullptr) Refresh(true);
+  m_dialog.previewType = kPreviewNone;
+  m_run.success = result == 0;
+  ShowMessage(g_shared.oblen, m_run.success ? kMsgComposed : result);
+  PostProgress(*this, m_run.success ? kProgressSucceeded : kProgressFailed);
+  m_run.phase = 5;
+  return 1;
+}
+
+int CEquipCardCompose::OnLockOperationNotice(const ModuleEvent& e) {
+  if (e.p1 != kLockClosePanel || e.p2 != kLockNoticeClose) return 0;
+  // The grid and the player's state stay: the panel's script clears them when it closes.
+  m_run.phase = 0;
+  m_dialog.open = false;
+  FireUIEvent(g_shared.quorel, kEventOpenDialog, OneIntFormat(), 0);
+  return 1;
+}
+
+// ---- Hooks and script functions of the run ----
+
+namespace compose {
+
+namespace {
+
 // Hooks and script functions reach the module only while it is started.
 CEquipCardCompose* Module() { return CEquipCardCompose::Active(); }
 
 }  // namespace
 
+int OnFrameDraw(void* record, IWidget* widget) {
+  CEquipCardCompose* m = Module();
+  if (m != nullptr && record != nullptr) m->DrawRun(HookWidgetRecord(record).widget(), widget);
+  return 0;
+}
+
+int ScriptStart(lua_State* L) {
+  lua_toboolean(L, 1);  // read, not used
+  lua_tonumber(L, 2);
+  CEquipCardCompose* m = Module();
+  if (m != nullptr && m->IsOpen()) m->StartCompose();
+  return 0;
+}
+
+int ScriptIsIdle(lua_State* L) {
+  CEquipCardCompose* m = Module();
+  if (m == nullptr) return 0;
+  lua_pushnumber(L, m->GetRun().phase == 0 ? 1 : 0);
+  return 1;
+}
+
+int ScriptConfirm(lua_State*) {
+  if (CEquipCardCompose* m = Module()) m->SendConfirmRequest();
+  return 0;
+}
+
+int ScriptResetPhase(lua_State*) {
+  if (CEquipCardCompose* m = Module()) m->ResetPhase();
+  return 0;
+}
+
+int ScriptGetInfo(lua_State* L) {
+  CEquipCardCompose* m = Module();
+  if (m == nullptr) return 0;
+  return m->PushComposeInfo(L);
+}
+
+}  // namespace compose
+
 // ---- Frame counting ----
 
 void CEquipCardCompose::AdvanceFrame(int p) {
-  int32_t& tick = Shared().drawTick;
+  int32_t& tick = g_shared.drawTick;
   if (++tick <= 1) return;
-  if (p >= 0 && p < kPhaseCount) ++frameCounters[p];
+  if (p >= 0 && p < kPhaseCount) ++m_run.frameCounters[p];
   tick = 0;
 }
 
 int CEquipCardCompose::GetFrame(int p) const {
-  return p >= 0 && p < kPhaseCount ? frameCounters[p] / 2 : 0;
+  return p >= 0 && p < kPhaseCount ? m_run.frameCounters[p] / 2 : 0;
 }
 
-void CEquipCardCompose::SetPhase(int p) { phase = p >= kPhaseCount ? 0 : p; }
+void CEquipCardCompose::SetPhase(int p) { m_run.phase = p >= kPhaseCount ? 0 : p; }
 
 int CEquipCardCompose::PhaseImage(int p) const {
   switch (p) {
@@ -87,7 +168,7 @@ int CEquipCardCompose::PhaseImage(int p) const {
     case 2:
       return kImgWork;
     case 5:
-      return success ? kImgSuccess : kImgFailure;
+      return m_run.success ? kImgSuccess : kImgFailure;
     case 6:
       return kImgOutro;
     default:
@@ -98,19 +179,12 @@ int CEquipCardCompose::PhaseImage(int p) const {
 // ---- The run ----
 
 void CEquipCardCompose::StartCompose() {
-  if (phase != 0 || !AllCardsSameLevel()) return;
+  if (m_run.phase != 0 || !AllCardsSameLevel()) return;
   // A run cut short (lock notice, reset, reopening) leaves its counters where they were: each
   // run starts from the first frame of every phase.
-  for (int32_t& c : frameCounters) c = 0;
-  phase = 1;
+  m_run = Run{};
+  m_run.phase = 1;
   PostProgress(*this, kProgressRunStarted);
-}
-
-int CEquipCardCompose::OnComposeFrameDraw(void* record, IWidget* widget) {
-  CEquipCardCompose* self = Module();
-  if (self != nullptr && record != nullptr)
-    self->DrawRun(HookWidgetRecord(record).widget(), widget);
-  return 0;
 }
 
 void CEquipCardCompose::DrawRun(int widgetNumber, IWidget* widget) {
@@ -118,14 +192,14 @@ void CEquipCardCompose::DrawRun(int widgetNumber, IWidget* widget) {
   if (widget != nullptr) widget->GetWidgetRect(&r);
   if (widgetNumber == kSecondWidget) {
     // Trails the working animation by three frames; advances nothing.
-    IImage* image = animationImages[kImgSecond];
+    IImage* image = g_shared.animationImages[kImgSecond];
     const int f = GetFrame(2) - 3;
-    if (phase == 2 && widget != nullptr && image != nullptr && f >= 0 && f < Frames(image))
+    if (m_run.phase == 2 && widget != nullptr && image != nullptr && f >= 0 && f < Frames(image))
       DrawCentred(image, r, f, 0);
     return;
   }
   if (widgetNumber != kAnimWidget) return;
-  switch (phase) {
+  switch (m_run.phase) {
     case 1:
       DrawIntro(widget, r, kImgStart, -1, 2);
       break;
@@ -135,7 +209,7 @@ void CEquipCardCompose::DrawRun(int widgetNumber, IWidget* widget) {
     case 3:
       if (AllCardsSameLevel()) SendComposeRequest();
       HoldWorkFrame(widget, r, -2);
-      phase = 4;  // also when nothing was sent: the run then waits here
+      m_run.phase = 4;  // also when nothing was sent: the run then waits here
       break;
     case 4:
       HoldWorkFrame(widget, r, 0);
@@ -153,8 +227,8 @@ void CEquipCardCompose::DrawRun(int widgetNumber, IWidget* widget) {
 
 void CEquipCardCompose::DrawIntro(IWidget* widget, const WidgetRect& r, int imageIndex, int dx,
                                   int next) {
-  IImage* image = animationImages[imageIndex];
-  const int p = phase;
+  IImage* image = g_shared.animationImages[imageIndex];
+  const int p = m_run.phase;
   const int f = GetFrame(p);
   if (widget != nullptr && image != nullptr && f >= 0 && f < Frames(image)) {
     DrawCentred(image, r, f, dx);
@@ -163,21 +237,21 @@ void CEquipCardCompose::DrawIntro(IWidget* widget, const WidgetRect& r, int imag
       return;
     }
   }
-  frameCounters[p] = 0;
+  m_run.frameCounters[p] = 0;
   SetPhase(next);
 }
 
 void CEquipCardCompose::HoldWorkFrame(IWidget* widget, const WidgetRect& r, int dx) {
-  IImage* work = animationImages[kImgWork];
+  IImage* work = g_shared.animationImages[kImgWork];
   if (widget != nullptr && Frames(work) > 0) DrawCentred(work, r, Frames(work) - 1, dx);
 }
 
 void CEquipCardCompose::DrawResult(IWidget* widget, const WidgetRect& r) {
-  IImage* result = animationImages[PhaseImage(5)];
+  IImage* result = g_shared.animationImages[PhaseImage(5)];
   const int f = GetFrame(5);
   // Behind the result: the working animation's last frame, then from the result's eighth
   // frame on the after-glow.
-  IImage* after = animationImages[kImgAfter];
+  IImage* after = g_shared.animationImages[kImgAfter];
   if (after != nullptr && widget != nullptr) {
     const int g = f - 7;
     if (g >= 0) {
@@ -193,18 +267,18 @@ void CEquipCardCompose::DrawResult(IWidget* widget, const WidgetRect& r) {
       return;
     }
   }
-  frameCounters[5] = 0;
+  m_run.frameCounters[5] = 0;
   SetPhase(6);
 }
 
 void CEquipCardCompose::DrawOutro(IWidget* widget, const WidgetRect& r) {
-  IImage* outro = animationImages[kImgOutro];
+  IImage* outro = g_shared.animationImages[kImgOutro];
   const int f = GetFrame(6);
   if (outro != nullptr && widget != nullptr && f >= 0 && f < Frames(outro)) {
     // After a failure the frames are counted the same way, with nothing drawn.
-    if (success) {
+    if (m_run.success) {
       DrawCentred(outro, r, f, 2);
-      IImage* top = animationImages[kImgOutroTop];
+      IImage* top = g_shared.animationImages[kImgOutroTop];
       if (top != nullptr && f < Frames(top)) DrawCentred(top, r, f, 2);
     }
     if (f + 1 < Frames(outro)) {
@@ -216,7 +290,7 @@ void CEquipCardCompose::DrawOutro(IWidget* widget, const WidgetRect& r) {
     grid->ClearAll();
     Refresh(false);
   }
-  frameCounters[6] = 0;
+  m_run.frameCounters[6] = 0;
   SetPhase(7);
 }
 
@@ -227,7 +301,7 @@ void CEquipCardCompose::SendComposeRequest() {
   IItemContainer* grid = GetWorkGrid();
   if (grid == nullptr) return;
   payload.Put8(kReqOne, 1);
-  payload.Put8(kReqMode, mode != 0 ? 2 : 0);
+  payload.Put8(kReqMode, m_dialog.mode != 0 ? 2 : 0);
   // One reference per bag cell the cards come from, counting the cards taken from it.
   size_t n = 0;
   for (int c = 0; c < kCardCells; ++c) {
@@ -236,8 +310,7 @@ void CEquipCardCompose::SendComposeRequest() {
     IItem* view = card->GetView();
     if (view == nullptr) {
       // The card's place in the bag is not known: nothing goes out and the run waits.
-      ILogger* log = GetKernel() != nullptr ? GetKernel()->GetLogger() : nullptr;
-      if (log != nullptr) log->Log(kLogChannel, "%s", kNoCardView);
+      LogText(GetKernel(), kLogChannel, kNoCardView);
       return;
     }
     const ByteView refs = payload.View();
@@ -265,89 +338,24 @@ void CEquipCardCompose::SendConfirmRequest() {
   SendRequest(*this, kConfirmService, payload);
 }
 
-// ---- Replies and the lock notice ----
-
-int CEquipCardCompose::OnServiceReply(const ModuleEvent& e) {
-  const ServerReply reply = ServerReply::Of(e);
-  if (!reply.Present()) return 0;
-  const int result = reply.Result();
-  if (reply.Operation() == kConfirmOperation) {
-    if (result == 0)
-      FireWithoutValues(Shared().quorel, kEventComposed);
-    else
-      ShowMessage(Shared().oblen, result);
-    return 1;
-  }
-  if (reply.Operation() != kComposeOperation) return 0;
-  if (!open) return 1;  // taken, and the run stays where it is
-  if (GetWorkGrid() != nullptr) Refresh(true);
-  previewType = kPreviewNone;
-  success = result == 0;
-  ShowMessage(Shared().oblen, success ? kMsgComposed : result);
-  PostProgress(*this, success ? kProgressSucceeded : kProgressFailed);
-  phase = 5;
-  return 1;
-}
-
-int CEquipCardCompose::OnLockOperationNotice(const ModuleEvent& e) {
-  if (e.p1 != kLockClosePanel || e.p2 != kLockNoticeClose) return 0;
-  // The grid and the player's state stay: the panel's script clears them when it closes.
-  phase = 0;
-  open = false;
-  if (IQuorel* ui = Shared().quorel) ui->FireUIEvent(kEventOpenDialog, OneIntFormat(), 0);
-  return 1;
-}
-
-// ---- Script functions of the run ----
-
-int CEquipCardCompose::ComposeStart(lua_State* L) {
-  lua_toboolean(L, 1);  // read, not used
-  lua_tonumber(L, 2);
-  CEquipCardCompose* self = Module();
-  if (self != nullptr && self->open) self->StartCompose();
-  return 0;
-}
-
-int CEquipCardCompose::ComposeIsIdle(lua_State* L) {
-  CEquipCardCompose* self = Module();
-  if (self == nullptr) return 0;
-  lua_pushnumber(L, self->phase == 0 ? 1 : 0);
-  return 1;
-}
-
-int CEquipCardCompose::ComposeConfirm(lua_State*) {
-  if (CEquipCardCompose* self = Module()) self->SendConfirmRequest();
-  return 0;
-}
-
-int CEquipCardCompose::ComposeResetPhase(lua_State*) {
-  if (CEquipCardCompose* self = Module()) self->phase = 0;
-  return 0;
-}
-
-int CEquipCardCompose::ComposeGetInfo(lua_State* L) {
-  CEquipCardCompose* self = Module();
-  if (self == nullptr) return 0;
-  return self->PushComposeInfo(L);
-}
-
 int CEquipCardCompose::PushComposeInfo(lua_State* L) {
-  if (mode == 0) {
+  if (m_dialog.mode == 0) {
     lua_pushnil(L);
     return 1;
   }
-  ModuleWide& w = Shared();
   lua_createtable(L, 0, 0);
   const auto set = [&](const char* key, int value) {
-    if (w.luaTable != nullptr) w.luaTable->SetField(L, key, value, -1);
+    if (g_shared.luaTable != nullptr) g_shared.luaTable->SetField(L, key, value, -1);
   };
-  if (w.counterB != nullptr) set(GL_STORED("composePoints"), w.counterB->GetOwnPoints());
-  const int value = w.counterA != nullptr ? w.counterA->GetValueOf(kInfoSkill) : 0;
-  const int level = w.counterA != nullptr ? w.counterA->GetLevelOf(kInfoSkill) : 0;
+  if (g_shared.counterB != nullptr)
+    set(GL_STORED("composePoints"), g_shared.counterB->GetOwnPoints());
+  CCounterHostA* counter = g_shared.counterA;
+  const int value = counter != nullptr ? counter->GetValueOf(kInfoSkill) : 0;
+  const int level = counter != nullptr ? counter->GetLevelOf(kInfoSkill) : 0;
   // The record of that level: skill id * 1000 + level, when that is an id at all.
   const int64_t recordId = int64_t{kInfoSkill} * 1000 + level;
-  const SkillDataRecord record(w.skillData != nullptr && recordId <= INT32_MAX
-                                   ? w.skillData->GetSkillRecord(static_cast<int>(recordId))
+  const SkillDataRecord record(g_shared.skillData != nullptr && recordId <= INT32_MAX
+                                   ? g_shared.skillData->GetSkillRecord(static_cast<int>(recordId))
                                    : nullptr);
   if (record.Valid()) {
     const SkillDataRecord::ModifierSums sums = record.SumFor(kInfoDiscountId);

@@ -16,16 +16,12 @@
 #include "common/ScriptText.h"
 #include "common/SiblingPanels.h"
 #include "common/UIHooks.h"
+#include "modules/gems/GemsGrid.h"
 
 namespace gearloom {
 
 namespace decompose {
-
-ModuleWide& Shared() {
-  static ModuleWide shared;
-  return shared;
-}
-
+Shared g_shared;
 }  // namespace decompose
 
 using namespace decompose;
@@ -51,54 +47,61 @@ constexpr const char kNoItemSystem[] =
 // GBK: 引用物品失败！
 constexpr const char kNoStoneView[] = "\xD2\xFD\xD3\xC3\xCE\xEF\xC6\xB7\xCA\xA7\xB0\xDC\xA3\xA1";
 
+int OnStoneDrop(void* record, IWidget*);
+int OnCellState(void* record, IWidget*);
+int OnCellUse(void* record, IWidget*);
+int ScriptClearEquip(lua_State* L);
+int ScriptToggleStatus(lua_State* L);
+int ScriptGetCost(lua_State* L);
+int ScriptDecomposeCard(lua_State* L);
+int ScriptCountCharms(lua_State* L);
+
+const CardPanelLookups kHosts(g_shared, {kLineHosts, kLineSkillData, kLineLuaTable, kLineCounterA,
+                                         kLineCounterB});
+const HookRegistration kHooks[] = {
+    {kHookCellDrop, &OnStoneDrop, 0},
+    {kHookCellDraw, &DefaultUIHook, kContainerWorkGrid},
+    {kHookCellStateQuery, &OnCellState, kContainerWorkGrid},
+    {kHookCellUse, &OnCellUse, 0},
+};
+const ScriptFunction kFunctions[] = {
+    {[] { return "DecomposeClearEquip"; }, &ScriptClearEquip},
+    {[] { return "DecomposeToggleStatus"; }, &ScriptToggleStatus},
+    {[] { return "DecomposeGetCost"; }, &ScriptGetCost},
+    {[] { return "DecomposeCard"; }, &ScriptDecomposeCard},
+    {[] { return "CountStoneDeComposeCharm"; }, &ScriptCountCharms},
+};
+
+const ModuleStartup& Startup() {
+  static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kSoft)
+                                           .Hosts(kHosts.rows)
+                                           .Quorel(&g_shared.quorel)
+                                           .Functions(kFunctions)
+                                           .FunctionsFirst()
+                                           .Hooks(kHooks);
+  return startup;
+}
+
 // Hooks and script functions reach the module only while it is started.
 CEquipCardDecompose* Module() { return CEquipCardDecompose::Active(); }
 
 CEquipCardDecompose* OpenModule() {
   CEquipCardDecompose* m = Module();
-  return m != nullptr && m->open ? m : nullptr;
+  return m != nullptr && m->IsOpen() ? m : nullptr;
 }
 
-IVarrow* Varrow() { return VarrowOf(Shared().tessen); }
+IVarrow* Varrow() { return VarrowOf(g_shared.tessen); }
 
 int TemplateLevel(IItemObject* item) { return ItemTemplateView(item->GetTemplate()).Level(); }
 
 // The item of cell 4 when its template says a level of 4 or more, else null.
 IItemObject* PlacedStone(IItemContainer* grid) {
-  IItemObject* stone = grid != nullptr ? grid->GetItem(kStoneCell) : nullptr;
+  IItemObject* stone = ItemIn(grid, kStoneCell);
   if (stone == nullptr || stone->GetTemplate() == nullptr) return nullptr;
   return TemplateLevel(stone) >= kMinStoneLevel ? stone : nullptr;
 }
 
-void Log(IKernel* kernel, const char* text) {
-  ILogger* log = kernel != nullptr ? kernel->GetLogger() : nullptr;
-  if (log != nullptr) log->Log(kLogChannel, "%s", text);
-}
-
-const HookRegistration kHooks[] = {
-    {kHookCellDrop, &CEquipCardDecompose::OnDecomposeStoneDrop, 0},
-    {kHookCellDraw, &DefaultUIHook, kContainerWorkGrid},
-    {kHookCellStateQuery, &CEquipCardDecompose::OnDecomposeCellState, kContainerWorkGrid},
-    {kHookCellUse, &CEquipCardDecompose::OnDecomposeCellUse, 0},
-};
-
-const ScriptFunction kFunctions[] = {
-    {[] { return "DecomposeClearEquip"; }, &CEquipCardDecompose::DecomposeClearEquip},
-    {[] { return "DecomposeToggleStatus"; }, &CEquipCardDecompose::DecomposeToggleStatus},
-    {[] { return "DecomposeGetCost"; }, &CEquipCardDecompose::DecomposeGetCost},
-    {[] { return "DecomposeCard"; }, &CEquipCardDecompose::DecomposeCard},
-    {[] { return "CountStoneDeComposeCharm"; }, &CEquipCardDecompose::CountStoneDeComposeCharm},
-};
-
-template <class F>
-void WithStartup(F&& run) {
-  ModuleWide& w = Shared();
-  const CardPanelLookups hosts(
-      w, {kLineHosts, kLineSkillData, kLineLuaTable, kLineCounterA, kLineCounterB});
-  ModuleStartup startup(kSourcePath, HostCheck::kSoft);
-  startup.Hosts(hosts.rows).Quorel(&w.quorel).Functions(kFunctions).FunctionsFirst().Hooks(kHooks);
-  run(startup);
-}
+void Log(IKernel* kernel, const char* text) { LogText(kernel, kLogChannel, text); }
 
 }  // namespace
 
@@ -116,36 +119,34 @@ const EventMapEntry<CEquipCardDecompose> CEquipCardDecompose::kEventMap[] = {
 // Start-up, shut-down and events
 
 int CEquipCardDecompose::OnModuleStart(const ModuleEvent&) {
-  open = false;
-  WithStartup([this](const ModuleStartup& s) { StartModule(*this, GetKernel(), s); });
+  m_open = false;
+  StartModule(*this, GetKernel(), Startup());
   return 0;
 }
 
 int CEquipCardDecompose::OnModuleStop(const ModuleEvent&) {
-  WithStartup([this](const ModuleStartup& s) { StopModule(*this, s); });
+  StopModule(*this, Startup());
   return 0;
 }
 
 int CEquipCardDecompose::OnServiceReply(const ModuleEvent& e) {
   const ServerReply reply = ServerReply::Of(e);
   if (!reply.Present() || reply.Operation() != kOperation) return 0;
-  if (!open) return 1;  // taken without a word
-  ModuleWide& w = Shared();
+  if (!m_open) return 1;  // taken without a word
   if (reply.Result() != 0) {
-    ShowMessage(w.oblen, reply.Result());
+    ShowMessage(g_shared.oblen, reply.Result());
     return 1;
   }
-  ShowMessage(w.oblen, kMsgDecomposed);
+  ShowMessage(g_shared.oblen, kMsgDecomposed);
   if (IItemContainer* grid = GetWorkGrid()) grid->ClearAll();
-  if (w.quorel != nullptr) w.quorel->FireUIEvent(kEventCheck, "%d", 1);
-  open = true;  // ready for the next stone
+  FireUIEvent(g_shared.quorel, kEventCheck, "%d", 1);
+  m_open = true;  // ready for the next stone
   return 1;
 }
 
 int CEquipCardDecompose::OnInventoryChanged(const ModuleEvent&) {
-  if (!open) return 0;
-  IItemContainer* grid = GetWorkGrid();
-  IItemObject* stone = grid != nullptr ? grid->GetItem(kStoneCell) : nullptr;
+  if (!m_open) return 0;
+  IItemObject* stone = ItemIn(GetWorkGrid(), kStoneCell);
   if (stone != nullptr && stone->GetTemplate() != nullptr) AnnounceCharm(TemplateLevel(stone));
   return 0;
 }
@@ -158,37 +159,126 @@ int CEquipCardDecompose::OnNpcServiceChosen(const ModuleEvent& e) {
 int CEquipCardDecompose::OnLockOperationNotice(const ModuleEvent& e) {
   if (e.p1 != kLockClosePanel || e.p2 != kLockNoticeClose) return 0;
   // The grid and the player's state stay: the panel's script clears them when it closes.
-  open = false;
-  if (IQuorel* ui = Shared().quorel) ui->FireUIEvent(kEventOpen, OneIntFormat(), 0);
+  m_open = false;
+  FireUIEvent(g_shared.quorel, kEventOpen, OneIntFormat(), 0);
   return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hooks and script functions
+
+namespace {
+
+int OnStoneDrop(void* record, IWidget*) {
+  const HookDropRecord r(record);
+  CEquipCardDecompose* m = OpenModule();
+  if (!r.valid() || m == nullptr || r.targetContainer() != kContainerWorkGrid ||
+      r.targetCell() != kStoneCell)
+    return 0;
+  return m->PlaceStone(r.sourceContainer(), r.sourceCell()) ? 1 : 0;
+}
+
+int OnCellState(void* record, IWidget*) {
+  if (OpenModule() == nullptr) return 0;
+  return AnswerCellState(record, kContainerWorkGrid, CellStateAnswer());
+}
+
+int OnCellUse(void* record, IWidget*) {
+  const HookCellRecord r(record);
+  CEquipCardDecompose* m = OpenModule();
+  if (!r.valid() || m == nullptr) return 0;
+  return m->PlaceStone(r.container(), r.cell()) ? 1 : 0;
+}
+
+int ScriptClearEquip(lua_State* L) {
+  const int cell = LuaIntArg(L, 1);
+  if (CEquipCardDecompose* m = Module()) m->ClearStone(cell);
+  return 0;
+}
+
+int ScriptToggleStatus(lua_State* L) {
+  if (lua_gettop(L) != 1) return 0;
+  const bool open = lua_tonumber(L, 1) != 0;
+  if (CEquipCardDecompose* m = Module()) m->SetOpen(open);
+  return 0;
+}
+
+int ScriptGetCost(lua_State* L) {
+  CEquipCardDecompose* m = Module();
+  if (m == nullptr) return 0;
+  lua_pushnumber(L, m->GetCost());
+  return 1;
+}
+
+int ScriptDecomposeCard(lua_State*) {
+  if (CEquipCardDecompose* m = OpenModule()) m->SendDecomposeRequest();
+  return 0;
+}
+
+int ScriptCountCharms(lua_State* L) {
+  CEquipCardDecompose* m = Module();
+  if (m == nullptr) return 0;
+  const int level = m->GetStoneLevel();
+  const int count = level == -1 ? 0
+                                : CountCharmsOf(g_shared.tessen, kSubtypeDecomposeCharm,
+                                                CharmGrade(kSubtypeDecomposeCharm, level));
+  lua_pushinteger(L, count);
+  lua_pushinteger(L, level);
+  return 2;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// What the hooks and script functions do
+
+void CEquipCardDecompose::ClearStone(int cell) {
+  if (cell != kStoneCell) return;
+  IItemContainer* grid = GetWorkGrid();
+  if (grid == nullptr || !grid->HasItem(kStoneCell)) return;
+  // The previews of cells 0 to 3 stay until the next stone.
+  grid->ClearCell(kStoneCell);
+  grid->ClearCell(kCharmCell);
+}
+
+void CEquipCardDecompose::SetOpen(bool open) {
+  m_open = open;
+  if (IItemContainer* grid = GetWorkGrid()) grid->ClearAll();
+  IStateComponent* states = open ? nullptr : LocalPlayerStates(g_shared.actors);
+  if (states != nullptr) states->LeaveState(kDecomposingState);
+}
+
+int CEquipCardDecompose::GetCost() {
+  IItemObject* stone = PlacedStone(GetWorkGrid());
+  return stone != nullptr
+             ? LevelCostOf(g_shared.cadrix, TemplateLevel(stone), LevelCost::kCardDecompose)
+             : 0;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Opening
 
 void CEquipCardDecompose::OpenPanel() {
-  ModuleWide& w = Shared();
-  IActor* player = LocalPlayerOf(w.actors);
+  IActor* player = LocalPlayerOf(g_shared.actors);
   if (player == nullptr) return;
   IStateComponent* states = nullptr;
   const bool refused = CardPanelSiblingOpen(Manager()) ||
                        (states = player->GetStateComponent()) == nullptr ||
                        states->TestState(kDecomposingState) == 0;
   if (refused) {
-    if (w.tip != nullptr) w.tip->ShowTip(kRefusedTip);
+    gems::ShowTipOf(g_shared.tip, kRefusedTip);
     return;
   }
   states->EnterState(kDecomposingState, 0, 0, 0, 0);
   if (IItemContainer* grid = GetWorkGrid()) grid->ClearAll();
-  if (w.quorel != nullptr) {
-    open = true;
-    w.quorel->FireUIEvent(kEventOpen, OneIntFormat(), 1);
+  if (g_shared.quorel != nullptr) {
+    m_open = true;
+    g_shared.quorel->FireUIEvent(kEventOpen, OneIntFormat(), 1);
   }
 }
 
 IItemContainer* CEquipCardDecompose::GetWorkGrid() {
-  IVarrow* varrow = Varrow();
-  IItemContainer* grid = varrow != nullptr ? varrow->GetContainer(kContainerWorkGrid, 0) : nullptr;
+  IItemContainer* grid = gems::WorkGrid(g_shared.tessen);
   if (grid == nullptr) Log(GetKernel(), kNoItemSystem);
   return grid;
 }
@@ -197,12 +287,11 @@ IItemContainer* CEquipCardDecompose::GetWorkGrid() {
 // The stone
 
 bool CEquipCardDecompose::PlaceStone(int container, int cell) {
-  ModuleWide& w = Shared();
-  IItemObject* item = w.tessen != nullptr ? ContainerItem(Varrow(), container, cell) : nullptr;
+  IItemObject* item = ContainerItem(Varrow(), container, cell);
   if (item == nullptr || !ItemTakeable(item)) return false;
   // Before the container: any other item used anywhere while the panel is open is refused.
   if (item->GetKind() != kKindCard) {
-    ShowMessage(w.oblen, kMsgNotStone);
+    ShowMessage(g_shared.oblen, kMsgNotStone);
     return false;
   }
   if (container != kContainerBag) return false;
@@ -210,48 +299,42 @@ bool CEquipCardDecompose::PlaceStone(int container, int cell) {
   if (!tpl.Present()) return false;
   const int level = tpl.Level();
   if (level < kMinStoneLevel || tpl.Bytes().U8(kTemplateDecomposable) == 0) {
-    ShowMessage(w.oblen, level < kMinStoneLevel ? kMsgStoneLevel : kMsgNotDecomposable);
+    ShowMessage(g_shared.oblen, level < kMinStoneLevel ? kMsgStoneLevel : kMsgNotDecomposable);
     return false;
   }
   IItemContainer* grid = GetWorkGrid();
   if (grid == nullptr) return false;
   grid->ClearCell(kStoneCell);
-  IItemObject* copy = ShowDisplayCopy(w.tessen, grid, kStoneCell, container, cell);
+  IItemObject* copy = ShowDisplayCopy(g_shared.tessen, grid, kStoneCell, container, cell);
   if (copy == nullptr) return false;
   const int templateId = copy->GetTemplateId();
   if (templateId > kPreviewOffset) {
     for (int c = 0; c < kPreviewCells; ++c)
-      if (IItemObject* preview = w.tessen->CreateFromTemplate(templateId - kPreviewOffset))
+      if (IItemObject* preview = g_shared.tessen->CreateFromTemplate(templateId - kPreviewOffset))
         grid->PutItem(c, preview, 1);
   }
-  if (IItemObject* charm = w.tessen->CreateFromTemplate(level * 10 + kCharmDisplayBase))
+  if (IItemObject* charm = g_shared.tessen->CreateFromTemplate(level * 10 + kCharmDisplayBase))
     grid->PutItem(kCharmCell, charm, 1);
   AnnounceCharm(level);
   return true;
 }
 
 void CEquipCardDecompose::AnnounceCharm(int level) {
-  ModuleWide& w = Shared();
-  if (w.quorel == nullptr) return;
-  const char* name =
-      w.tessen != nullptr ? w.tessen->GetItemName(level * 10 + kCharmDisplayBase) : nullptr;
+  if (g_shared.quorel == nullptr) return;
+  const char* name = ItemNameOf(g_shared.tessen, level * 10 + kCharmDisplayBase);
   // The name, cut before a character the 50 bytes would split, goes between quotes.
   char cut[kCharmNameBytes + 1];
   const size_t n = GbkCut(name, kCharmNameBytes);
   std::memcpy(cut, name != nullptr ? name : "", n);
   cut[n] = '\0';
   const QuotedText<4 * kCharmNameBytes + 1> quoted(cut);
-  w.quorel->FireUIEvent(kEventCheck, "0, '%s' ", quoted.c_str());
+  g_shared.quorel->FireUIEvent(kEventCheck, "0, '%s' ", quoted.c_str());
 }
 
 int CEquipCardDecompose::GetStoneLevel() {
   IItemContainer* grid = GetWorkGrid();
   if (PlacedStone(grid) == nullptr) return -1;
-  IVarrow* varrow = Varrow();
-  IItem* view =
-      varrow != nullptr ? varrow->GetCellView(kContainerWorkGrid, 0, kStoneCell) : nullptr;
-  IItem* source = view != nullptr ? view->GetSourceItem() : nullptr;
-  IItemObject* stone = source != nullptr ? source->GetItemObject() : nullptr;
+  IItemObject* stone = ItemObjectOf(SourceItemOf(gems::WorkGridView(g_shared.tessen, kStoneCell)));
   if (stone == nullptr || stone->GetKind() != kKindCard || stone->GetTemplate() == nullptr)
     return -1;
   return TemplateLevel(stone);
@@ -260,7 +343,7 @@ int CEquipCardDecompose::GetStoneLevel() {
 int CEquipCardDecompose::FindDecomposeCharm() {
   const int level = GetStoneLevel();
   if (level == -1) return -1;
-  return FindCharmCell(Shared().tessen, kSubtypeDecomposeCharm,
+  return FindCharmCell(g_shared.tessen, kSubtypeDecomposeCharm,
                        CharmGrade(kSubtypeDecomposeCharm, level));
 }
 
@@ -278,85 +361,6 @@ void CEquipCardDecompose::SendDecomposeRequest() {
   const int charm = FindDecomposeCharm();
   if (charm != -1) payload.PutRef(kReqCharm, ItemRef::InBag(charm, 1));
   SendRequest(*this, kService, payload);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Hooks
-
-int CEquipCardDecompose::OnDecomposeStoneDrop(void* record, IWidget*) {
-  const HookDropRecord r(record);
-  CEquipCardDecompose* self = OpenModule();
-  if (!r.valid() || self == nullptr || r.targetContainer() != kContainerWorkGrid ||
-      r.targetCell() != kStoneCell)
-    return 0;
-  return self->PlaceStone(r.sourceContainer(), r.sourceCell()) ? 1 : 0;
-}
-
-int CEquipCardDecompose::OnDecomposeCellState(void* record, IWidget*) {
-  if (OpenModule() == nullptr) return 0;
-  return AnswerCellState(record, kContainerWorkGrid, CellStateAnswer());
-}
-
-int CEquipCardDecompose::OnDecomposeCellUse(void* record, IWidget*) {
-  const HookCellRecord r(record);
-  CEquipCardDecompose* self = OpenModule();
-  if (!r.valid() || self == nullptr) return 0;
-  return self->PlaceStone(r.container(), r.cell()) ? 1 : 0;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Script functions
-
-int CEquipCardDecompose::DecomposeClearEquip(lua_State* L) {
-  const int cell = LuaIntArg(L, 1);
-  CEquipCardDecompose* self = Module();
-  if (self == nullptr || cell != kStoneCell) return 0;
-  IItemContainer* grid = self->GetWorkGrid();
-  if (grid == nullptr || !grid->HasItem(kStoneCell)) return 0;
-  // The previews of cells 0 to 3 stay until the next stone.
-  grid->ClearCell(kStoneCell);
-  grid->ClearCell(kCharmCell);
-  return 0;
-}
-
-int CEquipCardDecompose::DecomposeToggleStatus(lua_State* L) {
-  if (lua_gettop(L) != 1) return 0;
-  const bool nowOpen = lua_tonumber(L, 1) != 0;
-  CEquipCardDecompose* self = Module();
-  if (self == nullptr) return 0;
-  self->open = nowOpen;
-  if (IItemContainer* grid = self->GetWorkGrid()) grid->ClearAll();
-  IStateComponent* states = nowOpen ? nullptr : LocalPlayerStates(Shared().actors);
-  if (states != nullptr) states->LeaveState(kDecomposingState);
-  return 0;
-}
-
-int CEquipCardDecompose::DecomposeGetCost(lua_State* L) {
-  CEquipCardDecompose* self = Module();
-  if (self == nullptr) return 0;
-  IItemObject* stone = PlacedStone(self->GetWorkGrid());
-  const int32_t cost = stone != nullptr ? LevelCostOf(Shared().cadrix, TemplateLevel(stone),
-                                                      LevelCost::kCardDecompose)
-                                        : 0;
-  lua_pushnumber(L, cost);
-  return 1;
-}
-
-int CEquipCardDecompose::DecomposeCard(lua_State*) {
-  if (CEquipCardDecompose* self = OpenModule()) self->SendDecomposeRequest();
-  return 0;
-}
-
-int CEquipCardDecompose::CountStoneDeComposeCharm(lua_State* L) {
-  CEquipCardDecompose* self = Module();
-  if (self == nullptr) return 0;
-  const int level = self->GetStoneLevel();
-  const int count = level == -1 ? 0
-                                : CountCharmsOf(Shared().tessen, kSubtypeDecomposeCharm,
-                                                CharmGrade(kSubtypeDecomposeCharm, level));
-  lua_pushinteger(L, count);
-  lua_pushinteger(L, level);
-  return 2;
 }
 
 }  // namespace gearloom

@@ -47,8 +47,8 @@ inline constexpr int kEventOpen = 487;   // "OnOpenStoneDecompose"
 inline constexpr int kEventCheck = 488;  // "OnCheckDecompose"
 
 // The hosts found at ModuleStart, kept beside the singleton and never cleared.
-using ModuleWide = CardPanelHosts;
-ModuleWide& Shared();
+struct Shared : CardPanelHosts {};
+extern Shared g_shared;
 
 }  // namespace decompose
 
@@ -58,7 +58,7 @@ class CEquipCardDecompose final : public TModule<CEquipCardDecompose, IEquipCard
 
   // IEquipCardDecompose
   void OpenPanel() override;
-  bool IsOpen() override { return open; }
+  bool IsOpen() override { return m_open; }
 
   // Event handlers, rows of kEventMap in order.
   int OnModuleStart(const ModuleEvent& e);
@@ -68,31 +68,25 @@ class CEquipCardDecompose final : public TModule<CEquipCardDecompose, IEquipCard
   int OnNpcServiceChosen(const ModuleEvent& e);
   int OnLockOperationNotice(const ModuleEvent& e);
 
-  // Hook callbacks, in registration order (the cell draw is DefaultUIHook).
-  static int OnDecomposeStoneDrop(void* record, IWidget* widget);
-  static int OnDecomposeCellState(void* record, IWidget* widget);
-  static int OnDecomposeCellUse(void* record, IWidget* widget);
-
-  // Script functions, in registration order.
-  static int DecomposeClearEquip(lua_State* L);
-  static int DecomposeToggleStatus(lua_State* L);
-  static int DecomposeGetCost(lua_State* L);
-  static int DecomposeCard(lua_State* L);
-  static int CountStoneDeComposeCharm(lua_State* L);
-
-  // Container 7, or null (logged).
-  IItemContainer* GetWorkGrid();
+  // What the hooks and script functions do.
   // Puts a display copy of the stone and its previews into the grid; false when not placed.
   bool PlaceStone(int container, int cell);
+  void ClearStone(int cell);
+  void SetOpen(bool open);
+  int GetCost();
   // The level of the stone in cell 4, or -1.
   int GetStoneLevel();
+  void SendDecomposeRequest();
+
+ private:
+  // Container 7, or null (logged).
+  IItemContainer* GetWorkGrid();
   // Bag cell of a decompose charm for the stone, or -1.
   int FindDecomposeCharm();
-  void SendDecomposeRequest();
   // 488 with the name of the charm display item of that stone level.
   void AnnounceCharm(int level);
 
-  bool open = false;
+  bool m_open = false;
 };
 
 }  // namespace gearloom

@@ -13,26 +13,11 @@
 
 namespace gearloom {
 
-using namespace split;
-
 namespace split {
-
-int GridOf(int container) {
-  switch (container) {
-    case kContainerRefineSource:
-      return kRefineSource;
-    case kContainerMaterialSource:
-      return kMaterialSource;
-    case kContainerRefineResult:
-      return kRefineResult;
-    case kContainerMaterialResult:
-      return kMaterialResult;
-    default:
-      return -1;
-  }
-}
-
+Shared g_shared;
 }  // namespace split
+
+using namespace split;
 
 namespace {
 
@@ -66,76 +51,60 @@ bool IsResultContainer(Param c) {
 // Hooks and script functions reach the module only while it is started.
 CEquipSplit* Module() { return CEquipSplit::Active(); }
 
+int OnCellTooltip(void* record, IWidget*);
+int OnCellDraw(void* record, IWidget*);
+int OnCellState(void* record, IWidget*);
+int OnCellUse(void* record, IWidget*);
+int ScriptOpenUI(lua_State* L);
+int ScriptCloseUI(lua_State* L);
+int ScriptGetEquipCardNum(lua_State* L);
+
+const HostLookup kHosts[] = {
+    HostLookup::Plain(hostname::kQuorel, &g_shared.quorel),
+    HostLookup::Plain(hostname::kBrevanSoltra, &g_shared.actors),
+    HostLookup::Plain(hostname::kTessen, &g_shared.tessen),
+    HostLookup::Plain(hostname::kVarrow, &g_shared.varrow),
+    HostLookup::Plain(hostname::kOblen, &g_shared.oblen),
+    HostLookup::Plain(hostname::kCadrix, &g_shared.cadrix),
+};
 // Each hook on each of the four containers, then the use hook on the bag too.
 constexpr int kContainers[] = {kContainerRefineSource, kContainerRefineResult,
                                kContainerMaterialSource, kContainerMaterialResult};
 const HookRegistration kHooks[] = {
-    {kHookCellTooltip, &CEquipSplit::OnSplitCellTooltip, kContainers[0]},
-    {kHookCellTooltip, &CEquipSplit::OnSplitCellTooltip, kContainers[1]},
-    {kHookCellTooltip, &CEquipSplit::OnSplitCellTooltip, kContainers[2]},
-    {kHookCellTooltip, &CEquipSplit::OnSplitCellTooltip, kContainers[3]},
-    {kHookCellDraw, &CEquipSplit::OnSplitCellDraw, kContainers[0]},
-    {kHookCellDraw, &CEquipSplit::OnSplitCellDraw, kContainers[1]},
-    {kHookCellDraw, &CEquipSplit::OnSplitCellDraw, kContainers[2]},
-    {kHookCellDraw, &CEquipSplit::OnSplitCellDraw, kContainers[3]},
-    {kHookCellStateQuery, &CEquipSplit::OnSplitCellState, kContainers[0]},
-    {kHookCellStateQuery, &CEquipSplit::OnSplitCellState, kContainers[1]},
-    {kHookCellStateQuery, &CEquipSplit::OnSplitCellState, kContainers[2]},
-    {kHookCellStateQuery, &CEquipSplit::OnSplitCellState, kContainers[3]},
-    {kHookCellUse, &CEquipSplit::OnSplitCellUse, kContainers[0]},
-    {kHookCellUse, &CEquipSplit::OnSplitCellUse, kContainers[1]},
-    {kHookCellUse, &CEquipSplit::OnSplitCellUse, kContainers[2]},
-    {kHookCellUse, &CEquipSplit::OnSplitCellUse, kContainers[3]},
-    {kHookCellUse, &CEquipSplit::OnSplitCellUse, kContainerBag},
+    {kHookCellTooltip, &OnCellTooltip, kContainers[0]},
+    {kHookCellTooltip, &OnCellTooltip, kContainers[1]},
+    {kHookCellTooltip, &OnCellTooltip, kContainers[2]},
+    {kHookCellTooltip, &OnCellTooltip, kContainers[3]},
+    {kHookCellDraw, &OnCellDraw, kContainers[0]},
+    {kHookCellDraw, &OnCellDraw, kContainers[1]},
+    {kHookCellDraw, &OnCellDraw, kContainers[2]},
+    {kHookCellDraw, &OnCellDraw, kContainers[3]},
+    {kHookCellStateQuery, &OnCellState, kContainers[0]},
+    {kHookCellStateQuery, &OnCellState, kContainers[1]},
+    {kHookCellStateQuery, &OnCellState, kContainers[2]},
+    {kHookCellStateQuery, &OnCellState, kContainers[3]},
+    {kHookCellUse, &OnCellUse, kContainers[0]},
+    {kHookCellUse, &OnCellUse, kContainers[1]},
+    {kHookCellUse, &OnCellUse, kContainers[2]},
+    {kHookCellUse, &OnCellUse, kContainers[3]},
+    {kHookCellUse, &OnCellUse, kContainerBag},
 };
-
 const ScriptFunction kFunctions[] = {
-    {[] { return "lua_EquipSplit_OpenUI"; }, &CEquipSplit::lua_EquipSplit_OpenUI},
-    {[] { return "lua_EquipSplit_CloseUI"; }, &CEquipSplit::lua_EquipSplit_CloseUI},
-    {[] { return "lua_EquipSplit_GetEquipCardNum"; }, &CEquipSplit::lua_EquipSplit_GetEquipCardNum},
+    {[] { return "lua_EquipSplit_OpenUI"; }, &ScriptOpenUI},
+    {[] { return "lua_EquipSplit_CloseUI"; }, &ScriptCloseUI},
+    {[] { return "lua_EquipSplit_GetEquipCardNum"; }, &ScriptGetEquipCardNum},
 };
 
-// The start-up tables point into the module, so they are made at each call.
-template <class F>
-void WithStartup(CEquipSplit& m, F&& run) {
-  const HostLookup hosts[] = {
-      HostLookup::Plain(hostname::kQuorel, &m.quorel),
-      HostLookup::Plain(hostname::kBrevanSoltra, &m.actors),
-      HostLookup::Plain(hostname::kTessen, &m.tessen),
-      HostLookup::Plain(hostname::kVarrow, &m.varrow),
-      HostLookup::Plain(hostname::kOblen, &m.oblen),
-      HostLookup::Plain(hostname::kCadrix, &m.cadrix),
-  };
-  ModuleStartup startup(kSourcePath, HostCheck::kNone);
-  startup.Hosts(hosts).Quorel(&m.quorel).Hooks(kHooks).Functions(kFunctions);
-  run(startup);
+const ModuleStartup& Startup() {
+  static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kNone)
+                                           .Hosts(kHosts)
+                                           .Quorel(&g_shared.quorel)
+                                           .Hooks(kHooks)
+                                           .Functions(kFunctions);
+  return startup;
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------------------------
-// The grids
-
-IItemObject* SplitGrids::Item(int grid, int cell) const {
-  if (grid < 0 || grid >= kGridCount || cell < 0 || cell >= kGridCells) return nullptr;
-  return cells[grid][cell].item;
-}
-
-void SplitGrids::Release(int grid, int cell) {
-  if (grid < 0 || grid >= kGridCount || cell < 0 || cell >= kGridCells) return;
-  cells[grid][cell].Clear();
-}
-
-void SplitGrids::ReleaseGrid(int grid) {
-  for (int c = 0; c < kGridCells; ++c) Release(grid, c);
-}
-
-void SplitGrids::ReleaseAll() {
-  for (int g = 0; g < kGridCount; ++g) ReleaseGrid(g);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Events
 
 const EventMapEntry<CEquipSplit> CEquipSplit::kEventMap[] = {
     {ModuleStart, &CEquipSplit::OnModuleStart},
@@ -147,17 +116,19 @@ const EventMapEntry<CEquipSplit> CEquipSplit::kEventMap[] = {
     {},
 };
 
-CEquipSplit::~CEquipSplit() { grids.ReleaseAll(); }
+CEquipSplit::CEquipSplit() { g_shared = Shared{}; }
+
+CEquipSplit::~CEquipSplit() { m_grids.ReleaseAll(); }
 
 int CEquipSplit::OnModuleStart(const ModuleEvent&) {
-  WithStartup(*this, [this](const ModuleStartup& s) { StartModule(*this, GetKernel(), s); });
-  grids.itemHost = tessen;
+  StartModule(*this, GetKernel(), Startup());
+  m_grids.itemHost = g_shared.tessen;
   return 0;
 }
 
 int CEquipSplit::OnModuleStop(const ModuleEvent&) {
-  WithStartup(*this, [this](const ModuleStartup& s) { StopModule(*this, s); });
-  grids.ReleaseAll();
+  StopModule(*this, Startup());
+  m_grids.ReleaseAll();
   return 0;
 }
 
@@ -168,7 +139,7 @@ int CEquipSplit::OnNpcServiceChosen(const ModuleEvent& e) {
 }
 
 int CEquipSplit::OnItemMoved(const ModuleEvent& e) {
-  if (oblen == nullptr || tessen == nullptr) return 0;
+  if (g_shared.oblen == nullptr || g_shared.tessen == nullptr) return 0;
   const Param source = e.p1, target = e.p3;
   const bool looked = source == kContainerBag || IsSourceContainer(source) ||
                       IsResultContainer(source) || IsSourceContainer(target);
@@ -179,7 +150,7 @@ int CEquipSplit::OnItemMoved(const ModuleEvent& e) {
     return 1;
   }
   if (source != kContainerBag) return 0;
-  if (!open || !IsSourceContainer(target)) return 0;
+  if (!m_dialog.open || !IsSourceContainer(target)) return 0;
   const int bagCell = static_cast<int>(e.p2);
   if (BagItemFree(bagCell, true))
     PlaceSource(GridOf(static_cast<int>(target)), kContainerBag, bagCell);
@@ -192,11 +163,11 @@ int CEquipSplit::OnServiceReply(const ModuleEvent& e) {
   const int op = reply.Operation();
   if (op != kOpRefine && op != kOpMaterial) return 0;
   if (reply.Result() != 0) {
-    ShowMessage(oblen, reply.Result());  // the source stays for another try
+    ShowMessage(g_shared.oblen, reply.Result());  // the source stays for another try
     return 1;
   }
   const int dialog = op == kOpRefine ? kRefine : kMaterial;
-  grids.ReleaseGrid(dialog);
+  m_grids.ReleaseGrid(dialog);
   SetConfirmEnabled(dialog, 0.0);
   RefreshResults(dialog);
   return 1;
@@ -211,31 +182,33 @@ int CEquipSplit::OnDialogButtonClicked(const ModuleEvent& e) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Hooks
+// Hooks and script functions
 
-int CEquipSplit::OnSplitCellTooltip(void* record, IWidget*) {
+namespace {
+
+int OnCellTooltip(void* record, IWidget*) {
   CEquipSplit* m = Module();
   if (m == nullptr) return 0;
   const HookCellRecord r(record);
   if (!r.valid()) return 1;
   const int grid = GridOf(r.container());
   if (grid < 0) return 0;
-  owned::CopyTooltip(m->grids.Item(grid, r.cell()), r);
+  owned::CopyTooltip(m->GridItem(grid, r.cell()), r);
   return 1;
 }
 
-int CEquipSplit::OnSplitCellDraw(void* record, IWidget*) {
+int OnCellDraw(void* record, IWidget*) {
   CEquipSplit* m = Module();
   if (m == nullptr) return 0;
   const HookDrawRecord r(record);
   if (!r.valid()) return 1;
   const int grid = GridOf(r.container());
   if (grid < 0) return 0;
-  owned::DrawCopy(m->grids.Item(grid, r.cell()), record);
+  owned::DrawCopy(m->GridItem(grid, r.cell()), record);
   return 1;
 }
 
-int CEquipSplit::OnSplitCellState(void* record, IWidget*) {
+int OnCellState(void* record, IWidget*) {
   if (Module() == nullptr) return 0;
   const HookCellRecord r(record);
   if (!r.valid()) return 1;
@@ -245,48 +218,39 @@ int CEquipSplit::OnSplitCellState(void* record, IWidget*) {
   return GridOf(r.container()) < 0 ? 0 : AnswerCellState(record, r.container(), answer);
 }
 
-int CEquipSplit::OnSplitCellUse(void* record, IWidget*) {
+int OnCellUse(void* record, IWidget*) {
   CEquipSplit* m = Module();
   const HookCellRecord r(record);
   if (m == nullptr || !r.valid()) return 0;
-  if (m->tessen == nullptr || m->oblen == nullptr) return 1;
+  if (g_shared.tessen == nullptr || g_shared.oblen == nullptr) return 1;
   const int grid = GridOf(r.container());
   if (grid >= 0) {
     m->TakeOut(grid, r.cell());
     return 1;
   }
   if (r.container() != kContainerBag) return 0;
-  if (!m->open) return 0;
-  if (m->BagItemFree(r.cell(), false)) m->PlaceSource(m->mode, kContainerBag, r.cell());
+  if (!m->IsOpen()) return 0;
+  if (m->BagItemFree(r.cell(), false)) m->PlaceSource(m->Mode(), kContainerBag, r.cell());
   return 1;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Script functions
-
-int CEquipSplit::lua_EquipSplit_OpenUI(lua_State* L) {
+int ScriptOpenUI(lua_State* L) {
   if (lua_gettop(L) < 1) return 0;
   const int mode = LuaIntArg(L, 1);
   CEquipSplit* m = Module();
-  if (m == nullptr || !IsMode(mode)) return 0;
-  m->open = true;
-  m->mode = mode;
-  m->SetConfirmEnabled(mode, 0.0);
+  if (m != nullptr && IsMode(mode)) m->Open(mode);
   return 0;
 }
 
-int CEquipSplit::lua_EquipSplit_CloseUI(lua_State* L) {
+int ScriptCloseUI(lua_State* L) {
   if (lua_gettop(L) < 1) return 0;
   const int mode = LuaIntArg(L, 1);
   CEquipSplit* m = Module();
-  if (m == nullptr || !IsMode(mode)) return 0;
-  m->open = false;
-  m->grids.ReleaseAll();
-  m->SetConfirmEnabled(mode, 0.0);
+  if (m != nullptr && IsMode(mode)) m->Close(mode);
   return 0;
 }
 
-int CEquipSplit::lua_EquipSplit_GetEquipCardNum(lua_State* L) {
+int ScriptGetEquipCardNum(lua_State* L) {
   if (lua_gettop(L) < 1) return 0;
   const int mode = LuaIntArg(L, 1);
   CEquipSplit* m = Module();
@@ -294,27 +258,45 @@ int CEquipSplit::lua_EquipSplit_GetEquipCardNum(lua_State* L) {
   return 1;
 }
 
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// What the hooks and script functions do
+
+void CEquipSplit::Open(int mode) {
+  m_dialog.open = true;
+  m_dialog.mode = mode;
+  SetConfirmEnabled(mode, 0.0);
+}
+
+void CEquipSplit::Close(int mode) {
+  m_dialog = Dialog{};
+  m_grids.ReleaseAll();
+  SetConfirmEnabled(mode, 0.0);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The dialogs
 
 void CEquipSplit::ShowDialog(int dialog) {
-  if (IsMode(dialog)) SetWidgetProperty(quorel, kDialogPaths[dialog], kPropShown, 1.0);
+  if (IsMode(dialog)) SetWidgetProperty(g_shared.quorel, kDialogPaths[dialog], kPropShown, 1.0);
 }
 
 void CEquipSplit::SetConfirmEnabled(int dialog, double value) {
-  if (IsMode(dialog)) SetWidgetProperty(quorel, kConfirmPaths[dialog], kPropEnabled, value);
+  if (IsMode(dialog))
+    SetWidgetProperty(g_shared.quorel, kConfirmPaths[dialog], kPropEnabled, value);
 }
 
 const uint8_t* CEquipSplit::SplitRowOf(IItemObject* item) {
-  const ByteView tpl(item != nullptr ? item->GetTemplate() : nullptr, kSplitTemplateBytes);
-  IConfigTable* table = cadrix != nullptr ? cadrix->GetTable(kSplitTable) : nullptr;
+  const ByteView tpl(TemplateBytes(item), kSplitTemplateBytes);
+  IConfigTable* table = TableOf(g_shared.cadrix, kSplitTable);
   if (!tpl.Present() || table == nullptr) return nullptr;
   const uint8_t key = tpl.U8(kTemplateSplitKey);
   return table->LookupRow(&key, 1);
 }
 
 int CEquipSplit::CheckSource(int grid, int container, int cell) {
-  IItemObject* item = tessen != nullptr ? tessen->GetItemAt(container, cell) : nullptr;
+  IItemObject* item = ItemAt(g_shared.tessen, container, cell);
   if (item == nullptr) return kSourceRefused;
   const bool refine = grid == kRefineSource;
   if (item->GetKind() != kKindEquipment)
@@ -342,13 +324,13 @@ void CEquipSplit::PlaceSource(int grid, int container, int cell) {
   if (!IsMode(grid)) return;
   const int check = CheckSource(grid, container, cell);
   if (check != kSourceOk) {
-    if (check != kSourceRefused) ShowMessage(oblen, check);
+    if (check != kSourceRefused) ShowMessage(g_shared.oblen, check);
     return;
   }
-  grids.Release(grid, 0);
+  m_grids.Release(grid, 0);
   // The copy remembers the bag cell its item comes from.
-  if (IItemObject* item = tessen->GetItemAt(container, cell))
-    grids.cells[grid][0].Fill(tessen, item, cell);
+  if (IItemObject* item = g_shared.tessen->GetItemAt(container, cell))
+    m_grids.cells[grid][0].Fill(g_shared.tessen, item, cell);
   SetConfirmEnabled(grid, 1.0);
   RefreshResults(grid);
 }
@@ -361,29 +343,29 @@ int CEquipSplit::CopyRefineLevel(IItemObject* copy) {
 }
 
 void CEquipSplit::RefreshResults(int grid) {
-  if (quorel == nullptr || !IsMode(grid)) return;
+  if (g_shared.quorel == nullptr || !IsMode(grid)) return;
   const int results = ResultGridOf(grid);
-  IItemObject* source = grids.Item(grid, 0);
+  IItemObject* source = m_grids.Item(grid, 0);
   if (grid == kMaterialSource) {
     if (source == nullptr || source->GetTemplate() == nullptr) {
-      grids.ReleaseGrid(results);
+      m_grids.ReleaseGrid(results);
       return;
     }
     const SplitRowView row(SplitRowOf(source));
     if (!row.Present()) return;
     for (int i = 0; i < SplitRowView::kProducts; ++i) {
       // A cell the row does not fill shows nothing, not the last source's product.
-      grids.Release(results, i);
-      if (row.ProductId(i) <= 0 || grids.itemHost == nullptr) continue;
-      IItemObject* product = grids.itemHost->CreateFromTemplate(row.ProductId(i));
+      m_grids.Release(results, i);
+      if (row.ProductId(i) <= 0 || m_grids.itemHost == nullptr) continue;
+      IItemObject* product = m_grids.itemHost->CreateFromTemplate(row.ProductId(i));
       if (product != nullptr) product->SetProp(kPropStackCount, row.ProductCount(i));
-      grids.cells[results][i].item = product;
+      m_grids.cells[results][i].item = product;
     }
     return;
   }
   if (source == nullptr || source->GetView() == nullptr) {
-    grids.ReleaseGrid(results);
-    quorel->FireUIEvent(kEventUpdate, "%d, %d, %d", 0, 0, 0);
+    m_grids.ReleaseGrid(results);
+    g_shared.quorel->FireUIEvent(kEventUpdate, "%d, %d, %d", 0, 0, 0);
     return;
   }
   const SplitRowView row(SplitRowOf(source));
@@ -391,46 +373,84 @@ void CEquipSplit::RefreshResults(int grid) {
   const int level = CopyRefineLevel(source);
   if (level == 0 || level > kMaxRefineLevel) return;
   const int count = row.Stones(level);
-  grids.Release(results, 0);
+  m_grids.Release(results, 0);
   IItemObject* stone =
-      grids.itemHost != nullptr ? grids.itemHost->CreateFromTemplate(row.StoneId()) : nullptr;
+      m_grids.itemHost != nullptr ? m_grids.itemHost->CreateFromTemplate(row.StoneId()) : nullptr;
   // The cell shows one stone; the event tells how many.
   if (stone != nullptr) stone->SetProp(kPropStackCount, count >= 1 ? 1 : 0);
-  grids.cells[results][0].item = stone;
-  quorel->FireUIEvent(kEventUpdate, "%d, %d, %d", 0, 0, count);
+  m_grids.cells[results][0].item = stone;
+  g_shared.quorel->FireUIEvent(kEventUpdate, "%d, %d, %d", 0, 0, count);
 }
 
 void CEquipSplit::TakeOut(int grid, Param cell) {
   // The host's cell number is checked before it picks a cell.
   if (cell < 0 || cell >= kGridCells) return;
-  grids.Release(grid, static_cast<int>(cell));
+  m_grids.Release(grid, static_cast<int>(cell));
   if (grid != kRefineSource && grid != kMaterialSource) return;
   RefreshResults(grid);
   SetConfirmEnabled(grid, 0.0);
 }
 
 bool CEquipSplit::BagItemFree(int bagCell, bool anyBusyValue) {
-  IItemObject* item = ContainerItem(VarrowOf(tessen), kContainerBag, bagCell);
-  const int busy = tessen->IsBusy(item);
+  IItemObject* item = ContainerItem(VarrowOf(g_shared.tessen), kContainerBag, bagCell);
+  const int busy = g_shared.tessen->IsBusy(item);
   if (anyBusyValue ? busy == 0 : busy != 1) return true;
-  ShowMessage(oblen, kMsgBusy);
+  ShowMessage(g_shared.oblen, kMsgBusy);
   return false;
 }
 
 void CEquipSplit::SendSplitRequest(int dialog) {
   RequestPayload payload(dialog == kRefine ? kOpRefine : kOpMaterial);
-  owned::PutCopyRef(payload, kReqSource, grids.Item(dialog, 0));
+  owned::PutCopyRef(payload, kReqSource, m_grids.Item(dialog, 0));
   SendRequest(*this, dialog == kRefine ? kRefineService : kMaterialService, payload);
 }
 
 int CEquipSplit::CardCount(int dialog) {
-  IItemObject* copy = IsMode(dialog) ? grids.Item(dialog, 0) : nullptr;
+  IItemObject* copy = IsMode(dialog) ? m_grids.Item(dialog, 0) : nullptr;
   if (copy == nullptr || copy->GetKind() != kKindDisplayCopy) return 0;
-  IItem* view = copy->GetView();
-  IItem* source = view != nullptr ? view->GetSourceItem() : nullptr;
-  IEquipItem* equipment = owned::AsEquipment(source);
+  IEquipItem* equipment = owned::AsEquipment(SourceViewOf(copy));
   const EquipRecordView record(equipment != nullptr ? equipment->GetEquipRecord() : nullptr);
   return record.Present() ? record.SocketCount() : 0;
+}
+
+namespace split {
+
+int GridOf(int container) {
+  switch (container) {
+    case kContainerRefineSource:
+      return kRefineSource;
+    case kContainerMaterialSource:
+      return kMaterialSource;
+    case kContainerRefineResult:
+      return kRefineResult;
+    case kContainerMaterialResult:
+      return kMaterialResult;
+    default:
+      return -1;
+  }
+}
+
+}  // namespace split
+
+// ---------------------------------------------------------------------------------------------
+// The grids
+
+IItemObject* SplitGrids::Item(int grid, int cell) const {
+  if (grid < 0 || grid >= kGridCount || cell < 0 || cell >= kGridCells) return nullptr;
+  return cells[grid][cell].item;
+}
+
+void SplitGrids::Release(int grid, int cell) {
+  if (grid < 0 || grid >= kGridCount || cell < 0 || cell >= kGridCells) return;
+  cells[grid][cell].Clear();
+}
+
+void SplitGrids::ReleaseGrid(int grid) {
+  for (int c = 0; c < kGridCells; ++c) Release(grid, c);
+}
+
+void SplitGrids::ReleaseAll() {
+  for (int g = 0; g < kGridCount; ++g) ReleaseGrid(g);
 }
 
 }  // namespace gearloom

@@ -90,6 +90,23 @@ class SplitRowView {
 inline constexpr int kSourceOk = 0;
 inline constexpr int kSourceRefused = -1;  // refused without a message
 
+// The hosts found at ModuleStart. Each module made starts with none.
+struct Shared {
+  IQuorel* quorel = nullptr;
+  IBrevanSoltra* actors = nullptr;  // looked up, not used
+  IOblen* oblen = nullptr;
+  ITessen* tessen = nullptr;
+  IVarrow* varrow = nullptr;  // looked up, not used
+  ICadrix* cadrix = nullptr;
+};
+extern Shared g_shared;
+
+// The dialog: open, and which of the two it is.
+struct Dialog {
+  bool open = false;
+  int mode = kRefine;
+};
+
 }  // namespace split
 
 // The items shown in the four grids, created and owned by the module.
@@ -109,10 +126,11 @@ class CEquipSplit final : public TModule<CEquipSplit, IEquipSplit> {
  public:
   static const EventMapEntry<CEquipSplit> kEventMap[];
 
+  CEquipSplit();
   ~CEquipSplit() override;
 
   // IEquipSplit
-  bool IsOpen() override { return open; }
+  bool IsOpen() override { return m_dialog.open; }
 
   // Event handlers, rows of kEventMap in order.
   int OnModuleStart(const ModuleEvent& e);
@@ -122,46 +140,35 @@ class CEquipSplit final : public TModule<CEquipSplit, IEquipSplit> {
   int OnServiceReply(const ModuleEvent& e);
   int OnDialogButtonClicked(const ModuleEvent& e);
 
-  // Hook callbacks.
-  static int OnSplitCellTooltip(void* record, IWidget* widget);
-  static int OnSplitCellDraw(void* record, IWidget* widget);
-  static int OnSplitCellState(void* record, IWidget* widget);
-  static int OnSplitCellUse(void* record, IWidget* widget);
+  // What the hooks and script functions do.
+  int Mode() const { return m_dialog.mode; }
+  // The item a grid cell shows, or null (also for a cell outside the grids).
+  IItemObject* GridItem(int grid, int cell) const { return m_grids.Item(grid, cell); }
+  void Open(int mode);
+  void Close(int mode);
+  // Takes what the player moved out of a grid cell (or used there) back out of it.
+  void TakeOut(int grid, Param cell);
+  // A bag item that may be placed: false, with message 20158, while it is busy.
+  bool BagItemFree(int bagCell, bool anyBusyValue);
+  void PlaceSource(int grid, int container, int cell);
+  // kSourceOk, kSourceRefused or the refusal's message id.
+  int CheckSource(int grid, int container, int cell);
+  int CardCount(int mode);
 
-  // Script functions.
-  static int lua_EquipSplit_OpenUI(lua_State* L);
-  static int lua_EquipSplit_CloseUI(lua_State* L);
-  static int lua_EquipSplit_GetEquipCardNum(lua_State* L);
-
+ private:
   // Property 209 of the dialog of that mode.
   void ShowDialog(int mode);
   // Property 205 of the confirm button of that mode.
   void SetConfirmEnabled(int mode, double value);
-  // kSourceOk, kSourceRefused or the refusal's message id.
-  int CheckSource(int grid, int container, int cell);
-  void PlaceSource(int grid, int container, int cell);
   void RefreshResults(int grid);
   // The table row of an item's template, or null.
   const uint8_t* SplitRowOf(IItemObject* item);
   // The refine level behind the refine source's copy; 0 when it cannot be read.
   int CopyRefineLevel(IItemObject* copy);
-  // Takes what the player moved out of a grid cell (or used there) back out of it.
-  void TakeOut(int grid, Param cell);
-  // A bag item that may be placed: false, with message 20158, while it is busy.
-  bool BagItemFree(int bagCell, bool anyBusyValue);
   void SendSplitRequest(int mode);
-  int CardCount(int mode);
 
-  // Members, in this order.
-  IQuorel* quorel = nullptr;
-  IBrevanSoltra* actors = nullptr;  // looked up, not used
-  IOblen* oblen = nullptr;
-  ITessen* tessen = nullptr;
-  IVarrow* varrow = nullptr;  // looked up, not used
-  ICadrix* cadrix = nullptr;
-  bool open = false;
-  int mode = split::kRefine;
-  SplitGrids grids;
+  split::Dialog m_dialog;
+  SplitGrids m_grids;
 };
 
 }  // namespace gearloom

@@ -10,18 +10,15 @@ namespace gearloom {
 namespace gems {
 
 inline IItemContainer* WorkGrid(ITessen* tessen) {
-  IVarrow* varrow = VarrowOf(tessen);
-  return varrow != nullptr ? varrow->GetContainer(kContainerWorkGrid, 0) : nullptr;
+  return ContainerOf(VarrowOf(tessen), kContainerWorkGrid);
 }
 
 inline IItemObject* WorkGridItem(ITessen* tessen, int cell) {
-  IVarrow* varrow = VarrowOf(tessen);
-  return varrow != nullptr ? varrow->GetCellItem(kContainerWorkGrid, 0, cell) : nullptr;
+  return CellItemOf(VarrowOf(tessen), kContainerWorkGrid, cell);
 }
 
 inline IItem* WorkGridView(ITessen* tessen, int cell) {
-  IVarrow* varrow = VarrowOf(tessen);
-  return varrow != nullptr ? varrow->GetCellView(kContainerWorkGrid, 0, cell) : nullptr;
+  return CellViewOf(VarrowOf(tessen), kContainerWorkGrid, cell);
 }
 
 inline void ShowTipOf(CTipHost* tip, const char* text) {

@@ -20,12 +20,7 @@
 namespace gearloom {
 
 namespace stonesplit {
-
-ModuleWide& Shared() {
-  static ModuleWide shared;
-  return shared;
-}
-
+Shared g_shared;
 }  // namespace stonesplit
 
 using namespace stonesplit;
@@ -34,70 +29,83 @@ namespace {
 
 constexpr size_t kTooltipChars = 4095;
 
+int OnCellState(void* record, IWidget*);
+int OnCellDraw(void* record, IWidget*);
+int OnTooltip(void* record, IWidget*);
+int OnCursorQuery(void* record, IWidget*);
+int OnCellHook14(void* record, IWidget*);
+int OnMouseEnter(void* record, IWidget*);
+int ScriptSetOpen(lua_State* L);
+int ScriptSelectCell(lua_State* L);
+int ScriptDoSplit(lua_State* L);
+int ScriptEndItemUse(lua_State* L);
+int ScriptIsDisappearStone(lua_State* L);
+int ScriptGetCost(lua_State* L);
+
+const HostLookup kHosts[] = {
+    HostLookup::Stored(&hostname::StoredQuorel, &g_shared.quorel, kLineHosts),
+    HostLookup::Stored(&hostname::RequestBufferHost, &g_shared.requestBuffer, kLineHosts),
+    HostLookup::Stored(&hostname::StoredTessen, &g_shared.tessen, kLineHosts),
+    HostLookup::Stored(&hostname::TipHost, &g_shared.tip),
+    HostLookup::Stored(&hostname::ActorHost, &g_shared.actors, kLineHosts),
+    HostLookup::Stored(&hostname::StoredOblen, &g_shared.oblen, kLineHosts),
+    HostLookup::Stored(&hostname::RenderHost, &g_shared.render, kLineHosts),
+    HostLookup::Stored(&hostname::StoredWardel, &g_shared.wardel),
+    HostLookup::Stored(&hostname::StoredCadrix, &g_shared.cadrix),
+};
+const HookRegistration kHooks[] = {
+    {kHookCellStateQuery, &OnCellState, kContainerWorkGrid},
+    {kHookCellDraw, &OnCellDraw, kContainerWorkGrid},
+    {kHookCellTooltip, &OnTooltip, 0},
+    {kHookCursorQuery, &OnCursorQuery, 0},
+    {kHookCell14, &OnCellHook14, 0},
+    {kHookCellMouseEnter, &OnMouseEnter, 0},
+};
+const ScriptFunction kFunctions[] = {
+    {[] { return GL_STORED("lua_StoneSplit_SetOpen"); }, &ScriptSetOpen},
+    {[] { return GL_STORED("lua_StoneSplit_SelectCell"); }, &ScriptSelectCell},
+    {[] { return GL_STORED("lua_StoneSplit_DoSplit"); }, &ScriptDoSplit},
+    {[] { return GL_STORED("lua_StoneSplit_EndItemUse"); }, &ScriptEndItemUse},
+    {[] { return "IsDisappearStone"; }, &ScriptIsDisappearStone},
+    {[] { return "lua_SplitGetCost"; }, &ScriptGetCost},
+};
+const ImageSlot kImages[] = {
+    {[] { return GL_STORED("Res\\UIRes\\ExEquipDlg\\stonesplitframe.gsa"); }, &g_shared.frameImage},
+};
+
+const ModuleStartup& Startup() {
+  static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kSoft)
+                                           .Hosts(kHosts)
+                                           .Quorel(&g_shared.quorel)
+                                           .Hooks(kHooks)
+                                           .Functions(kFunctions)
+                                           .Images(&g_shared.render, kImages);
+  return startup;
+}
+
 // Hooks and script functions reach the module only while it is started.
 CStoneSplit* Module() { return CStoneSplit::Active(); }
 
 CStoneSplit* OpenModule() {
   CStoneSplit* m = Module();
-  return m != nullptr && m->open ? m : nullptr;
+  return m != nullptr && m->IsOpen() ? m : nullptr;
 }
 
 bool Armed() {
   CStoneSplit* m = Module();
-  return m != nullptr && m->armed;
+  return m != nullptr && m->IsArmed();
 }
 
-IVarrow* Varrow() { return VarrowOf(Shared().tessen); }
-IItemContainer* Grid() { return gems::WorkGrid(Shared().tessen); }
-IItemObject* GridItem(int cell) { return gems::WorkGridItem(Shared().tessen, cell); }
+IVarrow* Varrow() { return VarrowOf(g_shared.tessen); }
+IItemContainer* Grid() { return gems::WorkGrid(g_shared.tessen); }
+IItemObject* GridItem(int cell) { return gems::WorkGridItem(g_shared.tessen, cell); }
 
 bool IsSplitTool(IItemObject* item) {
   const ItemTemplateView tpl(item->GetTemplate());
   return tpl.Present() && tpl.Subtype() == kSubtypeStoneSplitTool;
 }
 
-void ShowTip(const char* text) { gems::ShowTipOf(Shared().tip, text); }
-
-const HookRegistration kHooks[] = {
-    {kHookCellStateQuery, &CStoneSplit::OnStoneSplitCellState, kContainerWorkGrid},
-    {kHookCellDraw, &CStoneSplit::OnStoneSplitCellDraw, kContainerWorkGrid},
-    {kHookCellTooltip, &CStoneSplit::OnStoneSplitTooltip, 0},
-    {kHookCursorQuery, &CStoneSplit::OnStoneSplitCursor, 0},
-    {kHookCell14, &CStoneSplit::OnStoneSplitCellHook14, 0},
-    {kHookCellMouseEnter, &CStoneSplit::OnStoneSplitMouseEnter, 0},
-};
-
-const ScriptFunction kFunctions[] = {
-    {[] { return GL_STORED("lua_StoneSplit_SetOpen"); }, &CStoneSplit::lua_SplitSetOpen},
-    {[] { return GL_STORED("lua_StoneSplit_SelectCell"); }, &CStoneSplit::lua_SplitSelectCell},
-    {[] { return GL_STORED("lua_StoneSplit_DoSplit"); }, &CStoneSplit::lua_SplitDoSplit},
-    {[] { return GL_STORED("lua_StoneSplit_EndItemUse"); }, &CStoneSplit::lua_SplitEndItemUse},
-    {[] { return "IsDisappearStone"; }, &CStoneSplit::IsDisappearStone},
-    {[] { return "lua_SplitGetCost"; }, &CStoneSplit::lua_SplitGetCost},
-};
-
-template <class F>
-void WithStartup(CStoneSplit& m, F&& run) {
-  ModuleWide& w = Shared();
-  const HostLookup hosts[] = {
-      HostLookup::Stored(&hostname::StoredQuorel, &w.quorel, kLineHosts),
-      HostLookup::Stored(&hostname::RequestBufferHost, &w.requestBuffer, kLineHosts),
-      HostLookup::Stored(&hostname::StoredTessen, &w.tessen, kLineHosts),
-      HostLookup::Stored(&hostname::TipHost, &w.tip),
-      HostLookup::Stored(&hostname::ActorHost, &w.actors, kLineHosts),
-      HostLookup::Stored(&hostname::StoredOblen, &w.oblen, kLineHosts),
-      HostLookup::Stored(&hostname::RenderHost, &w.render, kLineHosts),
-      HostLookup::Stored(&hostname::StoredWardel, &w.wardel),
-      HostLookup::Stored(&hostname::StoredCadrix, &w.cadrix),
-  };
-  const ImageSlot images[] = {
-      {[] { return GL_STORED("Res\\UIRes\\ExEquipDlg\\stonesplitframe.gsa"); }, &m.frameImage},
-  };
-  ModuleStartup startup(kSourcePath, HostCheck::kSoft);
-  startup.Hosts(hosts).Quorel(&w.quorel).Hooks(kHooks).Functions(kFunctions);
-  startup.Images(&w.render, images);
-  run(startup);
-}
+void ShowTip(const char* text) { gems::ShowTipOf(g_shared.tip, text); }
 
 }  // namespace
 
@@ -112,47 +120,50 @@ const EventMapEntry<CStoneSplit> CStoneSplit::kEventMap[] = {
     {},
 };
 
+// The frame image is each module's own: a module made starts without one.
+CStoneSplit::CStoneSplit() { g_shared.frameImage = nullptr; }
+
 // ---------------------------------------------------------------------------------------------
 // Start-up, shut-down and events
 
 int CStoneSplit::OnModuleStart(const ModuleEvent&) {
-  WithStartup(*this, [this](const ModuleStartup& s) { StartModule(*this, GetKernel(), s); });
+  StartModule(*this, GetKernel(), Startup());
   return 0;
 }
 
 int CStoneSplit::OnModuleStop(const ModuleEvent&) {
-  WithStartup(*this, [this](const ModuleStartup& s) { StopModule(*this, s); });
+  StopModule(*this, Startup());
   return 0;
 }
 
 int CStoneSplit::OnServiceReply(const ModuleEvent& e) {
   const ServerReply reply = ServerReply::Of(e);
   if (!reply.Present() || reply.Operation() != kOperation) return 0;
-  ShowMessage(Shared().oblen, reply.Result() != 0 ? reply.Result() : kMsgSplit);
+  ShowMessage(g_shared.oblen, reply.Result() != 0 ? reply.Result() : kMsgSplit);
   // Container 7 may be another panel's by now.
-  Reset(open);
+  Reset(m_dialog.open);
   return 1;
 }
 
 int CStoneSplit::OnMouseMoved(const ModuleEvent& e) {
-  return KeepCarryCursor(Shared().mouseOrigin, Shared().quorel, armed, e);
+  return KeepCarryCursor(g_shared.mouseOrigin, g_shared.quorel, m_tool.armed, e);
 }
 
 int CStoneSplit::OnItemPicked(const ModuleEvent& e) {
   ItemLocation at;
   if (e.p1 == 0 || !ItemLocation::Read(e.p2, &at)) return 0;
-  if (armed) {
-    armed = false;  // picking anything while armed disarms
+  if (m_tool.armed) {
+    m_tool.armed = false;  // picking anything while armed disarms
     return 0;
   }
   IItemObject* item = ContainerItem(Varrow(), at.container, at.cell);
   if (item == nullptr || !ItemTakeable(item) || at.container != kContainerBag ||
       item->GetKind() != kKindConsumable || !IsSplitTool(item))
     return 0;
-  toolContainer = kContainerBag;
-  toolCell = at.cell;
-  armed = true;
-  if (IQuorel* quorel = Shared().quorel) quorel->SetCursor(CarryCursor());
+  m_tool.container = kContainerBag;
+  m_tool.cell = at.cell;
+  m_tool.armed = true;
+  SetCursor(g_shared.quorel, CarryCursor());
   return 1;
 }
 
@@ -161,42 +172,138 @@ int CStoneSplit::OnItemUsedOnTarget(const ModuleEvent& e) {
   if (!ItemLocation::Read(e.p4, &at) || e.p1 == 0 || e.p3 == 0) return 0;
   auto* hand = reinterpret_cast<IItemObject*>(e.p1);
   auto* target = reinterpret_cast<IItemObject*>(e.p3);
-  if (!IsSplitTool(hand) || !armed) return 0;
-  ModuleWide& w = Shared();
-  if (w.quorel != nullptr) w.quorel->RestoreCursor();
+  if (!IsSplitTool(hand) || !m_tool.armed) return 0;
+  RestoreCursor(g_shared.quorel);
   if (at.container != kContainerBag && at.container != kContainerWorn) return 0;
   if (target->GetKind() != kKindEquipment || target->GetState() == nullptr) {
     ShowTip(GL_STORED("Use the split tool on an equipment."));
     return 0;
   }
-  IModuleManager* owner = GetOwner();
-  auto* beset = owner != nullptr
-                    ? dynamic_cast<IEquipBeset*>(owner->FindModule(GL_STORED("EquipBeset")))
-                    : nullptr;
+  auto* beset = FindModuleAs<IEquipBeset>(GetOwner(), GL_STORED("EquipBeset"));
   if (beset != nullptr && beset->IsOpen()) {
     ShowTip(GL_STORED("Close the socketing panel first."));
     return 0;
   }
-  IItem* view = target->GetView();
-  IItemContainer* grid = Grid();
-  ShowStones(grid, view != nullptr ? view->GetEquipRecord() : nullptr, at.container, at.cell);
+  ShowStones(Grid(), EquipRecordOf(target->GetView()), at.container, at.cell);
   return 0;
 }
 
 int CStoneSplit::OnPickCancelled(const ModuleEvent&) {
-  armed = false;
+  m_tool.armed = false;
   return 0;
 }
 
 // ---------------------------------------------------------------------------------------------
+// Hooks and script functions
+
+namespace {
+
+int OnCellState(void* record, IWidget*) {
+  if (OpenModule() == nullptr) return 0;
+  return AnswerCellState(record, kContainerWorkGrid, CellStateAnswer{});
+}
+
+int OnCellDraw(void* record, IWidget*) {
+  const HookDrawRecord r(record);
+  CStoneSplit* m = OpenModule();
+  if (!r.valid() || m == nullptr || r.container() != kContainerWorkGrid) return 0;
+  if (IItem* view = ViewOf(GridItem(r.cell()))) view->DrawItem(record, 0, 0, 0, 0, 0, 0, 0);
+  IImage* frame = g_shared.frameImage;
+  if (r.cell() == m->GetDialog().selectedCell && frame != nullptr) {
+    // The host's rectangle may hold any 32-bit values: the sums are made in 64 bits and the
+    // position wraps to 32 as the host's own arithmetic would.
+    const int64_t x = int64_t{r.x()} + (int64_t{r.width()} - frame->GetWidth()) / 2 - 1;
+    const int64_t y = int64_t{r.y()} + (int64_t{r.height()} - frame->GetHeight()) / 2;
+    frame->DrawFrame(static_cast<int32_t>(static_cast<uint32_t>(x)),
+                     static_cast<int32_t>(static_cast<uint32_t>(y)), 0);
+  }
+  return 1;
+}
+
+int OnTooltip(void* record, IWidget*) {
+  const HookCellRecord r(record);
+  if (!r.valid() || OpenModule() == nullptr || r.container() != kContainerWorkGrid) return 0;
+  if (IItem* view = ViewOf(GridItem(r.cell())))
+    AnswerTooltip(record, view->GetTooltip(nullptr, 0, 0), kTooltipChars);
+  return 1;
+}
+
+int OnCursorQuery(void* record, IWidget*) {
+  return AnswerCarryCursorQuery(record, g_shared.quorel, Armed());
+}
+
+int OnCellHook14(void* record, IWidget*) {
+  return AnswerCarryCell14(record, g_shared.quorel, g_shared.tessen, Armed());
+}
+
+int OnMouseEnter(void* record, IWidget*) {
+  return AnswerCarryMouseEnter(record, g_shared.quorel, g_shared.tessen, Armed());
+}
+
+int ScriptSetOpen(lua_State* L) {
+  const bool open = lua_tonumber(L, 1) != 0;
+  if (CStoneSplit* m = Module()) m->SetOpen(open);
+  return 0;
+}
+
+int ScriptSelectCell(lua_State* L) {
+  const int cell = LuaIntArg(L, 1);
+  if (CStoneSplit* m = Module()) m->SelectCell(cell);
+  return 0;
+}
+
+int ScriptDoSplit(lua_State*) {
+  if (CStoneSplit* m = Module()) m->SendStoneSplitRequest();
+  return 0;
+}
+
+int ScriptEndItemUse(lua_State*) {
+  if (ITessen* tessen = g_shared.tessen) tessen->CancelItemUse();
+  return 0;
+}
+
+int ScriptIsDisappearStone(lua_State* L) {
+  CStoneSplit* m = Module();
+  if (m == nullptr) return 0;
+  lua_pushboolean(L, m->IsSelectedStoneLost() ? 1 : 0);
+  return 1;
+}
+
+int ScriptGetCost(lua_State* L) {
+  CStoneSplit* m = Module();
+  if (m == nullptr) return 0;
+  lua_pushnumber(L,
+                 LevelCostOf(g_shared.cadrix, m->GetSelectedStoneLevel(), LevelCost::kStoneSplit));
+  return 1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
 // The dialog
+
+void CStoneSplit::SetOpen(bool open) {
+  const bool wasOpen = m_dialog.open;
+  m_dialog.open = open;
+  if (open) return;
+  Reset(wasOpen);
+  // The state the socketing and card panels enter; this dialog never enters it itself.
+  if (IStateComponent* states = LocalPlayerStates(g_shared.actors))
+    states->LeaveState(kClosingState);
+}
+
+void CStoneSplit::SelectCell(int cell) {
+  if (cell < 0 || cell >= kStoneCells || GridItem(cell) == nullptr) return;
+  m_dialog.selectedCell = cell;
+  RefreshSelection();
+}
 
 void CStoneSplit::ShowStones(IItemContainer* grid, const uint8_t* equipRecord, int container,
                              int cell) {
   // Each opening starts from an empty grid and a fresh location, so nothing of an earlier
   // equipment is shown or split.
   if (grid != nullptr) grid->ClearAll();
-  equipContainer = equipCell = selectedCell = -1;
+  m_dialog = Dialog{};
   const EquipRecordView record(equipRecord);
   const int entries = record.SocketCount();
   if (grid == nullptr || !record.Present() || entries <= 0) {
@@ -209,7 +316,7 @@ void CStoneSplit::ShowStones(IItemContainer* grid, const uint8_t* equipRecord, i
     if (entry.Present() && entry.GemTemplateId() != 0) ++filled;
   }
   OpenDialog(entries, filled);
-  ITessen* tessen = Shared().tessen;
+  ITessen* tessen = g_shared.tessen;
   for (int i = 0; i < entries && tessen != nullptr; ++i) {
     const SocketEntryView entry = record.Socket(i);
     if (!entry.Present()) break;
@@ -218,167 +325,68 @@ void CStoneSplit::ShowStones(IItemContainer* grid, const uint8_t* equipRecord, i
     if (IItemObject* stone = tessen->CreateItem(kKindCard, entry.GemTemplateId()))
       grid->PutItem(hole, stone, 1);
   }
-  equipContainer = container;
-  equipCell = cell;
+  m_dialog.equipContainer = container;
+  m_dialog.equipCell = cell;
   RefreshSelection();
 }
 
 void CStoneSplit::OpenDialog(int entries, int filled) {
-  if (IQuorel* quorel = Shared().quorel) {
+  if (IQuorel* quorel = g_shared.quorel) {
     quorel->FireUIEvent(kEventOpenDialog, GL_STORED("%d, %d, %d"), 1, entries, filled);
-    open = true;
+    m_dialog.open = true;
   }
-  armed = false;
+  m_tool.armed = false;
 }
 
 IItem* CStoneSplit::SelectedView() {
-  return selectedCell != -1 ? gems::WorkGridView(Shared().tessen, selectedCell) : nullptr;
+  return m_dialog.selectedCell != -1 ? gems::WorkGridView(g_shared.tessen, m_dialog.selectedCell)
+                                     : nullptr;
 }
 
 void CStoneSplit::RefreshSelection() {
-  IQuorel* quorel = Shared().quorel;
-  if (quorel == nullptr || !open) return;
+  IQuorel* quorel = g_shared.quorel;
+  if (quorel == nullptr || !m_dialog.open) return;
   quorel->FireUIEvent(kEventUpdateDialog, OneIntFormat(), SelectedView() != nullptr ? 1 : 0);
 }
 
 void CStoneSplit::Reset(bool clearGrid) {
   if (clearGrid)
     if (IItemContainer* grid = Grid()) grid->ClearAll();
-  open = armed = false;
-  equipContainer = equipCell = selectedCell = toolContainer = toolCell = -1;
+  m_dialog = Dialog{};
+  m_tool = Tool{};
 }
 
 int CStoneSplit::GetSelectedStoneLevel() {
-  IItem* view = SelectedView();
-  IItemObject* stone = view != nullptr ? view->GetItemObject() : nullptr;
+  IItemObject* stone = ItemObjectOf(SelectedView());
   if (stone == nullptr || stone->GetKind() != kKindCard) return -1;
   const ItemTemplateView tpl(stone->GetTemplate());
   return tpl.Present() ? tpl.Level() : -1;
 }
 
 bool CStoneSplit::IsSelectedStoneLost() {
-  IItem* view = SelectedView();
-  IItemObject* stone = view != nullptr ? view->GetItemObject() : nullptr;
-  const ItemTemplateView tpl(stone != nullptr ? stone->GetTemplate() : nullptr);
+  IItemObject* stone = ItemObjectOf(SelectedView());
+  const ItemTemplateView tpl(TemplateBytes(stone));
   return tpl.Present() && tpl.Class() != 0;
 }
 
 void CStoneSplit::SendStoneSplitRequest() {
-  ModuleWide& w = Shared();
-  if (selectedCell == -1) LogCheckFailure(GetKernel(), kSourcePath, kLineNoSelection);
+  if (m_dialog.selectedCell == -1) LogCheckFailure(GetKernel(), kSourcePath, kLineNoSelection);
   // Only a stone the dialog shows is split.
   if (SelectedView() == nullptr) return;
-  if (toolContainer == -1) {
+  if (m_tool.container == -1) {
     ShowTip(GL_STORED("You have no split tool."));
     return;
   }
-  ByteWriter out = SendBufferWriter(w.requestBuffer);
-  if (!out.Has(0, kRequestBytes) || w.tessen == nullptr) return;
+  ByteWriter out = SendBufferWriter(g_shared.requestBuffer);
+  if (!out.Has(0, kRequestBytes) || g_shared.tessen == nullptr) return;
   out.Put8(0, kOperation);
-  ItemRef::Make(w.tessen->GetContainerCode(equipContainer), equipCell, 1).WriteTo(out, 1);
-  ItemRef::Make(w.tessen->GetContainerCode(toolContainer), toolCell, 1).WriteTo(out, 5);
-  out.Put8(9, static_cast<uint8_t>(selectedCell));
+  ItemRef::Make(g_shared.tessen->GetContainerCode(m_dialog.equipContainer), m_dialog.equipCell, 1)
+      .WriteTo(out, 1);
+  ItemRef::Make(g_shared.tessen->GetContainerCode(m_tool.container), m_tool.cell, 1)
+      .WriteTo(out, 5);
+  out.Put8(9, static_cast<uint8_t>(m_dialog.selectedCell));
   out.Put8(10, 0);
-  SendWithLock(w.wardel, w.requestBuffer, kLockOperation, kMessageType, kLockValue);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Hooks
-
-int CStoneSplit::OnStoneSplitCellState(void* record, IWidget*) {
-  if (OpenModule() == nullptr) return 0;
-  return AnswerCellState(record, kContainerWorkGrid, CellStateAnswer{});
-}
-
-int CStoneSplit::OnStoneSplitCellDraw(void* record, IWidget*) {
-  const HookDrawRecord r(record);
-  CStoneSplit* self = OpenModule();
-  if (!r.valid() || self == nullptr || r.container() != kContainerWorkGrid) return 0;
-  IItemObject* item = GridItem(r.cell());
-  IItem* view = item != nullptr ? item->GetView() : nullptr;
-  if (view != nullptr) view->DrawItem(record, 0, 0, 0, 0, 0, 0, 0);
-  IImage* frame = self->frameImage;
-  if (r.cell() == self->selectedCell && frame != nullptr) {
-    // The host's rectangle may hold any 32-bit values: the sums are made in 64 bits and the
-    // position wraps to 32 as the host's own arithmetic would.
-    const int64_t x = int64_t{r.x()} + (int64_t{r.width()} - frame->GetWidth()) / 2 - 1;
-    const int64_t y = int64_t{r.y()} + (int64_t{r.height()} - frame->GetHeight()) / 2;
-    frame->DrawFrame(static_cast<int32_t>(static_cast<uint32_t>(x)),
-                     static_cast<int32_t>(static_cast<uint32_t>(y)), 0);
-  }
-  return 1;
-}
-
-int CStoneSplit::OnStoneSplitTooltip(void* record, IWidget*) {
-  const HookCellRecord r(record);
-  if (!r.valid() || OpenModule() == nullptr || r.container() != kContainerWorkGrid) return 0;
-  IItemObject* item = GridItem(r.cell());
-  IItem* view = item != nullptr ? item->GetView() : nullptr;
-  if (view != nullptr) AnswerTooltip(record, view->GetTooltip(nullptr, 0, 0), kTooltipChars);
-  return 1;
-}
-
-int CStoneSplit::OnStoneSplitCursor(void* record, IWidget*) {
-  return AnswerCarryCursorQuery(record, Shared().quorel, Armed());
-}
-
-int CStoneSplit::OnStoneSplitCellHook14(void* record, IWidget*) {
-  return AnswerCarryCell14(record, Shared().quorel, Shared().tessen, Armed());
-}
-
-int CStoneSplit::OnStoneSplitMouseEnter(void* record, IWidget*) {
-  return AnswerCarryMouseEnter(record, Shared().quorel, Shared().tessen, Armed());
-}
-
-// ---------------------------------------------------------------------------------------------
-// Script functions
-
-int CStoneSplit::lua_SplitSetOpen(lua_State* L) {
-  const bool nowOpen = lua_tonumber(L, 1) != 0;
-  CStoneSplit* self = Module();
-  if (self == nullptr) return 0;
-  const bool wasOpen = self->open;
-  self->open = nowOpen;
-  if (nowOpen) return 0;
-  self->Reset(wasOpen);
-  // The state the socketing and card panels enter; this dialog never enters it itself.
-  if (IStateComponent* states = LocalPlayerStates(Shared().actors))
-    states->LeaveState(kClosingState);
-  return 0;
-}
-
-int CStoneSplit::lua_SplitSelectCell(lua_State* L) {
-  const int cell = LuaIntArg(L, 1);
-  CStoneSplit* self = Module();
-  if (self == nullptr || cell < 0 || cell >= kStoneCells || GridItem(cell) == nullptr) return 0;
-  self->selectedCell = cell;
-  self->RefreshSelection();
-  return 0;
-}
-
-int CStoneSplit::lua_SplitDoSplit(lua_State*) {
-  if (CStoneSplit* self = Module()) self->SendStoneSplitRequest();
-  return 0;
-}
-
-int CStoneSplit::lua_SplitEndItemUse(lua_State*) {
-  if (ITessen* tessen = Shared().tessen) tessen->CancelItemUse();
-  return 0;
-}
-
-int CStoneSplit::IsDisappearStone(lua_State* L) {
-  CStoneSplit* self = Module();
-  if (self == nullptr) return 0;
-  lua_pushboolean(L, self->IsSelectedStoneLost() ? 1 : 0);
-  return 1;
-}
-
-int CStoneSplit::lua_SplitGetCost(lua_State* L) {
-  CStoneSplit* self = Module();
-  if (self == nullptr) return 0;
-  lua_pushnumber(
-      L, LevelCostOf(Shared().cadrix, self->GetSelectedStoneLevel(), LevelCost::kStoneSplit));
-  return 1;
+  SendWithLock(g_shared.wardel, g_shared.requestBuffer, kLockOperation, kMessageType, kLockValue);
 }
 
 }  // namespace gearloom

@@ -40,9 +40,9 @@ inline constexpr int kEventUpdateDialog = 169;  // "OnUpdateStoneSplit"
 //   0 6 | 1 ItemRef equipment | 5 ItemRef tool | 9 u8 selected cell | 10 0
 inline constexpr size_t kRequestBytes = 11;
 
-// Values kept beside the singleton: the hosts found at ModuleStart and the first mouse
-// position ever seen.
-struct ModuleWide {
+// The hosts and the frame image found at ModuleStart and the first mouse position ever seen,
+// kept beside the singleton for the whole process.
+struct Shared {
   IQuorel* quorel = nullptr;
   CRequestBufferHost* requestBuffer = nullptr;
   ITessen* tessen = nullptr;
@@ -52,10 +52,25 @@ struct ModuleWide {
   CRenderHost* render = nullptr;
   IWardel* wardel = nullptr;
   ICadrix* cadrix = nullptr;
-
+  IImage* frameImage = nullptr;
   MouseOrigin mouseOrigin;
 };
-ModuleWide& Shared();
+extern Shared g_shared;
+
+// The dialog: open, the equipment whose stones it shows and the selected cell.
+struct Dialog {
+  bool open = false;
+  int equipContainer = -1;
+  int equipCell = -1;
+  int selectedCell = -1;
+};
+
+// The split tool in the hand.
+struct Tool {
+  bool armed = false;
+  int container = -1;
+  int cell = -1;
+};
 
 }  // namespace stonesplit
 
@@ -63,8 +78,10 @@ class CStoneSplit final : public TModule<CStoneSplit, IStoneSplit> {
  public:
   static const EventMapEntry<CStoneSplit> kEventMap[];
 
+  CStoneSplit();
+
   // IStoneSplit
-  bool IsOpen() override { return open; }
+  bool IsOpen() override { return m_dialog.open; }
 
   // Event handlers, rows of kEventMap in order.
   int OnModuleStart(const ModuleEvent& e);
@@ -75,22 +92,17 @@ class CStoneSplit final : public TModule<CStoneSplit, IStoneSplit> {
   int OnItemUsedOnTarget(const ModuleEvent& e);
   int OnPickCancelled(const ModuleEvent& e);
 
-  // Hook callbacks, in registration order.
-  static int OnStoneSplitCellState(void* record, IWidget* widget);
-  static int OnStoneSplitCellDraw(void* record, IWidget* widget);
-  static int OnStoneSplitTooltip(void* record, IWidget* widget);
-  static int OnStoneSplitCursor(void* record, IWidget* widget);
-  static int OnStoneSplitCellHook14(void* record, IWidget* widget);
-  static int OnStoneSplitMouseEnter(void* record, IWidget* widget);
+  // What the hooks and script functions do.
+  const stonesplit::Dialog& GetDialog() const { return m_dialog; }
+  const stonesplit::Tool& GetTool() const { return m_tool; }
+  bool IsArmed() const { return m_tool.armed; }
+  void SetOpen(bool open);
+  void SelectCell(int cell);
+  int GetSelectedStoneLevel();
+  bool IsSelectedStoneLost();
+  void SendStoneSplitRequest();
 
-  // Script functions, in registration order.
-  static int lua_SplitSetOpen(lua_State* L);
-  static int lua_SplitSelectCell(lua_State* L);
-  static int lua_SplitDoSplit(lua_State* L);
-  static int lua_SplitEndItemUse(lua_State* L);
-  static int IsDisappearStone(lua_State* L);
-  static int lua_SplitGetCost(lua_State* L);
-
+ private:
   // Clears the state; the work grid only when the dialog owned it.
   void Reset(bool clearGrid);
   void OpenDialog(int entries, int filled);
@@ -98,19 +110,9 @@ class CStoneSplit final : public TModule<CStoneSplit, IStoneSplit> {
   void RefreshSelection();
   // The view of the selected cell, or null when none is selected.
   IItem* SelectedView();
-  int GetSelectedStoneLevel();
-  bool IsSelectedStoneLost();
-  void SendStoneSplitRequest();
 
-  // Members, in this order.
-  bool armed = false;
-  bool open = false;
-  int equipContainer = -1;
-  int equipCell = -1;
-  int selectedCell = -1;
-  int toolContainer = -1;
-  int toolCell = -1;
-  IImage* frameImage = nullptr;
+  stonesplit::Dialog m_dialog;
+  stonesplit::Tool m_tool;
 };
 
 }  // namespace gearloom
