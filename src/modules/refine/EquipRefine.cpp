@@ -19,7 +19,7 @@ namespace gearloom {
 
 namespace refine {
 
-ModuleWide g_shared;
+Shared g_shared;
 
 }  // namespace refine
 
@@ -271,7 +271,7 @@ int OnCellTooltip(void* record, IWidget*) {
 int OnCellDraw(void* record, IWidget*) {
   const HookDrawRecord r(record);
   CEquipRefine* m = Module();
-  ModuleWide& w = g_shared;
+  Shared& w = g_shared;
   if (!r.valid() || !w.dialog.refineDialogOpen || m == nullptr) return 0;
   IItemObject* item = ItemAt(w.tessen, r.container(), r.cell());
   if (w.dialog.hoverCell == 0 && r.cell() == 0 && w.hoverImage != nullptr && w.clock != nullptr) {
@@ -298,7 +298,7 @@ int OnCellDrop(void* record, IWidget*) {
   const HookDropRecord r(record);
   if (!r.valid()) return 1;
   CEquipRefine* m = Module();
-  ModuleWide& w = g_shared;
+  Shared& w = g_shared;
   if (!w.dialog.refineDialogOpen || m == nullptr || w.tessen == nullptr || w.oblen == nullptr)
     return 0;
   IItemObject* item = ContainerItem(CEquipRefine::Varrow(), r.sourceContainer(), r.sourceCell());
@@ -332,7 +332,7 @@ int OnCellMouseLeave(void* record, IWidget*) {
 int OnCellUse(void* record, IWidget*) {
   const HookCellRecord r(record);
   CEquipRefine* m = Module();
-  ModuleWide& w = g_shared;
+  Shared& w = g_shared;
   if (!r.valid() || m == nullptr || !m->IsOpen() || w.tessen == nullptr || w.oblen == nullptr)
     return 0;
   IItemObject* item = ContainerItem(CEquipRefine::Varrow(), r.container(), r.cell());
@@ -436,7 +436,7 @@ int lua_Refine_UpdateUIStatus(lua_State*) {
 uint8_t CEquipRefine::IsOpen() { return g_shared.dialog.refineDialogOpen; }
 
 void CEquipRefine::OpenPanel(uint8_t familyFlag) {
-  ModuleWide& w = g_shared;
+  Shared& w = g_shared;
   if (IActor* player = LocalPlayerOf(g_shared.actors)) {
     IStateComponent* states = player->GetStateComponent();
     if (states == nullptr || states->CanEnter(kRefiningState, 0, 0, 0, 0) == 0) {
@@ -521,7 +521,7 @@ bool CEquipRefine::CanRefineEquip(IItemObject* item) {
 }
 
 void CEquipRefine::TakeEquipment(IItemObject* item, int container, int cell, bool confirmed) {
-  ModuleWide& w = g_shared;
+  Shared& w = g_shared;
   if (!CanRefineEquip(item)) {
     if (item == nullptr || item->GetKind() == kKindEquipment) return;  // already reported
     IItemContainer* grid = DialogGrid();
@@ -565,7 +565,7 @@ void CEquipRefine::CheckBoundMaterialUse(IItemObject* copy) {
   const uint8_t* stateBytes = copy->GetState();
   if (stateBytes == nullptr) return;
   const ItemStateView state(stateBytes);
-  ModuleWide& w = g_shared;
+  Shared& w = g_shared;
   m_dialog.boundAllowed =
       state.BoundFlag() != 0 || state.Bytes().U8(ItemStateAt::kAskBound) == 0 ? 1 : 0;
   if (m_dialog.boundAllowed == 1 || w.tip == nullptr) {
@@ -722,7 +722,7 @@ void CEquipRefine::ReleaseMaterialMarks() {
 // Refresh and the refine level
 
 void CEquipRefine::RefreshDialog(uint8_t boundFlag) {
-  ModuleWide& w = g_shared;
+  Shared& w = g_shared;
   IVarrow* varrow = Varrow();
   IItemContainer* grid = DialogGrid();
   if (w.quorel == nullptr || grid == nullptr) return;

@@ -128,7 +128,7 @@ struct CEquipRefine::DiscountReading {
 };
 
 CEquipRefine::DiscountReading CEquipRefine::ReadFamilyDiscount() {
-  refine::ModuleWide& w = g_shared;
+  refine::Shared& w = g_shared;
   DiscountReading d;
   if (w.counterB != nullptr) {
     d.points = true;
