@@ -146,4 +146,21 @@ inline void RestoreCursor(IQuorel* quorel) {
   if (quorel != nullptr) quorel->RestoreCursor();
 }
 
+// The player's pet, or null.
+inline IActor* PetOf(CActorHost* actors) { return actors != nullptr ? actors->GetPet() : nullptr; }
+
+// The row whose first keyWidth bytes are the key, or null.
+inline const uint8_t* LookupRowOf(IConfigTable* table, const void* key, int keyWidth) {
+  return table != nullptr ? table->LookupRow(key, keyWidth) : nullptr;
+}
+
+inline IRenderObject* RenderObjectOf(IActor* actor) {
+  return actor != nullptr ? actor->GetRenderObject() : nullptr;
+}
+
+// GetTable (name) of the by-name table host, or null.
+inline IConfigTable* NamedTableOf(CTableByNameHost* tables, const char* name) {
+  return tables != nullptr ? tables->GetTable(name) : nullptr;
+}
+
 }  // namespace gearloom

@@ -27,102 +27,17 @@ using namespace capability;
 
 namespace {
 
+int ScriptRefresh(lua_State* L);
+int ScriptGetTotal(lua_State* L);
+int OnRowPath(void* record, IWidget* widget);
+int OnRowLayout(void* record, IWidget* widget);
+int OnDraw(void* record, IWidget*);
+int OnTooltip(void* record, IWidget*);
+int OnCellState(void* record, IWidget*);
+
 constexpr int kLevelAttribute = 103;
 constexpr int kMemberGradeValue[5] = {0, 0, 2, 4, 6};
 constexpr int kBonusWeight[3] = {0, 2, 4};
-
-// The module while it is started: hooks and script functions do nothing before or after.
-CFightingCapabilitySystem* Module() { return CFightingCapabilitySystem::Active(); }
-
-IConfigTable* TableOf(int table) { return g_shared.tables[table]; }
-
-const uint8_t* TableRow(int table, int index) {
-  IConfigTable* t = TableOf(table);
-  return t != nullptr ? t->GetRow(index) : nullptr;
-}
-
-// Looks a row up by the first `width` bytes of the little-endian key.
-const uint8_t* TableRowByKey(int table, int32_t key, int width) {
-  IConfigTable* t = TableOf(table);
-  if (t == nullptr) return nullptr;
-  uint8_t bytes[4];
-  detail::StoreLittleEndian(bytes, static_cast<uint32_t>(key), 4);
-  return t->LookupRow(bytes, width);
-}
-
-// The s32 at offset of a table row (the row is at least that long).
-int32_t RowValue(const uint8_t* row, size_t offset) {
-  return ByteView(row, offset + 4).S32(offset);
-}
-
-IItemContainer* ContainerOf(int id) {
-  IVarrow* varrow = VarrowOf(g_shared.items);
-  return varrow != nullptr ? varrow->GetContainer(id, 0) : nullptr;
-}
-
-// The script functions.
-
-int ScriptRefresh(lua_State* L) {
-  const int n = LuaIntArg(L, 1);
-  CFightingCapabilitySystem* m = Module();
-  if (n == 1 && m != nullptr) {
-    m->ComputeTotal();
-    m->RebuildBreakdownRows();
-  }
-  return 0;
-}
-
-int ScriptGetTotal(lua_State* L) {
-  CFightingCapabilitySystem* m = Module();
-  const int total = m != nullptr ? m->ComputeTotal() : 0;
-  // The scripts read the score's 32 bits as unsigned.
-  lua_pushnumber(L, static_cast<lua_Number>(static_cast<uint32_t>(total)));
-  return 1;
-}
-
-int OnRowPath(void* record, IWidget* widget) {
-  const HookRowPathRecord r(record);
-  if (!r.valid()) return 0;
-  r.set_count(0);
-  CFightingCapabilitySystem* m = Module();
-  if (m == nullptr || widget == nullptr || widget->GetWidgetId() != kListWidget) return 0;
-  int path[CFightingCapabilitySystem::kMaxPathIds + 1];
-  const int n = m->BreakdownPath(r.rowId(), path);
-  for (int i = 0; i < n; ++i) r.set_id(static_cast<size_t>(i), path[i]);
-  r.set_count(n);
-  return 1;
-}
-
-int OnRowLayout(void* record, IWidget* widget) {
-  const HookRowLayoutRecord r(record);
-  CFightingCapabilitySystem* m = Module();
-  if (!r.valid() || m == nullptr || widget == nullptr || widget->GetWidgetId() != kListWidget)
-    return 0;
-  const RowLayout layout = LayoutOf(r.rowId());
-  r.set_rect(layout.x, 0, layout.width, layout.height);
-  int children[8];
-  const int n = m->BreakdownChildren(r.rowId(), children);
-  r.set_childCount(n);
-  for (int i = 0; i < n; ++i) r.set_child(static_cast<size_t>(i), children[i]);
-  return 1;
-}
-
-int OnDraw(void* record, IWidget*) {
-  if (CFightingCapabilitySystem* m = Module()) m->Draw(record);
-  return 0;
-}
-
-int OnTooltip(void* record, IWidget*) {
-  CFightingCapabilitySystem* m = Module();
-  return m != nullptr ? m->Tooltip(record) : 0;
-}
-
-int OnCellState(void* record, IWidget*) {
-  const HookCellRecord r(record);
-  if (!r.valid() || r.cell() == kScoreCell) return 0;
-  // Only byte 25: the list leaves the other flags as the host set them.
-  return AnswerCellState(record, kListWidget, CellStateAnswer{-1, -1, -1});
-}
 
 // Stored names and paths.
 const char* RefreshName() { return GL_STORED("lua_FightingCapability_Refresh"); }
@@ -148,54 +63,6 @@ const char* CharacterDetailPath() {
 }
 const char* GroupHeadPath() { return GL_STORED("res/uires/fightcapability/GroupHead.gsa"); }
 const char* MemberDetailPath() { return GL_STORED("res/uires/fightcapability/MemberDetail.gsa"); }
-
-const HostLookup kHosts[] = {
-    HostLookup::Stored(&hostname::StoredQuorel, &g_shared.ui),
-    HostLookup::Stored(&hostname::RenderHost, &g_shared.render),
-    HostLookup::Stored(&hostname::StoredTessen, &g_shared.items),
-    HostLookup::Stored(&hostname::SkillHost, &g_shared.skills),
-    HostLookup::Stored(&hostname::FightEntryHost, &g_shared.entries),
-    HostLookup::Stored(&hostname::ActorHost, &g_shared.actors),
-    HostLookup::Stored(&hostname::CursorPosHost, &g_shared.cursor),
-    HostLookup::Stored(&hostname::FightValueHostA, &g_shared.valuesA),
-    HostLookup::Stored(&hostname::FightValueHostB, &g_shared.valuesB),
-};
-const HookRegistration kHooks[] = {
-    {kHookListRowPath, &OnRowPath, 0},     {kHookListRowLayout, &OnRowLayout, 0},
-    {kHookCellDraw, &OnDraw, kListWidget}, {kHookCellDraw, &OnDraw, kDigitsWidget},
-    {kHookCellTooltip, &OnTooltip, 0},     {kHookCellStateQuery, &OnCellState, 0},
-};
-const ScriptFunction kFunctions[] = {
-    {&RefreshName, &ScriptRefresh},
-    {&GetTotalName, &ScriptGetTotal},
-};
-const ImageSlot kImages[] = {
-    {&DigitPath, &g_shared.images[kDigitImage]},
-    {&MarkerAPath, &g_shared.images[kMarkerImageA]},
-    {&MarkerBPath, &g_shared.images[kMarkerImageB]},
-    {&CharacterHeadPath, &g_shared.images[kCharacterHeadImage]},
-    {&EquipmentHeadPath, &g_shared.images[kEquipmentHeadImage]},
-    {&EquipmentDetailPath, &g_shared.images[kEquipmentDetailImage]},
-    {&CategoryHeadPath, &g_shared.images[kCategoryHeadImage]},
-    {&CategoryDetailPath, &g_shared.images[kCategoryDetailImage]},
-    {&EntriesHeadPath, &g_shared.images[kEntriesHeadImage]},
-    {&EntryRowPath, &g_shared.images[kEntryRowImage]},
-    {&EntryDetailPath, &g_shared.images[kEntryDetailImage]},
-    {&CharacterDetailPath, &g_shared.images[kCharacterDetailImage]},
-    {&GroupHeadPath, &g_shared.images[kGroupHeadImage]},
-    {&MemberDetailPath, &g_shared.images[kMemberDetailImage]},
-};
-
-const ModuleStartup& Startup() {
-  static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kNone)
-                                           .Hosts(kHosts)
-                                           .Quorel(&g_shared.ui)
-                                           .FunctionsFirst()
-                                           .Functions(kFunctions)
-                                           .Hooks(kHooks)
-                                           .Images(&g_shared.render, kImages);
-  return startup;
-}
 
 }  // namespace
 
@@ -264,14 +131,63 @@ const EventMapEntry<CFightingCapabilitySystem> CFightingCapabilitySystem::kEvent
     {},
 };
 
+namespace {
+
+const HostLookup kHosts[] = {
+    HostLookup::Stored(&hostname::StoredQuorel, &g_shared.ui),
+    HostLookup::Stored(&hostname::RenderHost, &g_shared.render),
+    HostLookup::Stored(&hostname::StoredTessen, &g_shared.items),
+    HostLookup::Stored(&hostname::SkillHost, &g_shared.skills),
+    HostLookup::Stored(&hostname::FightEntryHost, &g_shared.entries),
+    HostLookup::Stored(&hostname::ActorHost, &g_shared.actors),
+    HostLookup::Stored(&hostname::CursorPosHost, &g_shared.cursor),
+    HostLookup::Stored(&hostname::FightValueHostA, &g_shared.valuesA),
+    HostLookup::Stored(&hostname::FightValueHostB, &g_shared.valuesB),
+    HostLookup::Stored(&hostname::TableByNameHost, &g_shared.tableHost),
+};
+const HookRegistration kHooks[] = {
+    {kHookListRowPath, &OnRowPath, 0},     {kHookListRowLayout, &OnRowLayout, 0},
+    {kHookCellDraw, &OnDraw, kListWidget}, {kHookCellDraw, &OnDraw, kDigitsWidget},
+    {kHookCellTooltip, &OnTooltip, 0},     {kHookCellStateQuery, &OnCellState, 0},
+};
+const ScriptFunction kFunctions[] = {
+    {&RefreshName, &ScriptRefresh},
+    {&GetTotalName, &ScriptGetTotal},
+};
+const ImageSlot kImages[] = {
+    {&DigitPath, &g_shared.images[kDigitImage]},
+    {&MarkerAPath, &g_shared.images[kMarkerImageA]},
+    {&MarkerBPath, &g_shared.images[kMarkerImageB]},
+    {&CharacterHeadPath, &g_shared.images[kCharacterHeadImage]},
+    {&EquipmentHeadPath, &g_shared.images[kEquipmentHeadImage]},
+    {&EquipmentDetailPath, &g_shared.images[kEquipmentDetailImage]},
+    {&CategoryHeadPath, &g_shared.images[kCategoryHeadImage]},
+    {&CategoryDetailPath, &g_shared.images[kCategoryDetailImage]},
+    {&EntriesHeadPath, &g_shared.images[kEntriesHeadImage]},
+    {&EntryRowPath, &g_shared.images[kEntryRowImage]},
+    {&EntryDetailPath, &g_shared.images[kEntryDetailImage]},
+    {&CharacterDetailPath, &g_shared.images[kCharacterDetailImage]},
+    {&GroupHeadPath, &g_shared.images[kGroupHeadImage]},
+    {&MemberDetailPath, &g_shared.images[kMemberDetailImage]},
+};
+
+const ModuleStartup& Startup() {
+  static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kNone)
+                                           .Hosts(kHosts)
+                                           .Quorel(&g_shared.ui)
+                                           .FunctionsFirst()
+                                           .Functions(kFunctions)
+                                           .Hooks(kHooks)
+                                           .Images(&g_shared.render, kImages);
+  return startup;
+}
+
+}  // namespace
+
 int CFightingCapabilitySystem::OnModuleStart(const ModuleEvent&) {
   StartModule(*this, GetKernel(), Startup());
-  IModuleManager* manager = GetKernel() != nullptr ? GetKernel()->GetModuleManager() : nullptr;
-  g_shared.tableHost = HostCast<CTableByNameHost>(
-      manager != nullptr ? manager->FindModule(hostname::TableByNameHost()) : nullptr);
   for (int t = 0; t < kTableCount; ++t)
-    g_shared.tables[t] =
-        g_shared.tableHost != nullptr ? g_shared.tableHost->GetTable(TableName(t)) : nullptr;
+    g_shared.tables[t] = NamedTableOf(g_shared.tableHost, TableName(t));
   return 0;
 }
 
@@ -286,6 +202,104 @@ int CFightingCapabilitySystem::OnCapabilityTrigger(const ModuleEvent&) {
   RebuildBreakdownRows();
   return 0;
 }
+
+namespace {
+
+// The module while it is started: hooks and script functions do nothing before or after.
+CFightingCapabilitySystem* Module() { return CFightingCapabilitySystem::Active(); }
+
+int OnRowPath(void* record, IWidget* widget) {
+  const HookRowPathRecord r(record);
+  if (!r.valid()) return 0;
+  r.set_count(0);
+  CFightingCapabilitySystem* m = Module();
+  if (m == nullptr || widget == nullptr || widget->GetWidgetId() != kListWidget) return 0;
+  int path[CFightingCapabilitySystem::kMaxPathIds + 1];
+  const int n = m->BreakdownPath(r.rowId(), path);
+  for (int i = 0; i < n; ++i) r.set_id(static_cast<size_t>(i), path[i]);
+  r.set_count(n);
+  return 1;
+}
+
+int OnRowLayout(void* record, IWidget* widget) {
+  const HookRowLayoutRecord r(record);
+  CFightingCapabilitySystem* m = Module();
+  if (!r.valid() || m == nullptr || widget == nullptr || widget->GetWidgetId() != kListWidget)
+    return 0;
+  const RowLayout layout = LayoutOf(r.rowId());
+  r.set_rect(layout.x, 0, layout.width, layout.height);
+  int children[8];
+  const int n = m->BreakdownChildren(r.rowId(), children);
+  r.set_childCount(n);
+  for (int i = 0; i < n; ++i) r.set_child(static_cast<size_t>(i), children[i]);
+  return 1;
+}
+
+int OnDraw(void* record, IWidget*) {
+  if (CFightingCapabilitySystem* m = Module()) m->Draw(record);
+  return 0;
+}
+
+int OnTooltip(void* record, IWidget*) {
+  CFightingCapabilitySystem* m = Module();
+  return m != nullptr ? m->Tooltip(record) : 0;
+}
+
+int OnCellState(void* record, IWidget*) {
+  const HookCellRecord r(record);
+  if (!r.valid() || r.cell() == kScoreCell) return 0;
+  // Only byte 25: the list leaves the other flags as the host set them.
+  return AnswerCellState(record, kListWidget, CellStateAnswer{-1, -1, -1});
+}
+
+// The script functions.
+
+int ScriptRefresh(lua_State* L) {
+  const int n = LuaIntArg(L, 1);
+  CFightingCapabilitySystem* m = Module();
+  if (n == 1 && m != nullptr) {
+    m->ComputeTotal();
+    m->RebuildBreakdownRows();
+  }
+  return 0;
+}
+
+int ScriptGetTotal(lua_State* L) {
+  CFightingCapabilitySystem* m = Module();
+  const int total = m != nullptr ? m->ComputeTotal() : 0;
+  // The scripts read the score's 32 bits as unsigned.
+  lua_pushnumber(L, static_cast<lua_Number>(static_cast<uint32_t>(total)));
+  return 1;
+}
+
+}  // namespace
+
+namespace {
+
+IConfigTable* TableOf(int table) { return g_shared.tables[table]; }
+
+const uint8_t* TableRow(int table, int index) {
+  IConfigTable* t = TableOf(table);
+  return t != nullptr ? t->GetRow(index) : nullptr;
+}
+
+// Looks a row up by the first `width` bytes of the little-endian key.
+const uint8_t* TableRowByKey(int table, int32_t key, int width) {
+  IConfigTable* t = TableOf(table);
+  if (t == nullptr) return nullptr;
+  uint8_t bytes[4];
+  detail::StoreLittleEndian(bytes, static_cast<uint32_t>(key), 4);
+  return t->LookupRow(bytes, width);
+}
+
+// The s32 at offset of a table row (the row is at least that long).
+int32_t RowValue(const uint8_t* row, size_t offset) {
+  return ByteView(row, offset + 4).S32(offset);
+}
+
+IItemContainer* ContainerOf(int id) { return gearloom::ContainerOf(VarrowOf(g_shared.items), id); }
+
+}  // namespace
 
 int CFightingCapabilitySystem::Refresh() {
   ComputeTotal();
@@ -344,8 +358,8 @@ int CFightingCapabilitySystem::EquipmentPart() {
 }
 
 int CFightingCapabilitySystem::ItemValue(IItemObject* item, int detail, int group) {
-  IItem* view = item != nullptr ? item->GetView() : nullptr;
-  const uint8_t* recordBytes = view != nullptr ? view->GetEquipRecord() : nullptr;
+  IItem* view = ViewOf(item);
+  const uint8_t* recordBytes = EquipRecordOf(view);
   if (recordBytes == nullptr) return 0;
   const ItemStateView state(item->GetState());
   if (state.Present() && state.EquipTimed() && state.EquipSecondsLeft() <= 0) return 0;
@@ -554,9 +568,9 @@ int CFightingCapabilitySystem::Container30Part() {
 int CFightingCapabilitySystem::Container30Value(int index) {
   if (index < 0 || index >= kGroupMembers) return 0;
   IItemContainer* group = ContainerOf(kGroupContainer);
-  IItemObject* member = group != nullptr ? group->GetItem(index) : nullptr;
-  const uint8_t* stateBytes = member != nullptr ? member->GetState() : nullptr;
-  const uint8_t* templateBytes = member != nullptr ? member->GetTemplate() : nullptr;
+  IItemObject* member = ItemIn(group, index);
+  const uint8_t* stateBytes = StateBytes(member);
+  const uint8_t* templateBytes = TemplateBytes(member);
   if (stateBytes == nullptr || templateBytes == nullptr) return 0;
   GroupMemberDetail& d = groupDetail[index];
   const ByteView state(stateBytes, ItemStateView::kBytes);

@@ -30,6 +30,18 @@ using namespace reservoir;
 
 namespace {
 
+int OnReserveGaugeDraw(void* record, IWidget*);
+int OnReserveCellState(void* record, IWidget*);
+int OnReserveTooltip(void* record, IWidget*);
+int ScriptUpdateInfo(lua_State* L);
+
+// The module's own helpers, at the end of the file.
+void FireInfo();
+void SetLocked(IItemObject* item, bool locked);
+ByteWriter NpcFunctionHeader();
+void HeadPosition(IActor* actor, int32_t* position);
+void AttachHealEffect(IActor* actor, const char* file);
+
 // With a reservoir: "生命储量：%d/%d\n法力储量：%d/%d\n      点击打开面板" (HP cur, total, MP cur,
 // total).
 constexpr char kTooltipFormat[] =
@@ -92,10 +104,187 @@ bool IsReservoir(const uint8_t* itemTemplate) {
   return t.Present() && t.Class() == kClassMaterialOrTool && t.Subtype() == kSubtypeReservoir;
 }
 
-CHpMpContainer* Module() { return CHpMpContainer::Active(); }
+const char* ScriptFunctionName() { return kScriptFunction; }
+const char* HpImagePath() { return "res/uires/hpmpcontainer/HpBk.gsa"; }
+const char* MpImagePath() { return "res/uires/hpmpcontainer/MpBk.gsa"; }
 
-// Event 550 after every change of the reservoir, without values.
-void FireInfo() { FireWithoutValues(g_shared.ui, kEventInfo); }
+}  // namespace
+
+const EventMapEntry<CHpMpContainer> CHpMpContainer::kEventMap[] = {
+    {ModuleStart, &CHpMpContainer::OnModuleStart},
+    {ModuleStop, &CHpMpContainer::OnModuleStop},
+    {2700, kTypeReservoir, &CHpMpContainer::OnReservoirReply},
+    {RecordUpdate, &CHpMpContainer::OnAutoRecoverSetting},
+    {kEventReserveSpent, kSubReserveSpent, &CHpMpContainer::OnReserveSpent},
+    {},
+};
+
+namespace {
+
+// The fifteenth host, "Varrow", is asked from "Tessen" after these.
+const HostLookup kHosts[] = {
+    HostLookup::Stored(&hostname::StoredQuorel, &g_shared.ui),
+    HostLookup::Stored(&hostname::StoredTessen, &g_shared.items),
+    HostLookup::Stored(&hostname::ActorHost, &g_shared.actors),
+    HostLookup::Stored(&hostname::RenderHost, &g_shared.render),
+    HostLookup::Plain(hostname::kLumeth, &g_shared.effects),
+    HostLookup::Stored(&hostname::LuaTableHost, &g_shared.luaTable),
+    HostLookup::Stored(&hostname::ReservoirAuxHost, &g_shared.aux),
+    HostLookup::Stored(&hostname::StoredOblen, &g_shared.messages),
+    HostLookup::Stored(&hostname::RequestBufferHost, &g_shared.requests),
+    HostLookup::Plain(hostname::kHollin, &g_shared.npcs),
+    HostLookup::Plain(hostname::kParvet, &g_shared.info),
+    HostLookup::Plain(hostname::kBrevanFennic, &g_shared.entities),
+    HostLookup::Stored(&hostname::StoredCadrix, &g_shared.tables),
+    HostLookup::Plain(hostname::kWardel, &g_shared.lock),
+};
+const HookRegistration kHooks[] = {
+    {kHookCellDraw, &OnReserveGaugeDraw, kGaugeGrid},
+    {kHookCellStateQuery, &OnReserveCellState, kDisplayContainer},
+    {kHookCellStateQuery, &OnReserveCellState, kGaugeGrid},
+    {kHookCellTooltip, &OnReserveTooltip, kGaugeGrid},
+};
+const ScriptFunction kFunctions[] = {{&ScriptFunctionName, &ScriptUpdateInfo}};
+const ImageSlot kImages[] = {{&HpImagePath, &g_shared.hpImage}, {&MpImagePath, &g_shared.mpImage}};
+
+bool AnyHostMissing() {
+  for (const HostLookup& h : kHosts)
+    if (!h.isSet(h.slot)) return true;
+  return g_shared.system == nullptr;
+}
+
+// Between the lookups and the registrations: "Varrow" from "Tessen", the one check line of
+// all fifteen hosts, and the orbit effect, which plays for the module's whole life.
+void AfterLookups(IModule& module) {
+  g_shared.system = VarrowOf(g_shared.items);
+  if (AnyHostMissing())
+    LogCheckFailure(static_cast<CHpMpContainer&>(module).GetKernel(), kSourcePath, kLineHosts);
+  if (g_shared.effects != nullptr) {
+    g_shared.orbitEffect = g_shared.effects->CreateEffect(kOrbitEffect, 0, 1, 0.0, 0, 100);
+    g_shared.orbitHandle = g_shared.effects->PlayEffect(g_shared.orbitEffect, 0, 0, 0);
+  }
+}
+
+const ModuleStartup& Startup() {
+  static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kSoft)
+                                           .Hosts(kHosts)
+                                           .AfterLookups(&AfterLookups)
+                                           .Quorel(&g_shared.ui)
+                                           .Hooks(kHooks)
+                                           .Functions(kFunctions)
+                                           .Images(&g_shared.render, kImages);
+  return startup;
+}
+
+}  // namespace
+
+int CHpMpContainer::OnModuleStart(const ModuleEvent&) {
+  StartModule(*this, GetKernel(), Startup());
+  return 0;
+}
+
+int CHpMpContainer::OnModuleStop(const ModuleEvent&) {
+  // The handle is left playing; the host stops its effects itself.
+  if (g_shared.orbitEffect != nullptr) g_shared.orbitEffect->Release();
+  g_shared.orbitEffect = nullptr;
+  StopModule(*this, Startup());
+  return 0;
+}
+
+int CHpMpContainer::OnReservoirReply(const ModuleEvent& e) {
+  const ServerReply reply = ServerReply::Of(e);
+  if (!reply.Present()) return 0;
+  if (reply.Result() != 0) {
+    ShowMessage(g_shared.messages, reply.Result());
+    return 1;
+  }
+  switch (reply.Operation()) {
+    case kOpAutoRefill:
+    case kOpNpcRefill: {
+      const bool automatic = reply.Operation() == kOpAutoRefill;
+      const int need = GetGoldNeed(automatic ? 1 : 0);  // what was paid, before the refill
+      if (need != 0) {
+        if (g_shared.info != nullptr)
+          g_shared.info->AddInfoLine(2, automatic ? AutoRefillLine() : NpcRefillLine(), need);
+        if (g_shared.messages != nullptr)
+          g_shared.messages->ShowFormattedMessage(0, automatic ? kMsgAutoRefilled : kMsgNpcRefilled,
+                                                  "%d", need);
+      }
+      IItemObject* reservoir = GetReservoirItem();
+      const uint8_t* state = StateBytes(reservoir);
+      if (state == nullptr) return 0;
+      // The reserves are the host's: the refill fills each one through the host.
+      for (int i = 0; i < kReserves; ++i)
+        WriteState32(reservoir, ReserveAtOffset(i) + ReserveAt::kCurrent,
+                     static_cast<uint32_t>(ReadReserve(state, i).total));
+      FireInfo();
+      return 1;
+    }
+    case kOpPutOn:
+      Equip(reply.Data().U8(0), 1);
+      AutoRefillCheck();
+      if (g_shared.requests != nullptr) g_shared.requests->ResetAutoSwitch(0);
+      return 1;
+    case kOpTakenOff:
+      ShowMessage(g_shared.messages, kMsgTakenOff);
+      Equip(-1, 0);
+      return 1;
+    default:
+      return 1;
+  }
+}
+
+int CHpMpContainer::OnAutoRecoverSetting(const ModuleEvent& e) {
+  // Kind 55: 0 u8 55 | 1 u8 1 or 2 | 3 s8 the switch
+  const ByteView record(reinterpret_cast<const void*>(e.p2), 4);
+  if (!record.Present() || !HasContainer() || record.U8(0) != kRecordAutoSwitch) return 0;
+  if (record.U8(1) != 1 && record.U8(1) != 2) return 0;
+  const int8_t v = record.S8(3);
+  if (v == 0 || v == 1) {
+    g_shared.autoRefill = static_cast<uint8_t>(v);
+    FireInfo();
+  }
+  return 1;
+}
+
+int CHpMpContainer::OnReserveSpent(const ModuleEvent& e) {
+  // p1: 0 s8 container code | 2 s8 cell; p2: the item's template; p3 attribute; p4 change.
+  const ByteView where(reinterpret_cast<const void*>(e.p1), 3);
+  const uint8_t* itemTemplate = reinterpret_cast<const uint8_t*>(e.p2);
+  if (!where.Present() || itemTemplate == nullptr) return 0;
+  const int code = where.S8(0), cell = where.S8(2);
+  IItemObject* item = ItemAt(g_shared.items, code, cell);
+  if (item == nullptr || item->GetState() == nullptr) return 1;
+  const int32_t change = static_cast<int32_t>(e.p4);
+  if (change >= 0 || !HasContainer() || !IsReservoir(itemTemplate)) return 0;
+  if (code != kBagContainerCode || cell != g_shared.bagSlot) return 0;
+
+  const int32_t amount = ClampInt32(-static_cast<int64_t>(change));
+  IActor* player = LocalPlayerOf(g_shared.actors);
+  IActor* pet = PetOf(g_shared.actors);
+  const int reserve = static_cast<int>(e.p3) - kFirstAttribute;
+  if (reserve >= 0 && reserve < kReserves &&
+      amount <= ReadReserve(item->GetState(), reserve).perUse) {
+    const bool ofPlayer = reserve == kHp || reserve == kMp;
+    IActor* actor = ofPlayer ? player : pet;
+    int32_t position[2];
+    HeadPosition(actor, position);
+    if (g_shared.messages != nullptr)
+      g_shared.messages->ShowFloatingNumber(reserve == kHp || reserve == kPetHp ? 13 : 14, 0,
+                                            amount, position, actor, 0);
+    if (g_shared.info != nullptr) g_shared.info->AddInfoLine(2, HealLine(reserve), amount);
+    AttachHealEffect(actor, reserve == kMp ? kManaEffect : kHealEffect);
+    g_shared.orbitLeft[reserve] = g_shared.orbitTime;
+    if (ofPlayer && g_shared.ui != nullptr) g_shared.ui->FireUIEvent(kEventInfo, "%d", reserve);
+  }
+  FireInfo();
+  AutoRefillCheck();
+  return 0;
+}
+
+namespace {
+
+CHpMpContainer* Module() { return CHpMpContainer::Active(); }
 
 // --- Hooks and the script function.
 
@@ -229,224 +418,17 @@ int ScriptUpdateInfo(lua_State* L) {
   return 1;
 }
 
-const char* ScriptFunctionName() { return kScriptFunction; }
-const char* HpImagePath() { return "res/uires/hpmpcontainer/HpBk.gsa"; }
-const char* MpImagePath() { return "res/uires/hpmpcontainer/MpBk.gsa"; }
-
-// The fifteenth host, "Varrow", is asked from "Tessen" after these.
-const HostLookup kHosts[] = {
-    HostLookup::Stored(&hostname::StoredQuorel, &g_shared.ui),
-    HostLookup::Stored(&hostname::StoredTessen, &g_shared.items),
-    HostLookup::Stored(&hostname::ActorHost, &g_shared.actors),
-    HostLookup::Stored(&hostname::RenderHost, &g_shared.render),
-    HostLookup::Plain(hostname::kLumeth, &g_shared.effects),
-    HostLookup::Stored(&hostname::LuaTableHost, &g_shared.luaTable),
-    HostLookup::Stored(&hostname::ReservoirAuxHost, &g_shared.aux),
-    HostLookup::Stored(&hostname::StoredOblen, &g_shared.messages),
-    HostLookup::Stored(&hostname::RequestBufferHost, &g_shared.requests),
-    HostLookup::Plain(hostname::kHollin, &g_shared.npcs),
-    HostLookup::Plain(hostname::kParvet, &g_shared.info),
-    HostLookup::Plain(hostname::kBrevanFennic, &g_shared.entities),
-    HostLookup::Stored(&hostname::StoredCadrix, &g_shared.tables),
-    HostLookup::Plain(hostname::kWardel, &g_shared.lock),
-};
-const HookRegistration kHooks[] = {
-    {kHookCellDraw, &OnReserveGaugeDraw, kGaugeGrid},
-    {kHookCellStateQuery, &OnReserveCellState, kDisplayContainer},
-    {kHookCellStateQuery, &OnReserveCellState, kGaugeGrid},
-    {kHookCellTooltip, &OnReserveTooltip, kGaugeGrid},
-};
-const ScriptFunction kFunctions[] = {{&ScriptFunctionName, &ScriptUpdateInfo}};
-const ImageSlot kImages[] = {{&HpImagePath, &g_shared.hpImage}, {&MpImagePath, &g_shared.mpImage}};
-
-bool AnyHostMissing() {
-  for (const HostLookup& h : kHosts)
-    if (!h.isSet(h.slot)) return true;
-  return g_shared.system == nullptr;
-}
-
-// Between the lookups and the registrations: "Varrow" from "Tessen", the one check line of
-// all fifteen hosts, and the orbit effect, which plays for the module's whole life.
-void AfterLookups(IModule& module) {
-  g_shared.system = VarrowOf(g_shared.items);
-  if (AnyHostMissing())
-    LogCheckFailure(static_cast<CHpMpContainer&>(module).GetKernel(), kSourcePath, kLineHosts);
-  if (g_shared.effects != nullptr) {
-    g_shared.orbitEffect = g_shared.effects->CreateEffect(kOrbitEffect, 0, 1, 0.0, 0, 100);
-    g_shared.orbitHandle = g_shared.effects->PlayEffect(g_shared.orbitEffect, 0, 0, 0);
-  }
-}
-
-const ModuleStartup& Startup() {
-  static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kSoft)
-                                           .Hosts(kHosts)
-                                           .AfterLookups(&AfterLookups)
-                                           .Quorel(&g_shared.ui)
-                                           .Hooks(kHooks)
-                                           .Functions(kFunctions)
-                                           .Images(&g_shared.render, kImages);
-  return startup;
-}
-
-// The bag item locked for the copy; property 4 is its lock.
-void SetLocked(IItemObject* item, bool locked) {
-  if (item != nullptr) item->SetProp(kPropLockedUnits, locked ? 1 : 0);
-}
-
-// NpcFunctionRequest, type 31: 0 u8 100 | 1 s32 NPC id | 5 u8 121 | 6 u8 sub-operation.
-// The put-on is written over it (0 u8 2 | 1 u8 bag cell), keeping bytes 2 to 5.
-ByteWriter NpcFunctionHeader() {
-  ByteWriter out = SendBufferWriter(g_shared.requests);
-  out.Put8(0, kNpcFunctionCode);
-  out.Put32(1, static_cast<uint32_t>(g_shared.npcs->GetDialogNpcId()));
-  out.Put8(5, kTypeReservoir);
-  return out;
-}
-
-// The player's or the pet's position over its head, {0, 0} without its model.
-void HeadPosition(IActor* actor, int32_t* position) {
-  position[0] = position[1] = 0;
-  IRenderObject* model = actor != nullptr ? actor->GetRenderObject() : nullptr;
-  if (model == nullptr) return;
-  int32_t box[4] = {};
-  model->GetScreenBox(box, 1);
-  actor->GetPosition(position);
-  position[1] = WideDifference(position[1], box[3]);
-}
-
-// The heal effect on an actor; one that cannot be attached is released again.
-void AttachHealEffect(IActor* actor, const char* file) {
-  if (g_shared.effects == nullptr) return;
-  IEffect* effect = g_shared.effects->CreateEffect(file, 0, -1, 0.0, 0, 100);
-  AttachOrRelease(effect, actor, g_shared.entities, 3, 3, 1, 0);
-}
-
 }  // namespace
 
-const EventMapEntry<CHpMpContainer> CHpMpContainer::kEventMap[] = {
-    {ModuleStart, &CHpMpContainer::OnModuleStart},
-    {ModuleStop, &CHpMpContainer::OnModuleStop},
-    {2700, kTypeReservoir, &CHpMpContainer::OnReservoirReply},
-    {RecordUpdate, &CHpMpContainer::OnAutoRecoverSetting},
-    {kEventReserveSpent, kSubReserveSpent, &CHpMpContainer::OnReserveSpent},
-    {},
-};
-
-int CHpMpContainer::OnModuleStart(const ModuleEvent&) {
-  StartModule(*this, GetKernel(), Startup());
-  return 0;
-}
-
-int CHpMpContainer::OnModuleStop(const ModuleEvent&) {
-  // The handle is left playing; the host stops its effects itself.
-  if (g_shared.orbitEffect != nullptr) g_shared.orbitEffect->Release();
-  g_shared.orbitEffect = nullptr;
-  StopModule(*this, Startup());
-  return 0;
-}
-
-int CHpMpContainer::OnReservoirReply(const ModuleEvent& e) {
-  const ServerReply reply = ServerReply::Of(e);
-  if (!reply.Present()) return 0;
-  if (reply.Result() != 0) {
-    ShowMessage(g_shared.messages, reply.Result());
-    return 1;
-  }
-  switch (reply.Operation()) {
-    case kOpAutoRefill:
-    case kOpNpcRefill: {
-      const bool automatic = reply.Operation() == kOpAutoRefill;
-      const int need = GetGoldNeed(automatic ? 1 : 0);  // what was paid, before the refill
-      if (need != 0) {
-        if (g_shared.info != nullptr)
-          g_shared.info->AddInfoLine(2, automatic ? AutoRefillLine() : NpcRefillLine(), need);
-        if (g_shared.messages != nullptr)
-          g_shared.messages->ShowFormattedMessage(0, automatic ? kMsgAutoRefilled : kMsgNpcRefilled,
-                                                  "%d", need);
-      }
-      IItemObject* reservoir = GetReservoirItem();
-      const uint8_t* state = StateBytes(reservoir);
-      if (state == nullptr) return 0;
-      // The reserves are the host's: the refill fills each one through the host.
-      for (int i = 0; i < kReserves; ++i)
-        WriteState32(reservoir, ReserveAtOffset(i) + ReserveAt::kCurrent,
-                     static_cast<uint32_t>(ReadReserve(state, i).total));
-      FireInfo();
-      return 1;
-    }
-    case kOpPutOn:
-      Equip(reply.Data().U8(0), 1);
-      AutoRefillCheck();
-      if (g_shared.requests != nullptr) g_shared.requests->ResetAutoSwitch(0);
-      return 1;
-    case kOpTakenOff:
-      ShowMessage(g_shared.messages, kMsgTakenOff);
-      Equip(-1, 0);
-      return 1;
-    default:
-      return 1;
-  }
-}
-
-int CHpMpContainer::OnAutoRecoverSetting(const ModuleEvent& e) {
-  // Kind 55: 0 u8 55 | 1 u8 1 or 2 | 3 s8 the switch
-  const ByteView record(reinterpret_cast<const void*>(e.p2), 4);
-  if (!record.Present() || !HasContainer() || record.U8(0) != kRecordAutoSwitch) return 0;
-  if (record.U8(1) != 1 && record.U8(1) != 2) return 0;
-  const int8_t v = record.S8(3);
-  if (v == 0 || v == 1) {
-    g_shared.autoRefill = static_cast<uint8_t>(v);
-    FireInfo();
-  }
-  return 1;
-}
-
-int CHpMpContainer::OnReserveSpent(const ModuleEvent& e) {
-  // p1: 0 s8 container code | 2 s8 cell; p2: the item's template; p3 attribute; p4 change.
-  const ByteView where(reinterpret_cast<const void*>(e.p1), 3);
-  const uint8_t* itemTemplate = reinterpret_cast<const uint8_t*>(e.p2);
-  if (!where.Present() || itemTemplate == nullptr) return 0;
-  const int code = where.S8(0), cell = where.S8(2);
-  IItemObject* item = g_shared.items != nullptr ? g_shared.items->GetItemAt(code, cell) : nullptr;
-  if (item == nullptr || item->GetState() == nullptr) return 1;
-  const int32_t change = static_cast<int32_t>(e.p4);
-  if (change >= 0 || !HasContainer() || !IsReservoir(itemTemplate)) return 0;
-  if (code != kBagContainerCode || cell != g_shared.bagSlot) return 0;
-
-  const int32_t amount = ClampInt32(-static_cast<int64_t>(change));
-  IActor* player = LocalPlayerOf(g_shared.actors);
-  IActor* pet = g_shared.actors != nullptr ? g_shared.actors->GetPet() : nullptr;
-  const int reserve = static_cast<int>(e.p3) - kFirstAttribute;
-  if (reserve >= 0 && reserve < kReserves &&
-      amount <= ReadReserve(item->GetState(), reserve).perUse) {
-    const bool ofPlayer = reserve == kHp || reserve == kMp;
-    IActor* actor = ofPlayer ? player : pet;
-    int32_t position[2];
-    HeadPosition(actor, position);
-    if (g_shared.messages != nullptr)
-      g_shared.messages->ShowFloatingNumber(reserve == kHp || reserve == kPetHp ? 13 : 14, 0,
-                                            amount, position, actor, 0);
-    if (g_shared.info != nullptr) g_shared.info->AddInfoLine(2, HealLine(reserve), amount);
-    AttachHealEffect(actor, reserve == kMp ? kManaEffect : kHealEffect);
-    g_shared.orbitLeft[reserve] = g_shared.orbitTime;
-    if (ofPlayer && g_shared.ui != nullptr) g_shared.ui->FireUIEvent(kEventInfo, "%d", reserve);
-  }
-  FireInfo();
-  AutoRefillCheck();
-  return 0;
-}
-
 bool CHpMpContainer::Equip(int bagCell, int silent) {
-  IItemContainer* display =
-      g_shared.system != nullptr ? g_shared.system->GetContainer(kDisplayContainer, 0) : nullptr;
+  IItemContainer* display = ContainerOf(g_shared.system, kDisplayContainer);
   if (display == nullptr) return false;
   if (bagCell == -1) {
     Unequip();
     return true;
   }
   if (display->HasItems() != 0) Unequip();
-  IItemObject* source =
-      g_shared.items != nullptr ? g_shared.items->GetItemAt(kContainerBag, bagCell) : nullptr;
+  IItemObject* source = ItemAt(g_shared.items, kContainerBag, bagCell);
   if (source == nullptr) return false;
   if (source->GetProp(kPropLockedUnits) > 0 || source->GetProp(kPropReservoirUse) > 0) return false;
   const uint8_t* itemTemplate = source->GetTemplate();
@@ -454,10 +436,9 @@ bool CHpMpContainer::Equip(int bagCell, int silent) {
   if (ShowDisplayCopy(g_shared.items, display, 0, kContainerBag, bagCell) == nullptr) return true;
   SetLocked(source, true);
 
-  IConfigTable* table =
-      g_shared.tables != nullptr ? g_shared.tables->GetTable(kReservoirTable) : nullptr;
+  IConfigTable* table = TableOf(g_shared.tables, kReservoirTable);
   const int32_t templateId = ItemTemplateView(itemTemplate).TemplateId();
-  const uint8_t* row = table != nullptr ? table->LookupRow(&templateId, 4) : nullptr;
+  const uint8_t* row = LookupRowOf(table, &templateId, 4);
   if (row == nullptr) {
     // Nothing is equipped, so nothing may stay shown or locked.
     display->ClearCell(0);
@@ -477,11 +458,9 @@ bool CHpMpContainer::Equip(int bagCell, int silent) {
 
 int CHpMpContainer::Unequip() {
   if (g_shared.items == nullptr) return 0;
-  IItemContainer* display =
-      g_shared.system != nullptr ? g_shared.system->GetContainer(kDisplayContainer, 0) : nullptr;
-  if (IItemObject* copy = display != nullptr ? display->GetItem(0) : nullptr) {
-    IItem* view = copy->GetView();
-    if (IItem* source = view != nullptr ? view->GetSourceItem() : nullptr) {
+  IItemContainer* display = ContainerOf(g_shared.system, kDisplayContainer);
+  if (IItemObject* copy = ItemIn(display, 0)) {
+    if (IItem* source = SourceViewOf(copy)) {
       IItemObject* object = source->GetItemObject();
       if (object == nullptr) return 0;
       SetLocked(object, false);
@@ -589,12 +568,52 @@ void CHpMpContainer::AutoRefillCheck() {
 IItemObject* CHpMpContainer::GetReservoirItem() {
   if (!HasContainer() || g_shared.system == nullptr) return nullptr;
   IItemContainer* bag = g_shared.system->GetContainer(kContainerBag, 0);
-  return bag != nullptr ? bag->GetItem(g_shared.bagSlot) : nullptr;
+  return ItemIn(bag, g_shared.bagSlot);
 }
 
 const uint8_t* CHpMpContainer::GetReservoirState() {
   IItemObject* item = GetReservoirItem();
-  return item != nullptr ? item->GetState() : nullptr;
+  return StateBytes(item);
 }
+
+namespace {
+
+// Event 550 after every change of the reservoir, without values.
+void FireInfo() { FireWithoutValues(g_shared.ui, kEventInfo); }
+
+// The bag item locked for the copy; property 4 is its lock.
+void SetLocked(IItemObject* item, bool locked) {
+  if (item != nullptr) item->SetProp(kPropLockedUnits, locked ? 1 : 0);
+}
+
+// NpcFunctionRequest, type 31: 0 u8 100 | 1 s32 NPC id | 5 u8 121 | 6 u8 sub-operation.
+// The put-on is written over it (0 u8 2 | 1 u8 bag cell), keeping bytes 2 to 5.
+ByteWriter NpcFunctionHeader() {
+  ByteWriter out = SendBufferWriter(g_shared.requests);
+  out.Put8(0, kNpcFunctionCode);
+  out.Put32(1, static_cast<uint32_t>(g_shared.npcs->GetDialogNpcId()));
+  out.Put8(5, kTypeReservoir);
+  return out;
+}
+
+// The player's or the pet's position over its head, {0, 0} without its model.
+void HeadPosition(IActor* actor, int32_t* position) {
+  position[0] = position[1] = 0;
+  IRenderObject* model = RenderObjectOf(actor);
+  if (model == nullptr) return;
+  int32_t box[4] = {};
+  model->GetScreenBox(box, 1);
+  actor->GetPosition(position);
+  position[1] = WideDifference(position[1], box[3]);
+}
+
+// The heal effect on an actor; one that cannot be attached is released again.
+void AttachHealEffect(IActor* actor, const char* file) {
+  if (g_shared.effects == nullptr) return;
+  IEffect* effect = g_shared.effects->CreateEffect(file, 0, -1, 0.0, 0, 100);
+  AttachOrRelease(effect, actor, g_shared.entities, 3, 3, 1, 0);
+}
+
+}  // namespace
 
 }  // namespace gearloom

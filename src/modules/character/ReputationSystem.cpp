@@ -30,23 +30,6 @@ const char* ChangedFormat() { return GL_STORED("%d,%s"); }
 const char* LevelReachedFormat() { return GL_STORED("%s,%s"); }
 const char* LevelProgressFormat() { return GL_STORED("%s(%d)"); }
 
-const HostLookup kHosts[] = {
-    HostLookup::Stored(&hostname::ActorHost, &g_shared.actors, kLineActorHost),
-    HostLookup::Stored(&hostname::EntityHost, &g_shared.entities, kLineEntityHost),
-    HostLookup::Stored(&hostname::EffectHost, &g_shared.effects, kLineEffectHost),
-    HostLookup::Stored(&hostname::StoredQuorel, &g_shared.ui, kLineQuorel),
-    HostLookup::Stored(&hostname::PacketHost, &g_shared.packets, kLinePacketHost),
-    HostLookup::Stored(&hostname::RenderHost, &g_shared.render, kLineRenderHost),
-    HostLookup::Stored(&hostname::StoredOblen, &g_shared.messages, kLineOblen),
-    HostLookup::Stored(&hostname::TableByNameHost, &g_shared.tables, kLineTableHost),
-};
-
-const ModuleStartup& Startup() {
-  static const ModuleStartup startup =
-      ModuleStartup(kSourcePath, HostCheck::kSoft).Hosts(kHosts).Quorel(&g_shared.ui);
-  return startup;
-}
-
 // A row's fields; names are read within their fields, so a host text without its NUL ends
 // at the field's end.
 class RowView {
@@ -95,6 +78,27 @@ const EventMapEntry<CReputationSystem> CReputationSystem::kEventMap[] = {
     {RecordUpdate, &CReputationSystem::OnReputationUpdate},
     {},
 };
+
+namespace {
+
+const HostLookup kHosts[] = {
+    HostLookup::Stored(&hostname::ActorHost, &g_shared.actors, kLineActorHost),
+    HostLookup::Stored(&hostname::EntityHost, &g_shared.entities, kLineEntityHost),
+    HostLookup::Stored(&hostname::EffectHost, &g_shared.effects, kLineEffectHost),
+    HostLookup::Stored(&hostname::StoredQuorel, &g_shared.ui, kLineQuorel),
+    HostLookup::Stored(&hostname::PacketHost, &g_shared.packets, kLinePacketHost),
+    HostLookup::Stored(&hostname::RenderHost, &g_shared.render, kLineRenderHost),
+    HostLookup::Stored(&hostname::StoredOblen, &g_shared.messages, kLineOblen),
+    HostLookup::Stored(&hostname::TableByNameHost, &g_shared.tables, kLineTableHost),
+};
+
+const ModuleStartup& Startup() {
+  static const ModuleStartup startup =
+      ModuleStartup(kSourcePath, HostCheck::kSoft).Hosts(kHosts).Quorel(&g_shared.ui);
+  return startup;
+}
+
+}  // namespace
 
 int CReputationSystem::OnModuleStart(const ModuleEvent&) {
   std::memset(m_values, 0, sizeof m_values);
