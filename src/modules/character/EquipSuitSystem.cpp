@@ -17,9 +17,30 @@
 
 namespace gearloom {
 
+namespace suits {
+Shared g_shared;
+}  // namespace suits
+
 using namespace suits;
 
 namespace {
+
+int OnSuitCellDrop(void* record, IWidget*);
+int OnSuitCellDraw(void* record, IWidget*);
+int OnSuitCellState(void* record, IWidget*);
+int OnSuitCellUse(void* record, IWidget*);
+int OnSuitTabClick(void* record, IWidget*);
+int OnSuitTooltip(void* record, IWidget*);
+int OnSuitAvatarDraw(void* record, IWidget* widget);
+int ScriptSetBagPut(lua_State* L);
+int ScriptSelect(lua_State* L);
+int ScriptSaveAndEquip(lua_State* L);
+int ScriptSave(lua_State* L);
+int ScriptCopyWorn(lua_State* L);
+int ScriptClearPreview(lua_State* L);
+int ScriptRename(lua_State* L);
+int ScriptRotatePreview(lua_State* L);
+int ScriptEquip(lua_State* L);
 
 // Stored texts of the module.
 const char* SelectionEffectName() { return GL_STORED("res/uires/equipsuit/SuitSelect.eff"); }
@@ -33,8 +54,6 @@ const char* NumberTabFormat() { return GL_STORED("Suit %d\nUse to put on suit %d
 constexpr uint32_t kWhite = 0xFFFFFFFF;
 constexpr int kLabelSize = 12;
 constexpr int kLabelAlignCentre = 4;
-
-CEquipSuitSystem* Module() { return CEquipSuitSystem::Active(); }
 
 bool IsSuitIndex(int s) { return s >= 0 && s < kSuitCount; }
 
@@ -56,162 +75,6 @@ void BuildState(uint8_t (&state)[ItemStateView::kBytes], int position, int templ
   out.Put8(ItemStateAt::kBound, bound);
 }
 
-// ---- hooks ----
-
-int OnSuitCellDrop(void* record, IWidget*) {
-  const HookDropRecord drop(record);
-  CEquipSuitSystem* m = Module();
-  if (!drop.valid() || m == nullptr) return 0;
-  const int from = drop.sourceContainer(), to = drop.targetContainer();
-  if (from == kContainerSuitPreview && to == kContainerSuitPreview) return 1;
-  if (from == kContainerBag && to == kContainerSuitPreview) {
-    m->PutBagItemIntoSuit(drop.sourceCell(), kContainerBag, kContainerSuitPreview,
-                          drop.targetCell());
-    return 1;
-  }
-  if (from == kContainerSuitPreview && (to == kContainerSuitDropTarget || to == kContainerBag)) {
-    m->RemoveFromPreview(drop.sourceCell());
-    return 1;
-  }
-  // A drop on a shortcut slot frees it; the host binds the dragged tab through BindShortcut.
-  if (to == kContainerShortcuts && from != kContainerShortcuts) {
-    m->UnbindSlot(drop.targetCell());
-    return 0;
-  }
-  return from == kContainerSuitTabs ? 1 : 0;
-}
-
-int OnSuitCellDraw(void* record, IWidget*) {
-  if (CEquipSuitSystem* m = Module()) m->DrawSuitCell(record);
-  return 0;
-}
-
-int OnSuitCellState(void* record, IWidget*) {
-  CellStateAnswer answer;
-  answer.flag26 = 1;  // a tab may be dragged onto the shortcut bar
-  return AnswerCellState(record, kContainerSuitTabs, answer);
-}
-
-int OnSuitCellUse(void* record, IWidget*) {
-  const HookCellRecord use(record);
-  CEquipSuitSystem* m = Module();
-  if (!use.valid() || m == nullptr) return 0;
-  const int cell = use.cell();
-  switch (use.container()) {
-    case kContainerShortcuts:
-      m->ActivateShortcut(cell);
-      return 0;  // the host goes on with its own use of the slot
-    case kContainerSuitPreview:
-      m->RemoveFromPreview(cell);
-      return 1;
-    case kContainerSuitTabs:
-      if (IsSuitIndex(cell)) {
-        m->SelectSuit(cell);
-        m->StorePreviewIntoSuit(cell);
-        m->SendSaveSuit();
-        m->SendEquipSuitItems(cell);
-      }
-      return 1;
-    case kContainerBag: {
-      if (m->bagPutEnabled == 0) return 0;
-      IVarrow* varrow = m->Items();
-      IItemObject* item = varrow != nullptr ? varrow->GetCellItem(kContainerBag, 0, cell) : nullptr;
-      if (item == nullptr || item->GetKind() != kKindEquipment) return 0;
-      if (IItem* view = item->GetView())
-        m->PutBagItemIntoSuit(cell, kContainerBag, kContainerSuitPreview, view->GetEquipPos());
-      return 1;
-    }
-    default:
-      return 0;
-  }
-}
-
-int OnSuitTabClick(void* record, IWidget*) {
-  const HookCellRecord click(record);
-  CEquipSuitSystem* m = Module();
-  if (!click.valid() || m == nullptr || click.container() != kContainerSuitTabs) return 0;
-  if (IsSuitIndex(click.cell())) {
-    m->SelectSuit(click.cell());
-    if (IQuorel* ui = m->Hosts().ui) ui->RestoreCursor();
-  }
-  return 1;
-}
-
-int OnSuitTooltip(void* record, IWidget*) {
-  CEquipSuitSystem* m = Module();
-  return m != nullptr ? m->WriteTooltip(record) : 0;
-}
-
-int OnSuitAvatarDraw(void* record, IWidget* widget) {
-  CEquipSuitSystem* m = Module();
-  return m != nullptr ? m->DrawAvatar(record, widget) : 0;
-}
-
-// ---- script functions ----
-
-int ScriptSetBagPut(lua_State* L) {
-  const int on = LuaIntArg(L, 1);
-  if (CEquipSuitSystem* m = Module()) m->bagPutEnabled = on == 1 ? 1 : 0;
-  return 0;
-}
-
-int ScriptSelect(lua_State* L) {
-  const int s = LuaIntArg(L, 1);
-  CEquipSuitSystem* m = Module();
-  if (m != nullptr && IsSuitIndex(s)) m->SelectSuit(s);
-  return 0;
-}
-
-int ScriptSaveAndEquip(lua_State*) {
-  if (CEquipSuitSystem* m = Module()) {
-    m->StorePreviewIntoSuit(m->currentSuit);
-    m->SendSaveSuit();
-    m->SendEquipSuitItems();
-  }
-  return 0;
-}
-
-int ScriptSave(lua_State*) {
-  if (CEquipSuitSystem* m = Module()) {
-    m->StorePreviewIntoSuit(m->currentSuit);
-    m->SendSaveSuit();
-  }
-  return 0;
-}
-
-int ScriptCopyWorn(lua_State*) {
-  if (CEquipSuitSystem* m = Module()) m->CopyWornIntoPreview();
-  return 0;
-}
-
-int ScriptClearPreview(lua_State*) {
-  if (CEquipSuitSystem* m = Module()) m->ClearPreview();
-  return 0;
-}
-
-int ScriptRename(lua_State* L) {
-  size_t length = 0;
-  const char* name = lua_tolstring(L, 1, &length);
-  if (CEquipSuitSystem* m = Module()) m->Rename(name, length);
-  return 0;
-}
-
-int ScriptRotatePreview(lua_State* L) {
-  const int mode = LuaIntArg(L, 1);
-  const int degrees = LuaIntArg(L, 2);
-  if (CEquipSuitSystem* m = Module()) m->Rotate(mode, degrees);
-  return 0;
-}
-
-int ScriptEquip(lua_State* L) {
-  const int s = LuaIntArg(L, 1);
-  CEquipSuitSystem* m = Module();
-  if (m == nullptr || !IsSuitIndex(s)) return 0;
-  m->SelectSuit(s);
-  m->SendEquipSuitItems();
-  return 0;
-}
-
 const char* SetBagPutName() { return GL_STORED("lua_EquipSuit_SetBagPut"); }
 const char* SelectName() { return GL_STORED("lua_EquipSuit_Select"); }
 const char* SaveAndEquipName() { return GL_STORED("lua_EquipSuit_SaveAndEquip"); }
@@ -221,29 +84,6 @@ const char* ClearPreviewName() { return GL_STORED("lua_EquipSuit_ClearPreview");
 const char* RenameName() { return GL_STORED("lua_EquipSuit_Rename"); }
 const char* RotatePreviewName() { return GL_STORED("lua_EquipSuit_RotatePreview"); }
 const char* EquipName() { return GL_STORED("lua_EquipSuit_Equip"); }
-
-const ScriptFunction kFunctions[] = {
-    {&SetBagPutName, &ScriptSetBagPut},
-    {&SelectName, &ScriptSelect},
-    {&SaveAndEquipName, &ScriptSaveAndEquip},
-    {&SaveName, &ScriptSave},
-    {&CopyWornName, &ScriptCopyWorn},
-    {&ClearPreviewName, &ScriptClearPreview},
-    {&RenameName, &ScriptRename},
-    {&RotatePreviewName, &ScriptRotatePreview},
-    {&EquipName, &ScriptEquip},
-};
-
-const HookRegistration kHooks[] = {
-    {kHookCellDrop, &OnSuitCellDrop, 0},
-    {kHookCellDraw, &OnSuitCellDraw, kContainerShortcuts},
-    {kHookCellDraw, &OnSuitCellDraw, kContainerSuitTabs},
-    {kHookCellStateQuery, &OnSuitCellState, 0},
-    {kHookCellUse, &OnSuitCellUse, 0},
-    {kHookCellClick, &OnSuitTabClick, 0},
-    {kHookCellTooltip, &OnSuitTooltip, 0},
-    {kHookWidgetFrameDraw, &OnSuitAvatarDraw, kAvatarWidget},
-};
 
 }  // namespace
 
@@ -266,8 +106,6 @@ bool SuitItemRecord::WriteTo(ByteWriter& out, size_t offset) const {
   return true;
 }
 
-// ---- the module ----
-
 const EventMapEntry<CEquipSuitSystem> CEquipSuitSystem::kEventMap[] = {
     {ModuleStart, &CEquipSuitSystem::OnModuleStart},
     {ModuleStop, &CEquipSuitSystem::OnModuleStop},
@@ -279,6 +117,55 @@ const EventMapEntry<CEquipSuitSystem> CEquipSuitSystem::kEventMap[] = {
     {},
 };
 
+namespace {
+
+const HostLookup kHosts[] = {
+    HostLookup::Stored(&hostname::StoredQuorel, &g_shared.ui),
+    HostLookup::Stored(&hostname::PacketHost, &g_shared.packets),
+    HostLookup::Stored(&hostname::RenderHost, &g_shared.render),
+    HostLookup::Stored(&hostname::ActorHost, &g_shared.actors),
+    HostLookup::Stored(&hostname::StoredTessen, &g_shared.items),
+    HostLookup::Stored(&hostname::StoredOblen, &g_shared.messages),
+    HostLookup::Stored(&hostname::TipHost, &g_shared.tips),
+    HostLookup::Stored(&hostname::ClockHost, &g_shared.clock),
+    HostLookup::Stored(&hostname::StoredCadrix, &g_shared.tables, kLineTables),
+    HostLookup::Stored(&hostname::ViewRectHost, &g_shared.viewRect, kLineViewRect),
+    HostLookup::Stored(&hostname::EffectHost, &g_shared.effects, kLineEffects),
+    HostLookup::Stored(&hostname::ItemLockHost, &g_shared.itemLocks, kLineItemLock),
+    HostLookup::Stored(&hostname::EntityHost, &g_shared.entities, kLineEntities),
+    HostLookup::Stored(&hostname::IdPairHost, &g_shared.idPairs),
+};
+
+const HookRegistration kHooks[] = {
+    {kHookCellDrop, &OnSuitCellDrop, 0},
+    {kHookCellDraw, &OnSuitCellDraw, kContainerShortcuts},
+    {kHookCellDraw, &OnSuitCellDraw, kContainerSuitTabs},
+    {kHookCellStateQuery, &OnSuitCellState, 0},
+    {kHookCellUse, &OnSuitCellUse, 0},
+    {kHookCellClick, &OnSuitTabClick, 0},
+    {kHookCellTooltip, &OnSuitTooltip, 0},
+    {kHookWidgetFrameDraw, &OnSuitAvatarDraw, kAvatarWidget},
+};
+
+const ScriptFunction kFunctions[] = {
+    {&SetBagPutName, &ScriptSetBagPut},
+    {&SelectName, &ScriptSelect},
+    {&SaveAndEquipName, &ScriptSaveAndEquip},
+    {&SaveName, &ScriptSave},
+    {&CopyWornName, &ScriptCopyWorn},
+    {&ClearPreviewName, &ScriptClearPreview},
+    {&RenameName, &ScriptRename},
+    {&RotatePreviewName, &ScriptRotatePreview},
+    {&EquipName, &ScriptEquip},
+};
+
+// The selection effect exists before the hooks that draw it are registered.
+void AfterLookups(IModule& module) {
+  static_cast<CEquipSuitSystem&>(module).CreateSelectionEffect();
+}
+
+}  // namespace
+
 CEquipSuitSystem::CEquipSuitSystem() : m_icon{{&IconPath, &suitIcon}} {
   for (int i = 0; i < kSuitCount; ++i) suits[i].index = i;
 }
@@ -287,44 +174,21 @@ CEquipSuitSystem::~CEquipSuitSystem() = default;
 
 ModuleStartup CEquipSuitSystem::Registrations() const {
   return ModuleStartup(kSourcePath, HostCheck::kSoft)
-      .Quorel(&m_hosts.ui)
+      .Hosts(kHosts)
+      .AfterLookups(&AfterLookups)
+      .Quorel(&g_shared.ui)
       .FunctionsFirst()
       .Functions(kFunctions)
       .Hooks(kHooks)
-      .Images(&m_hosts.render, m_icon);
+      .Images(&g_shared.render, m_icon);
 }
 
 int CEquipSuitSystem::OnModuleStart(const ModuleEvent&) {
-  namespace n = hostname;
-  SuitHosts& h = m_hosts;
-  const HostLookup lookups[] = {
-      HostLookup::Stored(&n::StoredQuorel, &h.ui),
-      HostLookup::Stored(&n::PacketHost, &h.packets),
-      HostLookup::Stored(&n::RenderHost, &h.render),
-      HostLookup::Stored(&n::ActorHost, &h.actors),
-      HostLookup::Stored(&n::StoredTessen, &h.items),
-      HostLookup::Stored(&n::StoredOblen, &h.messages),
-      HostLookup::Stored(&n::TipHost, &h.tips),
-      HostLookup::Stored(&n::ClockHost, &h.clock),
-      HostLookup::Stored(&n::StoredCadrix, &h.tables, kLineTables),
-      HostLookup::Stored(&n::ViewRectHost, &h.viewRect, kLineViewRect),
-      HostLookup::Stored(&n::EffectHost, &h.effects, kLineEffects),
-      HostLookup::Stored(&n::ItemLockHost, &h.itemLocks, kLineItemLock),
-      HostLookup::Stored(&n::EntityHost, &h.entities, kLineEntities),
-      HostLookup::Stored(&n::IdPairHost, &h.idPairs),
-  };
-  // The selection effect exists before the hooks that draw it are registered.
-  StartModule(*this, GetKernel(), Registrations().Hosts(lookups).AfterLookups([](IModule& m) {
-    auto& suit = static_cast<CEquipSuitSystem&>(m);
-    if (suit.m_hosts.effects == nullptr) return;
-    const int offset[2] = {0, 0};
-    suit.selectionEffect =
-        suit.m_hosts.effects->CreateUIEffect(SelectionEffectName(), offset, 100, 0, kWhite);
-  }));
+  StartModule(*this, GetKernel(), Registrations());
 
   IModuleManager* manager = Manager();
   auto* named = HostCast<CTableByNameHost>(
-      manager != nullptr ? manager->FindModule(n::TableByNameHost()) : nullptr);
+      manager != nullptr ? manager->FindModule(hostname::TableByNameHost()) : nullptr);
   if (named != nullptr) named->GetTable(NamedTableName());
 
   previewActor = nullptr;
@@ -399,18 +263,186 @@ int CEquipSuitSystem::RetryPendingPut(const ModuleEvent& e) {
   return 0;
 }
 
+namespace {
+
+CEquipSuitSystem* Module() { return CEquipSuitSystem::Active(); }
+
+// ---- hooks ----
+
+int OnSuitCellDrop(void* record, IWidget*) {
+  const HookDropRecord drop(record);
+  CEquipSuitSystem* m = Module();
+  if (!drop.valid() || m == nullptr) return 0;
+  const int from = drop.sourceContainer(), to = drop.targetContainer();
+  if (from == kContainerSuitPreview && to == kContainerSuitPreview) return 1;
+  if (from == kContainerBag && to == kContainerSuitPreview) {
+    m->PutBagItemIntoSuit(drop.sourceCell(), kContainerBag, kContainerSuitPreview,
+                          drop.targetCell());
+    return 1;
+  }
+  if (from == kContainerSuitPreview && (to == kContainerSuitDropTarget || to == kContainerBag)) {
+    m->RemoveFromPreview(drop.sourceCell());
+    return 1;
+  }
+  // A drop on a shortcut slot frees it; the host binds the dragged tab through BindShortcut.
+  if (to == kContainerShortcuts && from != kContainerShortcuts) {
+    m->UnbindSlot(drop.targetCell());
+    return 0;
+  }
+  return from == kContainerSuitTabs ? 1 : 0;
+}
+
+int OnSuitCellDraw(void* record, IWidget*) {
+  if (CEquipSuitSystem* m = Module()) m->DrawSuitCell(record);
+  return 0;
+}
+
+int OnSuitCellState(void* record, IWidget*) {
+  CellStateAnswer answer;
+  answer.flag26 = 1;  // a tab may be dragged onto the shortcut bar
+  return AnswerCellState(record, kContainerSuitTabs, answer);
+}
+
+int OnSuitCellUse(void* record, IWidget*) {
+  const HookCellRecord use(record);
+  CEquipSuitSystem* m = Module();
+  if (!use.valid() || m == nullptr) return 0;
+  const int cell = use.cell();
+  switch (use.container()) {
+    case kContainerShortcuts:
+      m->ActivateShortcut(cell);
+      return 0;  // the host goes on with its own use of the slot
+    case kContainerSuitPreview:
+      m->RemoveFromPreview(cell);
+      return 1;
+    case kContainerSuitTabs:
+      if (IsSuitIndex(cell)) {
+        m->SelectSuit(cell);
+        m->StorePreviewIntoSuit(cell);
+        m->SendSaveSuit();
+        m->SendEquipSuitItems(cell);
+      }
+      return 1;
+    case kContainerBag: {
+      if (m->IsBagPutEnabled() == 0) return 0;
+      IVarrow* varrow = m->Items();
+      IItemObject* item = CellItemOf(varrow, kContainerBag, cell);
+      if (item == nullptr || item->GetKind() != kKindEquipment) return 0;
+      if (IItem* view = item->GetView())
+        m->PutBagItemIntoSuit(cell, kContainerBag, kContainerSuitPreview, view->GetEquipPos());
+      return 1;
+    }
+    default:
+      return 0;
+  }
+}
+
+int OnSuitTabClick(void* record, IWidget*) {
+  const HookCellRecord click(record);
+  CEquipSuitSystem* m = Module();
+  if (!click.valid() || m == nullptr || click.container() != kContainerSuitTabs) return 0;
+  if (IsSuitIndex(click.cell())) {
+    m->SelectSuit(click.cell());
+    RestoreCursor(g_shared.ui);
+  }
+  return 1;
+}
+
+int OnSuitTooltip(void* record, IWidget*) {
+  CEquipSuitSystem* m = Module();
+  return m != nullptr ? m->WriteTooltip(record) : 0;
+}
+
+int OnSuitAvatarDraw(void* record, IWidget* widget) {
+  CEquipSuitSystem* m = Module();
+  return m != nullptr ? m->DrawAvatar(record, widget) : 0;
+}
+
+// ---- script functions ----
+
+int ScriptSetBagPut(lua_State* L) {
+  const int on = LuaIntArg(L, 1);
+  if (CEquipSuitSystem* m = Module()) m->SetBagPutEnabled(on == 1);
+  return 0;
+}
+
+int ScriptSelect(lua_State* L) {
+  const int s = LuaIntArg(L, 1);
+  CEquipSuitSystem* m = Module();
+  if (m != nullptr && IsSuitIndex(s)) m->SelectSuit(s);
+  return 0;
+}
+
+int ScriptSaveAndEquip(lua_State*) {
+  if (CEquipSuitSystem* m = Module()) {
+    m->StorePreviewIntoSuit(m->CurrentSuit());
+    m->SendSaveSuit();
+    m->SendEquipSuitItems();
+  }
+  return 0;
+}
+
+int ScriptSave(lua_State*) {
+  if (CEquipSuitSystem* m = Module()) {
+    m->StorePreviewIntoSuit(m->CurrentSuit());
+    m->SendSaveSuit();
+  }
+  return 0;
+}
+
+int ScriptCopyWorn(lua_State*) {
+  if (CEquipSuitSystem* m = Module()) m->CopyWornIntoPreview();
+  return 0;
+}
+
+int ScriptClearPreview(lua_State*) {
+  if (CEquipSuitSystem* m = Module()) m->ClearPreview();
+  return 0;
+}
+
+int ScriptRename(lua_State* L) {
+  size_t length = 0;
+  const char* name = lua_tolstring(L, 1, &length);
+  if (CEquipSuitSystem* m = Module()) m->Rename(name, length);
+  return 0;
+}
+
+int ScriptRotatePreview(lua_State* L) {
+  const int mode = LuaIntArg(L, 1);
+  const int degrees = LuaIntArg(L, 2);
+  if (CEquipSuitSystem* m = Module()) m->Rotate(mode, degrees);
+  return 0;
+}
+
+int ScriptEquip(lua_State* L) {
+  const int s = LuaIntArg(L, 1);
+  CEquipSuitSystem* m = Module();
+  if (m == nullptr || !IsSuitIndex(s)) return 0;
+  m->SelectSuit(s);
+  m->SendEquipSuitItems();
+  return 0;
+}
+
+}  // namespace
+
+// ---- own operations ----
+
+void CEquipSuitSystem::CreateSelectionEffect() {
+  if (g_shared.effects == nullptr) return;
+  const int offset[2] = {0, 0};
+  selectionEffect = g_shared.effects->CreateUIEffect(SelectionEffectName(), offset, 100, 0, kWhite);
+}
+
 int CEquipSuitSystem::SetSelectionEffectParam(int a) {
   if (selectionEffect != nullptr) selectionEffect->SetEffectParam(a);
   return 1;
 }
 
-// ---- own operations ----
-
-IVarrow* CEquipSuitSystem::Items() const { return VarrowOf(m_hosts.items); }
+IVarrow* CEquipSuitSystem::Items() const { return VarrowOf(g_shared.items); }
 
 IItemContainer* CEquipSuitSystem::Preview() const {
   IVarrow* varrow = Items();
-  return varrow != nullptr ? varrow->GetContainer(kContainerSuitPreview, 0) : nullptr;
+  return ContainerOf(varrow, kContainerSuitPreview);
 }
 
 bool CEquipSuitSystem::Locate(uint64_t guid, bool searchWorn, int* container, int* cell) const {
@@ -493,7 +525,7 @@ void CEquipSuitSystem::SetPreviewVariant(int value) {
 // ---- requests ----
 
 void CEquipSuitSystem::SendMessage(const uint8_t* buffer) {
-  SendPacketMessage(m_hosts.packets, m_hosts.idPairs, kMessageType, buffer);
+  SendPacketMessage(g_shared.packets, g_shared.idPairs, kMessageType, buffer);
 }
 
 void CEquipSuitSystem::SendSaveSuit() {
@@ -528,8 +560,8 @@ void CEquipSuitSystem::SendEquipSuitItems(int namedSuit) {
     int container = 0, cell = 0;
     if (!Locate(entry.first, false, &container, &cell)) continue;
     IItemObject* item = ContainerItem(varrow, container, cell);
-    IItem* view = item != nullptr ? item->GetView() : nullptr;
-    IItemObject* object = view != nullptr ? view->GetItemObject() : nullptr;
+    IItem* view = ViewOf(item);
+    IItemObject* object = ItemObjectOf(view);
     if (object == nullptr) continue;
     if (view->CheckWear(1, 0) == 0 || !view->CheckWearState() ||
         object->GetProp(kPropLockedUnits) != 0)
@@ -583,7 +615,7 @@ void CEquipSuitSystem::SelectSuit(int s) {
 }
 
 void CEquipSuitSystem::LoadSuitIntoPreview(int s) {
-  ITessen* tessen = m_hosts.items;
+  ITessen* tessen = g_shared.items;
   IItemContainer* preview = Preview();
   if (!IsSuitIndex(s) || tessen == nullptr || preview == nullptr) return;
   preview->ClearAll();
@@ -614,7 +646,7 @@ void CEquipSuitSystem::StorePreviewIntoSuit(int s) {
   const int cells = preview->CellCount();
   for (int i = 0; i < cells; ++i) {
     IItemObject* p = preview->GetItem(i);
-    IItem* view = p != nullptr ? p->GetView() : nullptr;
+    IItem* view = ViewOf(p);
     if (view == nullptr) continue;
     SuitItemRecord r;
     r.position = static_cast<uint8_t>(i);
@@ -647,7 +679,7 @@ void CEquipSuitSystem::SyncPreviewStates() {
         IItemObject* live = c->GetItem(cell);
         if (live == nullptr || live->GetGuid() != guid) continue;
         if (const uint8_t* state = live->GetState()) p->LoadState(state, ItemStateView::kBytes);
-        if (IItem* view = p->GetView()) m_hosts.items->RefreshItemView(view, 0);
+        if (IItem* view = p->GetView()) g_shared.items->RefreshItemView(view, 0);
       }
     }
   }
@@ -662,14 +694,14 @@ void CEquipSuitSystem::PutBagItemIntoSuit(int bagCell, int sourceContainer, int 
   if (view == nullptr || view->CheckWear(1, 1) == 0) return;
   pendingPut = PendingPut{kContainerBag, bagCell, targetContainer, position};
   lockState = 0;
-  if (m_hosts.itemLocks == nullptr) return;
-  lockState = m_hosts.itemLocks->CheckItemLock(0, 1, bagCell);
+  if (g_shared.itemLocks == nullptr) return;
+  lockState = g_shared.itemLocks->CheckItemLock(0, 1, bagCell);
   if (lockState != 0) return;  // held: the put stays pending until the server frees it
   if (view->GetEquipPos() != position) return;
 
   IItemContainer* preview = Preview();
   if (preview == nullptr) return;
-  IItemObject* copy = m_hosts.items->CreateItem(kKindEquipment, item->GetTemplateId());
+  IItemObject* copy = g_shared.items->CreateItem(kKindEquipment, item->GetTemplateId());
   if (copy == nullptr) return;
   const ItemStateView live(item->GetState());
   uint8_t state[ItemStateView::kBytes];
@@ -683,14 +715,14 @@ void CEquipSuitSystem::PutBagItemIntoSuit(int bagCell, int sourceContainer, int 
 
 void CEquipSuitSystem::CopyWornIntoPreview() {
   IVarrow* varrow = Items();
-  IItemContainer* worn = varrow != nullptr ? varrow->GetContainer(kContainerWorn, 0) : nullptr;
+  IItemContainer* worn = ContainerOf(varrow, kContainerWorn);
   IItemContainer* preview = Preview();
   if (worn == nullptr || preview == nullptr) return;
   preview->ClearAll();
   for (int i = 0; i < worn->CellCount(); ++i) {
     IItemObject* w = worn->GetItem(i);
     if (w == nullptr) continue;
-    IItemObject* copy = m_hosts.items->CreateItem(kKindEquipment, w->GetTemplateId());
+    IItemObject* copy = g_shared.items->CreateItem(kKindEquipment, w->GetTemplateId());
     if (copy == nullptr) continue;
     SetGuidOf(copy, w->GetGuid());
     if (const uint8_t* state = w->GetState()) copy->LoadState(state, ItemStateView::kBytes);
@@ -714,7 +746,7 @@ void CEquipSuitSystem::RemoveFromPreview(int cell) {
 // ---- the preview actor ----
 
 void CEquipSuitSystem::EnsurePreviewActor() {
-  CActorHost* actors = m_hosts.actors;
+  CActorHost* actors = g_shared.actors;
   if (actors == nullptr) return;
   previewActor = actors->GetActor(previewActorId);
   if (previewActor != nullptr) {
@@ -739,7 +771,7 @@ void CEquipSuitSystem::EnsurePreviewActor() {
 }
 
 void CEquipSuitSystem::RefreshPreviewModel() {
-  CActorHost* actors = m_hosts.actors;
+  CActorHost* actors = g_shared.actors;
   const auto lookUp = [&] {
     previewModel = nullptr;
     previewActor = actors != nullptr ? actors->GetActor(previewActorId) : nullptr;
@@ -792,34 +824,34 @@ void CEquipSuitSystem::DrawSuitCell(void* record) {
 
   const char* name = suits[s].name;
   const size_t length = strnlen(name, kNameBytes);
-  if (length <= kLabelNameLimit && m_hosts.render != nullptr) {
+  if (length <= kLabelNameLimit && g_shared.render != nullptr) {
     const int n = length < 4 ? static_cast<int>(length) : 4;
     const int64_t left = x64 + (w64 - int64_t{6} * n) / 2 - 2;
     const int top = at(y64 + h64 - 17);
     if (length > 0) {
-      m_hosts.render->DrawText(at(left), top, 24, 12, name, kLabelSize, 0, kWhite,
-                               kLabelAlignCentre);
+      g_shared.render->DrawText(at(left), top, 24, 12, name, kLabelSize, 0, kWhite,
+                                kLabelAlignCentre);
     } else {
       char number[12];
       std::snprintf(number, sizeof number, "%d", s + 1);
-      m_hosts.render->DrawText(at(left - 3), top, 24, 12, number, kLabelSize, 0, kWhite,
-                               kLabelAlignCentre);
+      g_shared.render->DrawText(at(left - 3), top, 24, 12, number, kLabelSize, 0, kWhite,
+                                kLabelAlignCentre);
     }
   }
 
   if (container != kContainerSuitTabs || selectionEffect == nullptr ||
-      m_hosts.viewRect == nullptr || cell != currentSuit)
+      g_shared.viewRect == nullptr || cell != currentSuit)
     return;
-  if (const int32_t* view = m_hosts.viewRect->GetViewRect()) {
+  if (const int32_t* view = g_shared.viewRect->GetViewRect()) {
     selectionEffect->SetEffectPosition(at(x64 + view[0] - 1), at(y64 + view[1]));
     selectionEffect->DrawEffect();
   }
 }
 
 int CEquipSuitSystem::DrawAvatar(void* record, IWidget* widget) {
-  CActorHost* actors = m_hosts.actors;
+  CActorHost* actors = g_shared.actors;
   IActor* actor = actors != nullptr ? actors->GetActor(previewActorId) : nullptr;
-  IRenderObject* model = actor != nullptr ? actor->GetRenderObject() : nullptr;
+  IRenderObject* model = RenderObjectOf(actor);
   const HookWidgetRecord r(record);
   if (model == nullptr || !r.valid()) return 0;
   WidgetRect rect;
@@ -838,7 +870,8 @@ int CEquipSuitSystem::DrawAvatar(void* record, IWidget* widget) {
   model->SetModelFlag(0);
   model->SetModelPosition(static_cast<float>(cx), static_cast<float>(bottom));
   model->SetModelAngle(angle);
-  ISprite* platform = m_hosts.entities != nullptr ? m_hosts.entities->GetPlatformSprite() : nullptr;
+  ISprite* platform =
+      g_shared.entities != nullptr ? g_shared.entities->GetPlatformSprite() : nullptr;
   if (platform != nullptr) platform->DrawSprite(cx - 27, bottom - 27, 0);
   model->DrawModel(0, -1, 1, 0, angle);
   model->SetModelPosition(oldX, oldY);
@@ -865,15 +898,14 @@ int CEquipSuitSystem::WriteTooltip(void* record) {
       std::snprintf(r.text(), HookCellRecord::kTextBytes, NumberTabFormat(), s + 1, s + 1);
     return 1;
   }
-  if (container != kContainerSuitPreview || m_hosts.items == nullptr) return 0;
-  IItemObject* copy = m_hosts.items->GetItemAt(kContainerSuitPreview, cell);
-  IItem* view = copy != nullptr ? copy->GetView() : nullptr;
+  if (container != kContainerSuitPreview || g_shared.items == nullptr) return 0;
+  IItemObject* copy = g_shared.items->GetItemAt(kContainerSuitPreview, cell);
+  IItem* view = ViewOf(copy);
   if (view == nullptr) return 0;
   int liveContainer = 0, liveCell = 0;
   if (Locate(copy->GetGuid(), true, &liveContainer, &liveCell)) {
     IItemObject* live = Items()->GetCellItem(liveContainer, 0, liveCell);
-    if (const uint8_t* state = live != nullptr ? live->GetState() : nullptr)
-      copy->LoadState(state, ItemStateView::kBytes);
+    if (const uint8_t* state = StateBytes(live)) copy->LoadState(state, ItemStateView::kBytes);
   }
   const char* tip = view->GetTooltip(record, 0, 0);
   std::snprintf(r.text(), HookCellRecord::kTextBytes, OneStringFormat(), tip != nullptr ? tip : "");

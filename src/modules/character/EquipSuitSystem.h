@@ -104,7 +104,7 @@ struct PendingPut {
 };
 
 // The hosts found at start, kept for the module's life.
-struct SuitHosts {
+struct Shared {
   IQuorel* ui = nullptr;
   CPacketHost* packets = nullptr;
   CRenderHost* render = nullptr;
@@ -120,6 +120,7 @@ struct SuitHosts {
   CEntityHost* entities = nullptr;
   CIdPairHost* idPairs = nullptr;
 };
+extern Shared g_shared;
 
 }  // namespace suits
 
@@ -174,7 +175,10 @@ class CEquipSuitSystem final : public TModule<CEquipSuitSystem, IEquipSuitSystem
   int DrawAvatar(void* record, IWidget* widget);
   int WriteTooltip(void* record);
 
-  const suits::SuitHosts& Hosts() const { return m_hosts; }
+  void SetBagPutEnabled(bool on) { bagPutEnabled = on ? 1 : 0; }
+  int CurrentSuit() const { return currentSuit; }
+  // Made once the hosts are found, before the hooks that draw it are registered.
+  void CreateSelectionEffect();
   IItemContainer* Preview() const;
   IVarrow* Items() const;
 
@@ -199,7 +203,6 @@ class CEquipSuitSystem final : public TModule<CEquipSuitSystem, IEquipSuitSystem
   void SendMessage(const uint8_t* buffer);
   ModuleStartup Registrations() const;
 
-  suits::SuitHosts m_hosts;
   ImageSlot m_icon[1];
   // Entries the last load of each suit could not show; a store of that suit keeps them.
   std::vector<suits::SuitItemRecord> m_unshown[suits::kSuitCount];
