@@ -85,7 +85,9 @@ class CapabilityTest : public ::testing::Test {
     return m->ComputeTotal();
   }
 
-  std::vector<int> Digits() const { return std::vector<int>(m->digits, m->digits + m->digitCount); }
+  std::vector<int> Digits() const {
+    return std::vector<int>(m->m_digits, m->m_digits + m->m_digitCount);
+  }
 
   standin::Host host;
   IModule* module = nullptr;

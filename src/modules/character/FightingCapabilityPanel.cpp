@@ -156,7 +156,7 @@ const char* ThroughCache(char* cache, bool sameCell, const char* text) {
 void CFightingCapabilitySystem::AppendRow(int parentId, int rowId, int rowLevel, const char* name,
                                           size_t nameBytes, int value, int index) {
   if (m_rowCount >= kMaxRows) return;
-  BreakdownRow& row = rows[m_rowCount++];
+  BreakdownRow& row = m_rows[m_rowCount++];
   row = BreakdownRow{};
   row.parentId = parentId;
   row.rowId = rowId;
@@ -186,20 +186,20 @@ void CFightingCapabilitySystem::RebuildBreakdownRows() {
   if (IItemContainer* entries =
           varrow != nullptr ? varrow->GetContainer(kEntryContainer, 0) : nullptr) {
     const int n = entries->CellCount();
-    entryRowCount = 0;
+    m_entryRowCount = 0;
     // Nine entry rows at most: a tenth would take the group heading's id. Every entry still
     // counts in the entries heading's value.
-    for (int i = 0; i < n && entryRowCount < kMaxEntryRows; ++i) {
+    for (int i = 0; i < n && m_entryRowCount < kMaxEntryRows; ++i) {
       IFightEntry* entry =
           g_shared.entries != nullptr ? g_shared.entries->GetFightEntry(i, 0) : nullptr;
       if (entry == nullptr) continue;
-      const int id = 310 + 10 * entryRowCount;
+      const int id = 310 + 10 * m_entryRowCount;
       const std::string_view name =
           ByteView(entry->GetEntryInfo(), FightEntryInfoAt::kBytes)
               .Text(FightEntryInfoAt::kName, FightEntryInfoAt::kNameBytes);
       AppendRow(300, id, 1, name.data(), name.size(), EntryValue(i, nullptr, nullptr, nullptr), i);
       AppendRow(id, id + 1, 2, "", 0, 0, i);
-      ++entryRowCount;
+      ++m_entryRowCount;
     }
   }
 
@@ -223,14 +223,14 @@ void CFightingCapabilitySystem::RebuildBreakdownRows() {
 
 const BreakdownRow* CFightingCapabilitySystem::FindBreakdownRow(int id) const {
   for (int i = 0; i < m_rowCount; ++i)
-    if (rows[i].rowId == id) return &rows[i];
+    if (m_rows[i].rowId == id) return &m_rows[i];
   return nullptr;
 }
 
 int CFightingCapabilitySystem::BreakdownChildren(int id, int out[8]) const {
   int n = 0;
   for (int i = 0; i < m_rowCount && n < 8; ++i)
-    if (rows[i].parentId == id) out[n++] = rows[i].rowId;
+    if (m_rows[i].parentId == id) out[n++] = m_rows[i].rowId;
   return n;
 }
 
@@ -265,8 +265,8 @@ void CFightingCapabilitySystem::Draw(void* record) {
 
 void CFightingCapabilitySystem::DrawScore(int x, int y, int w) {
   // Ten digits do not fit the frame; a negative score is not shown.
-  if (digitCount >= 10 || total < 0) return;
-  DrawDigits(digits, digitCount, x, y, w);
+  if (m_digitCount >= 10 || m_total < 0) return;
+  DrawDigits(m_digits, m_digitCount, x, y, w);
 }
 
 void CFightingCapabilitySystem::DrawDigitsWidget(int x, int y, int w) {
@@ -353,16 +353,17 @@ void CFightingCapabilitySystem::DrawDetailRow(int index, int kind, int x, int y)
   if (g_shared.render == nullptr) return;
   switch (kind) {
     case kCharacterDetail:
-      DrawNumber(Add(x, 157), Add(y, 4), level);
-      DrawNumber(Add(x, 157), Add(y, 25), valueA);
-      DrawNumber(Add(x, 157), Add(y, 46), valueB);
+      DrawNumber(Add(x, 157), Add(y, 4), m_level);
+      DrawNumber(Add(x, 157), Add(y, 25), m_valueA);
+      DrawNumber(Add(x, 157), Add(y, 46), m_valueB);
       return;
     case kEquipmentDetail:
       for (int p = 0; p < kDetailPositions; ++p) {
         const int s = kLayoutSlot[p];
-        int value = positionValue[p];
+        int value = m_positionValue[p];
         if (p == kSummedPosition)
-          value = Add(Add(Add(value, positionValue[14]), positionValue[15]), positionValue[16]);
+          value =
+              Add(Add(Add(value, m_positionValue[14]), m_positionValue[15]), m_positionValue[16]);
         DrawNumber(Add(x, 80 + 117 * (s % 2)), Add(y, 4 + 20 * (s / 2)), value);
       }
       return;
@@ -376,7 +377,7 @@ void CFightingCapabilitySystem::DrawDetailRow(int index, int kind, int x, int y)
     case kEntry: {
       // Only the first five entries have their ingredients kept.
       if (index < 0 || index >= kEntryDetails) return;
-      const EntryDetail& d = entryDetail[index];
+      const EntryDetail& d = m_entryDetail[index];
       DrawNumber(Add(x, 95), Add(y, 3), d.power);
       int growth = Add(d.attr122Value, d.attr121Value);
       growth = Add(Add(Add(growth, d.rangeValue), d.recordValue), d.bonusValue);
@@ -386,7 +387,7 @@ void CFightingCapabilitySystem::DrawDetailRow(int index, int kind, int x, int y)
     }
     case kMember: {
       if (index < 0 || index >= kGroupMembers) return;
-      const GroupMemberDetail& d = groupDetail[index];
+      const GroupMemberDetail& d = m_groupDetail[index];
       DrawNumber(Add(x, 100), Add(y, 4), d.gradeValue);
       DrawNumber(Add(x, 100), Add(y, 24), d.levelValue);
       DrawNumber(Add(x, 100), Add(y, 44), d.idValue);
@@ -436,7 +437,7 @@ int CFightingCapabilitySystem::Tooltip(void* record) {
           if (dy > 22 * (l - 1) - 8 && dy < 22 * (l - 1) + 12) line = l;
         const TipCell cell = column != 0 && line != 0 ? TipCell{column, line} : TipCell{};
         if (cell.column != 0)
-          text = ThroughCache(equipTipCache, cell == g_shared.equipTipCell, EquipmentTip());
+          text = ThroughCache(m_equipTipCache, cell == g_shared.equipTipCell, EquipmentTip());
         g_shared.equipTipCell = cell;
       } else if (id == 210) {
         const int column = dx >= 40 && dx <= 122 ? 1 : dx >= 132 && dx <= 214 ? 2 : 0;
@@ -444,7 +445,7 @@ int CFightingCapabilitySystem::Tooltip(void* record) {
         const int cell = column != 0 && line != 0 ? (line - 1) * 2 + column : 0;
         if (cell != 0)
           text =
-              ThroughCache(categoryTipCache, cell == g_shared.categoryTipCell, CategoryTip(cell));
+              ThroughCache(m_categoryTipCache, cell == g_shared.categoryTipCell, CategoryTip(cell));
         g_shared.categoryTipCell = cell;
       } else if (entryDetailRow) {
         const int column = dx > 30 && dx < 96 ? 1 : dx > 100 && dx < 170 ? 2 : 0;
@@ -453,7 +454,7 @@ int CFightingCapabilitySystem::Tooltip(void* record) {
           if (dy > 22 * l - 20 && dy < 22 * l) line = l;
         const TipCell cell = column != 0 && line != 0 ? TipCell{column, line} : TipCell{};
         if (cell.column != 0)
-          text = ThroughCache(entryTipCache, cell == g_shared.entryTipCell,
+          text = ThroughCache(m_entryTipCache, cell == g_shared.entryTipCell,
                               column == 1 ? EntryTip(line) : nullptr);
         g_shared.entryTipCell = cell;
       } else {

@@ -308,51 +308,51 @@ int CFightingCapabilitySystem::Refresh() {
 }
 
 int CFightingCapabilitySystem::ComputeTotal() {
-  for (int p = 0; p < kDetailPositions; ++p) positionValue[p] = 0;
-  for (EntryDetail& d : entryDetail) d.power = 0;
+  for (int p = 0; p < kDetailPositions; ++p) m_positionValue[p] = 0;
+  for (EntryDetail& d : m_entryDetail) d.power = 0;
   int sum = CharacterPart();
   sum = Add(sum, EquipmentPart());
   sum = Add(sum, CategoryPart());
   sum = Add(sum, EntriesPart());
   sum = Add(sum, Container30Part());
-  total = sum;
+  m_total = sum;
   SplitDigits();
-  return total;
+  return m_total;
 }
 
 // The decimal digits without leading zeros; a negative score leaves one entry, score mod 10.
 void CFightingCapabilitySystem::SplitDigits() {
-  digitCount = 0;
+  m_digitCount = 0;
   bool started = false;
   int divisor = 1000000000;
   for (int p = 0; p < 10; ++p, divisor /= 10) {
-    const int d = (total / divisor) % 10;
+    const int d = (m_total / divisor) % 10;
     if (!started && (d > 0 || p == 9)) started = true;
-    if (started) digits[digitCount++] = d;
+    if (started) m_digits[m_digitCount++] = d;
   }
 }
 
 int CFightingCapabilitySystem::CharacterPart() {
-  level = 0;
+  m_level = 0;
   if (IActor* player = LocalPlayerOf(g_shared.actors))
-    level = player->GetActorAttr(kLevelAttribute, 0);
-  valueA = g_shared.valuesA != nullptr ? g_shared.valuesA->GetFightValueA() / 20 : 0;
-  valueB = g_shared.valuesB != nullptr ? g_shared.valuesB->GetFightValueB() : 0;
-  return Add(Add(level, valueA), valueB);
+    m_level = player->GetActorAttr(kLevelAttribute, 0);
+  m_valueA = g_shared.valuesA != nullptr ? g_shared.valuesA->GetFightValueA() / 20 : 0;
+  m_valueB = g_shared.valuesB != nullptr ? g_shared.valuesB->GetFightValueB() : 0;
+  return Add(Add(m_level, m_valueA), m_valueB);
 }
 
 int CFightingCapabilitySystem::EquipmentPart() {
   if (VarrowOf(g_shared.items) == nullptr) return 0;
   IItemContainer* worn = ContainerOf(kWornContainer);
-  for (int& v : positionValue) v = 0;
+  for (int& v : m_positionValue) v = 0;
   if (worn == nullptr) return 0;
   const int n = worn->CellCount();
   int sum = 0;
   for (int i = 0; i < n && i < kPositions; ++i) {
     IItemObject* item = worn->GetItem(i);
     if (item == nullptr) continue;
-    positionValue[i] = ItemValue(item, 1, -1);
-    sum = Add(sum, positionValue[i]);
+    m_positionValue[i] = ItemValue(item, 1, -1);
+    sum = Add(sum, m_positionValue[i]);
   }
   return sum;
 }
@@ -402,19 +402,19 @@ int CFightingCapabilitySystem::CategoryValue(int category) {
   int capacity = 0;
   switch (category) {
     case 0:
-      rowsOf = categoryRows0, capacity = 18;
+      rowsOf = m_categoryRows0, capacity = 18;
       break;
     case 1:
-      rowsOf = categoryRows1, capacity = 8;
+      rowsOf = m_categoryRows1, capacity = 8;
       break;
     case 2:
-      rowsOf = categoryRows2, capacity = 19;
+      rowsOf = m_categoryRows2, capacity = 19;
       break;
     case 3:
-      rowsOf = categoryRows3, capacity = 9;
+      rowsOf = m_categoryRows3, capacity = 9;
       break;
     case 6:
-      rowsOf = categoryRows6, capacity = 40;
+      rowsOf = m_categoryRows6, capacity = 40;
       break;
     default:
       return 0;
@@ -486,7 +486,7 @@ int CFightingCapabilitySystem::EntryValue(int index, int* first, int* second, in
   if (entry == nullptr) return 0;
   // Details are kept for the first five entries; the others are valued all the same.
   EntryDetail scratch{};
-  EntryDetail& d = index >= 0 && index < kEntryDetails ? entryDetail[index] : scratch;
+  EntryDetail& d = index >= 0 && index < kEntryDetails ? m_entryDetail[index] : scratch;
 
   IFightPart* parts[IFightEntry::kMaxParts] = {};
   const int n = entry->GetParts(parts);
@@ -556,7 +556,7 @@ int CFightingCapabilitySystem::EntryValue(int index, int* first, int* second, in
 
 int CFightingCapabilitySystem::Container30Part() {
   if (VarrowOf(g_shared.items) == nullptr) return 0;
-  for (GroupMemberDetail& d : groupDetail) d = GroupMemberDetail{};
+  for (GroupMemberDetail& d : m_groupDetail) d = GroupMemberDetail{};
   IItemContainer* group = ContainerOf(kGroupContainer);
   if (group == nullptr) return 0;
   const int n = group->CellCount();
@@ -572,7 +572,7 @@ int CFightingCapabilitySystem::Container30Value(int index) {
   const uint8_t* stateBytes = StateBytes(member);
   const uint8_t* templateBytes = TemplateBytes(member);
   if (stateBytes == nullptr || templateBytes == nullptr) return 0;
-  GroupMemberDetail& d = groupDetail[index];
+  GroupMemberDetail& d = m_groupDetail[index];
   const ByteView state(stateBytes, ItemStateView::kBytes);
 
   int result = 0;

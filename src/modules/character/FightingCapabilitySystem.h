@@ -159,31 +159,31 @@ class CFightingCapabilitySystem final
   // out holds kMaxPathIds + 1 ids: the row, its ancestors, then -1.
   int BreakdownPath(int id, int* out) const;
   int RowCount() const { return m_rowCount; }
-  const BreakdownRow& Row(int i) const { return rows[i]; }
+  const BreakdownRow& Row(int i) const { return m_rows[i]; }
 
   // The hooks' work, reached through the singleton.
   void Draw(void* record);
   int Tooltip(void* record);
 
-  BreakdownRow rows[kMaxRows];
-  int positionValue[capability::kPositions] = {};
-  EntryDetail entryDetail[capability::kEntryDetails] = {};
-  GroupMemberDetail groupDetail[capability::kGroupMembers] = {};
-  int level = 0;
-  int valueA = 0;
-  int valueB = 0;
-  int total = 0;
-  int digits[10] = {};
-  int digitCount = 0;
-  CategoryRow categoryRows0[18] = {};
-  CategoryRow categoryRows2[19] = {};
-  CategoryRow categoryRows3[9] = {};
-  CategoryRow categoryRows1[8] = {};
-  CategoryRow categoryRows6[40] = {};
-  char equipTipCache[kTipBytes] = {};
-  char categoryTipCache[kTipBytes] = {};
-  char entryTipCache[kTipBytes] = {};
-  int entryRowCount = 0;
+  BreakdownRow m_rows[kMaxRows];
+  int m_positionValue[capability::kPositions] = {};
+  EntryDetail m_entryDetail[capability::kEntryDetails] = {};
+  GroupMemberDetail m_groupDetail[capability::kGroupMembers] = {};
+  int m_level = 0;
+  int m_valueA = 0;
+  int m_valueB = 0;
+  int m_total = 0;
+  int m_digits[10] = {};
+  int m_digitCount = 0;
+  CategoryRow m_categoryRows0[18] = {};
+  CategoryRow m_categoryRows2[19] = {};
+  CategoryRow m_categoryRows3[9] = {};
+  CategoryRow m_categoryRows1[8] = {};
+  CategoryRow m_categoryRows6[40] = {};
+  char m_equipTipCache[kTipBytes] = {};
+  char m_categoryTipCache[kTipBytes] = {};
+  char m_entryTipCache[kTipBytes] = {};
+  int m_entryRowCount = 0;
 
  private:
   void SplitDigits();
