@@ -26,7 +26,7 @@ class SuitBench {
     helm.traits.tooltip = "Iron Helm";
     host.BringUp(&CreateEquipSuit, "EquipSuit");
     m = CSingleton<CEquipSuitSystem>::m_pSingleton;
-    m->suitIcon = &icon;
+    m->m_suitIcon = &icon;
     std::vector<uint8_t> list(8 + 255, 0);
     list[2] = 8;
     list[3] = 37;

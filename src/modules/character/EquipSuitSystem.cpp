@@ -166,8 +166,8 @@ void AfterLookups(IModule& module) {
 
 }  // namespace
 
-CEquipSuitSystem::CEquipSuitSystem() : m_icon{{&IconPath, &suitIcon}} {
-  for (int i = 0; i < kSuitCount; ++i) suits[i].index = i;
+CEquipSuitSystem::CEquipSuitSystem() : m_icon{{&IconPath, &m_suitIcon}} {
+  for (int i = 0; i < kSuitCount; ++i) m_suits[i].index = i;
 }
 
 CEquipSuitSystem::~CEquipSuitSystem() = default;
@@ -191,11 +191,11 @@ int CEquipSuitSystem::OnModuleStart(const ModuleEvent&) {
       manager != nullptr ? manager->FindModule(hostname::TableByNameHost()) : nullptr);
   if (named != nullptr) named->GetTable(NamedTableName());
 
-  previewActor = nullptr;
-  previewModel = nullptr;
-  previewActorId = 0;
-  bagPutEnabled = 0;
-  lockState = 0;
+  m_previewActor = nullptr;
+  m_previewModel = nullptr;
+  m_previewActorId = 0;
+  m_bagPutEnabled = 0;
+  m_lockState = 0;
   return 0;
 }
 
@@ -211,7 +211,7 @@ int CEquipSuitSystem::OnSuitServerMessage(const ModuleEvent& e) {
   if (!head.Present() || head.U16(0) != 0 || head.U8(2) != kMessageType) return 0;
   const uint32_t command = head.U32(3);
   if (command == kCommandRename) {
-    std::snprintf(suits[currentSuit].name, kNameBytes, "%s", pendingName);
+    std::snprintf(m_suits[m_currentSuit].name, kNameBytes, "%s", m_pendingName);
     return 0;
   }
   if (command != kCommandList) return 0;
@@ -226,7 +226,7 @@ int CEquipSuitSystem::OnSuitServerMessage(const ModuleEvent& e) {
     const ByteView record = list.Sub(8 + kRecordBytes * static_cast<size_t>(k), kRecordBytes);
     const int i = record.S8(0);
     if (!IsSuitIndex(i)) continue;
-    SuitRecord& suit = suits[i];
+    SuitRecord& suit = m_suits[i];
     suit.valid = 1;
     suit.index = i;
     const std::string_view name = record.Text(1, kNameBytes - 1);
@@ -247,9 +247,9 @@ int CEquipSuitSystem::OnSuitServerMessage(const ModuleEvent& e) {
 
 int CEquipSuitSystem::DropPreviewActor(const ModuleEvent&) {
   // The host owns the actor; it is only forgotten here.
-  previewActor = nullptr;
-  previewModel = nullptr;
-  previewActorId = 0;
+  m_previewActor = nullptr;
+  m_previewModel = nullptr;
+  m_previewActorId = 0;
   return 0;
 }
 
@@ -258,8 +258,8 @@ int CEquipSuitSystem::OnIgnoredEvent(const ModuleEvent&) { return 0; }
 int CEquipSuitSystem::RetryPendingPut(const ModuleEvent& e) {
   const ServerReply reply = ServerReply::Of(e);
   if (!reply.Succeeded() || reply.Operation() != kPutOperation) return 0;
-  PutBagItemIntoSuit(pendingPut.bagCell, pendingPut.sourceCode, pendingPut.targetContainer,
-                     pendingPut.position);
+  PutBagItemIntoSuit(m_pendingPut.bagCell, m_pendingPut.sourceCode, m_pendingPut.targetContainer,
+                     m_pendingPut.position);
   return 0;
 }
 
@@ -430,11 +430,12 @@ int ScriptEquip(lua_State* L) {
 void CEquipSuitSystem::CreateSelectionEffect() {
   if (g_shared.effects == nullptr) return;
   const int offset[2] = {0, 0};
-  selectionEffect = g_shared.effects->CreateUIEffect(SelectionEffectName(), offset, 100, 0, kWhite);
+  m_selectionEffect =
+      g_shared.effects->CreateUIEffect(SelectionEffectName(), offset, 100, 0, kWhite);
 }
 
 int CEquipSuitSystem::SetSelectionEffectParam(int a) {
-  if (selectionEffect != nullptr) selectionEffect->SetEffectParam(a);
+  if (m_selectionEffect != nullptr) m_selectionEffect->SetEffectParam(a);
   return 1;
 }
 
@@ -481,23 +482,23 @@ int CEquipSuitSystem::FindItem(uint32_t guidLow, uint32_t guidHigh, int* contain
 int CEquipSuitSystem::SuitOfShortcut(int slot) {
   if (static_cast<unsigned>(slot) >= static_cast<unsigned>(kShortcutSlots)) return -1;
   for (int s = 0; s < kSuitCount; ++s)
-    if (suits[s].shortcut == slot) return s;
+    if (m_suits[s].shortcut == slot) return s;
   return -1;
 }
 
 void CEquipSuitSystem::BindShortcut(int slot, int suit) {
   if (static_cast<unsigned>(slot) >= static_cast<unsigned>(kShortcutSlots)) return;
   if (suit < 0) {
-    for (SuitRecord& r : suits)
+    for (SuitRecord& r : m_suits)
       if (r.shortcut == slot) r.shortcut = -1;
   } else if (suit < kSuitCount) {
-    suits[suit].shortcut = slot;
+    m_suits[suit].shortcut = slot;
   }
 }
 
 void CEquipSuitSystem::UnbindSlot(int slot) {
   const int s = SuitOfShortcut(slot);
-  if (s >= 0) suits[s].shortcut = -1;
+  if (s >= 0) m_suits[s].shortcut = -1;
 }
 
 int CEquipSuitSystem::ActivateShortcut(int slot) {
@@ -511,14 +512,14 @@ int CEquipSuitSystem::ActivateShortcut(int slot) {
 
 int CEquipSuitSystem::SendPendingPut() {
   // 0 u8 operation 8 | 1..4 ItemRef {source code, 0xFF, bag cell, 1}
-  pendingPutPayload.Reset(kPutOperation);
-  pendingPutPayload.PutRef(
-      1, ItemRef::Make(pendingPut.sourceCode & 0xFF, pendingPut.bagCell & 0xFF, 1));
-  return SendRequest(*this, kPutService, pendingPutPayload);
+  m_pendingPutPayload.Reset(kPutOperation);
+  m_pendingPutPayload.PutRef(
+      1, ItemRef::Make(m_pendingPut.sourceCode & 0xFF, m_pendingPut.bagCell & 0xFF, 1));
+  return SendRequest(*this, kPutService, m_pendingPutPayload);
 }
 
 void CEquipSuitSystem::SetPreviewVariant(int value) {
-  if (previewActor != nullptr) previewActor->SetAppearanceA(static_cast<int8_t>(value & 0xFF));
+  if (m_previewActor != nullptr) m_previewActor->SetAppearanceA(static_cast<int8_t>(value & 0xFF));
   RefreshPreviewModel();
 }
 
@@ -533,9 +534,9 @@ void CEquipSuitSystem::SendSaveSuit() {
   //   35 + 13k SuitItemRecord k, n at most 255
   uint8_t buffer[kMessageBytes] = {};
   ByteWriter out(buffer, sizeof buffer);
-  SuitRecord& suit = suits[currentSuit];
+  SuitRecord& suit = m_suits[m_currentSuit];
   out.Put8(0, kCommandSave);
-  out.Put8(1, static_cast<uint8_t>(currentSuit));
+  out.Put8(1, static_cast<uint8_t>(m_currentSuit));
   out.PutBytes(2, suit.name, strnlen(suit.name, kNameBytes - 1));
   size_t n = 0;
   for (const auto& entry : suit.items) {
@@ -551,7 +552,7 @@ void CEquipSuitSystem::SendSaveSuit() {
 void CEquipSuitSystem::SendEquipSuitItems(int namedSuit) {
   // EquipSuitItem: 0 u8 35 | 1 u8 container | 2 u8 cell | 3 u8 sub | 4 u8 position |
   //   5 u8 suit index; one message per bag item that may be worn now
-  const SuitRecord& suit = suits[IsSuitIndex(namedSuit) ? namedSuit : currentSuit];
+  const SuitRecord& suit = m_suits[IsSuitIndex(namedSuit) ? namedSuit : m_currentSuit];
   IVarrow* varrow = Items();
   uint8_t buffer[kMessageBytes] = {};
   ByteWriter out(buffer, sizeof buffer);
@@ -580,35 +581,35 @@ void CEquipSuitSystem::SendRenameSuit() {
   uint8_t buffer[kMessageBytes] = {};
   ByteWriter out(buffer, sizeof buffer);
   out.Put8(0, kCommandRename);
-  out.Put8(1, static_cast<uint8_t>(suits[currentSuit].index));
-  out.PutBytes(2, pendingName, strnlen(pendingName, kNameBytes - 1));
+  out.Put8(1, static_cast<uint8_t>(m_suits[m_currentSuit].index));
+  out.PutBytes(2, m_pendingName, strnlen(m_pendingName, kNameBytes - 1));
   SendMessage(buffer);
 }
 
 void CEquipSuitSystem::Rename(const char* name, size_t length) {
   if (name != nullptr && length <= kRenameLimit) {
-    std::memset(pendingName, 0, kNameBytes);
-    std::snprintf(pendingName, kNameBytes, OneStringFormat(), name);
+    std::memset(m_pendingName, 0, kNameBytes);
+    std::snprintf(m_pendingName, kNameBytes, OneStringFormat(), name);
   }
-  if (suits[currentSuit].valid == 0) SendSaveSuit();
+  if (m_suits[m_currentSuit].valid == 0) SendSaveSuit();
   SendRenameSuit();
 }
 
 void CEquipSuitSystem::Rotate(int mode, int degrees) {
   if (mode == 0) {
-    previewAngle = degrees;
+    m_previewAngle = degrees;
     return;
   }
   // Wider than int, so no sum overflows; the remainder keeps the sign of the sum.
-  const int64_t sum = static_cast<int64_t>(previewAngle) + degrees + 360;
-  previewAngle = static_cast<int>(sum % 360);
+  const int64_t sum = static_cast<int64_t>(m_previewAngle) + degrees + 360;
+  m_previewAngle = static_cast<int>(sum % 360);
 }
 
 // ---- the preview ----
 
 void CEquipSuitSystem::SelectSuit(int s) {
   if (!IsSuitIndex(s)) return;
-  currentSuit = s;
+  m_currentSuit = s;
   LoadSuitIntoPreview(s);
   SyncPreviewStates();
   RefreshPreviewModel();
@@ -621,7 +622,7 @@ void CEquipSuitSystem::LoadSuitIntoPreview(int s) {
   preview->ClearAll();
   std::vector<SuitItemRecord>& unshown = m_unshown[s];
   unshown.clear();
-  for (const auto& entry : suits[s].items) {
+  for (const auto& entry : m_suits[s].items) {
     const SuitItemRecord& r = entry.second;
     IItemObject* copy = nullptr;
     if (r.position < kPositions && tessen->GetTemplateKind(r.templateId) == kKindEquipment)
@@ -641,7 +642,7 @@ void CEquipSuitSystem::LoadSuitIntoPreview(int s) {
 void CEquipSuitSystem::StorePreviewIntoSuit(int s) {
   IItemContainer* preview = Preview();
   if (!IsSuitIndex(s) || preview == nullptr) return;
-  SuitRecord& suit = suits[s];
+  SuitRecord& suit = m_suits[s];
   suit.items.clear();
   const int cells = preview->CellCount();
   for (int i = 0; i < cells; ++i) {
@@ -692,11 +693,11 @@ void CEquipSuitSystem::PutBagItemIntoSuit(int bagCell, int sourceContainer, int 
   IItemObject* item = varrow->GetCellItem(kContainerBag, 0, bagCell);
   IItem* view = item != nullptr && item->GetKind() == kKindEquipment ? item->GetView() : nullptr;
   if (view == nullptr || view->CheckWear(1, 1) == 0) return;
-  pendingPut = PendingPut{kContainerBag, bagCell, targetContainer, position};
-  lockState = 0;
+  m_pendingPut = PendingPut{kContainerBag, bagCell, targetContainer, position};
+  m_lockState = 0;
   if (g_shared.itemLocks == nullptr) return;
-  lockState = g_shared.itemLocks->CheckItemLock(0, 1, bagCell);
-  if (lockState != 0) return;  // held: the put stays pending until the server frees it
+  m_lockState = g_shared.itemLocks->CheckItemLock(0, 1, bagCell);
+  if (m_lockState != 0) return;  // held: the put stays pending until the server frees it
   if (view->GetEquipPos() != position) return;
 
   IItemContainer* preview = Preview();
@@ -748,56 +749,56 @@ void CEquipSuitSystem::RemoveFromPreview(int cell) {
 void CEquipSuitSystem::EnsurePreviewActor() {
   CActorHost* actors = g_shared.actors;
   if (actors == nullptr) return;
-  previewActor = actors->GetActor(previewActorId);
-  if (previewActor != nullptr) {
-    if (previewActor->GetRenderObject() == nullptr)
+  m_previewActor = actors->GetActor(m_previewActorId);
+  if (m_previewActor != nullptr) {
+    if (m_previewActor->GetRenderObject() == nullptr)
       LogCheckFailure(GetKernel(), kSourcePath, kLineActorWithoutModel);
     return;
   }
-  if (previewModel != nullptr) return;
+  if (m_previewModel != nullptr) return;
   IActor* player = actors->GetLocalPlayer();
   if (player == nullptr) return;
-  previewActorId = actors->NewActorId();
-  if (previewActorId < 1) return;
-  previewActor = actors->CreateActor(previewActorId, kPreviewActorKind, kPreviewActorType,
-                                     player->GetAppearanceA(), player->GetAppearanceB(), 0);
-  if (previewActor == nullptr) {
-    previewActorId = 0;  // none; the next refresh asks again
+  m_previewActorId = actors->NewActorId();
+  if (m_previewActorId < 1) return;
+  m_previewActor = actors->CreateActor(m_previewActorId, kPreviewActorKind, kPreviewActorType,
+                                       player->GetAppearanceA(), player->GetAppearanceB(), 0);
+  if (m_previewActor == nullptr) {
+    m_previewActorId = 0;  // none; the next refresh asks again
     return;
   }
-  previewActor->SetAppearanceA(player->GetAppearanceA());
-  previewActor->SetAppearanceB(player->GetAppearanceB());
-  previewModel = previewActor->GetRenderObject();
+  m_previewActor->SetAppearanceA(player->GetAppearanceA());
+  m_previewActor->SetAppearanceB(player->GetAppearanceB());
+  m_previewModel = m_previewActor->GetRenderObject();
 }
 
 void CEquipSuitSystem::RefreshPreviewModel() {
   CActorHost* actors = g_shared.actors;
   const auto lookUp = [&] {
-    previewModel = nullptr;
-    previewActor = actors != nullptr ? actors->GetActor(previewActorId) : nullptr;
-    if (previewActor != nullptr) previewModel = previewActor->GetRenderObject();
+    m_previewModel = nullptr;
+    m_previewActor = actors != nullptr ? actors->GetActor(m_previewActorId) : nullptr;
+    if (m_previewActor != nullptr) m_previewModel = m_previewActor->GetRenderObject();
   };
   lookUp();
   IItemContainer* preview = Preview();
   if (preview == nullptr) return;
-  if (previewModel == nullptr) {
+  if (m_previewModel == nullptr) {
     EnsurePreviewActor();
     lookUp();
-    if (previewModel == nullptr) return;
+    if (m_previewModel == nullptr) return;
   }
   IActor* player = LocalPlayerOf(actors);
   if (player == nullptr) return;
   const int a = player->GetAppearanceA();
   const int b = player->GetAppearanceB();
-  previewModel->SetModelBody(a, b);
-  for (int part = 0; part < kPositions; ++part) previewModel->ClearModelPart(part, b);
+  m_previewModel->SetModelBody(a, b);
+  for (int part = 0; part < kPositions; ++part) m_previewModel->ClearModelPart(part, b);
   for (int i = 0; i < preview->CellCount(); ++i) {
     IItemObject* item = preview->GetItem(i);
     if (item == nullptr) continue;
     IItem* view = item->GetView();
     const int refine = view != nullptr ? view->GetRefineLevel() : 0;
     if (const uint8_t* itemTemplate = item->GetTemplate())
-      previewModel->AttachModelEquipment(itemTemplate, b, a, refine);
+      m_previewModel->AttachModelEquipment(itemTemplate, b, a, refine);
   }
 }
 
@@ -818,11 +819,11 @@ void CEquipSuitSystem::DrawSuitCell(void* record) {
   // wrap to 32 bits as the host's own arithmetic does.
   const auto at = [](int64_t v) { return static_cast<int>(static_cast<uint32_t>(v)); };
   const int64_t x64 = x, y64 = y, w64 = w, h64 = h;
-  if (suitIcon != nullptr)
-    suitIcon->DrawImage(at(x64 + (w64 - suitIcon->GetWidth()) / 2 - 2),
-                        at(y64 + (h64 - suitIcon->GetHeight()) / 2), kWhite, 0);
+  if (m_suitIcon != nullptr)
+    m_suitIcon->DrawImage(at(x64 + (w64 - m_suitIcon->GetWidth()) / 2 - 2),
+                          at(y64 + (h64 - m_suitIcon->GetHeight()) / 2), kWhite, 0);
 
-  const char* name = suits[s].name;
+  const char* name = m_suits[s].name;
   const size_t length = strnlen(name, kNameBytes);
   if (length <= kLabelNameLimit && g_shared.render != nullptr) {
     const int n = length < 4 ? static_cast<int>(length) : 4;
@@ -839,18 +840,18 @@ void CEquipSuitSystem::DrawSuitCell(void* record) {
     }
   }
 
-  if (container != kContainerSuitTabs || selectionEffect == nullptr ||
-      g_shared.viewRect == nullptr || cell != currentSuit)
+  if (container != kContainerSuitTabs || m_selectionEffect == nullptr ||
+      g_shared.viewRect == nullptr || cell != m_currentSuit)
     return;
   if (const int32_t* view = g_shared.viewRect->GetViewRect()) {
-    selectionEffect->SetEffectPosition(at(x64 + view[0] - 1), at(y64 + view[1]));
-    selectionEffect->DrawEffect();
+    m_selectionEffect->SetEffectPosition(at(x64 + view[0] - 1), at(y64 + view[1]));
+    m_selectionEffect->DrawEffect();
   }
 }
 
 int CEquipSuitSystem::DrawAvatar(void* record, IWidget* widget) {
   CActorHost* actors = g_shared.actors;
-  IActor* actor = actors != nullptr ? actors->GetActor(previewActorId) : nullptr;
+  IActor* actor = actors != nullptr ? actors->GetActor(m_previewActorId) : nullptr;
   IRenderObject* model = RenderObjectOf(actor);
   const HookWidgetRecord r(record);
   if (model == nullptr || !r.valid()) return 0;
@@ -863,7 +864,7 @@ int CEquipSuitSystem::DrawAvatar(void* record, IWidget* widget) {
 
   const int cx = rect.x + rect.w / 2;
   const int bottom = rect.y + rect.h;
-  const float angle = static_cast<float>(previewAngle);
+  const float angle = static_cast<float>(m_previewAngle);
   float oldX = 0, oldY = 0;
   model->GetModelPosition(&oldX, &oldY);
   const float oldAngle = model->GetModelAngle();
@@ -890,7 +891,7 @@ int CEquipSuitSystem::WriteTooltip(void* record) {
   else if (container == kContainerShortcuts)
     s = SuitOfShortcut(cell);
   if (s >= 0) {
-    const char* name = suits[s].name;
+    const char* name = m_suits[s].name;
     const size_t length = strnlen(name, kNameBytes);
     if (length > 0 && length <= kTooltipNameLimit)
       std::snprintf(r.text(), HookCellRecord::kTextBytes, NamedTabFormat(), s + 1, name, s + 1);

@@ -138,8 +138,8 @@ class CEquipSuitSystem final : public TModule<CEquipSuitSystem, IEquipSuitSystem
                bool searchWorn) override;
   int SuitOfShortcut(int slot) override;
   void BindShortcut(int slot, int suit) override;
-  int IsBagPutEnabled() override { return bagPutEnabled; }
-  int GetLockState() override { return lockState; }
+  int IsBagPutEnabled() override { return m_bagPutEnabled; }
+  int GetLockState() override { return m_lockState; }
   int ActivateShortcut(int slot) override;
   int SendPendingPut() override;
   void SetPreviewVariant(int value) override;
@@ -175,26 +175,26 @@ class CEquipSuitSystem final : public TModule<CEquipSuitSystem, IEquipSuitSystem
   int DrawAvatar(void* record, IWidget* widget);
   int WriteTooltip(void* record);
 
-  void SetBagPutEnabled(bool on) { bagPutEnabled = on ? 1 : 0; }
-  int CurrentSuit() const { return currentSuit; }
+  void SetBagPutEnabled(bool on) { m_bagPutEnabled = on ? 1 : 0; }
+  int CurrentSuit() const { return m_currentSuit; }
   // Made once the hosts are found, before the hooks that draw it are registered.
   void CreateSelectionEffect();
   IItemContainer* Preview() const;
   IVarrow* Items() const;
 
-  IImage* suitIcon = nullptr;
-  IEffect* selectionEffect = nullptr;
-  int previewAngle = 90;
-  IActor* previewActor = nullptr;
-  IRenderObject* previewModel = nullptr;
-  int previewActorId = 0;
-  int bagPutEnabled = 0;
-  int lockState = 0;
-  suits::PendingPut pendingPut;
-  char pendingName[suits::kNameBytes] = {};
-  suits::SuitRecord suits[suits::kSuitCount];
-  int currentSuit = 0;
-  RequestPayload pendingPutPayload;
+  IImage* m_suitIcon = nullptr;
+  IEffect* m_selectionEffect = nullptr;
+  int m_previewAngle = 90;
+  IActor* m_previewActor = nullptr;
+  IRenderObject* m_previewModel = nullptr;
+  int m_previewActorId = 0;
+  int m_bagPutEnabled = 0;
+  int m_lockState = 0;
+  suits::PendingPut m_pendingPut;
+  char m_pendingName[suits::kNameBytes] = {};
+  suits::SuitRecord m_suits[suits::kSuitCount];
+  int m_currentSuit = 0;
+  RequestPayload m_pendingPutPayload;
 
  private:
   // The place of the item with that guid: the worn equipment (when asked), then the bag.
