@@ -35,7 +35,7 @@ class ItemToolsBench {
   void Enter(bool splitMode) {
     other::g_shared.splitModeOn = splitMode;
     if (splitMode) {
-      m->skill->Disarm();
+      m->Skill()->Disarm();
       return;
     }
     const std::array<int32_t, 2> at{kContainerBag, 4};

@@ -146,4 +146,24 @@ inline void RestoreCursor(IQuorel* quorel) {
   if (quorel != nullptr) quorel->RestoreCursor();
 }
 
+inline void SetHookCursor(IQuorel* quorel, const char* name) {
+  if (quorel != nullptr) quorel->SetHookCursor(name);
+}
+
+inline void CancelItemUse(ITessen* tessen) {
+  if (tessen != nullptr) tessen->CancelItemUse();
+}
+
+// The player's money, 0 without "Tessen".
+inline int64_t MoneyOf(ITessen* tessen) { return tessen != nullptr ? tessen->GetMoney() : 0; }
+
+// An item template's bytes by its id, or null.
+inline const uint8_t* TemplateOfId(ITessen* tessen, int32_t templateId) {
+  return tessen != nullptr ? tessen->GetTemplate(templateId) : nullptr;
+}
+
+inline const char* StateNameOf(IModuleManager* manager) {
+  return manager != nullptr ? manager->GetStateName() : nullptr;
+}
+
 }  // namespace gearloom

@@ -127,8 +127,12 @@ class CEquipOther final : public TModule<CEquipOther, IEquipOther> {
   void OpenPanel(int n, int arg);
   int OpenPanelByEvent(int index);
 
-  IConfigTable* menuTable = nullptr;
-  CEquipSkill* skill = nullptr;
+  // The scissors and rubbing tools, created at start and deleted at stop; null meanwhile.
+  CEquipSkill* Skill() const { return m_skill; }
+
+ private:
+  IConfigTable* m_menuTable = nullptr;
+  CEquipSkill* m_skill = nullptr;
 };
 
 }  // namespace gearloom
