@@ -78,106 +78,6 @@ bool IsMaterialOf(IItemObject* item, int subtype) {
 
 }  // namespace
 
-int SubtypeOf(int kind) { return kind >= 0 && kind < kMaterialKinds ? kSubtypes[kind] : 0; }
-
-int32_t DisplayItemOf(int attribute) {
-  for (const auto& row : AttrDisplayTable)
-    if (row.attribute == attribute) return row.displayItem;
-  return 0;
-}
-
-bool IsFashion(IItemObject* item) {
-  if (g_shared.tessen == nullptr || item == nullptr || item->GetKind() != kKindEquipment)
-    return false;
-  return TemplateOf(item).EquipSort() == kSortFashion;
-}
-
-bool IsBound(IItemObject* item) {
-  const ItemStateView state = StateOf(item);
-  return state.Present() && state.BoundFlag() != 0;
-}
-
-int GetTimeState(IItemObject* item) {
-  const ItemTemplateView tpl = TemplateOf(item);
-  const ItemStateView state = StateOf(item);
-  if (!tpl.Present() || !state.Present()) return kNoTime;
-  if (!tpl.TimeLimited()) return kUnlimited;
-  return state.EquipSecondsLeft() > 0 ? kTimeLeft : kExpired;
-}
-
-const char* FormatRemainingTime(IItemObject* item) {
-  static char text[128];
-  if (GetTimeState(item) != kTimeLeft) return nullptr;
-  const int s = StateOf(item).EquipSecondsLeft();
-  // Each unit rounds up (without passing the int range); exactly one minute shows as seconds.
-  const auto roundUp = [s](int unit) { return s / unit + (s % unit != 0 ? 1 : 0); };
-  text[0] = '\0';
-  if (s >= 86400)
-    FormatText(text, sizeof text, DaysFormat(), roundUp(86400));
-  else if (s >= 3600)
-    FormatText(text, sizeof text, HoursFormat(), roundUp(3600));
-  else if (s > 60)
-    FormatText(text, sizeof text, MinutesFormat(), roundUp(60));
-  else
-    FormatText(text, sizeof text, SecondsFormat(), s);
-  return text;
-}
-
-int GetFashionValue(IItemObject* item) {
-  return IsFashion(item) ? TemplateOf(item).FashionValue() : -1;
-}
-
-bool ReadHoles(IItemObject* item, HoleInfo (&holes)[kHoles]) {
-  if (!IsFashion(item)) return false;
-  const ItemStateView state = StateOf(item);
-  if (!state.Present()) return false;
-  for (HoleInfo& h : holes) h = HoleInfo();
-  const int n = state.Bytes().S8(ItemStateAt::kHoleCount);
-  for (int i = 0; i < n && i < kHoles; ++i) {
-    const HoleRecord entry = HoleEntry(state.Bytes(), i);
-    const int hole = entry.Hole();
-    if (!HoleInRange(hole)) break;
-    holes[hole].state = entry.State();
-    holes[hole].attribute = entry.Attribute();
-    holes[hole].value = entry.Value();
-  }
-  return true;
-}
-
-bool CollectMaterials(int kind, Materials* out, bool acceptExpired) {
-  if (out == nullptr) return false;
-  *out = Materials();
-  if (kind < 0 || kind >= kMaterialKinds || g_shared.tessen == nullptr) return false;
-  IItemContainer* bag = g_shared.tessen->GetContainer(kContainerBag);
-  if (bag == nullptr) return false;
-  const int cells = bag->CellCount();
-  for (int c = 0; c < cells; ++c) {
-    IItemObject* item = bag->GetItem(c);
-    if (!IsMaterialOf(item, kSubtypes[kind])) continue;
-    const ItemStateView state = StateOf(item);
-    if (!acceptExpired && state.MaterialTimed() && state.MaterialSecondsLeft() <= 0) continue;
-    MaterialSide& side = state.BoundFlag() != 0 ? out->bound : out->unbound;
-    if (side.items++ == 0) side.firstCell = state.BagCell();
-    side.total += state.StackCount();
-  }
-  return true;
-}
-
-bool IsEmbroideryTool(IItemObject* item, int toolKind) {
-  if (toolKind != kClearTool && toolKind != kCutTool && toolKind != kRubbingItem) return false;
-  return IsMaterialOf(item, kSubtypes[toolKind]);
-}
-
-bool ReadRubbingAttribute(IItemObject* item, int* attribute, int* value) {
-  const ItemStateView state = StateOf(item);
-  if (!state.Present()) return false;
-  const int carried = state.Bytes().S8(ItemStateAt::kRubAttribute);
-  if (DisplayItemOf(carried) == 0) return false;
-  if (attribute != nullptr) *attribute = carried;
-  if (value != nullptr) *value = state.Bytes().S32(ItemStateAt::kRubValue);
-  return true;
-}
-
 }  // namespace embroider
 
 using namespace embroider;
@@ -207,6 +107,252 @@ bool ReadCellPair(Param p, CellPair* out) {
   out->cell = v.S32(4);
   return true;
 }
+
+int OnEmbroiderCellDrop(void* record, IWidget*);
+int OnEmbroiderCellUse(void* record, IWidget*);
+int OnEmbroiderCellState(void* record, IWidget*);
+int OnEmbroiderCellDraw(void* record, IWidget*);
+int OnEmbroiderCursor(void* record, IWidget*);
+int OnEmbroiderBoxClosed(void* record, IWidget*);
+int lua_EquipEmbroider_ToggleStatus(lua_State* L);
+int lua_EquipEmbroider_ClearUISlot(lua_State* L);
+int lua_EquipEmbroider_ReleaseFashion(lua_State* L);
+int lua_EquipEmbroider_GetHoleInfo(lua_State* L);
+int lua_EquipEmbroider_SetMode(lua_State* L);
+int lua_EquipEmbroider_Split(lua_State* L);
+int lua_EquipEmbroider_GetOpenHoleCost(lua_State* L);
+int lua_EquipEmbroider_ReleaseSecond(lua_State* L);
+int lua_EquipEmbroider_HasFashion(lua_State* L);
+int lua_EquipEmbroider_ResetPending(lua_State* L);
+int lua_EquipEmbroider_GetPendingResult(lua_State* L);
+int lua_EquipEmbroider_SetAnimFrames(lua_State* L);
+int lua_EquipEmbroider_IsSecondBound(lua_State* L);
+int lua_EquipEmbroider_IsFashionBound(lua_State* L);
+template <void (CEquipEmbroider::*Request)(int)>
+int IntRequest(lua_State* L);
+
+}  // namespace
+
+// --- Tables.
+
+const EventMapEntry<CEquipEmbroider> CEquipEmbroider::kEventMap[] = {
+    {ModuleStart, &CEquipEmbroider::OnModuleStart},
+    {ModuleStop, &CEquipEmbroider::OnModuleStop},
+    {NpcServiceChosen, &CEquipEmbroider::OnNpcServiceChosen},
+    {ServiceReply, &CEquipEmbroider::OnServiceReply},
+    {InventoryChanged, &CEquipEmbroider::OnInventoryChanged},
+    {ItemPicked, &CEquipEmbroider::OnItemPicked},
+    {ItemUsedOnTarget, &CEquipEmbroider::OnItemUsedOnTarget},
+    {PickCancelled, &CEquipEmbroider::OnPickCancelled},
+    {},
+};
+
+namespace {
+
+const HostLookup kHosts[] = {
+    HostLookup::Stored(&hostname::StoredQuorel, &g_shared.quorel, kLineHosts),
+    HostLookup::Stored(&hostname::RequestBufferHost, &g_shared.requests, kLineHosts),
+    HostLookup::Stored(&hostname::StoredTessen, &g_shared.tessen, kLineHosts),
+    HostLookup::Stored(&hostname::StoredOblen, &g_shared.oblen, kLineHosts),
+    HostLookup::Stored(&hostname::ClockHost, &g_shared.clock, kLineHosts),
+    HostLookup::Stored(&hostname::ActorHost, &g_shared.actors, kLineHosts),
+    HostLookup::Stored(&hostname::TipHost, &g_shared.tip, kLineHosts),
+    HostLookup::Stored(&hostname::StoredWardel, &g_shared.wardel),  // not checked
+    HostLookup::Stored(&hostname::RenderHost, &g_shared.render, kLineHosts),
+};
+
+const HookRegistration kHooks[] = {
+    {kHookCellDrop, &OnEmbroiderCellDrop, 0},
+    {kHookCellUse, &OnEmbroiderCellUse, 0},
+    {kHookCellClick, &DefaultUIHook, 0},
+    {kHookCellStateQuery, &OnEmbroiderCellState, kGrid},
+    {kHookCellDraw, &OnEmbroiderCellDraw, kGrid},
+    {kHookCursorQuery, &OnEmbroiderCursor, 0},
+    {kHookMessageBoxClosed, &OnEmbroiderBoxClosed, 0},
+};
+
+#define GEARLOOM_STORED_NAME(name) [] { return GL_STORED(#name); }
+const ScriptFunction kFunctions[] = {
+    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_ToggleStatus), &lua_EquipEmbroider_ToggleStatus},
+    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_ClearUISlot), &lua_EquipEmbroider_ClearUISlot},
+    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_ReleaseFashion), &lua_EquipEmbroider_ReleaseFashion},
+    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_GetHoleInfo), &lua_EquipEmbroider_GetHoleInfo},
+    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_SetMode), &lua_EquipEmbroider_SetMode},
+    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_Split), &lua_EquipEmbroider_Split},
+    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_GetOpenHoleCost), &lua_EquipEmbroider_GetOpenHoleCost},
+    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_OpenHole),
+     &IntRequest<&CEquipEmbroider::RequestOpenHole>},
+    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_Embroider),
+     &IntRequest<&CEquipEmbroider::RequestEmbroider>},
+    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_ReleaseSecond), &lua_EquipEmbroider_ReleaseSecond},
+    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_ClearHole),
+     &IntRequest<&CEquipEmbroider::RequestClearHole>},
+    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_CutHole),
+     &IntRequest<&CEquipEmbroider::RequestCutHole>},
+    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_Rub), &IntRequest<&CEquipEmbroider::RequestRub>},
+    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_HasFashion), &lua_EquipEmbroider_HasFashion},
+    // Read as a number and truncated, which LuaIntArg does for every hole.
+    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_ReEmbroider),
+     &IntRequest<&CEquipEmbroider::RequestReEmbroider>},
+    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_ResetPending), &lua_EquipEmbroider_ResetPending},
+    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_GetPendingResult),
+     &lua_EquipEmbroider_GetPendingResult},
+    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_ConfirmReEmbroider),
+     &IntRequest<&CEquipEmbroider::RequestKeepResult>},
+    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_SetAnimFrames), &lua_EquipEmbroider_SetAnimFrames},
+    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_IsSecondBound), &lua_EquipEmbroider_IsSecondBound},
+    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_IsFashionBound), &lua_EquipEmbroider_IsFashionBound},
+};
+#undef GEARLOOM_STORED_NAME
+
+}  // namespace
+
+ModuleStartup CEquipEmbroider::Startup() {
+  m_imageSlots[0] = {&ImagePath, &animImage, kLineImage};
+  return ModuleStartup(kSourcePath, HostCheck::kSoft)
+      .Hosts(kHosts)
+      .Quorel(&g_shared.quorel)
+      .Hooks(kHooks)
+      .Functions(kFunctions)
+      .Images(&g_shared.render, m_imageSlots);
+}
+
+// --- Handlers.
+
+int CEquipEmbroider::OnModuleStart(const ModuleEvent&) {
+  StartModule(*this, GetKernel(), Startup());
+  return 0;
+}
+
+int CEquipEmbroider::OnModuleStop(const ModuleEvent&) {
+  // A stopped dialog keeps no bag item locked.
+  ReleaseFashion();
+  ReleaseSecond();
+  StopModule(*this, Startup());
+  return 0;
+}
+
+int CEquipEmbroider::OnNpcServiceChosen(const ModuleEvent& e) {
+  if (e.p2 < kServiceSplit || e.p2 > kServiceEmbroider) return 0;
+  mode = static_cast<int>(e.p2 - kServiceSplit);
+  if (g_shared.quorel != nullptr) g_shared.quorel->FireUIEvent(kEventOpen, "%d,%d", mode, 1);
+  return 1;
+}
+
+// Every reply goes on to the other modules, this module's own included.
+int CEquipEmbroider::OnServiceReply(const ModuleEvent& e) {
+  const ServerReply reply = ServerReply::Of(e);
+  IQuorel* ui = g_shared.quorel;
+  if (!reply.Present() || g_shared.oblen == nullptr || ui == nullptr || g_shared.tip == nullptr)
+    return 0;
+  const int op = reply.Operation();
+  if (op < kOpSplit || op > kOpKeepResult) return 0;
+  if (reply.Result() != 0) {
+    // The hole of a failed re-embroider is forgotten, so no keep-or-drop can follow it.
+    if (op == kOpReEmbroider) pendingHole = -1;
+    if (op != kOpRub) ShowMessage(g_shared.oblen, reply.Result());
+    return 0;
+  }
+  switch (op) {
+    case kOpSplit:
+      ShowMessage(g_shared.oblen, kMsgSplitDone);
+      if (g_shared.tessen != nullptr) {
+        ClearDisplayCell(kCellFashion);
+        ClearDisplayCell(kCellBoundMarker);
+        ReleaseFashion();
+        ui->FireUIEvent(kEventSplit, "%d,%d,'%s'", -1, -1, "");
+      }
+      break;
+    case kOpOpenHole:
+      ShowMessage(g_shared.oblen, kMsgHoleOpened);
+      RefreshFashion();
+      ui->FireUIEvent(kEventOpenHole, "%d", 1);
+      break;
+    case kOpEmbroider:
+      ShowMessage(g_shared.oblen, kMsgEmbroidered);
+      RefreshFashion();
+      cell4Frame = 0;
+      cell5Frame = -1;
+      ui->FireUIEvent(kEventEmbroider, "%d", 1);
+      break;
+    case kOpClearHole:
+    case kOpCutHole:
+      ShowMessage(g_shared.oblen, op == kOpClearHole ? kMsgHoleCleared : kMsgHoleCut);
+      ReleaseSecond();
+      RefreshFashion();
+      FireEmpty(op == kOpClearHole ? kEventClear : kEventCut);
+      break;
+    case kOpRub:
+      ShowMessage(g_shared.oblen, kMsgRubbed);
+      ui->FireUIEvent(kEventOpen, "%d,%d", kRubbing, 0);
+      break;
+    case kOpReEmbroider:
+      RefreshFashion();
+      // The new attribute at data byte 0, its value at data bytes 2 and 3.
+      pendingValue = reply.Data().U16(2);
+      pendingAttr = reply.Data().S8(0);
+      cell4Frame = 0;
+      cell5Frame = 0;
+      ui->FireUIEvent(kEventEmbroider, "%d", 1);
+      break;
+    case kOpKeepResult:
+      ShowMessage(g_shared.oblen, kMsgResultKept);
+      RefreshFashion();
+      pendingHole = pendingAttr = pendingValue = -1;
+      ui->FireUIEvent(kEventEmbroider, "%d", 1);
+      break;
+  }
+  return 0;
+}
+
+int CEquipEmbroider::OnInventoryChanged(const ModuleEvent&) {
+  if (mode == kEmbroider && fashionCell.Cell() >= 0) {
+    ShowMaterialCell(kCellMaterial, kEmbroideryMaterial, kShowEmbroideryMaterial);
+    ShowMaterialCell(kCellClearTool, kClearTool, kShowClearTool);
+  }
+  return 0;
+}
+
+// p1 the item, p2 its {container, cell}, p3 its template class, p4 its subtype.
+int CEquipEmbroider::OnItemPicked(const ModuleEvent& e) {
+  CellPair from{};
+  if (g_shared.quorel == nullptr || e.p1 == 0 || !ReadCellPair(e.p2, &from)) return 0;
+  if (from.container != kContainerBag || e.p3 != kClassMaterialOrTool) return 0;
+  int tool = kToolNone;
+  if (e.p4 == SubtypeOf(kClearTool))
+    tool = kToolClear;
+  else if (e.p4 == SubtypeOf(kCutTool))
+    tool = kToolCut;
+  else if (e.p4 == SubtypeOf(kRubbingItem))
+    tool = kToolRubbing;
+  if (tool == kToolNone) return 0;
+  toolCursor = tool;
+  g_shared.quorel->SetCursor(CursorOf(toolCursor));
+  return 1;
+}
+
+// p1 the tool in hand, p3 the target item, p4 the target's {container, cell}.
+int CEquipEmbroider::OnItemUsedOnTarget(const ModuleEvent& e) {
+  CellPair target{};
+  if (!ReadCellPair(e.p4, &target)) return 0;
+  IItemObject* tool = reinterpret_cast<IItemObject*>(e.p1);
+  IItemObject* item = reinterpret_cast<IItemObject*>(e.p3);
+  if (g_shared.oblen == nullptr || g_shared.tessen == nullptr || !StateOf(tool).Present() ||
+      !StateOf(item).Present() || target.container != kContainerBag || toolCursor == kToolNone ||
+      mode != kClosed)
+    return 0;
+  if (ApplyTool(tool, item) == 0) return 0;
+  g_shared.tessen->CancelItemUse();
+  toolCursor = kToolNone;
+  return 1;
+}
+
+int CEquipEmbroider::OnPickCancelled(const ModuleEvent&) {
+  toolCursor = kToolNone;
+  return 0;
+}
+
+namespace {
 
 // --- Hooks.
 
@@ -391,222 +537,7 @@ int lua_EquipEmbroider_IsFashionBound(lua_State* L) {
   return PushBoundOf(L, m->fashionCell);
 }
 
-// --- Tables.
-
-const HostLookup kHosts[] = {
-    HostLookup::Stored(&hostname::StoredQuorel, &g_shared.quorel, kLineHosts),
-    HostLookup::Stored(&hostname::RequestBufferHost, &g_shared.requests, kLineHosts),
-    HostLookup::Stored(&hostname::StoredTessen, &g_shared.tessen, kLineHosts),
-    HostLookup::Stored(&hostname::StoredOblen, &g_shared.oblen, kLineHosts),
-    HostLookup::Stored(&hostname::ClockHost, &g_shared.clock, kLineHosts),
-    HostLookup::Stored(&hostname::ActorHost, &g_shared.actors, kLineHosts),
-    HostLookup::Stored(&hostname::TipHost, &g_shared.tip, kLineHosts),
-    HostLookup::Stored(&hostname::StoredWardel, &g_shared.wardel),  // not checked
-    HostLookup::Stored(&hostname::RenderHost, &g_shared.render, kLineHosts),
-};
-
-const HookRegistration kHooks[] = {
-    {kHookCellDrop, &OnEmbroiderCellDrop, 0},
-    {kHookCellUse, &OnEmbroiderCellUse, 0},
-    {kHookCellClick, &DefaultUIHook, 0},
-    {kHookCellStateQuery, &OnEmbroiderCellState, kGrid},
-    {kHookCellDraw, &OnEmbroiderCellDraw, kGrid},
-    {kHookCursorQuery, &OnEmbroiderCursor, 0},
-    {kHookMessageBoxClosed, &OnEmbroiderBoxClosed, 0},
-};
-
-#define GEARLOOM_STORED_NAME(name) [] { return GL_STORED(#name); }
-const ScriptFunction kFunctions[] = {
-    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_ToggleStatus), &lua_EquipEmbroider_ToggleStatus},
-    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_ClearUISlot), &lua_EquipEmbroider_ClearUISlot},
-    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_ReleaseFashion), &lua_EquipEmbroider_ReleaseFashion},
-    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_GetHoleInfo), &lua_EquipEmbroider_GetHoleInfo},
-    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_SetMode), &lua_EquipEmbroider_SetMode},
-    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_Split), &lua_EquipEmbroider_Split},
-    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_GetOpenHoleCost), &lua_EquipEmbroider_GetOpenHoleCost},
-    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_OpenHole),
-     &IntRequest<&CEquipEmbroider::RequestOpenHole>},
-    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_Embroider),
-     &IntRequest<&CEquipEmbroider::RequestEmbroider>},
-    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_ReleaseSecond), &lua_EquipEmbroider_ReleaseSecond},
-    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_ClearHole),
-     &IntRequest<&CEquipEmbroider::RequestClearHole>},
-    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_CutHole),
-     &IntRequest<&CEquipEmbroider::RequestCutHole>},
-    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_Rub), &IntRequest<&CEquipEmbroider::RequestRub>},
-    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_HasFashion), &lua_EquipEmbroider_HasFashion},
-    // Read as a number and truncated, which LuaIntArg does for every hole.
-    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_ReEmbroider),
-     &IntRequest<&CEquipEmbroider::RequestReEmbroider>},
-    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_ResetPending), &lua_EquipEmbroider_ResetPending},
-    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_GetPendingResult),
-     &lua_EquipEmbroider_GetPendingResult},
-    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_ConfirmReEmbroider),
-     &IntRequest<&CEquipEmbroider::RequestKeepResult>},
-    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_SetAnimFrames), &lua_EquipEmbroider_SetAnimFrames},
-    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_IsSecondBound), &lua_EquipEmbroider_IsSecondBound},
-    {GEARLOOM_STORED_NAME(lua_EquipEmbroider_IsFashionBound), &lua_EquipEmbroider_IsFashionBound},
-};
-#undef GEARLOOM_STORED_NAME
-
 }  // namespace
-
-const EventMapEntry<CEquipEmbroider> CEquipEmbroider::kEventMap[] = {
-    {ModuleStart, &CEquipEmbroider::OnModuleStart},
-    {ModuleStop, &CEquipEmbroider::OnModuleStop},
-    {NpcServiceChosen, &CEquipEmbroider::OnNpcServiceChosen},
-    {ServiceReply, &CEquipEmbroider::OnServiceReply},
-    {InventoryChanged, &CEquipEmbroider::OnInventoryChanged},
-    {ItemPicked, &CEquipEmbroider::OnItemPicked},
-    {ItemUsedOnTarget, &CEquipEmbroider::OnItemUsedOnTarget},
-    {PickCancelled, &CEquipEmbroider::OnPickCancelled},
-    {},
-};
-
-// --- Handlers.
-
-ModuleStartup CEquipEmbroider::Startup() {
-  m_imageSlots[0] = {&ImagePath, &animImage, kLineImage};
-  return ModuleStartup(kSourcePath, HostCheck::kSoft)
-      .Hosts(kHosts)
-      .Quorel(&g_shared.quorel)
-      .Hooks(kHooks)
-      .Functions(kFunctions)
-      .Images(&g_shared.render, m_imageSlots);
-}
-
-int CEquipEmbroider::OnModuleStart(const ModuleEvent&) {
-  StartModule(*this, GetKernel(), Startup());
-  return 0;
-}
-
-int CEquipEmbroider::OnModuleStop(const ModuleEvent&) {
-  // A stopped dialog keeps no bag item locked.
-  ReleaseFashion();
-  ReleaseSecond();
-  StopModule(*this, Startup());
-  return 0;
-}
-
-int CEquipEmbroider::OnNpcServiceChosen(const ModuleEvent& e) {
-  if (e.p2 < kServiceSplit || e.p2 > kServiceEmbroider) return 0;
-  mode = static_cast<int>(e.p2 - kServiceSplit);
-  if (g_shared.quorel != nullptr) g_shared.quorel->FireUIEvent(kEventOpen, "%d,%d", mode, 1);
-  return 1;
-}
-
-// Every reply goes on to the other modules, this module's own included.
-int CEquipEmbroider::OnServiceReply(const ModuleEvent& e) {
-  const ServerReply reply = ServerReply::Of(e);
-  IQuorel* ui = g_shared.quorel;
-  if (!reply.Present() || g_shared.oblen == nullptr || ui == nullptr || g_shared.tip == nullptr)
-    return 0;
-  const int op = reply.Operation();
-  if (op < kOpSplit || op > kOpKeepResult) return 0;
-  if (reply.Result() != 0) {
-    // The hole of a failed re-embroider is forgotten, so no keep-or-drop can follow it.
-    if (op == kOpReEmbroider) pendingHole = -1;
-    if (op != kOpRub) ShowMessage(g_shared.oblen, reply.Result());
-    return 0;
-  }
-  switch (op) {
-    case kOpSplit:
-      ShowMessage(g_shared.oblen, kMsgSplitDone);
-      if (g_shared.tessen != nullptr) {
-        ClearDisplayCell(kCellFashion);
-        ClearDisplayCell(kCellBoundMarker);
-        ReleaseFashion();
-        ui->FireUIEvent(kEventSplit, "%d,%d,'%s'", -1, -1, "");
-      }
-      break;
-    case kOpOpenHole:
-      ShowMessage(g_shared.oblen, kMsgHoleOpened);
-      RefreshFashion();
-      ui->FireUIEvent(kEventOpenHole, "%d", 1);
-      break;
-    case kOpEmbroider:
-      ShowMessage(g_shared.oblen, kMsgEmbroidered);
-      RefreshFashion();
-      cell4Frame = 0;
-      cell5Frame = -1;
-      ui->FireUIEvent(kEventEmbroider, "%d", 1);
-      break;
-    case kOpClearHole:
-    case kOpCutHole:
-      ShowMessage(g_shared.oblen, op == kOpClearHole ? kMsgHoleCleared : kMsgHoleCut);
-      ReleaseSecond();
-      RefreshFashion();
-      FireEmpty(op == kOpClearHole ? kEventClear : kEventCut);
-      break;
-    case kOpRub:
-      ShowMessage(g_shared.oblen, kMsgRubbed);
-      ui->FireUIEvent(kEventOpen, "%d,%d", kRubbing, 0);
-      break;
-    case kOpReEmbroider:
-      RefreshFashion();
-      // The new attribute at data byte 0, its value at data bytes 2 and 3.
-      pendingValue = reply.Data().U16(2);
-      pendingAttr = reply.Data().S8(0);
-      cell4Frame = 0;
-      cell5Frame = 0;
-      ui->FireUIEvent(kEventEmbroider, "%d", 1);
-      break;
-    case kOpKeepResult:
-      ShowMessage(g_shared.oblen, kMsgResultKept);
-      RefreshFashion();
-      pendingHole = pendingAttr = pendingValue = -1;
-      ui->FireUIEvent(kEventEmbroider, "%d", 1);
-      break;
-  }
-  return 0;
-}
-
-int CEquipEmbroider::OnInventoryChanged(const ModuleEvent&) {
-  if (mode == kEmbroider && fashionCell.Cell() >= 0) {
-    ShowMaterialCell(kCellMaterial, kEmbroideryMaterial, kShowEmbroideryMaterial);
-    ShowMaterialCell(kCellClearTool, kClearTool, kShowClearTool);
-  }
-  return 0;
-}
-
-// p1 the item, p2 its {container, cell}, p3 its template class, p4 its subtype.
-int CEquipEmbroider::OnItemPicked(const ModuleEvent& e) {
-  CellPair from{};
-  if (g_shared.quorel == nullptr || e.p1 == 0 || !ReadCellPair(e.p2, &from)) return 0;
-  if (from.container != kContainerBag || e.p3 != kClassMaterialOrTool) return 0;
-  int tool = kToolNone;
-  if (e.p4 == SubtypeOf(kClearTool))
-    tool = kToolClear;
-  else if (e.p4 == SubtypeOf(kCutTool))
-    tool = kToolCut;
-  else if (e.p4 == SubtypeOf(kRubbingItem))
-    tool = kToolRubbing;
-  if (tool == kToolNone) return 0;
-  toolCursor = tool;
-  g_shared.quorel->SetCursor(CursorOf(toolCursor));
-  return 1;
-}
-
-// p1 the tool in hand, p3 the target item, p4 the target's {container, cell}.
-int CEquipEmbroider::OnItemUsedOnTarget(const ModuleEvent& e) {
-  CellPair target{};
-  if (!ReadCellPair(e.p4, &target)) return 0;
-  IItemObject* tool = reinterpret_cast<IItemObject*>(e.p1);
-  IItemObject* item = reinterpret_cast<IItemObject*>(e.p3);
-  if (g_shared.oblen == nullptr || g_shared.tessen == nullptr || !StateOf(tool).Present() ||
-      !StateOf(item).Present() || target.container != kContainerBag || toolCursor == kToolNone ||
-      mode != kClosed)
-    return 0;
-  if (ApplyTool(tool, item) == 0) return 0;
-  g_shared.tessen->CancelItemUse();
-  toolCursor = kToolNone;
-  return 1;
-}
-
-int CEquipEmbroider::OnPickCancelled(const ModuleEvent&) {
-  toolCursor = kToolNone;
-  return 0;
-}
 
 // --- Placements and tools.
 
@@ -1086,5 +1017,111 @@ void CEquipEmbroider::FireEmpty(int id) {
   if (g_shared.quorel != nullptr) g_shared.quorel->FireUIEvent(id, "");
 #pragma GCC diagnostic pop
 }
+
+// --- Item tests.
+
+namespace embroider {
+
+int SubtypeOf(int kind) { return kind >= 0 && kind < kMaterialKinds ? kSubtypes[kind] : 0; }
+
+int32_t DisplayItemOf(int attribute) {
+  for (const auto& row : AttrDisplayTable)
+    if (row.attribute == attribute) return row.displayItem;
+  return 0;
+}
+
+bool IsFashion(IItemObject* item) {
+  if (g_shared.tessen == nullptr || item == nullptr || item->GetKind() != kKindEquipment)
+    return false;
+  return TemplateOf(item).EquipSort() == kSortFashion;
+}
+
+bool IsBound(IItemObject* item) {
+  const ItemStateView state = StateOf(item);
+  return state.Present() && state.BoundFlag() != 0;
+}
+
+int GetTimeState(IItemObject* item) {
+  const ItemTemplateView tpl = TemplateOf(item);
+  const ItemStateView state = StateOf(item);
+  if (!tpl.Present() || !state.Present()) return kNoTime;
+  if (!tpl.TimeLimited()) return kUnlimited;
+  return state.EquipSecondsLeft() > 0 ? kTimeLeft : kExpired;
+}
+
+const char* FormatRemainingTime(IItemObject* item) {
+  static char text[128];
+  if (GetTimeState(item) != kTimeLeft) return nullptr;
+  const int s = StateOf(item).EquipSecondsLeft();
+  // Each unit rounds up (without passing the int range); exactly one minute shows as seconds.
+  const auto roundUp = [s](int unit) { return s / unit + (s % unit != 0 ? 1 : 0); };
+  text[0] = '\0';
+  if (s >= 86400)
+    FormatText(text, sizeof text, DaysFormat(), roundUp(86400));
+  else if (s >= 3600)
+    FormatText(text, sizeof text, HoursFormat(), roundUp(3600));
+  else if (s > 60)
+    FormatText(text, sizeof text, MinutesFormat(), roundUp(60));
+  else
+    FormatText(text, sizeof text, SecondsFormat(), s);
+  return text;
+}
+
+int GetFashionValue(IItemObject* item) {
+  return IsFashion(item) ? TemplateOf(item).FashionValue() : -1;
+}
+
+bool ReadHoles(IItemObject* item, HoleInfo (&holes)[kHoles]) {
+  if (!IsFashion(item)) return false;
+  const ItemStateView state = StateOf(item);
+  if (!state.Present()) return false;
+  for (HoleInfo& h : holes) h = HoleInfo();
+  const int n = state.Bytes().S8(ItemStateAt::kHoleCount);
+  for (int i = 0; i < n && i < kHoles; ++i) {
+    const HoleRecord entry = HoleEntry(state.Bytes(), i);
+    const int hole = entry.Hole();
+    if (!HoleInRange(hole)) break;
+    holes[hole].state = entry.State();
+    holes[hole].attribute = entry.Attribute();
+    holes[hole].value = entry.Value();
+  }
+  return true;
+}
+
+bool CollectMaterials(int kind, Materials* out, bool acceptExpired) {
+  if (out == nullptr) return false;
+  *out = Materials();
+  if (kind < 0 || kind >= kMaterialKinds || g_shared.tessen == nullptr) return false;
+  IItemContainer* bag = g_shared.tessen->GetContainer(kContainerBag);
+  if (bag == nullptr) return false;
+  const int cells = bag->CellCount();
+  for (int c = 0; c < cells; ++c) {
+    IItemObject* item = bag->GetItem(c);
+    if (!IsMaterialOf(item, kSubtypes[kind])) continue;
+    const ItemStateView state = StateOf(item);
+    if (!acceptExpired && state.MaterialTimed() && state.MaterialSecondsLeft() <= 0) continue;
+    MaterialSide& side = state.BoundFlag() != 0 ? out->bound : out->unbound;
+    if (side.items++ == 0) side.firstCell = state.BagCell();
+    side.total += state.StackCount();
+  }
+  return true;
+}
+
+bool IsEmbroideryTool(IItemObject* item, int toolKind) {
+  if (toolKind != kClearTool && toolKind != kCutTool && toolKind != kRubbingItem) return false;
+  return IsMaterialOf(item, kSubtypes[toolKind]);
+}
+
+bool ReadRubbingAttribute(IItemObject* item, int* attribute, int* value) {
+  const ItemStateView state = StateOf(item);
+  if (!state.Present()) return false;
+  const int carried = state.Bytes().S8(ItemStateAt::kRubAttribute);
+  if (DisplayItemOf(carried) == 0) return false;
+  if (attribute != nullptr) *attribute = carried;
+  if (value != nullptr) *value = state.Bytes().S32(ItemStateAt::kRubValue);
+  return true;
+}
+
+}  // namespace embroider
 
 }  // namespace gearloom
