@@ -166,4 +166,9 @@ inline const char* StateNameOf(IModuleManager* manager) {
   return manager != nullptr ? manager->GetStateName() : nullptr;
 }
 
+// The host's script-table object, or null.
+inline ILuaTable* LuaTableOf(IQuorel* quorel) {
+  return quorel != nullptr ? quorel->GetLuaTable() : nullptr;
+}
+
 }  // namespace gearloom

@@ -60,12 +60,8 @@ HoleRecord HoleEntry(const ByteView& state, int i) {
 
 bool HoleInRange(int hole) { return static_cast<unsigned>(hole) < static_cast<unsigned>(kHoles); }
 
-ItemTemplateView TemplateOf(IItemObject* item) {
-  return ItemTemplateView(item != nullptr ? item->GetTemplate() : nullptr);
-}
-ItemStateView StateOf(IItemObject* item) {
-  return ItemStateView(item != nullptr ? item->GetState() : nullptr);
-}
+ItemTemplateView TemplateOf(IItemObject* item) { return ItemTemplateView(TemplateBytes(item)); }
+ItemStateView StateOf(IItemObject* item) { return ItemStateView(StateBytes(item)); }
 
 // Tools and materials: template and state, kind 1 or 17, class 58 and the subtype.
 bool IsMaterialOf(IItemObject* item, int subtype) {
@@ -205,17 +201,19 @@ const ScriptFunction kFunctions[] = {
 };
 #undef GEARLOOM_STORED_NAME
 
-}  // namespace
+const ImageSlot kImages[] = {{&ImagePath, &g_shared.animImage, kLineImage}};
 
-ModuleStartup CEquipEmbroider::Startup() {
-  m_imageSlots[0] = {&ImagePath, &animImage, kLineImage};
-  return ModuleStartup(kSourcePath, HostCheck::kSoft)
-      .Hosts(kHosts)
-      .Quorel(&g_shared.quorel)
-      .Hooks(kHooks)
-      .Functions(kFunctions)
-      .Images(&g_shared.render, m_imageSlots);
+const ModuleStartup& Startup() {
+  static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kSoft)
+                                           .Hosts(kHosts)
+                                           .Quorel(&g_shared.quorel)
+                                           .Hooks(kHooks)
+                                           .Functions(kFunctions)
+                                           .Images(&g_shared.render, kImages);
+  return startup;
 }
+
+}  // namespace
 
 // --- Handlers.
 
@@ -234,8 +232,8 @@ int CEquipEmbroider::OnModuleStop(const ModuleEvent&) {
 
 int CEquipEmbroider::OnNpcServiceChosen(const ModuleEvent& e) {
   if (e.p2 < kServiceSplit || e.p2 > kServiceEmbroider) return 0;
-  mode = static_cast<int>(e.p2 - kServiceSplit);
-  if (g_shared.quorel != nullptr) g_shared.quorel->FireUIEvent(kEventOpen, "%d,%d", mode, 1);
+  m_dialog.mode = static_cast<int>(e.p2 - kServiceSplit);
+  FireUIEvent(g_shared.quorel, kEventOpen, "%d,%d", m_dialog.mode, 1);
   return 1;
 }
 
@@ -249,7 +247,7 @@ int CEquipEmbroider::OnServiceReply(const ModuleEvent& e) {
   if (op < kOpSplit || op > kOpKeepResult) return 0;
   if (reply.Result() != 0) {
     // The hole of a failed re-embroider is forgotten, so no keep-or-drop can follow it.
-    if (op == kOpReEmbroider) pendingHole = -1;
+    if (op == kOpReEmbroider) m_dialog.pending.hole = -1;
     if (op != kOpRub) ShowMessage(g_shared.oblen, reply.Result());
     return 0;
   }
@@ -271,8 +269,8 @@ int CEquipEmbroider::OnServiceReply(const ModuleEvent& e) {
     case kOpEmbroider:
       ShowMessage(g_shared.oblen, kMsgEmbroidered);
       RefreshFashion();
-      cell4Frame = 0;
-      cell5Frame = -1;
+      m_dialog.cell4Frame = 0;
+      m_dialog.cell5Frame = -1;
       ui->FireUIEvent(kEventEmbroider, "%d", 1);
       break;
     case kOpClearHole:
@@ -289,16 +287,16 @@ int CEquipEmbroider::OnServiceReply(const ModuleEvent& e) {
     case kOpReEmbroider:
       RefreshFashion();
       // The new attribute at data byte 0, its value at data bytes 2 and 3.
-      pendingValue = reply.Data().U16(2);
-      pendingAttr = reply.Data().S8(0);
-      cell4Frame = 0;
-      cell5Frame = 0;
+      m_dialog.pending.value = reply.Data().U16(2);
+      m_dialog.pending.attr = reply.Data().S8(0);
+      m_dialog.cell4Frame = 0;
+      m_dialog.cell5Frame = 0;
       ui->FireUIEvent(kEventEmbroider, "%d", 1);
       break;
     case kOpKeepResult:
       ShowMessage(g_shared.oblen, kMsgResultKept);
       RefreshFashion();
-      pendingHole = pendingAttr = pendingValue = -1;
+      ResetPending();
       ui->FireUIEvent(kEventEmbroider, "%d", 1);
       break;
   }
@@ -306,7 +304,7 @@ int CEquipEmbroider::OnServiceReply(const ModuleEvent& e) {
 }
 
 int CEquipEmbroider::OnInventoryChanged(const ModuleEvent&) {
-  if (mode == kEmbroider && fashionCell.Cell() >= 0) {
+  if (m_dialog.mode == kEmbroider && m_dialog.fashionCell.Cell() >= 0) {
     ShowMaterialCell(kCellMaterial, kEmbroideryMaterial, kShowEmbroideryMaterial);
     ShowMaterialCell(kCellClearTool, kClearTool, kShowClearTool);
   }
@@ -326,8 +324,8 @@ int CEquipEmbroider::OnItemPicked(const ModuleEvent& e) {
   else if (e.p4 == SubtypeOf(kRubbingItem))
     tool = kToolRubbing;
   if (tool == kToolNone) return 0;
-  toolCursor = tool;
-  g_shared.quorel->SetCursor(CursorOf(toolCursor));
+  m_toolCursor = tool;
+  g_shared.quorel->SetCursor(CursorOf(m_toolCursor));
   return 1;
 }
 
@@ -338,17 +336,17 @@ int CEquipEmbroider::OnItemUsedOnTarget(const ModuleEvent& e) {
   IItemObject* tool = reinterpret_cast<IItemObject*>(e.p1);
   IItemObject* item = reinterpret_cast<IItemObject*>(e.p3);
   if (g_shared.oblen == nullptr || g_shared.tessen == nullptr || !StateOf(tool).Present() ||
-      !StateOf(item).Present() || target.container != kContainerBag || toolCursor == kToolNone ||
-      mode != kClosed)
+      !StateOf(item).Present() || target.container != kContainerBag || m_toolCursor == kToolNone ||
+      m_dialog.mode != kClosed)
     return 0;
   if (ApplyTool(tool, item) == 0) return 0;
   g_shared.tessen->CancelItemUse();
-  toolCursor = kToolNone;
+  m_toolCursor = kToolNone;
   return 1;
 }
 
 int CEquipEmbroider::OnPickCancelled(const ModuleEvent&) {
-  toolCursor = kToolNone;
+  m_toolCursor = kToolNone;
   return 0;
 }
 
@@ -389,8 +387,9 @@ int OnEmbroiderCellDraw(void* record, IWidget*) {
 
 int OnEmbroiderCursor(void* record, IWidget*) {
   CEquipEmbroider* m = Module();
-  const bool inHand = m != nullptr && m->toolCursor != kToolNone;
-  return AnswerCursorQuery(record, g_shared.quorel, inHand, inHand ? CursorOf(m->toolCursor) : "");
+  const bool inHand = m != nullptr && m->ToolCursor() != kToolNone;
+  return AnswerCursorQuery(record, g_shared.quorel, inHand,
+                           inHand ? CursorOf(m->ToolCursor()) : "");
 }
 
 int OnEmbroiderBoxClosed(void* record, IWidget*) {
@@ -434,11 +433,11 @@ void PushFields(lua_State* L, ILuaTable* table, const Field (&fields)[3]) {
 int lua_EquipEmbroider_GetHoleInfo(lua_State* L) {
   const int hole = Args(L, 1) ? LuaIntArg(L, 1) : -1;
   CEquipEmbroider* m = Module();
-  ILuaTable* table = g_shared.quorel != nullptr ? g_shared.quorel->GetLuaTable() : nullptr;
+  ILuaTable* table = LuaTableOf(g_shared.quorel);
   HoleInfo holes[kHoles];
-  if (m == nullptr || table == nullptr || g_shared.tessen == nullptr || m->fashionCell.Cell() < 0 ||
+  if (m == nullptr || table == nullptr || g_shared.tessen == nullptr || m->FashionCell() < 0 ||
       !HoleInRange(hole) ||
-      !ReadHoles(g_shared.tessen->GetItemAt(kContainerBag, m->fashionCell.Cell()), holes)) {
+      !ReadHoles(g_shared.tessen->GetItemAt(kContainerBag, m->FashionCell()), holes)) {
     lua_pushnil(L);
     return 1;
   }
@@ -451,7 +450,7 @@ int lua_EquipEmbroider_SetMode(lua_State* L) {
   if (!Args(L, 1)) return 0;
   const int mode = LuaIntArg(L, 1);
   CEquipEmbroider* m = Module();
-  if (m != nullptr && mode >= kClosed && mode <= kRubbing) m->mode = mode;
+  if (m != nullptr && mode >= kClosed && mode <= kRubbing) m->SetMode(mode);
   return 0;
 }
 
@@ -485,26 +484,26 @@ int lua_EquipEmbroider_ReleaseSecond(lua_State*) {
 
 int lua_EquipEmbroider_HasFashion(lua_State* L) {
   CEquipEmbroider* m = Module();
-  lua_pushinteger(L, m != nullptr && m->fashionCell.Cell() >= 0 ? 1 : 0);
+  lua_pushinteger(L, m != nullptr && m->FashionCell() >= 0 ? 1 : 0);
   return 1;
 }
 
 int lua_EquipEmbroider_ResetPending(lua_State*) {
-  if (CEquipEmbroider* m = Module()) m->pendingHole = m->pendingAttr = m->pendingValue = -1;
+  if (CEquipEmbroider* m = Module()) m->ResetPending();
   return 0;
 }
 
 int lua_EquipEmbroider_GetPendingResult(lua_State* L) {
   CEquipEmbroider* m = Module();
-  ILuaTable* table = g_shared.quorel != nullptr ? g_shared.quorel->GetLuaTable() : nullptr;
-  if (m == nullptr || table == nullptr || m->fashionCell.Cell() < 0 || m->pendingHole == -1 ||
-      m->pendingAttr == -1 || m->pendingValue == -1) {
+  ILuaTable* table = LuaTableOf(g_shared.quorel);
+  const Pending* pending = m != nullptr ? &m->DialogState().pending : nullptr;
+  if (pending == nullptr || table == nullptr || m->FashionCell() < 0 || pending->hole == -1 ||
+      pending->attr == -1 || pending->value == -1) {
     lua_pushnil(L);
     return 1;
   }
-  PushFields(
-      L, table,
-      {{"nHoleIndex", m->pendingHole}, {"nAttr", m->pendingAttr}, {"nValue", m->pendingValue}});
+  PushFields(L, table,
+             {{"nHoleIndex", pending->hole}, {"nAttr", pending->attr}, {"nValue", pending->value}});
   return 1;
 }
 
@@ -528,13 +527,13 @@ int PushBoundOf(lua_State* L, const BagCellLock& lock) {
 int lua_EquipEmbroider_IsSecondBound(lua_State* L) {
   CEquipEmbroider* m = Module();
   if (m == nullptr) return lua_pushinteger(L, 0), 1;
-  return PushBoundOf(L, m->secondCell);
+  return PushBoundOf(L, m->DialogState().secondCell);
 }
 
 int lua_EquipEmbroider_IsFashionBound(lua_State* L) {
   CEquipEmbroider* m = Module();
   if (m == nullptr) return lua_pushinteger(L, 0), 1;
-  return PushBoundOf(L, m->fashionCell);
+  return PushBoundOf(L, m->DialogState().fashionCell);
 }
 
 }  // namespace
@@ -542,7 +541,7 @@ int lua_EquipEmbroider_IsFashionBound(lua_State* L) {
 // --- Placements and tools.
 
 bool CEquipEmbroider::PlaceFashion(int bagCell) {
-  switch (mode) {
+  switch (m_dialog.mode) {
     case kSplit:
       PlaceForSplit(bagCell);
       return true;
@@ -563,8 +562,7 @@ namespace {
 IItemObject* PlaceableItem(int bagCell) {
   if (g_shared.tessen == nullptr || g_shared.quorel == nullptr || g_shared.oblen == nullptr)
     return nullptr;
-  IItemContainer* bag = g_shared.tessen->GetContainer(kContainerBag);
-  return bag != nullptr ? bag->GetItem(bagCell) : nullptr;
+  return ItemIn(g_shared.tessen->GetContainer(kContainerBag), bagCell);
 }
 
 // The checks every placement makes: a fashion that has not run out. False after a refusal
@@ -642,7 +640,7 @@ void CEquipEmbroider::PlaceForEmbroider(int bagCell) {
 int CEquipEmbroider::ApplyTool(IItemObject* tool, IItemObject* target) {
   const int fashionBagCell = StateOf(target).BagCell();
   const int toolBagCell = StateOf(tool).BagCell();
-  switch (toolCursor) {
+  switch (m_toolCursor) {
     case kToolClear: {
       if (!IsEmbroideryTool(tool, kClearTool)) return 0;
       if (!IsFashion(target)) return ShowMessage(g_shared.oblen, kMsgClearNotFashion), 0;
@@ -680,8 +678,8 @@ int CEquipEmbroider::ApplyTool(IItemObject* tool, IItemObject* target) {
 
 void CEquipEmbroider::EnterToolMode(int toolMode, int fashionBagCell, int toolBagCell,
                                     int attribute, int value) {
-  mode = toolMode;
-  if (g_shared.quorel != nullptr) g_shared.quorel->FireUIEvent(kEventOpen, "%d,%d", mode, 1);
+  m_dialog.mode = toolMode;
+  FireUIEvent(g_shared.quorel, kEventOpen, "%d,%d", m_dialog.mode, 1);
   ShowFashion(fashionBagCell);
   // The lock releases the cell of a tool applied before this one.
   LockSecondCell(toolBagCell);
@@ -695,32 +693,30 @@ void CEquipEmbroider::EnterToolMode(int toolMode, int fashionBagCell, int toolBa
 
 // --- Cells and locks.
 
-IItemContainer* CEquipEmbroider::Grid() const {
-  return g_shared.tessen != nullptr ? g_shared.tessen->GetContainer(kGrid) : nullptr;
-}
+IItemContainer* CEquipEmbroider::Grid() const { return ContainerOf(g_shared.tessen, kGrid); }
 
-IItemContainer* CEquipEmbroider::Bag() const {
-  return g_shared.tessen != nullptr ? g_shared.tessen->GetContainer(kContainerBag) : nullptr;
-}
+IItemContainer* CEquipEmbroider::Bag() const { return ContainerOf(g_shared.tessen, kContainerBag); }
 
 IItemObject* CEquipEmbroider::FashionItem() const {
   IItemContainer* bag = Bag();
-  return bag != nullptr && fashionCell.Cell() >= 0 ? bag->GetItem(fashionCell.Cell()) : nullptr;
+  return bag != nullptr && m_dialog.fashionCell.Cell() >= 0
+             ? bag->GetItem(m_dialog.fashionCell.Cell())
+             : nullptr;
 }
 
 void CEquipEmbroider::LockCell(BagCellLock& lock, int bagCell) {
   IItemContainer* bag = Bag();
-  IItemObject* item = bag != nullptr ? bag->GetItem(bagCell) : nullptr;
+  IItemObject* item = ItemIn(bag, bagCell);
   if (item != nullptr) lock.Lock(bag, bagCell, item->GetProp(kPropStackCount));
 }
 
 // The cell locked is unlocked whatever it holds now: the item may have moved since.
 void CEquipEmbroider::ReleaseFashion() {
-  if (g_shared.tessen != nullptr) fashionCell.Release(Bag());
+  if (g_shared.tessen != nullptr) m_dialog.fashionCell.Release(Bag());
 }
 
 void CEquipEmbroider::ReleaseSecond() {
-  if (g_shared.tessen != nullptr) secondCell.Release(Bag());
+  if (g_shared.tessen != nullptr) m_dialog.secondCell.Release(Bag());
 }
 
 void CEquipEmbroider::ClearDisplayCell(int cell) {
@@ -757,13 +753,13 @@ void CEquipEmbroider::RefreshFashion() {
 void CEquipEmbroider::RelinkFashionCopy() {
   IItemContainer* grid = Grid();
   IItemObject* copy =
-      grid != nullptr && fashionCell.Cell() >= 0 ? grid->GetItem(kCellFashion) : nullptr;
-  if (IItem* view = copy != nullptr ? copy->GetView() : nullptr)
-    view->SetSource(kContainerBag, fashionCell.Cell());
+      grid != nullptr && m_dialog.fashionCell.Cell() >= 0 ? grid->GetItem(kCellFashion) : nullptr;
+  if (IItem* view = ViewOf(copy)) view->SetSource(kContainerBag, m_dialog.fashionCell.Cell());
 }
 
 void CEquipEmbroider::RefreshHoles() {
-  if (fashionCell.Cell() < 0 || g_shared.tessen == nullptr || g_shared.quorel == nullptr) return;
+  if (m_dialog.fashionCell.Cell() < 0 || g_shared.tessen == nullptr || g_shared.quorel == nullptr)
+    return;
   HoleInfo holes[kHoles];
   if (!ReadHoles(FashionItem(), holes)) return;
   for (int i = 0; i < kHoles; ++i) ClearDisplayCell(kCellFirstHole + i);
@@ -781,14 +777,14 @@ void CEquipEmbroider::ShowMaterialCell(int gridCell, int kind, int32_t displayIt
   const int total = kind >= 0 && CollectMaterials(kind, &found, true) ? found.Total() : 0;
   grid->ClearCell(gridCell);
   PutDisplayItem(gridCell, displayItem, total != 0 ? total : 1);
-  if (kind == kEmbroideryMaterial) embroideryMaterialTotal = total;
-  if (kind == kClearTool) clearToolTotal = total;
+  if (kind == kEmbroideryMaterial) m_dialog.embroideryMaterialTotal = total;
+  if (kind == kClearTool) m_dialog.clearToolTotal = total;
 }
 
 void CEquipEmbroider::SetAnimFrames(int cell4, int cell5) {
   // Every negative frame means no animation: one below -1 would be drawn and count up.
-  cell4Frame = cell4 < 0 ? -1 : cell4;
-  cell5Frame = cell5 < 0 ? -1 : cell5;
+  m_dialog.cell4Frame = cell4 < 0 ? -1 : cell4;
+  m_dialog.cell5Frame = cell5 < 0 ? -1 : cell5;
 }
 
 void CEquipEmbroider::ToggleStatus(int on) {
@@ -805,35 +801,36 @@ void CEquipEmbroider::ToggleStatus(int on) {
 
 int CEquipEmbroider::DrawCell(const HookDrawRecord& record) {
   const int cell = record.cell();
-  if (g_shared.tessen == nullptr || animImage == nullptr || record.container() != kGrid ||
-      (cell != kCellMaterial && cell != kCellClearTool) || fashionCell.Cell() < 0 ||
-      mode != kEmbroider)
+  if (g_shared.tessen == nullptr || g_shared.animImage == nullptr || record.container() != kGrid ||
+      (cell != kCellMaterial && cell != kCellClearTool) || m_dialog.fashionCell.Cell() < 0 ||
+      m_dialog.mode != kEmbroider)
     return 0;
   IItemObject* item = g_shared.tessen->GetItemAt(record.container(), cell);
   if (item == nullptr) return 0;
   if (IItem* view = item->GetView()) view->DrawItem(record.data(), 0, 0, 0, 0, 0, 0, 0);
-  const int count = cell == kCellMaterial ? embroideryMaterialTotal : clearToolTotal;
+  const int count =
+      cell == kCellMaterial ? m_dialog.embroideryMaterialTotal : m_dialog.clearToolTotal;
   g_shared.tessen->DrawCount(record.data(), count, count != 0 ? 0xFFFFFFFFu : 0xFFFF0000u, 0);
 
   Shared& w = g_shared;
   const bool first = !w.drawnOnce;
   if (first) {
     w.drawnOnce = true;
-    w.animFrameCount = animImage->FrameCount();
+    w.animFrameCount = g_shared.animImage->FrameCount();
     w.lastStepTime = platform::TickCount();
   }
-  if (cell4Frame >= w.animFrameCount) cell4Frame = -1;
-  if (cell5Frame >= w.animFrameCount) cell5Frame = -1;
+  if (m_dialog.cell4Frame >= w.animFrameCount) m_dialog.cell4Frame = -1;
+  if (m_dialog.cell5Frame >= w.animFrameCount) m_dialog.cell5Frame = -1;
   const int x = record.x() - record.width() / 2;
   const int y = record.y() - record.height() / 2;
-  const int frame = cell == kCellMaterial ? cell4Frame : cell5Frame;
-  if (frame != -1) animImage->DrawFrameEx(x, y, frame, 16, -1);
+  const int frame = cell == kCellMaterial ? m_dialog.cell4Frame : m_dialog.cell5Frame;
+  if (frame != -1) g_shared.animImage->DrawFrameEx(x, y, frame, 16, -1);
 
   // One step of both animations per 20 ms, counted on the unsigned clock.
   const uint32_t now = platform::TickCount();
   if (now - w.lastStepTime < 20) return 1;
-  if (cell4Frame != -1) ++cell4Frame;
-  if (cell5Frame != -1) ++cell5Frame;
+  if (m_dialog.cell4Frame != -1) ++m_dialog.cell4Frame;
+  if (m_dialog.cell5Frame != -1) ++m_dialog.cell5Frame;
   w.lastStepTime = now;
   return 1;
 }
@@ -843,13 +840,13 @@ int CEquipEmbroider::DrawCell(const HookDrawRecord& record) {
 void CEquipEmbroider::WriteHead(RequestPayload& out, int operation, int hole) const {
   // 0 u8 operation | 1..4 ItemRef of the fashion {1, 0xFF, cell, 1} | 5 u8 hole
   out.Reset(static_cast<uint8_t>(operation));
-  out.PutRef(1, ItemRef::InBag(fashionCell.Cell(), 1));
+  out.PutRef(1, ItemRef::InBag(m_dialog.fashionCell.Cell(), 1));
   out.Put8(5, static_cast<uint8_t>(hole));
 }
 
 void CEquipEmbroider::RequestSplit() {
-  if (g_shared.oblen == nullptr || mode != kSplit) return;
-  if (fashionCell.Cell() < 0) {
+  if (g_shared.oblen == nullptr || m_dialog.mode != kSplit) return;
+  if (m_dialog.fashionCell.Cell() < 0) {
     ShowMessage(g_shared.oblen, kMsgNoFashion);
     return;
   }
@@ -861,11 +858,11 @@ void CEquipEmbroider::RequestSplit() {
 void CEquipEmbroider::WriteOpenHoleCells(const HostIntList& cells, const HostIntList& counts) {
   // 6 u16 number of cells found | 8.. up to ten ItemRef {1, 0xFF, cell, count}
   constexpr int kMaxRefs = 10;
-  keptOpenHoleRequest.Put16(6, static_cast<uint16_t>(cells.size));
+  m_dialog.keptOpenHoleRequest.Put16(6, static_cast<uint16_t>(cells.size));
   for (int k = 0; k < cells.size && k < kMaxRefs; ++k) {
     const int count = k < counts.size ? counts.data[k] : 0;
-    keptOpenHoleRequest.PutRef(8 + 4 * static_cast<size_t>(k),
-                               ItemRef::InBag(cells.data[k], count));
+    m_dialog.keptOpenHoleRequest.PutRef(8 + 4 * static_cast<size_t>(k),
+                                        ItemRef::InBag(cells.data[k], count));
   }
 }
 
@@ -874,7 +871,7 @@ void CEquipEmbroider::RequestOpenHole(int hole) {
   Materials found;
   if (!CollectMaterials(kHoleMaterial, &found, false)) return;
   const int need = OpenHoleCost[hole];
-  WriteHead(keptOpenHoleRequest, kOpOpenHole, hole);
+  WriteHead(m_dialog.keptOpenHoleRequest, kOpOpenHole, hole);
 
   int cellData[kBagCells];
   int countData[kBagCells];
@@ -892,7 +889,7 @@ void CEquipEmbroider::RequestOpenHole(int hole) {
   const bool bound = IsBound(FashionItem());
   if (!bound && search(kUnboundOnly)) {
     WriteOpenHoleCells(cells, counts);
-    SendRequest(*this, kServiceOpenHole, keptOpenHoleRequest);
+    SendRequest(*this, kServiceOpenHole, m_dialog.keptOpenHoleRequest);
     return;
   }
   if (!search(kBoundToo)) {
@@ -901,7 +898,7 @@ void CEquipEmbroider::RequestOpenHole(int hole) {
   }
   WriteOpenHoleCells(cells, counts);
   if (bound) {
-    SendRequest(*this, kServiceOpenHole, keptOpenHoleRequest);
+    SendRequest(*this, kServiceOpenHole, m_dialog.keptOpenHoleRequest);
     return;
   }
   // Bound shuttles would bind the fashion: the request waits for the player's yes.
@@ -912,20 +909,21 @@ void CEquipEmbroider::RequestOpenHole(int hole) {
 int CEquipEmbroider::OnBoxClosed(void* record) {
   const HookMessageBoxRecord box(record);
   if (!IsOwnMessageBox(record, kConfirmBox) || box.style() != kConfirmBoxStyle ||
-      box.button() != 1 || fashionCell.Cell() < 0)
+      box.button() != 1 || m_dialog.fashionCell.Cell() < 0)
     return 0;
   // Only the request built for the fashion placed now: another one may have been placed
   // while the box was open.
-  const ByteView kept = keptOpenHoleRequest.View();
-  if (kept.U8(0) != kOpOpenHole || kept.U32(1) != ItemRef::InBag(fashionCell.Cell(), 1).Packed())
+  const ByteView kept = m_dialog.keptOpenHoleRequest.View();
+  if (kept.U8(0) != kOpOpenHole ||
+      kept.U32(1) != ItemRef::InBag(m_dialog.fashionCell.Cell(), 1).Packed())
     return 0;
-  SendRequest(*this, kServiceOpenHole, keptOpenHoleRequest);
+  SendRequest(*this, kServiceOpenHole, m_dialog.keptOpenHoleRequest);
   return 1;
 }
 
 bool CEquipEmbroider::CanRequest(int hole) const {
-  return g_shared.tessen != nullptr && g_shared.oblen != nullptr && fashionCell.Cell() >= 0 &&
-         HoleInRange(hole);
+  return g_shared.tessen != nullptr && g_shared.oblen != nullptr &&
+         m_dialog.fashionCell.Cell() >= 0 && HoleInRange(hole);
 }
 
 namespace {
@@ -959,7 +957,7 @@ void CEquipEmbroider::RequestEmbroider(int hole) {
 void CEquipEmbroider::RequestToolOnHole(int operation, int hole) {
   if (!CanRequest(hole) || g_shared.requests == nullptr || g_shared.wardel == nullptr) return;
   const bool clear = operation == kOpClearHole;
-  int toolCell = secondCell.Cell();
+  int toolCell = m_dialog.secondCell.Cell();
   if (toolCell < 0)
     toolCell =
         FirstMaterialCell(clear ? kClearTool : kCutTool, clear ? kMsgNoClearTool : kMsgNoCutTool);
@@ -970,9 +968,9 @@ void CEquipEmbroider::RequestToolOnHole(int operation, int hole) {
 
 void CEquipEmbroider::RequestRub(int hole) {
   if (!CanRequest(hole) || g_shared.requests == nullptr || g_shared.wardel == nullptr ||
-      secondCell.Cell() < 0)
+      m_dialog.secondCell.Cell() < 0)
     return;
-  WriteToBuffer(kOpRub, hole, secondCell.Cell());
+  WriteToBuffer(kOpRub, hole, m_dialog.secondCell.Cell());
   SendBufferMessage(g_shared.requests, kMessageType);
 }
 
@@ -992,8 +990,8 @@ void CEquipEmbroider::RequestReEmbroider(int hole) {
   const int clearTool = FirstMaterialCell(kClearTool, kMsgNoClearTool);
   if (clearTool < 0) return;
   // The result of an earlier hole is forgotten: it must not show under this one.
-  pendingHole = hole;
-  pendingAttr = pendingValue = -1;
+  ResetPending();
+  m_dialog.pending.hole = hole;
   // 6..9 ItemRef of the embroidery material | 10..13 ItemRef of the clear tool
   RequestPayload payload;
   WriteHead(payload, kOpReEmbroider, hole);
@@ -1003,10 +1001,10 @@ void CEquipEmbroider::RequestReEmbroider(int hole) {
 }
 
 void CEquipEmbroider::RequestKeepResult(int choice) {
-  if (fashionCell.Cell() < 0 || !HoleInRange(pendingHole)) return;
+  if (m_dialog.fashionCell.Cell() < 0 || !HoleInRange(m_dialog.pending.hole)) return;
   // 6 u8 decision: 2 for the script's choice 1, else 1
   RequestPayload payload;
-  WriteHead(payload, kOpKeepResult, pendingHole);
+  WriteHead(payload, kOpKeepResult, m_dialog.pending.hole);
   payload.Put8(6, choice == 1 ? 2 : 1);
   SendRequest(*this, kServiceEmbroider, payload);
 }
@@ -1014,7 +1012,7 @@ void CEquipEmbroider::RequestKeepResult(int choice) {
 void CEquipEmbroider::FireEmpty(int id) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-zero-length"
-  if (g_shared.quorel != nullptr) g_shared.quorel->FireUIEvent(id, "");
+  FireUIEvent(g_shared.quorel, id, "");
 #pragma GCC diagnostic pop
 }
 
