@@ -33,7 +33,7 @@ class ItemToolsBench {
   }
   // Split mode on, or the rubbing tool in hand.
   void Enter(bool splitMode) {
-    other::g_shared.splitModeOn = splitMode;
+    other::g_shared.split.on = splitMode;
     if (splitMode) {
       m->Skill()->Disarm();
       return;

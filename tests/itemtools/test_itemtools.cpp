@@ -184,11 +184,11 @@ TEST_F(ItemToolsTest, SplitClicks) {
     host.quorel.events.clear();
     EXPECT_EQ(host.quorel.PlayCellClick(c.container, c.cell), c.result);
     EXPECT_EQ(host.oblen.messages, c.messages);
-    EXPECT_EQ(other::g_shared.targetChosen, c.chosen);
+    EXPECT_EQ(tools().SplitState().targetChosen, c.chosen);
     EXPECT_EQ(host.quorel.TextsOf(70).size(), c.chosen ? 1u : 0u);
     if (c.chosen) {
-      EXPECT_EQ(other::g_shared.splitTarget.container, c.container);
-      EXPECT_EQ(other::g_shared.splitTarget.cell, c.cell);
+      EXPECT_EQ(tools().SplitState().target.container, c.container);
+      EXPECT_EQ(tools().SplitState().target.cell, c.cell);
     }
   }
   (void)mail;

@@ -233,7 +233,7 @@ int CEquipOther::OnMouseMoved(const ModuleEvent&) {
   if (state == nullptr || g_shared.gameState == nullptr ||
       std::strcmp(state, g_shared.gameState) != 0)
     return 0;
-  if (g_shared.splitModeOn && !g_shared.cursorHeld) {
+  if (g_shared.split.on && !g_shared.cursorHeld) {
     SetCursor(g_shared.ui, SplitCursor());
     return 1;
   }
@@ -293,7 +293,7 @@ int OnOtherBoxClosed(void* record, IWidget*) {
 int OnSplitToolClick(void* record, IWidget*) {
   const HookCellRecord click(record);
   CEquipOther* m = Module();
-  if (!click.valid() || m == nullptr || !g_shared.splitModeOn) return 0;
+  if (!click.valid() || m == nullptr || !m->IsModeOn()) return 0;
   if (click.container() < 0 || click.cell() < 0) return 0;
   return m->ClickInSplitMode(click.container(), click.cell());
 }
@@ -306,7 +306,7 @@ int OnOtherCursor(void* record, IWidget*) {
     m->Skill()->ApplyCursorInHook();
     return 1;
   }
-  if (!g_shared.splitModeOn) return 0;
+  if (!g_shared.split.on) return 0;
   if (g_shared.cursorHeld) return 1;  // the scripts keep the cursor meanwhile
   if (cursor.valid()) cursor.set_supplied(1);
   SetHookCursor(g_shared.ui, SplitCursor());
@@ -333,7 +333,7 @@ int OnOtherCellUse(void*, IWidget*) {
 
 int OnOtherCancelMode(void* record, IWidget*) {
   CEquipOther* m = Module();
-  if (m == nullptr || !g_shared.splitModeOn) return 0;
+  if (m == nullptr || !m->IsModeOn()) return 0;
   const HookFlagRecord flag(record);
   if (flag.valid()) flag.set_flag(1);
   m->SetMode(false);
@@ -414,10 +414,9 @@ bool CEquipOther::CheckItem(int, int container, int cell) {
 }
 
 bool CEquipOther::SetMode(bool on) {
-  if (on == g_shared.splitModeOn) return false;
+  if (on == g_shared.split.on) return false;
   if (!on) {
-    g_shared.splitModeOn = false;
-    g_shared.targetChosen = false;
+    g_shared.split = SplitMode{};
     SetCursor(g_shared.ui, LeavingCursor());
     return true;
   }
@@ -427,8 +426,8 @@ bool CEquipOther::SetMode(bool on) {
     ShowMessage(g_shared.messages, kMsgBagEmpty);
     return false;
   }
-  g_shared.splitModeOn = true;
-  g_shared.targetChosen = false;
+  g_shared.split = SplitMode{};
+  g_shared.split.on = true;
   SetCursor(g_shared.ui, SplitCursor());
   RestoreCursor(g_shared.ui);
   FireUIEvent(g_shared.ui, kEventOpenWare, OneIntFormat(), 1);
@@ -447,9 +446,9 @@ int CEquipOther::ClickInSplitMode(int container, int cell) {
   if (view == nullptr) return 1;
   const bool equipment = item->GetKind() == kKindEquipment;
   if (equipment && view->CanSplit()) {
-    g_shared.splitTarget.container = container;
-    g_shared.splitTarget.cell = cell;
-    g_shared.targetChosen = true;
+    g_shared.split.target.container = container;
+    g_shared.split.target.cell = cell;
+    g_shared.split.targetChosen = true;
     ShowSplitConfirm(container, cell);
     return 1;
   }
@@ -476,10 +475,10 @@ void CEquipOther::ShowSplitConfirm(int container, int cell) {
 
 void CEquipOther::ConfirmSplit() {
   // Only a target chosen in this mode is handed over.
-  if (g_shared.skillData != nullptr && g_shared.items != nullptr && g_shared.targetChosen) {
+  if (g_shared.skillData != nullptr && g_shared.items != nullptr && g_shared.split.targetChosen) {
     g_shared.skillData->SetUseItemId(kSplitTool);
-    g_shared.skillData->SetUseContainer(g_shared.splitTarget.container);
-    g_shared.skillData->SetUseCell(g_shared.splitTarget.cell);
+    g_shared.skillData->SetUseContainer(g_shared.split.target.container);
+    g_shared.skillData->SetUseCell(g_shared.split.target.cell);
     g_shared.skillData->SetUseExtra(-1);
     PostEvent(UseItemRequest.event, UseItemRequest.sub, kSplitTool, 0, 0, 0);
   }
