@@ -212,8 +212,7 @@ const ModuleStartup& Startup() {
 int CEquipOther::OnModuleStart(const ModuleEvent&) {
   if (!StartModule(*this, GetKernel(), Startup())) return 0;
   g_shared.gameState = GameStateName();
-  IModuleManager* manager = GetKernel() != nullptr ? GetKernel()->GetModuleManager() : nullptr;
-  kMenuHost.store(kMenuHost.slot, FindModuleAs<IModule>(manager, kMenuHost.Name()));
+  kMenuHost.store(kMenuHost.slot, FindModuleAs<IModule>(Manager(), kMenuHost.Name()));
   if (g_shared.tablesByName != nullptr)
     m_menuTable = g_shared.tablesByName->GetTable(MenuTableName());
   delete m_skill;
