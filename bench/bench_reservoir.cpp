@@ -102,13 +102,13 @@ void Measure(benchmark::State& state, F step) {
 void BM_ReservoirUpdate(benchmark::State& state) {
   ReservoirBench& b = Bench();
   const int mode = static_cast<int>(state.range(0));
-  reservoir::g_state.autoRefill = mode == 0 ? 0 : 1;
+  reservoir::g_shared.autoRefill = mode == 0 ? 0 : 1;
   Measure(state, [&] {
-    for (uint32_t& left : reservoir::g_state.orbitLeft) left = 2000;
-    reservoir::g_state.refillTimer = mode == 2 ? 10 : 4000;
+    for (uint32_t& left : reservoir::g_shared.orbitLeft) left = 2000;
+    reservoir::g_shared.refillTimer = mode == 2 ? 10 : 4000;
     benchmark::DoNotOptimize(b.m->Update(16));
   });
-  reservoir::g_state.autoRefill = 0;
+  reservoir::g_shared.autoRefill = 0;
 }
 BENCHMARK(BM_ReservoirUpdate)->DenseRange(0, 2)->ArgName("mode");
 
@@ -124,7 +124,7 @@ void BM_ReservoirGaugeDraw(benchmark::State& state) {
   std::memcpy(record + 16, &container, 4);
   std::memcpy(record + 20, &cell, 4);
   Measure(state, [&] {
-    for (uint32_t& left : reservoir::g_state.orbitLeft) left = 1350;
+    for (uint32_t& left : reservoir::g_shared.orbitLeft) left = 1350;
     benchmark::DoNotOptimize(b.host.quorel.Fire(kHookCellDraw, container, record));
   });
 }

@@ -31,7 +31,7 @@ struct ReserveSpec {
 class ReservoirTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reservoir::g_state = reservoir::State{};  // the process's state, as at load
+    reservoir::g_shared = reservoir::Shared{};  // the process's state, as at load
     host.tessen.AddTemplate(standin::TemplateBuilder(kReservoirTemplate, 1)
                                 .Class(kClassMaterialOrTool)
                                 .Subtype(kSubtypeReservoir));

@@ -746,8 +746,13 @@ TEST_F(RefineDialog, UpdateTextsCarryAttributesAndTheLevelWorkedWith) {
   const int32_t values[2] = {3, 7};
   std::memcpy(&equip.state[204], values, sizeof values);
   ASSERT_EQ(host.quorel.PlayDrop(1, kEquipCell, 7, 0), 1);
-  // Byte 239 was 0: it takes byte 25, and the row looked up is that of level 6.
+  // Byte 239 was 0: it takes byte 25 through the host, once, and the row looked up is that
+  // of level 6.
   EXPECT_EQ(equip.state[239], 5);
+  ASSERT_EQ(host.tessen.stateWrites.size(), 1u);
+  EXPECT_EQ(host.tessen.stateWrites[0].item, &equip);
+  EXPECT_EQ(host.tessen.stateWrites[0].offset, 239);
+  EXPECT_EQ(host.tessen.stateWrites[0].bytes, std::vector<uint8_t>{5});
   EXPECT_EQ(Events(63).back(), "1, '3/8', '7/12', '0/16', 5");
   EXPECT_EQ(Events(213).back(), "3");
 
@@ -756,6 +761,18 @@ TEST_F(RefineDialog, UpdateTextsCarryAttributesAndTheLevelWorkedWith) {
   EXPECT_EQ(Lua("lua_EquipRefine_GetRowValue(1e300)"), 0);   // clamped: no such row
   EXPECT_EQ(Lua("lua_EquipRefine_GetEquipInfoByte()"), 5);
   EXPECT_EQ(Lua("lua_EquipRefine_IsIdle()"), 1);
+}
+
+TEST_F(RefineDialog, ASetLevelWorkedWithIsKeptWithoutAWrite) {
+  StartOpen();
+  AddMaterial(kUnbound, 10, 5);
+  standin::ItemObject& equip = AddEquip(5);
+  equip.state[239] = 7;
+  ASSERT_EQ(host.quorel.PlayDrop(1, kEquipCell, 7, 0), 1);
+  EXPECT_TRUE(host.tessen.stateWrites.empty());
+  EXPECT_EQ(equip.state[239], 7);
+  // Not ready: there is no level-8 row.
+  EXPECT_EQ(Events(63).back(), "0, '0/8', '0/12', '0/16', 7");
 }
 
 // ---- Hooks ----------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "common/ModuleStartup.h"
 #include "common/ScriptText.h"
 #include "common/UIHooks.h"
+#include "modules/attributes/ExchangeRows.h"
 
 namespace gearloom {
 
@@ -377,8 +378,8 @@ int CEquipAttrMerge::Quality(int cell) {
   const int templateId = item->GetTemplateId();
   const int rows = g_shared.qualityTable->RowCount();
   for (int i = 0; i < rows; ++i) {
-    const ByteView row(g_shared.qualityTable->GetRow(i), kQualityRowBytes);
-    if (row.Present() && row.S32(0) == templateId) return row.S8(133);
+    const exchange::ExchangeRow row(g_shared.qualityTable->GetRow(i));
+    if (row.Present() && row.Source() == templateId) return row.DefaultQuality();
   }
   return 0;
 }

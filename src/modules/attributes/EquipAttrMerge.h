@@ -49,8 +49,7 @@ inline constexpr int kEventNeed = 447;          // "OnUpdateNeedCharm"
 //   0 s32 old template id (key) | 4 s32 new template id | 8 s8 fallback quality of the old |
 //   9 u8 scrolls for quality step 0 | 10 u8 scrolls for step 1
 inline constexpr size_t kPairRowBytes = 11;
-// Table 37: 0 s32 template id | 133 s8 default quality
-inline constexpr size_t kQualityRowBytes = 134;
+// Table 37 is the exchange table: its rows are read as exchange::ExchangeRow.
 
 // The hosts found at start-up, in the order they are looked up, and the table fetched with
 // them. Each module made starts with none.

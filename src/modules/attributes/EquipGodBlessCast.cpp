@@ -59,6 +59,8 @@ const char* LinePrefix() {
 }
 
 constexpr int kMaxAttributes = 2;
+// The two attribute entries of a record or a reply.
+constexpr size_t kBlessEntryBytes = kMaxAttributes * AttributeEntryAt::kBytes;
 constexpr int kRangeEntries = 40;
 
 }  // namespace
@@ -360,8 +362,9 @@ void CEquipGodBlessCast::ShowCurrentAttributes(IItem* equipment) {
   const BlessTemplateView tpl(equipment->GetEquipInfo());
   char text[kAttrTextBytes] = "";
   if (record.Present() && tpl.Present())
-    BuildAttributeText(text, record.BlessCount(), record.Bytes().Sub(66, 8), tpl, g_shared.cadrix,
-                       g_shared.tessen);
+    BuildAttributeText(text, record.BlessCount(),
+                       record.Bytes().Sub(EquipRecordAt::kBless, kBlessEntryBytes), tpl,
+                       g_shared.cadrix, g_shared.tessen);
   m_dialog.charmKind = tpl.CharmKind();
   FireUIEvent(g_shared.quorel, kEventCurrent, TwoStringFormat(), text,
               m_dialog.charmKind == 246 ? "/C012000" : "/C011000");
@@ -372,8 +375,8 @@ void CEquipGodBlessCast::ShowRolledAttributes(IItem* equipment) {
   const BlessTemplateView tpl(equipment->GetEquipInfo());
   const RolledAttributes& rolled = m_dialog.roll.attributes;
   if (tpl.Present())
-    BuildAttributeText(text, rolled.bytes[0], ByteView(rolled.bytes + 1, 8), tpl, g_shared.cadrix,
-                       g_shared.tessen);
+    BuildAttributeText(text, rolled.bytes[0], ByteView(rolled.bytes + 1, kBlessEntryBytes), tpl,
+                       g_shared.cadrix, g_shared.tessen);
   if (g_shared.quorel == nullptr) return;
   g_shared.quorel->FireUIEvent(kEventLatest, QuotedStringFormat(), text);
   g_shared.quorel->FireUIEvent(kEventButtonState, "%d", 2);
@@ -393,8 +396,7 @@ int CEquipGodBlessCast::FindCharmCell() {
       if (item == nullptr || item->GetKind() != kKindConsumable) continue;
       const ItemTemplateView tpl(item->GetTemplate());
       const ItemStateView state(item->GetState());
-      if (tpl.Present() && tpl.Subtype() == kind && state.Present() &&
-          state.Bytes().U8(15) == bound)
+      if (tpl.Present() && tpl.Subtype() == kind && state.Present() && state.BoundFlag() == bound)
         return cell;
     }
   }
@@ -517,10 +519,10 @@ void BuildAttributeText(char (&text)[kAttrTextBytes], int count, ByteView entrie
   if (count > kMaxAttributes) count = kMaxAttributes;
   size_t length = 0;
   for (int i = 0; i < count; ++i) {
-    const size_t at = 4 * static_cast<size_t>(i);
-    const int attributeId = entries.U8(at);
-    const int type = entries.U8(at + 1);
-    const int value = entries.U16(at + 2);
+    const size_t at = AttributeEntryAt::kBytes * static_cast<size_t>(i);
+    const int attributeId = entries.U8(at + AttributeEntryAt::kAttribute);
+    const int type = entries.U8(at + AttributeEntryAt::kType);
+    const int value = entries.U16(at + AttributeEntryAt::kValue);
     char valueText[260];
     FormatText(valueText, sizeof valueText, "%d%c", value, type == 2 ? '%' : ' ');
     char name[kAttrTextBytes];

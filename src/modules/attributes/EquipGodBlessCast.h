@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/ItemRecords.h"
 #include "common/OwnedCells.h"
 #include "common/Requests.h"
 #include "gearloom/host/tables.h"
@@ -48,16 +49,16 @@ inline constexpr int kChoiceUnbound = 0;
 inline constexpr int kChoiceBoundFirst = 1;
 inline constexpr int kChoiceNone = 2;
 
-// The god-bless fields of an ItemTemplate:
-//   573 u16 subtype (of a charm) | 1910 s16 charm kind (197 or 246; 0 = cannot be cast) |
-//   1912 2 x s32 keys of table 73
+// The god-bless fields of an ItemTemplate: the charm kind and the two keys of table 73.
 class BlessTemplateView {
  public:
-  static constexpr size_t kBytes = 1920;
+  static constexpr size_t kBytes = ItemTemplateAt::kBytes;
   explicit BlessTemplateView(const void* data) : m_view(data, kBytes) {}
   bool Present() const { return m_view.Present(); }
-  int CharmKind() const { return m_view.S16(1910); }
-  int32_t RangeKey(int i) const { return m_view.S32(1912 + 4 * static_cast<size_t>(i)); }
+  int CharmKind() const { return m_view.S16(ItemTemplateAt::kBlessCharmKind); }
+  int32_t RangeKey(int i) const {
+    return m_view.S32(ItemTemplateAt::kBlessRangeKeys + 4 * static_cast<size_t>(i));
+  }
 
  private:
   ByteView m_view;

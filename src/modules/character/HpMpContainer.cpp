@@ -23,7 +23,7 @@
 namespace gearloom {
 
 namespace reservoir {
-State g_state;
+Shared g_shared;
 }  // namespace reservoir
 
 using namespace reservoir;
@@ -95,7 +95,7 @@ bool IsReservoir(const uint8_t* itemTemplate) {
 CHpMpContainer* Module() { return CHpMpContainer::Active(); }
 
 // Event 550 after every change of the reservoir, without values.
-void FireInfo() { FireWithoutValues(g_state.ui, kEventInfo); }
+void FireInfo() { FireWithoutValues(g_shared.ui, kEventInfo); }
 
 // --- Hooks and the script function.
 
@@ -106,14 +106,14 @@ void DrawGlobe(const HookDrawRecord& r, const ReserveValues& v, IImage* image, i
     ratio = v.total > 0 && v.cur < v.total ? static_cast<double>(v.cur) / v.total : 1.0;
   const int h = static_cast<int>(ratio * 63);
   // The host's rectangle may lie anywhere: positions are taken wide and kept in the int range.
-  g_state.render->PushClipRect(r.x(), ClampInt32(int64_t{r.y()} + 70 - h), image->GetWidth(), h);
+  g_shared.render->PushClipRect(r.x(), ClampInt32(int64_t{r.y()} + 70 - h), image->GetWidth(), h);
   image->DrawFrame(ClampInt32(int64_t{r.x()} + xOffset), r.y(), 0);
-  g_state.render->PopClipRect();
+  g_shared.render->PopClipRect();
 }
 
 // The arc angle of a countdown, in single precision as the effect host expects it.
 float ArcStep(uint32_t left) {
-  return static_cast<float>(left) * 0.68f * 3.1415927f / static_cast<float>(g_state.orbitTime);
+  return static_cast<float>(left) * 0.68f * 3.1415927f / static_cast<float>(g_shared.orbitTime);
 }
 
 // Truncated toward zero; a position beyond the int range stops at its end.
@@ -123,36 +123,36 @@ int ToInt(float v) {
 }
 
 void MoveOrbit(float x, float y) {
-  g_state.effects->MoveEffect(g_state.orbitHandle, ToInt(x), ToInt(y));
+  g_shared.effects->MoveEffect(g_shared.orbitHandle, ToInt(x), ToInt(y));
 }
 
 int OnReserveGaugeDraw(void* record, IWidget*) {
   const HookDrawRecord r(record);
   CHpMpContainer* m = Module();
   if (!r.valid() || r.container() != kGaugeGrid || m == nullptr) return 0;
-  if (m->GetReservoirItem() == nullptr || g_state.render == nullptr) return 0;
-  if (g_state.hpImage == nullptr || g_state.mpImage == nullptr) return 0;
+  if (m->GetReservoirItem() == nullptr || g_shared.render == nullptr) return 0;
+  if (g_shared.hpImage == nullptr || g_shared.mpImage == nullptr) return 0;
   const uint8_t* state = m->GetReservoirState();
   if (state == nullptr) return 0;
   const float pi = 3.1415927f;
-  const bool arcs = g_state.effects != nullptr && g_state.orbitTime != 0;
+  const bool arcs = g_shared.effects != nullptr && g_shared.orbitTime != 0;
   switch (r.cell()) {
     case 0:
-      DrawGlobe(r, ReadReserve(state, kHp), g_state.hpImage, 0);
+      DrawGlobe(r, ReadReserve(state, kHp), g_shared.hpImage, 0);
       break;
     case 1:
-      DrawGlobe(r, ReadReserve(state, kMp), g_state.mpImage, -53);
+      DrawGlobe(r, ReadReserve(state, kMp), g_shared.mpImage, -53);
       break;
     case 3:
-      if (arcs && g_state.orbitLeft[kHp] != 0) {
-        const float a = 0.54f * pi + ArcStep(g_state.orbitLeft[kHp]);
+      if (arcs && g_shared.orbitLeft[kHp] != 0) {
+        const float a = 0.54f * pi + ArcStep(g_shared.orbitLeft[kHp]);
         MoveOrbit(static_cast<float>(r.x()) + static_cast<float>(r.width()) + 40 * std::cos(a),
                   static_cast<float>(r.y()) + 46 - 40 * std::sin(a));
       }
       break;
     case 4:
-      if (arcs && g_state.orbitLeft[kMp] != 0) {
-        const float a = 0.46f * pi - ArcStep(g_state.orbitLeft[kMp]);
+      if (arcs && g_shared.orbitLeft[kMp] != 0) {
+        const float a = 0.46f * pi - ArcStep(g_shared.orbitLeft[kMp]);
         MoveOrbit(static_cast<float>(r.x()) + 5 + 40 * std::cos(a),
                   static_cast<float>(r.y()) + 47 - 40 * std::sin(a));
       }
@@ -184,14 +184,15 @@ int OnReserveTooltip(void* record, IWidget*) {
       m == nullptr)
     return 0;
   if (!m->HasContainer()) {
-    std::snprintf(g_state.tooltip, kTooltipBytes, "%s", EmptyTooltip());
-    return AnswerTooltip(record, g_state.tooltip);
+    std::snprintf(g_shared.tooltip, kTooltipBytes, "%s", EmptyTooltip());
+    return AnswerTooltip(record, g_shared.tooltip);
   }
   const uint8_t* state = m->GetReservoirState();
   if (state == nullptr) return 1;
   const ReserveValues hp = ReadReserve(state, kHp), mp = ReadReserve(state, kMp);
-  std::snprintf(g_state.tooltip, kTooltipBytes, kTooltipFormat, hp.cur, hp.total, mp.cur, mp.total);
-  return AnswerTooltip(record, g_state.tooltip);
+  std::snprintf(g_shared.tooltip, kTooltipBytes, kTooltipFormat, hp.cur, hp.total, mp.cur,
+                mp.total);
+  return AnswerTooltip(record, g_shared.tooltip);
 }
 
 int ScriptUpdateInfo(lua_State* L) {
@@ -201,8 +202,8 @@ int ScriptUpdateInfo(lua_State* L) {
   if (args == 1) {
     const int v = LuaIntArg(L, 1);
     // The switch itself changes when the server's record comes.
-    if (v != g_state.autoRefill && g_state.requests != nullptr)
-      g_state.requests->RequestAutoSwitch(0, v != 0, v != 0 ? 6 : 1);
+    if (v != g_shared.autoRefill && g_shared.requests != nullptr)
+      g_shared.requests->RequestAutoSwitch(0, v != 0, v != 0 ? 6 : 1);
     return 0;
   }
   if (args != 0) return 0;
@@ -215,7 +216,7 @@ int ScriptUpdateInfo(lua_State* L) {
       {"nPetMpTotal", "nPetMpCur", "nPetMpRecov"},
   };
   lua_createtable(L, 0, 0);
-  if (CLuaTableHost* table = g_state.luaTable) {
+  if (CLuaTableHost* table = g_shared.luaTable) {
     for (int i = 0; i < kReserves; ++i) {
       const ReserveValues v = ReadReserve(state, i);
       table->SetField(L, kKeys[i][0], v.total, -1);
@@ -223,7 +224,7 @@ int ScriptUpdateInfo(lua_State* L) {
       table->SetField(L, kKeys[i][2], v.perUse, -1);
     }
     table->SetField(L, "nGlodNeed", m->GetGoldNeed(1), -1);
-    table->SetField(L, "nAutoRecover", g_state.autoRefill, -1);
+    table->SetField(L, "nAutoRecover", g_shared.autoRefill, -1);
   }
   return 1;
 }
@@ -234,20 +235,20 @@ const char* MpImagePath() { return "res/uires/hpmpcontainer/MpBk.gsa"; }
 
 // The fifteenth host, "Varrow", is asked from "Tessen" after these.
 const HostLookup kHosts[] = {
-    HostLookup::Stored(&hostname::StoredQuorel, &g_state.ui),
-    HostLookup::Stored(&hostname::StoredTessen, &g_state.items),
-    HostLookup::Stored(&hostname::ActorHost, &g_state.actors),
-    HostLookup::Stored(&hostname::RenderHost, &g_state.render),
-    HostLookup::Plain(hostname::kLumeth, &g_state.effects),
-    HostLookup::Stored(&hostname::LuaTableHost, &g_state.luaTable),
-    HostLookup::Stored(&hostname::ReservoirAuxHost, &g_state.aux),
-    HostLookup::Stored(&hostname::StoredOblen, &g_state.messages),
-    HostLookup::Stored(&hostname::RequestBufferHost, &g_state.requests),
-    HostLookup::Plain(hostname::kHollin, &g_state.npcs),
-    HostLookup::Plain(hostname::kParvet, &g_state.info),
-    HostLookup::Plain(hostname::kBrevanFennic, &g_state.entities),
-    HostLookup::Stored(&hostname::StoredCadrix, &g_state.tables),
-    HostLookup::Plain(hostname::kWardel, &g_state.lock),
+    HostLookup::Stored(&hostname::StoredQuorel, &g_shared.ui),
+    HostLookup::Stored(&hostname::StoredTessen, &g_shared.items),
+    HostLookup::Stored(&hostname::ActorHost, &g_shared.actors),
+    HostLookup::Stored(&hostname::RenderHost, &g_shared.render),
+    HostLookup::Plain(hostname::kLumeth, &g_shared.effects),
+    HostLookup::Stored(&hostname::LuaTableHost, &g_shared.luaTable),
+    HostLookup::Stored(&hostname::ReservoirAuxHost, &g_shared.aux),
+    HostLookup::Stored(&hostname::StoredOblen, &g_shared.messages),
+    HostLookup::Stored(&hostname::RequestBufferHost, &g_shared.requests),
+    HostLookup::Plain(hostname::kHollin, &g_shared.npcs),
+    HostLookup::Plain(hostname::kParvet, &g_shared.info),
+    HostLookup::Plain(hostname::kBrevanFennic, &g_shared.entities),
+    HostLookup::Stored(&hostname::StoredCadrix, &g_shared.tables),
+    HostLookup::Plain(hostname::kWardel, &g_shared.lock),
 };
 const HookRegistration kHooks[] = {
     {kHookCellDraw, &OnReserveGaugeDraw, kGaugeGrid},
@@ -256,23 +257,23 @@ const HookRegistration kHooks[] = {
     {kHookCellTooltip, &OnReserveTooltip, kGaugeGrid},
 };
 const ScriptFunction kFunctions[] = {{&ScriptFunctionName, &ScriptUpdateInfo}};
-const ImageSlot kImages[] = {{&HpImagePath, &g_state.hpImage}, {&MpImagePath, &g_state.mpImage}};
+const ImageSlot kImages[] = {{&HpImagePath, &g_shared.hpImage}, {&MpImagePath, &g_shared.mpImage}};
 
 bool AnyHostMissing() {
   for (const HostLookup& h : kHosts)
     if (!h.isSet(h.slot)) return true;
-  return g_state.system == nullptr;
+  return g_shared.system == nullptr;
 }
 
 // Between the lookups and the registrations: "Varrow" from "Tessen", the one check line of
 // all fifteen hosts, and the orbit effect, which plays for the module's whole life.
 void AfterLookups(IModule& module) {
-  g_state.system = VarrowOf(g_state.items);
+  g_shared.system = VarrowOf(g_shared.items);
   if (AnyHostMissing())
     LogCheckFailure(static_cast<CHpMpContainer&>(module).GetKernel(), kSourcePath, kLineHosts);
-  if (g_state.effects != nullptr) {
-    g_state.orbitEffect = g_state.effects->CreateEffect(kOrbitEffect, 0, 1, 0.0, 0, 100);
-    g_state.orbitHandle = g_state.effects->PlayEffect(g_state.orbitEffect, 0, 0, 0);
+  if (g_shared.effects != nullptr) {
+    g_shared.orbitEffect = g_shared.effects->CreateEffect(kOrbitEffect, 0, 1, 0.0, 0, 100);
+    g_shared.orbitHandle = g_shared.effects->PlayEffect(g_shared.orbitEffect, 0, 0, 0);
   }
 }
 
@@ -280,10 +281,10 @@ const ModuleStartup& Startup() {
   static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kSoft)
                                            .Hosts(kHosts)
                                            .AfterLookups(&AfterLookups)
-                                           .Quorel(&g_state.ui)
+                                           .Quorel(&g_shared.ui)
                                            .Hooks(kHooks)
                                            .Functions(kFunctions)
-                                           .Images(&g_state.render, kImages);
+                                           .Images(&g_shared.render, kImages);
   return startup;
 }
 
@@ -295,9 +296,9 @@ void SetLocked(IItemObject* item, bool locked) {
 // NpcFunctionRequest, type 31: 0 u8 100 | 1 s32 NPC id | 5 u8 121 | 6 u8 sub-operation.
 // The put-on is written over it (0 u8 2 | 1 u8 bag cell), keeping bytes 2 to 5.
 ByteWriter NpcFunctionHeader() {
-  ByteWriter out = SendBufferWriter(g_state.requests);
+  ByteWriter out = SendBufferWriter(g_shared.requests);
   out.Put8(0, kNpcFunctionCode);
-  out.Put32(1, static_cast<uint32_t>(g_state.npcs->GetDialogNpcId()));
+  out.Put32(1, static_cast<uint32_t>(g_shared.npcs->GetDialogNpcId()));
   out.Put8(5, kTypeReservoir);
   return out;
 }
@@ -315,9 +316,9 @@ void HeadPosition(IActor* actor, int32_t* position) {
 
 // The heal effect on an actor; one that cannot be attached is released again.
 void AttachHealEffect(IActor* actor, const char* file) {
-  if (g_state.effects == nullptr) return;
-  IEffect* effect = g_state.effects->CreateEffect(file, 0, -1, 0.0, 0, 100);
-  AttachOrRelease(effect, actor, g_state.entities, 3, 3, 1, 0);
+  if (g_shared.effects == nullptr) return;
+  IEffect* effect = g_shared.effects->CreateEffect(file, 0, -1, 0.0, 0, 100);
+  AttachOrRelease(effect, actor, g_shared.entities, 3, 3, 1, 0);
 }
 
 }  // namespace
@@ -338,8 +339,8 @@ int CHpMpContainer::OnModuleStart(const ModuleEvent&) {
 
 int CHpMpContainer::OnModuleStop(const ModuleEvent&) {
   // The handle is left playing; the host stops its effects itself.
-  if (g_state.orbitEffect != nullptr) g_state.orbitEffect->Release();
-  g_state.orbitEffect = nullptr;
+  if (g_shared.orbitEffect != nullptr) g_shared.orbitEffect->Release();
+  g_shared.orbitEffect = nullptr;
   StopModule(*this, Startup());
   return 0;
 }
@@ -348,7 +349,7 @@ int CHpMpContainer::OnReservoirReply(const ModuleEvent& e) {
   const ServerReply reply = ServerReply::Of(e);
   if (!reply.Present()) return 0;
   if (reply.Result() != 0) {
-    ShowMessage(g_state.messages, reply.Result());
+    ShowMessage(g_shared.messages, reply.Result());
     return 1;
   }
   switch (reply.Operation()) {
@@ -357,11 +358,11 @@ int CHpMpContainer::OnReservoirReply(const ModuleEvent& e) {
       const bool automatic = reply.Operation() == kOpAutoRefill;
       const int need = GetGoldNeed(automatic ? 1 : 0);  // what was paid, before the refill
       if (need != 0) {
-        if (g_state.info != nullptr)
-          g_state.info->AddInfoLine(2, automatic ? AutoRefillLine() : NpcRefillLine(), need);
-        if (g_state.messages != nullptr)
-          g_state.messages->ShowFormattedMessage(0, automatic ? kMsgAutoRefilled : kMsgNpcRefilled,
-                                                 "%d", need);
+        if (g_shared.info != nullptr)
+          g_shared.info->AddInfoLine(2, automatic ? AutoRefillLine() : NpcRefillLine(), need);
+        if (g_shared.messages != nullptr)
+          g_shared.messages->ShowFormattedMessage(0, automatic ? kMsgAutoRefilled : kMsgNpcRefilled,
+                                                  "%d", need);
       }
       IItemObject* reservoir = GetReservoirItem();
       const uint8_t* state = StateBytes(reservoir);
@@ -376,10 +377,10 @@ int CHpMpContainer::OnReservoirReply(const ModuleEvent& e) {
     case kOpPutOn:
       Equip(reply.Data().U8(0), 1);
       AutoRefillCheck();
-      if (g_state.requests != nullptr) g_state.requests->ResetAutoSwitch(0);
+      if (g_shared.requests != nullptr) g_shared.requests->ResetAutoSwitch(0);
       return 1;
     case kOpTakenOff:
-      ShowMessage(g_state.messages, kMsgTakenOff);
+      ShowMessage(g_shared.messages, kMsgTakenOff);
       Equip(-1, 0);
       return 1;
     default:
@@ -394,7 +395,7 @@ int CHpMpContainer::OnAutoRecoverSetting(const ModuleEvent& e) {
   if (record.U8(1) != 1 && record.U8(1) != 2) return 0;
   const int8_t v = record.S8(3);
   if (v == 0 || v == 1) {
-    g_state.autoRefill = static_cast<uint8_t>(v);
+    g_shared.autoRefill = static_cast<uint8_t>(v);
     FireInfo();
   }
   return 1;
@@ -406,15 +407,15 @@ int CHpMpContainer::OnReserveSpent(const ModuleEvent& e) {
   const uint8_t* itemTemplate = reinterpret_cast<const uint8_t*>(e.p2);
   if (!where.Present() || itemTemplate == nullptr) return 0;
   const int code = where.S8(0), cell = where.S8(2);
-  IItemObject* item = g_state.items != nullptr ? g_state.items->GetItemAt(code, cell) : nullptr;
+  IItemObject* item = g_shared.items != nullptr ? g_shared.items->GetItemAt(code, cell) : nullptr;
   if (item == nullptr || item->GetState() == nullptr) return 1;
   const int32_t change = static_cast<int32_t>(e.p4);
   if (change >= 0 || !HasContainer() || !IsReservoir(itemTemplate)) return 0;
-  if (code != kBagContainerCode || cell != g_state.bagSlot) return 0;
+  if (code != kBagContainerCode || cell != g_shared.bagSlot) return 0;
 
   const int32_t amount = ClampInt32(-static_cast<int64_t>(change));
-  IActor* player = LocalPlayerOf(g_state.actors);
-  IActor* pet = g_state.actors != nullptr ? g_state.actors->GetPet() : nullptr;
+  IActor* player = LocalPlayerOf(g_shared.actors);
+  IActor* pet = g_shared.actors != nullptr ? g_shared.actors->GetPet() : nullptr;
   const int reserve = static_cast<int>(e.p3) - kFirstAttribute;
   if (reserve >= 0 && reserve < kReserves &&
       amount <= ReadReserve(item->GetState(), reserve).perUse) {
@@ -422,13 +423,13 @@ int CHpMpContainer::OnReserveSpent(const ModuleEvent& e) {
     IActor* actor = ofPlayer ? player : pet;
     int32_t position[2];
     HeadPosition(actor, position);
-    if (g_state.messages != nullptr)
-      g_state.messages->ShowFloatingNumber(reserve == kHp || reserve == kPetHp ? 13 : 14, 0, amount,
-                                           position, actor, 0);
-    if (g_state.info != nullptr) g_state.info->AddInfoLine(2, HealLine(reserve), amount);
+    if (g_shared.messages != nullptr)
+      g_shared.messages->ShowFloatingNumber(reserve == kHp || reserve == kPetHp ? 13 : 14, 0,
+                                            amount, position, actor, 0);
+    if (g_shared.info != nullptr) g_shared.info->AddInfoLine(2, HealLine(reserve), amount);
     AttachHealEffect(actor, reserve == kMp ? kManaEffect : kHealEffect);
-    g_state.orbitLeft[reserve] = g_state.orbitTime;
-    if (ofPlayer && g_state.ui != nullptr) g_state.ui->FireUIEvent(kEventInfo, "%d", reserve);
+    g_shared.orbitLeft[reserve] = g_shared.orbitTime;
+    if (ofPlayer && g_shared.ui != nullptr) g_shared.ui->FireUIEvent(kEventInfo, "%d", reserve);
   }
   FireInfo();
   AutoRefillCheck();
@@ -437,7 +438,7 @@ int CHpMpContainer::OnReserveSpent(const ModuleEvent& e) {
 
 bool CHpMpContainer::Equip(int bagCell, int silent) {
   IItemContainer* display =
-      g_state.system != nullptr ? g_state.system->GetContainer(kDisplayContainer, 0) : nullptr;
+      g_shared.system != nullptr ? g_shared.system->GetContainer(kDisplayContainer, 0) : nullptr;
   if (display == nullptr) return false;
   if (bagCell == -1) {
     Unequip();
@@ -445,16 +446,16 @@ bool CHpMpContainer::Equip(int bagCell, int silent) {
   }
   if (display->HasItems() != 0) Unequip();
   IItemObject* source =
-      g_state.items != nullptr ? g_state.items->GetItemAt(kContainerBag, bagCell) : nullptr;
+      g_shared.items != nullptr ? g_shared.items->GetItemAt(kContainerBag, bagCell) : nullptr;
   if (source == nullptr) return false;
   if (source->GetProp(kPropLockedUnits) > 0 || source->GetProp(kPropReservoirUse) > 0) return false;
   const uint8_t* itemTemplate = source->GetTemplate();
   if (!IsReservoir(itemTemplate)) return true;
-  if (ShowDisplayCopy(g_state.items, display, 0, kContainerBag, bagCell) == nullptr) return true;
+  if (ShowDisplayCopy(g_shared.items, display, 0, kContainerBag, bagCell) == nullptr) return true;
   SetLocked(source, true);
 
   IConfigTable* table =
-      g_state.tables != nullptr ? g_state.tables->GetTable(kReservoirTable) : nullptr;
+      g_shared.tables != nullptr ? g_shared.tables->GetTable(kReservoirTable) : nullptr;
   const int32_t templateId = ItemTemplateView(itemTemplate).TemplateId();
   const uint8_t* row = table != nullptr ? table->LookupRow(&templateId, 4) : nullptr;
   if (row == nullptr) {
@@ -465,19 +466,19 @@ bool CHpMpContainer::Equip(int bagCell, int silent) {
   }
   const int seconds = row[kOrbitSecondsOffset];
   const uint32_t orbit = seconds > 0 ? static_cast<uint32_t>(seconds * 1000 - 300) : 0;
-  g_state.autoRefill = 0;
-  g_state.bagSlot = bagCell;
-  g_state.orbitTime = orbit;
-  for (uint32_t& left : g_state.orbitLeft) left = silent != 0 ? 0 : orbit;
-  if (g_state.requests != nullptr) g_state.requests->ResetAutoSwitch(0);
+  g_shared.autoRefill = 0;
+  g_shared.bagSlot = bagCell;
+  g_shared.orbitTime = orbit;
+  for (uint32_t& left : g_shared.orbitLeft) left = silent != 0 ? 0 : orbit;
+  if (g_shared.requests != nullptr) g_shared.requests->ResetAutoSwitch(0);
   FireInfo();
   return true;
 }
 
 int CHpMpContainer::Unequip() {
-  if (g_state.items == nullptr) return 0;
+  if (g_shared.items == nullptr) return 0;
   IItemContainer* display =
-      g_state.system != nullptr ? g_state.system->GetContainer(kDisplayContainer, 0) : nullptr;
+      g_shared.system != nullptr ? g_shared.system->GetContainer(kDisplayContainer, 0) : nullptr;
   if (IItemObject* copy = display != nullptr ? display->GetItem(0) : nullptr) {
     IItem* view = copy->GetView();
     if (IItem* source = view != nullptr ? view->GetSourceItem() : nullptr) {
@@ -487,48 +488,48 @@ int CHpMpContainer::Unequip() {
     }
     display->ClearCell(0);
   }
-  g_state.autoRefill = 0;
-  g_state.orbitTime = 0;
-  g_state.bagSlot = -1;
-  for (uint32_t& left : g_state.orbitLeft) left = 0;
+  g_shared.autoRefill = 0;
+  g_shared.orbitTime = 0;
+  g_shared.bagSlot = -1;
+  for (uint32_t& left : g_shared.orbitLeft) left = 0;
   FireInfo();
   return 1;
 }
 
 void CHpMpContainer::RequestSlotOp(int bagCell) {
-  if (g_state.requests == nullptr || g_state.npcs == nullptr) return;
+  if (g_shared.requests == nullptr || g_shared.npcs == nullptr) return;
   ByteWriter out = NpcFunctionHeader();
   if (bagCell == -1) {
     if (!HasContainer()) {
-      ShowMessage(g_state.messages, kMsgTakeOffWithout);
+      ShowMessage(g_shared.messages, kMsgTakeOffWithout);
       return;
     }
     out.Put8(6, kSubTakeOff);
-    SendBufferMessage(g_state.requests, kTypeNpcFunction);
+    SendBufferMessage(g_shared.requests, kTypeNpcFunction);
     return;
   }
   if (bagCell < 0 || HasContainer()) return;
   out.Put8(0, kOpPutOn);
   out.Put8(1, static_cast<uint8_t>(bagCell));
-  SendBufferMessage(g_state.requests, kTypeReservoir);
+  SendBufferMessage(g_shared.requests, kTypeReservoir);
 }
 
 void CHpMpContainer::RequestNpcRefill() {
   if (!HasContainer()) {
-    ShowMessage(g_state.messages, kMsgRefillWithout);
+    ShowMessage(g_shared.messages, kMsgRefillWithout);
     return;
   }
-  if (g_state.requests == nullptr || g_state.npcs == nullptr) return;
+  if (g_shared.requests == nullptr || g_shared.npcs == nullptr) return;
   NpcFunctionHeader().Put8(6, kSubRefill);
-  SendWithLock(g_state.lock, g_state.requests, kLockOpRefill, kTypeNpcFunction);
+  SendWithLock(g_shared.lock, g_shared.requests, kLockOpRefill, kTypeNpcFunction);
 }
 
 void CHpMpContainer::RequestAutoRefill() {
-  if (g_state.requests == nullptr) return;
-  ByteWriter out = SendBufferWriter(g_state.requests);
-  if (!HasContainer() || g_state.autoRefill == 0) return;
+  if (g_shared.requests == nullptr) return;
+  ByteWriter out = SendBufferWriter(g_shared.requests);
+  if (!HasContainer() || g_shared.autoRefill == 0) return;
   out.Put8(0, kOpAutoRefill);
-  SendBufferMessage(g_state.requests, kTypeReservoir);
+  SendBufferMessage(g_shared.requests, kTypeReservoir);
 }
 
 int CHpMpContainer::GetGoldNeed(uint8_t priceSet) {
@@ -556,11 +557,11 @@ int CHpMpContainer::GetReserveCur(int attribute) {
 
 int CHpMpContainer::Update(uint32_t elapsedMs) {
   if (!HasContainer()) return 0;
-  for (uint32_t& left : g_state.orbitLeft)
+  for (uint32_t& left : g_shared.orbitLeft)
     if (left != 0) left = left > elapsedMs ? left - elapsedMs : 0;
-  if (g_state.autoRefill != 0) {
-    if (g_state.refillTimer > elapsedMs)
-      g_state.refillTimer -= elapsedMs;
+  if (g_shared.autoRefill != 0) {
+    if (g_shared.refillTimer > elapsedMs)
+      g_shared.refillTimer -= elapsedMs;
     else
       AutoRefillCheck();
   }
@@ -568,8 +569,8 @@ int CHpMpContainer::Update(uint32_t elapsedMs) {
 }
 
 void CHpMpContainer::AutoRefillCheck() {
-  if (g_state.autoRefill == 0 || g_state.refillTimer >= kRefillDue) return;
-  if (g_state.system == nullptr || g_state.system->GetContainer(kContainerBag, 0) == nullptr)
+  if (g_shared.autoRefill == 0 || g_shared.refillTimer >= kRefillDue) return;
+  if (g_shared.system == nullptr || g_shared.system->GetContainer(kContainerBag, 0) == nullptr)
     return;
   const uint8_t* state = GetReservoirState();
   if (state == nullptr) return;
@@ -578,17 +579,17 @@ void CHpMpContainer::AutoRefillCheck() {
     const ReserveValues v = ReadReserve(state, i);
     low = v.cur < v.total * static_cast<double>(0.01f);
   }
-  if (low && g_state.items != nullptr) {
+  if (low && g_shared.items != nullptr) {
     const uint32_t need = static_cast<uint32_t>(GetGoldNeed(1));
-    if (need <= static_cast<uint32_t>(g_state.items->GetGold())) RequestAutoRefill();
+    if (need <= static_cast<uint32_t>(g_shared.items->GetGold())) RequestAutoRefill();
   }
-  g_state.refillTimer = kRefillPeriod;
+  g_shared.refillTimer = kRefillPeriod;
 }
 
 IItemObject* CHpMpContainer::GetReservoirItem() {
-  if (!HasContainer() || g_state.system == nullptr) return nullptr;
-  IItemContainer* bag = g_state.system->GetContainer(kContainerBag, 0);
-  return bag != nullptr ? bag->GetItem(g_state.bagSlot) : nullptr;
+  if (!HasContainer() || g_shared.system == nullptr) return nullptr;
+  IItemContainer* bag = g_shared.system->GetContainer(kContainerBag, 0);
+  return bag != nullptr ? bag->GetItem(g_shared.bagSlot) : nullptr;
 }
 
 const uint8_t* CHpMpContainer::GetReservoirState() {

@@ -74,7 +74,7 @@ inline constexpr size_t kTooltipBytes = 4096;
 
 // Everything the module keeps, for the whole process: set at load, never reset by
 // construction or destruction.
-struct State {
+struct Shared {
   IQuorel* ui = nullptr;
   ITessen* items = nullptr;
   CActorHost* actors = nullptr;
@@ -102,7 +102,7 @@ struct State {
   int orbitHandle = 0;
   char tooltip[kTooltipBytes] = {};
 };
-extern State g_state;
+extern Shared g_shared;
 
 }  // namespace reservoir
 
@@ -111,12 +111,12 @@ class CHpMpContainer final : public TModule<CHpMpContainer, IHpMpContainer, IUpd
   static const EventMapEntry<CHpMpContainer> kEventMap[];
 
   bool Equip(int bagCell, int silent) override;
-  bool HasContainer() override { return reservoir::g_state.bagSlot != -1; }
+  bool HasContainer() override { return reservoir::g_shared.bagSlot != -1; }
   void RequestSlotOp(int bagCell) override;
   void RequestNpcRefill() override;
   int GetGoldNeed(uint8_t priceSet) override;
   int GetReserveCur(int attribute) override;
-  int GetBagSlot() override { return reservoir::g_state.bagSlot; }
+  int GetBagSlot() override { return reservoir::g_shared.bagSlot; }
   int Update(uint32_t elapsedMs) override;
 
   int OnModuleStart(const ModuleEvent& e);

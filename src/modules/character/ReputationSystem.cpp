@@ -16,7 +16,7 @@
 namespace gearloom {
 
 namespace reputation {
-Hosts g_hosts;
+Shared g_shared;
 char g_levelText[kLevelTextBytes] = {};
 }  // namespace reputation
 
@@ -31,19 +31,19 @@ const char* LevelReachedFormat() { return GL_STORED("%s,%s"); }
 const char* LevelProgressFormat() { return GL_STORED("%s(%d)"); }
 
 const HostLookup kHosts[] = {
-    HostLookup::Stored(&hostname::ActorHost, &g_hosts.actors, kLineActorHost),
-    HostLookup::Stored(&hostname::EntityHost, &g_hosts.entities, kLineEntityHost),
-    HostLookup::Stored(&hostname::EffectHost, &g_hosts.effects, kLineEffectHost),
-    HostLookup::Stored(&hostname::StoredQuorel, &g_hosts.ui, kLineQuorel),
-    HostLookup::Stored(&hostname::PacketHost, &g_hosts.packets, kLinePacketHost),
-    HostLookup::Stored(&hostname::RenderHost, &g_hosts.render, kLineRenderHost),
-    HostLookup::Stored(&hostname::StoredOblen, &g_hosts.messages, kLineOblen),
-    HostLookup::Stored(&hostname::TableByNameHost, &g_hosts.tables, kLineTableHost),
+    HostLookup::Stored(&hostname::ActorHost, &g_shared.actors, kLineActorHost),
+    HostLookup::Stored(&hostname::EntityHost, &g_shared.entities, kLineEntityHost),
+    HostLookup::Stored(&hostname::EffectHost, &g_shared.effects, kLineEffectHost),
+    HostLookup::Stored(&hostname::StoredQuorel, &g_shared.ui, kLineQuorel),
+    HostLookup::Stored(&hostname::PacketHost, &g_shared.packets, kLinePacketHost),
+    HostLookup::Stored(&hostname::RenderHost, &g_shared.render, kLineRenderHost),
+    HostLookup::Stored(&hostname::StoredOblen, &g_shared.messages, kLineOblen),
+    HostLookup::Stored(&hostname::TableByNameHost, &g_shared.tables, kLineTableHost),
 };
 
 const ModuleStartup& Startup() {
   static const ModuleStartup startup =
-      ModuleStartup(kSourcePath, HostCheck::kSoft).Hosts(kHosts).Quorel(&g_hosts.ui);
+      ModuleStartup(kSourcePath, HostCheck::kSoft).Hosts(kHosts).Quorel(&g_shared.ui);
   return startup;
 }
 
@@ -99,8 +99,8 @@ const EventMapEntry<CReputationSystem> CReputationSystem::kEventMap[] = {
 int CReputationSystem::OnModuleStart(const ModuleEvent&) {
   std::memset(m_values, 0, sizeof m_values);
   StartModule(*this, GetKernel(), Startup());
-  if (g_hosts.tables != nullptr) {
-    m_table = g_hosts.tables->GetTable(TableName());
+  if (g_shared.tables != nullptr) {
+    m_table = g_shared.tables->GetTable(TableName());
     if (m_table == nullptr) LogCheckFailure(GetKernel(), kSourcePath, kLineTable);
   }
   return 0;
@@ -128,9 +128,9 @@ int CReputationSystem::OnReputationUpdate(const ModuleEvent& e) {
   const RowView view(row);
   char name[ReputationRow::kNameBytes + 1];
   view.Name(name);
-  if (now != old && g_hosts.messages != nullptr)
-    g_hosts.messages->ShowFormattedMessage(0, kMsgChanged, ChangedFormat(),
-                                           WideDifference(now, old), name);
+  if (now != old && g_shared.messages != nullptr)
+    g_shared.messages->ShowFormattedMessage(0, kMsgChanged, ChangedFormat(),
+                                            WideDifference(now, old), name);
 
   // Only the highest level crossed upward is announced.
   int reached = -1;
@@ -139,19 +139,19 @@ int CReputationSystem::OnReputationUpdate(const ModuleEvent& e) {
   if (reached < 0) return 0;
   char levelName[ReputationRow::kLevelNameBytes + 1];
   view.LevelName(reached, levelName);
-  if (g_hosts.messages != nullptr)
-    g_hosts.messages->ShowFormattedMessage(0, kMsgLevelReached, LevelReachedFormat(), name,
-                                           levelName);
+  if (g_shared.messages != nullptr)
+    g_shared.messages->ShowFormattedMessage(0, kMsgLevelReached, LevelReachedFormat(), name,
+                                            levelName);
   PlayLevelEffect();
-  if (g_hosts.messages != nullptr)
-    g_hosts.messages->PostEventEx(kEventChanged, kSubLevelReached, index, now, 0, 0, 0);
+  if (g_shared.messages != nullptr)
+    g_shared.messages->PostEventEx(kEventChanged, kSubLevelReached, index, now, 0, 0, 0);
   return 0;
 }
 
 void CReputationSystem::PlayLevelEffect() {
-  if (g_hosts.effects == nullptr) return;
-  IEffect* effect = g_hosts.effects->CreateEffect(LevelEffectName(), 0, -1, 0.0, 0, 100);
-  AttachOrRelease(effect, LocalPlayerOf(g_hosts.actors), g_hosts.entities, 3, 0, 1, 0);
+  if (g_shared.effects == nullptr) return;
+  IEffect* effect = g_shared.effects->CreateEffect(LevelEffectName(), 0, -1, 0.0, 0, 100);
+  AttachOrRelease(effect, LocalPlayerOf(g_shared.actors), g_shared.entities, 3, 0, 1, 0);
 }
 
 void CReputationSystem::SetValues(ReputationValues values) {

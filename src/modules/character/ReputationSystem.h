@@ -47,7 +47,7 @@ inline constexpr int kSubLevelReached = 2;  // ReputationLevelReached {4600, 2}
 inline constexpr size_t kLevelTextBytes = 261;
 
 // The hosts, looked up at every start.
-struct Hosts {
+struct Shared {
   CActorHost* actors = nullptr;
   CEntityHost* entities = nullptr;
   CEffectHost* effects = nullptr;
@@ -57,7 +57,7 @@ struct Hosts {
   IOblen* messages = nullptr;
   CTableByNameHost* tables = nullptr;
 };
-extern Hosts g_hosts;
+extern Shared g_shared;
 
 // The level text every caller shares; byte 260 stays 0.
 extern char g_levelText[kLevelTextBytes];

@@ -19,7 +19,7 @@ namespace gearloom {
 
 namespace refine {
 
-ModuleWide g_shared;
+Shared g_shared;
 
 }  // namespace refine
 
@@ -45,21 +45,6 @@ constexpr const char kBoundQuestionFormat[] =
     "\t\t\t\t\t\t\t\t\t\t"
     "\xB0\xF3\xB6\xA8\xBA\xF3\xB5\xC4\xD7\xB0\xB1\xB8\xCE\xDE\xB7\xA8\xBD\xBB\xD2\xD7\xA3\xAC"
     "\xC4\xFA\xC8\xB7\xB6\xA8\xD2\xAA\xBD\xF8\xD0\xD0\xB8\xC3\xB2\xD9\xD7\xF7\xC2\xF0\xA3\xBF";
-
-// Template bytes the refine checks read beyond the shared ItemTemplate view:
-//   771 u8 refinable (0 = not) | 794 s16 equipment level | 854 s32 refine price base
-constexpr size_t kTemplateRefineBytes = 858;
-constexpr size_t kTemplateRefinable = 771;
-constexpr size_t kTemplateEquipLevel = 794;
-
-// ItemState bytes of the refine dialog:
-//   25 s8 refine level | 90 u8 (0 = the bound material may be used without asking) |
-//   203 u8 attribute count | 204 3 x s32 attribute values | 239 s8 refine level worked with
-constexpr size_t kStateRefineLevel = 25;
-constexpr size_t kStateAskBound = 90;
-constexpr size_t kStateAttrCount = 203;
-constexpr size_t kStateAttrValues = 204;
-constexpr size_t kStateWorkLevel = 239;
 
 constexpr int kPropShortOfUnits = 11;  // on the first material copy when units are missing
 constexpr int kPlayerLevelAttr = 103;
@@ -286,7 +271,7 @@ int OnCellTooltip(void* record, IWidget*) {
 int OnCellDraw(void* record, IWidget*) {
   const HookDrawRecord r(record);
   CEquipRefine* m = Module();
-  ModuleWide& w = g_shared;
+  Shared& w = g_shared;
   if (!r.valid() || !w.dialog.refineDialogOpen || m == nullptr) return 0;
   IItemObject* item = ItemAt(w.tessen, r.container(), r.cell());
   if (w.dialog.hoverCell == 0 && r.cell() == 0 && w.hoverImage != nullptr && w.clock != nullptr) {
@@ -313,7 +298,7 @@ int OnCellDrop(void* record, IWidget*) {
   const HookDropRecord r(record);
   if (!r.valid()) return 1;
   CEquipRefine* m = Module();
-  ModuleWide& w = g_shared;
+  Shared& w = g_shared;
   if (!w.dialog.refineDialogOpen || m == nullptr || w.tessen == nullptr || w.oblen == nullptr)
     return 0;
   IItemObject* item = ContainerItem(CEquipRefine::Varrow(), r.sourceContainer(), r.sourceCell());
@@ -347,7 +332,7 @@ int OnCellMouseLeave(void* record, IWidget*) {
 int OnCellUse(void* record, IWidget*) {
   const HookCellRecord r(record);
   CEquipRefine* m = Module();
-  ModuleWide& w = g_shared;
+  Shared& w = g_shared;
   if (!r.valid() || m == nullptr || !m->IsOpen() || w.tessen == nullptr || w.oblen == nullptr)
     return 0;
   IItemObject* item = ContainerItem(CEquipRefine::Varrow(), r.container(), r.cell());
@@ -451,7 +436,7 @@ int lua_Refine_UpdateUIStatus(lua_State*) {
 uint8_t CEquipRefine::IsOpen() { return g_shared.dialog.refineDialogOpen; }
 
 void CEquipRefine::OpenPanel(uint8_t familyFlag) {
-  ModuleWide& w = g_shared;
+  Shared& w = g_shared;
   if (IActor* player = LocalPlayerOf(g_shared.actors)) {
     IStateComponent* states = player->GetStateComponent();
     if (states == nullptr || states->CanEnter(kRefiningState, 0, 0, 0, 0) == 0) {
@@ -519,12 +504,12 @@ bool CEquipRefine::CanRefineEquip(IItemObject* item) {
 
   IActor* player = LocalPlayerOf(g_shared.actors);
   const int playerLevel = player != nullptr ? player->GetActorAttr(kPlayerLevelAttr, 0) : 0;
-  const ByteView tpl(info, kTemplateRefineBytes);
-  if (tpl.U8(kTemplateRefinable) == 0) {
+  const ByteView tpl(info, ItemTemplateAt::kBytes);
+  if (tpl.U8(ItemTemplateAt::kRefinable) == 0) {
     ShowMessage(g_shared.oblen, kMsgNotRefinable);
     return false;
   }
-  if (playerLevel < tpl.S16(kTemplateEquipLevel) - kPlayerLevelMargin) {
+  if (playerLevel < tpl.S16(ItemTemplateAt::kEquipLevel) - kPlayerLevelMargin) {
     ShowMessage(g_shared.oblen, kMsgPlayerLevel);
     return false;
   }
@@ -536,7 +521,7 @@ bool CEquipRefine::CanRefineEquip(IItemObject* item) {
 }
 
 void CEquipRefine::TakeEquipment(IItemObject* item, int container, int cell, bool confirmed) {
-  ModuleWide& w = g_shared;
+  Shared& w = g_shared;
   if (!CanRefineEquip(item)) {
     if (item == nullptr || item->GetKind() == kKindEquipment) return;  // already reported
     IItemContainer* grid = DialogGrid();
@@ -579,9 +564,10 @@ void CEquipRefine::PlaceEquipment(int container, int cell) {
 void CEquipRefine::CheckBoundMaterialUse(IItemObject* copy) {
   const uint8_t* stateBytes = copy->GetState();
   if (stateBytes == nullptr) return;
-  const ByteView state(stateBytes, ItemStateView::kBytes);
-  ModuleWide& w = g_shared;
-  m_dialog.boundAllowed = state.U8(15) != 0 || state.U8(kStateAskBound) == 0 ? 1 : 0;
+  const ItemStateView state(stateBytes);
+  Shared& w = g_shared;
+  m_dialog.boundAllowed =
+      state.BoundFlag() != 0 || state.Bytes().U8(ItemStateAt::kAskBound) == 0 ? 1 : 0;
   if (m_dialog.boundAllowed == 1 || w.tip == nullptr) {
     // Without the question the bound material is used: the flag says so as well, so that
     // refills and the request take the same units as this fill.
@@ -736,7 +722,7 @@ void CEquipRefine::ReleaseMaterialMarks() {
 // Refresh and the refine level
 
 void CEquipRefine::RefreshDialog(uint8_t boundFlag) {
-  ModuleWide& w = g_shared;
+  Shared& w = g_shared;
   IVarrow* varrow = Varrow();
   IItemContainer* grid = DialogGrid();
   if (w.quorel == nullptr || grid == nullptr) return;
@@ -772,10 +758,12 @@ int CEquipRefine::CurrentRefineLevel() {
   IItemObject* source = PlacedSourceObject();
   const uint8_t* state = StateBytes(source);
   if (state == nullptr) return 0;
-  // The host's record keeps the level worked with; an unset one is taken from byte 25.
-  uint8_t* writable = const_cast<uint8_t*>(state);
-  if (writable[kStateWorkLevel] == 0) writable[kStateWorkLevel] = writable[kStateRefineLevel];
-  return static_cast<int8_t>(writable[kStateWorkLevel]);
+  // The host's record keeps the level worked with; an unset one is taken from the refine
+  // level, written through the host.
+  if (state[ItemStateAt::kWorkLevel] == 0)
+    WriteState8(source, ItemStateAt::kWorkLevel, state[ItemStateAt::kRefineLevel]);
+  const uint8_t* after = StateBytes(source);
+  return after != nullptr ? static_cast<int8_t>(after[ItemStateAt::kWorkLevel]) : 0;
 }
 
 int CEquipRefine::GetPlacedEquipLevel() {

@@ -155,7 +155,7 @@ struct SharedDialog {
 };
 
 // Values kept beside the singleton, shared by the callbacks.
-struct ModuleWide {
+struct Shared {
   // Hosts found at ModuleStart, never cleared.
   IQuorel* quorel = nullptr;
   ITessen* tessen = nullptr;
@@ -178,7 +178,7 @@ struct ModuleWide {
   IImage* hoverImage = nullptr;
   IImage* refineImages[kImageCount] = {};
 };
-extern ModuleWide g_shared;
+extern Shared g_shared;
 
 // The rows of the run's and the costs' hooks and script functions, defined in their files
 // (EquipRefineRun.cpp, EquipRefineCost.cpp); EquipRefine.cpp puts them in registration order.

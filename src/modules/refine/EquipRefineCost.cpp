@@ -25,9 +25,6 @@ constexpr int16_t kTypeOneIds[14] = {5104, 5105, 5101, 5100, 5110, 5111, -1,
 constexpr int kTypeTwoShift = 12;  // type-2 ids follow the type-1 ids
 constexpr int kFamilySkillShift = 20;
 
-constexpr int kPriceBaseOffset = 854;    // int32 in the equipment's template
-constexpr int kMoneyPercentOffset = 27;  // s16 in the refine row
-
 // Stored keys of the discount table; key k carries field k - 1 of FamilyDiscountInfo.
 const char* DiscountKey(int key) {
   switch (key) {
@@ -131,7 +128,7 @@ struct CEquipRefine::DiscountReading {
 };
 
 CEquipRefine::DiscountReading CEquipRefine::ReadFamilyDiscount() {
-  refine::ModuleWide& w = g_shared;
+  refine::Shared& w = g_shared;
   DiscountReading d;
   if (w.counterB != nullptr) {
     d.points = true;
@@ -195,8 +192,8 @@ int32_t CEquipRefine::ComputeMoneyCost() {
       const uint8_t* tmpl = source->GetEquipInfo();
       const uint8_t* row = LookupRefineRow(CurrentRefineLevel() + 1);
       if (tmpl != nullptr && row != nullptr)
-        base = RefineMoneyBase(ByteView(tmpl, kPriceBaseOffset + 4).S32(kPriceBaseOffset),
-                               ByteView(row, kMoneyPercentOffset + 2).S16(kMoneyPercentOffset));
+        base = RefineMoneyBase(ItemTemplateView(tmpl).Bytes().S32(ItemTemplateAt::kRefinePriceBase),
+                               refine::RefineRowView(row).MoneyPercent());
     }
   }
   const FamilyDiscountInfo info = GetFamilyDiscountInfo();

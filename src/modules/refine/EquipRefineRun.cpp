@@ -131,7 +131,7 @@ int CEquipRefine::OnServiceReply(const ModuleEvent& e) {
     return 0;
   }
   if (reply.Operation() != kRefineOperation) return 0;
-  refine::ModuleWide& w = g_shared;
+  refine::Shared& w = g_shared;
   // A closed dialog's grid may serve another dialog by now: the result is shown, the grid left.
   const bool open = w.dialog.refineDialogOpen != 0;
   const int cell = reply.Bytes().S8(3);
@@ -235,7 +235,7 @@ int lua_AutoRefine_CanDo(lua_State* L) {
 // ---- Permission ----
 
 void CEquipRefine::AskRefinePermission() {
-  refine::ModuleWide& w = g_shared;
+  refine::Shared& w = g_shared;
   if (m_dialog.RefineAnimState == 0 && w.wardel != nullptr)
     w.wardel->SendWithLockCheck(kRefineLock, 0, 0, 0, 0, -1);
 }
@@ -490,7 +490,7 @@ void CEquipRefine::ClearMaterialCells() {
 }
 
 bool CEquipRefine::SendRefineRequest(uint8_t withStone, bool* stopReported) {
-  refine::ModuleWide& w = g_shared;
+  refine::Shared& w = g_shared;
   IVarrow* items = Varrow();
   // The request goes out as an event; the buffer host is only required to be there.
   if (w.requestBuffer == nullptr || w.dialog.refineDialogOpen == 0 || items == nullptr ||
@@ -567,17 +567,19 @@ void CEquipRefine::ReportRefinedEquipment() {
 void CEquipRefine::FireDialogUpdate(int ready, const uint8_t* state) {
   IQuorel* ui = g_shared.quorel;
   if (ui == nullptr) return;
-  // Three attribute values against their limits: 204 + 4k, counted by the byte at 203.
+  // Three attribute values against their limits, as many set as the count says.
   static constexpr int kLimits[3] = {8, 12, 16};
   const ItemStateView view(state);
   const ByteView& bytes = view.Bytes();
   char texts[3][260];
   for (int k = 0; k < 3; ++k) {
-    const int32_t value = k < bytes.U8(203) ? bytes.S32(204 + 4 * static_cast<size_t>(k)) : 0;
+    const int32_t value = k < bytes.U8(ItemStateAt::kRefineAttrCount)
+                              ? bytes.S32(ItemStateAt::kRefineAttrs + 4 * static_cast<size_t>(k))
+                              : 0;
     std::snprintf(texts[k], sizeof texts[k], "%d/%d", value, kLimits[k]);
   }
   int level = CurrentRefineLevel();
-  if (level == 0) level = bytes.S8(25);
+  if (level == 0) level = bytes.S8(ItemStateAt::kRefineLevel);
   ui->FireUIEvent(refine::kEventUpdateDialog, "%d, '%s', '%s', '%s', %d", ready, texts[0], texts[1],
                   texts[2], level);
 }
@@ -585,7 +587,7 @@ void CEquipRefine::FireDialogUpdate(int ready, const uint8_t* state) {
 // ---- The automatic cycle ----
 
 bool CEquipRefine::AutoRefineCanDo() {
-  refine::ModuleWide& w = g_shared;
+  refine::Shared& w = g_shared;
   ITessen* t = w.tessen;
   IItemContainer* grid = DialogGrid();
   IItemObject* sourceObject = grid != nullptr ? PlacedSourceObject() : nullptr;
