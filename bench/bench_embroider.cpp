@@ -2,6 +2,7 @@
 // animate, and the cursor query with a tool in hand, each with the heap allocations it makes.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstring>
 
 #include "CountingImage.h"
@@ -39,8 +40,13 @@ class EmbroiderBench {
     m = CSingleton<CEquipEmbroider>::m_pSingleton;
     standin::SendEvent(m, NpcServiceChosen.event, NpcServiceChosen.sub, 0, 107);
     host.quorel.PlayDrop(1, 8, 7, 0);
-    m->animImage = &image;
-    m->toolCursor = embroider::kToolClear;
+    embroider::g_shared.animImage = &image;
+    // The clear tool in hand, picked from bag cell 5.
+    const std::array<int32_t, 2> toolAt{1, 5};
+    standin::SendEvent(m, ItemPicked.event, ItemPicked.sub,
+                       reinterpret_cast<Param>(host.tessen.GetItemAt(1, 5)),
+                       reinterpret_cast<Param>(toolAt.data()), kClassMaterialOrTool,
+                       embroider::SubtypeOf(embroider::kClearTool));
     embroider::g_shared.quorel = &quorel;
   }
   // What the stand-in recorded is dropped, keeping its storage.
@@ -67,8 +73,7 @@ void BM_EmbroiderCellDraws(benchmark::State& state) {
   }
   long allocations = 0;
   for (auto _ : state) {
-    b.m->cell4Frame = 3;
-    b.m->cell5Frame = 5;
+    b.m->SetAnimFrames(3, 5);
     b.host.clock.now += 11;  // also the library's platform tick
     const long before = bench::HeapAllocations();
     benchmark::DoNotOptimize(b.m->DrawCell(HookDrawRecord(records[0])));

@@ -33,9 +33,9 @@ class ItemToolsBench {
   }
   // Split mode on, or the rubbing tool in hand.
   void Enter(bool splitMode) {
-    other::g_shared.splitModeOn = splitMode;
+    other::g_shared.split.on = splitMode;
     if (splitMode) {
-      m->skill->Disarm();
+      m->Skill()->Disarm();
       return;
     }
     const std::array<int32_t, 2> at{kContainerBag, 4};

@@ -163,4 +163,29 @@ inline IConfigTable* NamedTableOf(CTableByNameHost* tables, const char* name) {
   return tables != nullptr ? tables->GetTable(name) : nullptr;
 }
 
+inline void SetHookCursor(IQuorel* quorel, const char* name) {
+  if (quorel != nullptr) quorel->SetHookCursor(name);
+}
+
+inline void CancelItemUse(ITessen* tessen) {
+  if (tessen != nullptr) tessen->CancelItemUse();
+}
+
+// The player's money, 0 without "Tessen".
+inline int64_t MoneyOf(ITessen* tessen) { return tessen != nullptr ? tessen->GetMoney() : 0; }
+
+// An item template's bytes by its id, or null.
+inline const uint8_t* TemplateOfId(ITessen* tessen, int32_t templateId) {
+  return tessen != nullptr ? tessen->GetTemplate(templateId) : nullptr;
+}
+
+inline const char* StateNameOf(IModuleManager* manager) {
+  return manager != nullptr ? manager->GetStateName() : nullptr;
+}
+
+// The host's script-table object, or null.
+inline ILuaTable* LuaTableOf(IQuorel* quorel) {
+  return quorel != nullptr ? quorel->GetLuaTable() : nullptr;
+}
+
 }  // namespace gearloom

@@ -70,8 +70,8 @@ TEST_F(ItemToolsTest, StartRegistersSixHooksSixFunctionsAndMakesTheSkill) {
   EXPECT_EQ(host.cadrix.lookups[0].keyWidth, 4);
   EXPECT_EQ(host.cadrix.lookups[0].key, (std::vector<uint8_t>{0xD5, 0x1B, 0x36, 0x02}));
   EXPECT_EQ(host.tablesByName.lookups, std::vector<std::string>{"ItemMenu"});
-  ASSERT_NE(tools().skill, nullptr);
-  EXPECT_EQ(static_cast<CEquipSkill*>(CEquipSkill::m_pSingleton), tools().skill);
+  ASSERT_NE(tools().Skill(), nullptr);
+  EXPECT_EQ(static_cast<CEquipSkill*>(CEquipSkill::m_pSingleton), tools().Skill());
   const int id = module->GetId();
   standin::BringDown(host.core, module);
   EXPECT_EQ(static_cast<CEquipSkill*>(CEquipSkill::m_pSingleton), nullptr);
@@ -109,7 +109,7 @@ TEST(ItemToolsStart, OnlyFourHostsAreReportedEachOnItsOwnLine) {
     const bool quorel = std::string(c.name) != hostname::kQuorel;
     EXPECT_EQ(host.quorel.hooks.size(), quorel ? 6u : 0u);
     EXPECT_EQ(host.quorel.luaFunctions.size(), quorel ? 6u : 0u);
-    EXPECT_NE(CEquipOther::m_pSingleton->skill, nullptr);
+    EXPECT_NE(CEquipOther::m_pSingleton->Skill(), nullptr);
     standin::BringDown(host.core, module);
   }
 }
@@ -184,11 +184,11 @@ TEST_F(ItemToolsTest, SplitClicks) {
     host.quorel.events.clear();
     EXPECT_EQ(host.quorel.PlayCellClick(c.container, c.cell), c.result);
     EXPECT_EQ(host.oblen.messages, c.messages);
-    EXPECT_EQ(other::g_shared.targetChosen, c.chosen);
+    EXPECT_EQ(tools().SplitState().targetChosen, c.chosen);
     EXPECT_EQ(host.quorel.TextsOf(70).size(), c.chosen ? 1u : 0u);
     if (c.chosen) {
-      EXPECT_EQ(other::g_shared.splitTarget.container, c.container);
-      EXPECT_EQ(other::g_shared.splitTarget.cell, c.cell);
+      EXPECT_EQ(tools().SplitState().target.container, c.container);
+      EXPECT_EQ(tools().SplitState().target.cell, c.cell);
     }
   }
   (void)mail;

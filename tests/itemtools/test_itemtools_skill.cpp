@@ -16,7 +16,7 @@ using standin::TemplateBuilder;
 
 class SkillTest : public ItemToolsTest {
  protected:
-  CEquipSkill& skillTool() { return *tools().skill; }
+  CEquipSkill& skillTool() { return *tools().Skill(); }
   ItemObject& Scissors(int container = kContainerBag, int cell = 40) {
     return host.tessen.AddItem(container, cell, kScissors);
   }
@@ -40,18 +40,18 @@ TEST_F(SkillTest, ArmingByTheToolsSubtype) {
   ItemObject& wrongKind = host.tessen.AddItem(kContainerBag, 42, kMail + 1);
   EXPECT_EQ(Pick(&scissors, kContainerBag, 40), 1);
   EXPECT_TRUE(tools().IsSkillActive());
-  EXPECT_EQ(skillTool().toolMode, 1);
-  EXPECT_EQ(skillTool().toolTemplateId, kScissors);
-  EXPECT_EQ(skillTool().toolCell, 40);
-  EXPECT_EQ(skillTool().toolExtra, -1);
+  EXPECT_EQ(skillTool().ArmedTool().mode, 1);
+  EXPECT_EQ(skillTool().ArmedTool().templateId, kScissors);
+  EXPECT_EQ(skillTool().ArmedTool().cell, 40);
+  EXPECT_EQ(skillTool().ArmedTool().extra, -1);
   EXPECT_EQ(host.quorel.cursorCalls, std::vector<std::string>{"Set:ArmSkillScissors"});
   EXPECT_EQ(Send(PickCancelled), 0);
   EXPECT_FALSE(tools().IsSkillActive());
-  EXPECT_EQ(skillTool().toolContainer, -1);
+  EXPECT_EQ(skillTool().ArmedTool().container, -1);
   // Any container holds a tool.
   EXPECT_EQ(Pick(&rubbing, 9, 2), 1);
-  EXPECT_EQ(skillTool().toolMode, 2);
-  EXPECT_EQ(skillTool().toolContainer, 9);
+  EXPECT_EQ(skillTool().ArmedTool().mode, 2);
+  EXPECT_EQ(skillTool().ArmedTool().container, 9);
   // The cell-use hook puts it down and answers 1 only then.
   EXPECT_EQ(host.quorel.PlayCellUse(kContainerBag, 3), 1);
   EXPECT_FALSE(tools().IsSkillActive());

@@ -144,8 +144,8 @@ TEST_F(LockTest, PickingTheLockItemArmsWithTheCarryCursor) {
   EXPECT_EQ(Pick(tool, kContainerBag, kToolCell), 1);
   EXPECT_TRUE(lockTool().LockMode());
   EXPECT_EQ(host.quorel.cursorCalls, std::vector<std::string>{"Set:Cursor_Carry"});
-  EXPECT_EQ(lock::g_shared.toolContainer, 1);
-  EXPECT_EQ(lock::g_shared.toolCell, kToolCell);
+  EXPECT_EQ(lockTool().LockDialog().toolContainer, 1);
+  EXPECT_EQ(lockTool().LockDialog().toolCell, kToolCell);
   // Picking anything while armed, the lock item too, puts it down without arming again.
   EXPECT_EQ(Pick(tool, kContainerBag, kToolCell), 0);
   EXPECT_FALSE(lockTool().LockMode());
@@ -192,7 +192,7 @@ TEST_F(LockTest, ArmingRefusals) {
     if (item == nullptr && c.cell == 22) item = host.tessen.GetItemAt(1, 22);
     EXPECT_EQ(Pick(item, c.container, c.cell, c.cls, c.subtype), c.result);
     EXPECT_EQ(lockTool().LockMode(), c.result == 1);
-    EXPECT_EQ(lock::g_shared.toolContainer, c.result == 1 ? c.container : -1);
+    EXPECT_EQ(lockTool().LockDialog().toolContainer, c.result == 1 ? c.container : -1);
   }
   // No location in the event.
   lockTool().ResetLock();
@@ -299,8 +299,8 @@ TEST_F(LockTest, UseOnABagEquipmentOpensTheDialog) {
   EXPECT_EQ(host.quorel.events[0].text, "1");
   EXPECT_FALSE(lockTool().LockMode());
   EXPECT_TRUE(lockTool().IsLockDialogOpen());
-  EXPECT_EQ(lock::g_shared.targetContainer, 1);
-  EXPECT_EQ(lock::g_shared.targetCell, kArmourCell);
+  EXPECT_EQ(lockTool().LockDialog().targetContainer, 1);
+  EXPECT_EQ(lockTool().LockDialog().targetCell, kArmourCell);
   EXPECT_TRUE(Messages().empty());
 }
 
@@ -330,7 +330,7 @@ TEST_F(LockTest, UseRefusalsKeepTheToolArmed) {
     EXPECT_EQ(host.quorel.cursorCalls, std::vector<std::string>{"Restore"});
     EXPECT_TRUE(lockTool().LockMode());
     EXPECT_FALSE(lockTool().IsLockDialogOpen());
-    EXPECT_EQ(lock::g_shared.targetCell, -1);
+    EXPECT_EQ(lockTool().LockDialog().targetCell, -1);
   }
   EXPECT_TRUE(host.quorel.events.empty());
 }
@@ -434,8 +434,8 @@ TEST_F(LockTest, ContainerCodesAreStoredBackBeforeTheSend) {
   host.Leave(hostname::kWardel);
   lock::g_shared.wardel = nullptr;  // the send fails, so the stored values stay in view
   lockTool().SendLockRequest(5);
-  EXPECT_EQ(lock::g_shared.toolContainer, 36);
-  EXPECT_EQ(lock::g_shared.targetContainer, 1);
+  EXPECT_EQ(lockTool().LockDialog().toolContainer, 36);
+  EXPECT_EQ(lockTool().LockDialog().targetContainer, 1);
   EXPECT_TRUE(host.wardel.checks.empty());
 }
 
@@ -447,7 +447,7 @@ TEST_F(LockTest, EachScriptFunctionResetsEverything) {
     ASSERT_EQ(Lua(call), "");
     EXPECT_FALSE(lockTool().IsLockDialogOpen());
     EXPECT_FALSE(lockTool().LockMode());
-    const lock::Shared& s = lock::g_shared;
+    const lock::Dialog& s = lockTool().LockDialog();
     EXPECT_EQ((std::array<int, 4>{s.toolContainer, s.toolCell, s.targetContainer, s.targetCell}),
               (std::array<int, 4>{-1, -1, -1, -1}));
   }

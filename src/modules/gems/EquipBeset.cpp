@@ -31,16 +31,8 @@ using namespace beset;
 
 namespace {
 
-// Template bytes beyond the shared view: 12 the gem's name | 44 description | 49 s8 position of
-// an equipment | 592 three {s8 id; u8 type; u16 value} gem attributes | 604 17 s8 accepted
-// positions | 772 u8 choice of the refusal message.
-constexpr size_t kTemplateGemName = 12;
-constexpr size_t kTemplateDescription = 44;
-constexpr size_t kTemplatePosition = 49;
-constexpr size_t kTemplateAttrs = 592;
-constexpr size_t kTemplateAccepted = 604;
+// A gem template's accepted positions and attributes; an attribute id below 0 is none.
 constexpr int kAcceptedCount = 17;
-constexpr size_t kTemplateRefusalChoice = 772;
 constexpr int kGemAttrCount = 3;
 constexpr int kPercentType = 2;
 
@@ -433,32 +425,33 @@ void CEquipBeset::WriteTooltip(void* record, int cell) {
       AnswerTooltip(record, view->GetTooltip(nullptr, 0, 0), kItemTooltipChars);
     return;
   }
-  const ByteView tpl(gem->GetTemplate(), ItemTemplateView::kBytes);
+  const ByteView tpl(gem->GetTemplate(), ItemTemplateAt::kBytes);
   if (!tpl.Present()) return;
   TooltipText text;
   text.Add(GL_STORED("/F01/T01/C20"));
-  text.Add(tpl.Text(kTemplateGemName, ItemTemplateView::kBytes - kTemplateGemName));
+  text.Add(tpl.Text(ItemTemplateAt::kGemName, ItemTemplateAt::kBytes - ItemTemplateAt::kGemName));
   text.Add(GL_STORED("/C00\n"));
   text.Add("\n");
   text.Add(GL_STORED("/C27Socketed gem/C00"));
   text.Add("\n");
   for (int k = 0; k < kGemAttrCount; ++k) {
-    const size_t at = kTemplateAttrs + 4 * static_cast<size_t>(k);
-    const int id = tpl.S8(at);
-    const int value = tpl.U16(at + 2);
+    const size_t at = ItemTemplateAt::kGemAttrs + AttributeEntryAt::kBytes * static_cast<size_t>(k);
+    const int id = tpl.S8(at + AttributeEntryAt::kAttribute);
+    const int value = tpl.U16(at + AttributeEntryAt::kValue);
     if (id < 0 || value <= 0) continue;
     char number[16];
     std::snprintf(number, sizeof number, "%d", value);
     text.Add(GL_STORED("/C011000+"));
     text.Add(number);
-    if (tpl.U8(at + 1) == kPercentType) text.Add(GL_STORED("%"));
+    if (tpl.U8(at + AttributeEntryAt::kType) == kPercentType) text.Add(GL_STORED("%"));
     text.Add(" ");
     const char* name = AttrNameOf(g_shared.tessen, id);
     if (name != nullptr) text.Add(name);
     text.Add(GL_STORED("/C00\n"));
   }
   text.Add(GL_STORED("\n/C27"));
-  text.Add(tpl.Text(kTemplateDescription, ItemTemplateView::kBytes - kTemplateDescription));
+  text.Add(tpl.Text(ItemTemplateAt::kDescription,
+                    ItemTemplateAt::kBytes - ItemTemplateAt::kDescription));
   text.Add(GL_STORED("/C00\n"));
   AnswerTooltip(record, text.c_str(), kItemTooltipChars);
 }
@@ -487,8 +480,8 @@ CEquipBeset::UseCheck CEquipBeset::CheckUse(IItemObject* target, IItemObject* ha
   const bool canTake = view->CanTakeGem();
   if (Grid() == nullptr || gem == nullptr || !canTake) {
     if (canTake) return UseCheck::kRefused;
-    const ByteView tpl(target->GetTemplate(), ItemTemplateView::kBytes);
-    const bool first = tpl.Present() && tpl.U8(kTemplateRefusalChoice) == 0;
+    const ByteView tpl(target->GetTemplate(), ItemTemplateAt::kBytes);
+    const bool first = tpl.Present() && tpl.U8(ItemTemplateAt::kRefusalChoice) == 0;
     ShowMessage(g_shared.oblen, first ? kMsgNoGemHere : kMsgNoGemHereOther);
     return UseCheck::kRefused;
   }
@@ -518,11 +511,13 @@ bool CEquipBeset::IsSameGemKind(IItem* targetView, IItemObject* gem) {
 }
 
 bool CEquipBeset::IsPositionAccepted(const uint8_t* targetTemplate, const uint8_t* gemTemplate) {
-  const int position = ByteView(targetTemplate, ItemTemplateView::kBytes).S8(kTemplatePosition);
+  const int position =
+      ByteView(targetTemplate, ItemTemplateAt::kBytes).S8(ItemTemplateAt::kPosition);
   if (position < 0 || position >= kWornPositions) return false;
-  const ByteView gem(gemTemplate, ItemTemplateView::kBytes);
+  const ByteView gem(gemTemplate, ItemTemplateAt::kBytes);
   for (int k = 0; k < kAcceptedCount; ++k)
-    if (gem.S8(kTemplateAccepted + static_cast<size_t>(k)) == position) return true;
+    if (gem.S8(ItemTemplateAt::kAcceptedPositions + static_cast<size_t>(k)) == position)
+      return true;
   return false;
 }
 
@@ -573,9 +568,8 @@ void CEquipBeset::Refresh() {
   const bool charm = FindBesetCharm(&charmContainer, &charmCell);
   bool mismatch = false;
   if (both) {
-    const ByteView equipState(equip->GetState(), ItemStateView::kBytes);
-    const ByteView gemState(gem->GetState(), ItemStateView::kBytes);
-    mismatch = equipState.U8(15) == 0 && gemState.U8(15) != 0;
+    mismatch = ItemStateView(equip->GetState()).BoundFlag() == 0 &&
+               ItemStateView(gem->GetState()).BoundFlag() != 0;
   }
   g_shared.quorel->FireUIEvent(kEventUpdateDialog, GL_STORED("%d, %d, %d"), newGem ? 1 : 0,
                                charm ? 1 : 0, mismatch ? 1 : 0);
@@ -690,7 +684,7 @@ int FirstFreeHoleOf(const uint8_t* equipRecord) {
   const int entries = record.SocketCount();
   if (entries <= 0) return 0;
   // Read as signed: a count of 0 or less means no hole at all.
-  const int holes = record.Bytes().S8(80);
+  const int holes = record.Bytes().S8(EquipRecordAt::kHoleCount);
   if (holes <= 0) return -1;
   for (int h = 0; h < holes; ++h) {
     bool taken = false;

@@ -29,13 +29,9 @@ Shared g_shared;
 
 namespace {
 
-// A card's attributes: {s8 id; s8 type; u16 value} from ItemState byte 23, counted by byte 22.
-constexpr size_t kStateAttrCount = 22;
-constexpr size_t kStateAttrs = 23;
-constexpr size_t kStateBound = 15;
-constexpr size_t kAttrBytes = 4;
-// The count byte can say up to 255; only the attributes inside the 257 bytes are read.
-constexpr int kAttrsInState = static_cast<int>((257 - kStateAttrs) / kAttrBytes);
+// The count byte can say up to 255; only the attributes inside the state are read.
+constexpr int kAttrsInState =
+    static_cast<int>((ItemStateAt::kBytes - ItemStateAt::kCardAttrs) / AttributeEntryAt::kBytes);
 
 }  // namespace
 
@@ -44,10 +40,6 @@ constexpr int kAttrsInState = static_cast<int>((257 - kStateAttrs) / kAttrBytes)
 using namespace compose;
 
 namespace {
-
-// Template bytes of a card beyond the shared view: 556 s16 card kind | 584 s32 preview base.
-constexpr size_t kTemplateCardKind = 556;
-constexpr size_t kTemplatePreviewBase = 584;
 
 constexpr size_t kCharmNameBytes = 49;
 constexpr size_t kItemTooltipChars = 1024;
@@ -139,7 +131,7 @@ int CardRefusal(IItemObject* item) {
   if (item->GetKind() != kKindCard) return kMsgNotCard;
   const ItemTemplateView tpl(item->GetTemplate());
   if (!tpl.Present()) return 0;
-  if (tpl.Bytes().S16(kTemplateCardKind) == kRefusedCardKind) return kMsgCardKind;
+  if (tpl.Bytes().S16(ItemTemplateAt::kCardKind) == kRefusedCardKind) return kMsgCardKind;
   if (tpl.Level() >= kMaxCardLevel) return kMsgCardLevel;
   if (tpl.Class() != 0) return kMsgCardClass;
   return 0;
@@ -390,7 +382,7 @@ int CEquipCardCompose::CountBoundCards() {
     const uint8_t* state = StateBytes(card);
     if (state == nullptr) return 0;
     // Any non-zero bound byte counts, not only 1.
-    bound += state[kStateBound] != 0 ? 1 : 0;
+    bound += state[ItemStateAt::kBound] != 0 ? 1 : 0;
   }
   return bound;
 }
@@ -425,7 +417,7 @@ int CEquipCardCompose::UpdatePreviewType() {
   }
   if (!AllCardsSameLevel()) return m_dialog.previewType = kPreviewInvalid;
   for (int c = 1; c < kCardCells; ++c)
-    if (states[c][kStateAttrCount] != states[0][kStateAttrCount])
+    if (states[c][ItemStateAt::kCardAttrCount] != states[0][ItemStateAt::kCardAttrCount])
       return m_dialog.previewType = kPreviewMixed;
   if (!CardsIdentical(states)) return m_dialog.previewType = kPreviewMixed;
 
@@ -433,7 +425,7 @@ int CEquipCardCompose::UpdatePreviewType() {
   int key = 0;
   bool bound = false;
   for (int c = 0; c < kCardCells; ++c) {
-    if (states[c][kStateBound] == 0) continue;
+    if (states[c][ItemStateAt::kBound] == 0) continue;
     key = c;
     bound = true;
   }
@@ -441,7 +433,7 @@ int CEquipCardCompose::UpdatePreviewType() {
   int32_t previewKey = 0;
   if (tpl.Present()) {
     // Wraps like the host's 32-bit arithmetic instead of overflowing.
-    const uint32_t base = tpl.Bytes().U32(kTemplatePreviewBase);
+    const uint32_t base = tpl.Bytes().U32(ItemTemplateAt::kPreviewBase);
     previewKey = static_cast<int32_t>(base * 10u + (bound ? 1u : 0u));
   }
   ReleasePreview();
@@ -550,21 +542,26 @@ namespace compose {
 namespace {
 
 int AttrCount(const uint8_t* state) {
-  const int n = state[kStateAttrCount];
+  const int n = state[ItemStateAt::kCardAttrCount];
   return n < kAttrsInState ? n : kAttrsInState;
 }
 
-const uint8_t* Attr(const uint8_t* state, int k) { return state + kStateAttrs + kAttrBytes * k; }
+const uint8_t* Attr(const uint8_t* state, int k) {
+  return state + ItemStateAt::kCardAttrs + AttributeEntryAt::kBytes * k;
+}
 
 // Every attribute of x is found in y, where the first attribute of y with its id has the same
 // type and value.
 bool AttrsFoundIn(const uint8_t* x, const uint8_t* y) {
+  const size_t id = AttributeEntryAt::kAttribute, type = AttributeEntryAt::kType;
   const int nx = AttrCount(x), ny = AttrCount(y);
   for (int i = 0; i < nx; ++i) {
     const uint8_t* a = Attr(x, i);
     int k = 0;
-    while (k < ny && Attr(y, k)[0] != a[0]) ++k;
-    if (k == ny || std::memcmp(Attr(y, k) + 1, a + 1, kAttrBytes - 1) != 0) return false;
+    while (k < ny && Attr(y, k)[id] != a[id]) ++k;
+    // The type and the value together.
+    if (k == ny || std::memcmp(Attr(y, k) + type, a + type, AttributeEntryAt::kBytes - type) != 0)
+      return false;
   }
   return true;
 }

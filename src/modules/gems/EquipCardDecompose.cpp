@@ -28,9 +28,6 @@ using namespace decompose;
 
 namespace {
 
-// Template byte 583: 0 when the stone cannot be decomposed.
-constexpr size_t kTemplateDecomposable = 583;
-
 // Request: 0 op | 1 ItemRef of the stone | 5 ItemRef of the charm (each all zero when absent).
 constexpr size_t kReqStone = 1, kReqCharm = 5;
 
@@ -298,7 +295,7 @@ bool CEquipCardDecompose::PlaceStone(int container, int cell) {
   const ItemTemplateView tpl(item->GetTemplate());
   if (!tpl.Present()) return false;
   const int level = tpl.Level();
-  if (level < kMinStoneLevel || tpl.Bytes().U8(kTemplateDecomposable) == 0) {
+  if (level < kMinStoneLevel || tpl.Bytes().U8(ItemTemplateAt::kDecomposable) == 0) {
     ShowMessage(g_shared.oblen, level < kMinStoneLevel ? kMsgStoneLevel : kMsgNotDecomposable);
     return false;
   }

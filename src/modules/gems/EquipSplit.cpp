@@ -21,12 +21,6 @@ using namespace split;
 
 namespace {
 
-// ItemTemplate bytes only this module reads: 765 u8 refine-split flag (0 = not) | 866 u8 the
-// split key. The key lies past the shared template view, so it is read through one of 867.
-constexpr size_t kTemplateRefineSplit = 765;
-constexpr size_t kTemplateSplitKey = 866;
-constexpr size_t kSplitTemplateBytes = kTemplateSplitKey + 1;
-
 // Request: 0 op | 1 ItemRef of the source (all zero without its copy or view).
 constexpr size_t kReqSource = 1;
 
@@ -288,10 +282,10 @@ void CEquipSplit::SetConfirmEnabled(int dialog, double value) {
 }
 
 const uint8_t* CEquipSplit::SplitRowOf(IItemObject* item) {
-  const ByteView tpl(TemplateBytes(item), kSplitTemplateBytes);
+  const ItemTemplateView tpl(TemplateBytes(item));
   IConfigTable* table = TableOf(g_shared.cadrix, kSplitTable);
   if (!tpl.Present() || table == nullptr) return nullptr;
-  const uint8_t key = tpl.U8(kTemplateSplitKey);
+  const uint8_t key = tpl.Bytes().U8(ItemTemplateAt::kSplitKey);
   return table->LookupRow(&key, 1);
 }
 
@@ -304,7 +298,7 @@ int CEquipSplit::CheckSource(int grid, int container, int cell) {
   const ItemTemplateView tpl(item->GetTemplate());
   if (!tpl.Present()) return kSourceRefused;
   if (refine) {
-    if (tpl.Bytes().U8(kTemplateRefineSplit) == 0) return kMsgNotRefineSplit;
+    if (tpl.Bytes().U8(ItemTemplateAt::kRefineSplit) == 0) return kMsgNotRefineSplit;
     IItem* view = item->GetView();
     if (view == nullptr) return kSourceRefused;
     const int level = view->GetRefineLevel();

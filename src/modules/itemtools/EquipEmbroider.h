@@ -188,11 +188,33 @@ struct Shared {
   CTipHost* tip = nullptr;
   IWardel* wardel = nullptr;
   CRenderHost* render = nullptr;
+  IImage* animImage = nullptr;  // the animation over cells 4 and 5
   bool drawnOnce = false;
   int animFrameCount = 0;  // the image's frame count, read on the first draw
   uint32_t lastStepTime = 0;
 };
 extern Shared g_shared;
+
+// A re-embroider's result awaiting keep or drop: its hole, the new attribute and value.
+struct Pending {
+  int hole = -1;
+  int attr = -1;
+  int value = -1;
+};
+
+// The dialog: its mode, the placed items, the material counts shown, the result awaited, the
+// animation frames and the open-hole request kept for the bound-shuttle confirmation.
+struct Dialog {
+  int mode = kClosed;
+  BagCellLock fashionCell;  // the placed fashion's bag cell, locked while set
+  BagCellLock secondCell;   // the placed tool's or rubbing item's bag cell
+  int embroideryMaterialTotal = 0;
+  int clearToolTotal = 0;
+  Pending pending;
+  int cell4Frame = -1;
+  int cell5Frame = -1;
+  RequestPayload keptOpenHoleRequest;
+};
 
 // The item tests; each gives false (or 0, -1, null) without "Tessen" or a record it needs.
 bool IsFashion(IItemObject* item);
@@ -215,7 +237,7 @@ class CEquipEmbroider final : public TModule<CEquipEmbroider, IEquipEmbroider> {
  public:
   static const EventMapEntry<CEquipEmbroider> kEventMap[];
 
-  bool IsOpen() override { return mode != embroider::kClosed; }
+  bool IsOpen() override { return m_dialog.mode != embroider::kClosed; }
 
   int OnModuleStart(const ModuleEvent& e);
   int OnModuleStop(const ModuleEvent& e);
@@ -249,31 +271,19 @@ class CEquipEmbroider final : public TModule<CEquipEmbroider, IEquipEmbroider> {
   void RequestReEmbroider(int hole);
   void RequestKeepResult(int choice);
 
-  // The module's state.
-  int mode = embroider::kClosed;
-  BagCellLock fashionCell;  // the placed fashion's bag cell, locked while set
-  BagCellLock secondCell;   // the placed tool's or rubbing item's bag cell
-  int embroideryMaterialTotal = 0;
-  int clearToolTotal = 0;
-  int pendingAttr = -1;
-  int pendingValue = -1;
-  int pendingHole = -1;
-  int toolCursor = embroider::kToolNone;
-  IImage* animImage = nullptr;
-  int cell4Frame = -1;
-  int cell5Frame = -1;
-  RequestPayload keptOpenHoleRequest;
+  void SetMode(int mode) { m_dialog.mode = mode; }
+  void ResetPending() { m_dialog.pending = embroider::Pending{}; }
+  const embroider::Dialog& DialogState() const { return m_dialog; }
+  int FashionCell() const { return m_dialog.fashionCell.Cell(); }
+  int ToolCursor() const { return m_toolCursor; }
 
  private:
-  ModuleStartup Startup();  // the start and stop tables, with this module's image slot
-  ImageSlot m_imageSlots[1];
-
   IItemContainer* Grid() const;
   IItemContainer* Bag() const;
   IItemObject* FashionItem() const;  // the bag item at fashionCell, or null
   void LockCell(BagCellLock& lock, int bagCell);
-  void LockFashionCell(int bagCell) { LockCell(fashionCell, bagCell); }
-  void LockSecondCell(int bagCell) { LockCell(secondCell, bagCell); }
+  void LockFashionCell(int bagCell) { LockCell(m_dialog.fashionCell, bagCell); }
+  void LockSecondCell(int bagCell) { LockCell(m_dialog.secondCell, bagCell); }
   void PutDisplayCopy(int gridCell, int bagCell);
   void PutDisplayItem(int gridCell, int32_t templateId, int count);
   void ShowFashion(int bagCell);
@@ -294,6 +304,9 @@ class CEquipEmbroider final : public TModule<CEquipEmbroider, IEquipEmbroider> {
   void WriteToBuffer(int operation, int hole, int toolCell);
   void WriteOpenHoleCells(const HostIntList& cells, const HostIntList& counts);
   void FireEmpty(int id);
+
+  embroider::Dialog m_dialog;
+  int m_toolCursor = embroider::kToolNone;  // the tool in hand
 };
 
 }  // namespace gearloom

@@ -23,42 +23,30 @@ using namespace lock;
 
 namespace {
 
-CEquipLock* Module() { return CEquipLock::Active(); }
+int OnLockCursor(void* record, IWidget*);
+int OnLockCellHook14(void* record, IWidget*);
+int OnLockMouseEnter(void* record, IWidget*);
+int ScriptDoLock(lua_State* L);
+int ScriptCancel(lua_State* L);
 
-bool Armed() {
-  CEquipLock* m = Module();
-  return m != nullptr && m->LockMode();
-}
-
-int OnLockCursor(void* record, IWidget*) {
-  return AnswerCarryCursorQuery(record, g_shared.ui, Armed());
-}
-
-int OnLockCellHook14(void* record, IWidget*) {
-  return AnswerCarryCell14(record, g_shared.ui, g_shared.items, Armed());
-}
-
-int OnLockMouseEnter(void* record, IWidget*) {
-  return AnswerCarryMouseEnter(record, g_shared.ui, g_shared.items, Armed());
-}
-
-// lua_EquipLock_DoLock (number): a missing argument locks with 0.
-int ScriptDoLock(lua_State* L) {
-  const int number = LuaIntArg(L, 1);
-  if (CEquipLock* m = Module()) {
-    m->SendLockRequest(number);
-    m->ResetLock();
-  }
-  return 0;
-}
-
-int ScriptCancel(lua_State*) {
-  if (CEquipLock* m = Module()) m->ResetLock();
-  return 0;
-}
-
+// Registered names of the script functions.
 const char* DoLockName() { return GL_STORED("lua_EquipLock_DoLock"); }
 const char* CancelName() { return GL_STORED("lua_EquipLock_Cancel"); }
+
+}  // namespace
+
+const EventMapEntry<CEquipLock> CEquipLock::kEventMap[] = {
+    {ModuleStart, &CEquipLock::OnModuleStart},
+    {ModuleStop, &CEquipLock::OnModuleStop},
+    {MouseMoved, &CEquipLock::OnMouseMoved},
+    {InventoryChanged, &CEquipLock::OnInventoryChanged},
+    {ItemPicked, &CEquipLock::OnItemPicked},
+    {ItemUsedOnTarget, &CEquipLock::OnItemUsedOnTarget},
+    {PickCancelled, &CEquipLock::OnPickCancelled},
+    {},
+};
+
+namespace {
 
 // The tip host is looked up but neither checked nor used.
 const HostLookup kHosts[] = {
@@ -94,17 +82,6 @@ const ModuleStartup& Startup() {
 
 }  // namespace
 
-const EventMapEntry<CEquipLock> CEquipLock::kEventMap[] = {
-    {ModuleStart, &CEquipLock::OnModuleStart},
-    {ModuleStop, &CEquipLock::OnModuleStop},
-    {MouseMoved, &CEquipLock::OnMouseMoved},
-    {InventoryChanged, &CEquipLock::OnInventoryChanged},
-    {ItemPicked, &CEquipLock::OnItemPicked},
-    {ItemUsedOnTarget, &CEquipLock::OnItemUsedOnTarget},
-    {PickCancelled, &CEquipLock::OnPickCancelled},
-    {},
-};
-
 int CEquipLock::OnModuleStart(const ModuleEvent&) {
   StartModule(*this, GetKernel(), Startup());
   return 0;
@@ -116,7 +93,7 @@ int CEquipLock::OnModuleStop(const ModuleEvent&) {
 }
 
 int CEquipLock::OnMouseMoved(const ModuleEvent& e) {
-  return KeepCarryCursor(g_shared.mouseOrigin, g_shared.ui, lockMode, e);
+  return KeepCarryCursor(g_shared.mouseOrigin, g_shared.ui, m_lockMode, e);
 }
 
 int CEquipLock::OnInventoryChanged(const ModuleEvent&) { return 0; }
@@ -125,20 +102,20 @@ int CEquipLock::OnInventoryChanged(const ModuleEvent&) { return 0; }
 int CEquipLock::OnItemPicked(const ModuleEvent& e) {
   ItemLocation at;
   if (e.p1 == 0 || !ItemLocation::Read(e.p2, &at)) return 0;
-  if (lockMode) {  // picking anything while armed puts the tool down
-    lockMode = false;
+  if (m_lockMode) {  // picking anything while armed puts the tool down
+    m_lockMode = false;
     return 0;
   }
-  if (g_shared.dialogOpen) return 0;
+  if (g_shared.dialog.open) return 0;
   // The tool may come from any container.
   IItemObject* tool = ContainerItem(VarrowOf(g_shared.items), at.container, at.cell);
   if (!ItemTakeable(tool) || tool->GetKind() != kKindConsumable || e.p3 != kToolClass ||
       e.p4 != kToolSubtype)
     return 0;
-  g_shared.toolContainer = at.container;
-  g_shared.toolCell = at.cell;
-  lockMode = true;
-  if (g_shared.ui != nullptr) g_shared.ui->SetCursor(CarryCursor());
+  g_shared.dialog.toolContainer = at.container;
+  g_shared.dialog.toolCell = at.cell;
+  m_lockMode = true;
+  SetCursor(g_shared.ui, CarryCursor());
   return 1;
 }
 
@@ -148,8 +125,8 @@ int CEquipLock::OnItemUsedOnTarget(const ModuleEvent& e) {
   if (!ItemLocation::Read(e.p4, &at) || e.p1 == 0 || e.p3 == 0) return 0;
   auto* hand = reinterpret_cast<IItemObject*>(e.p1);
   auto* target = reinterpret_cast<IItemObject*>(e.p3);
-  if (hand->GetKind() != kKindConsumable || !lockMode) return 0;
-  if (g_shared.ui != nullptr) g_shared.ui->RestoreCursor();
+  if (hand->GetKind() != kKindConsumable || !m_lockMode) return 0;
+  RestoreCursor(g_shared.ui);
   // Every refusal below keeps the tool armed.
   if (at.container == kContainerBag) {
     if (target->GetKind() != kKindEquipment) {
@@ -158,9 +135,9 @@ int CEquipLock::OnItemUsedOnTarget(const ModuleEvent& e) {
     }
     IItem* view = target->GetView();
     if (view == nullptr || !view->IsLockable()) return 1;
-    g_shared.targetContainer = kContainerBag;
-    g_shared.targetCell = at.cell;
-    lockMode = false;
+    g_shared.dialog.targetContainer = kContainerBag;
+    g_shared.dialog.targetCell = at.cell;
+    m_lockMode = false;
     OpenLockDialog();
     return 1;
   }
@@ -169,30 +146,69 @@ int CEquipLock::OnItemUsedOnTarget(const ModuleEvent& e) {
 }
 
 int CEquipLock::OnPickCancelled(const ModuleEvent&) {
-  lockMode = false;
+  m_lockMode = false;
   return 0;
 }
+
+namespace {
+
+CEquipLock* Module() { return CEquipLock::Active(); }
+
+bool Armed() {
+  CEquipLock* m = Module();
+  return m != nullptr && m->LockMode();
+}
+
+int OnLockCursor(void* record, IWidget*) {
+  return AnswerCarryCursorQuery(record, g_shared.ui, Armed());
+}
+
+int OnLockCellHook14(void* record, IWidget*) {
+  return AnswerCarryCell14(record, g_shared.ui, g_shared.items, Armed());
+}
+
+int OnLockMouseEnter(void* record, IWidget*) {
+  return AnswerCarryMouseEnter(record, g_shared.ui, g_shared.items, Armed());
+}
+
+// lua_EquipLock_DoLock (number): a missing argument locks with 0.
+int ScriptDoLock(lua_State* L) {
+  const int number = LuaIntArg(L, 1);
+  if (CEquipLock* m = Module()) {
+    m->SendLockRequest(number);
+    m->ResetLock();
+  }
+  return 0;
+}
+
+int ScriptCancel(lua_State*) {
+  if (CEquipLock* m = Module()) m->ResetLock();
+  return 0;
+}
+
+}  // namespace
 
 void CEquipLock::OpenLockDialog() {
   if (g_shared.ui != nullptr) {
     g_shared.ui->FireUIEvent(kEventShowDialog, OneIntFormat(), 1);
-    g_shared.dialogOpen = true;
+    g_shared.dialog.open = true;
   }
-  lockMode = false;
+  m_lockMode = false;
 }
 
 void CEquipLock::SendLockRequest(int number) {
+  Dialog& dialog = g_shared.dialog;
   // Only a dialog opened for an accepted target sends: after a cancel or a first lock the
   // locations are -1 and would go out as 0xFF.
-  if (!g_shared.dialogOpen || g_shared.targetCell < 0 || g_shared.toolCell < 0) return;
-  g_shared.toolContainer = ToolContainerCode(g_shared.toolContainer);
-  g_shared.targetContainer = ToolContainerCode(g_shared.targetContainer);
+  if (!dialog.open || dialog.targetCell < 0 || dialog.toolCell < 0) return;
+  dialog.toolContainer = ToolContainerCode(dialog.toolContainer);
+  dialog.targetContainer = ToolContainerCode(dialog.targetContainer);
   if (g_shared.requests == nullptr || g_shared.wardel == nullptr) return;
   UseItemOnItemMessage message;
-  message.toolCode = static_cast<uint8_t>(g_shared.toolContainer);
-  message.toolCell = static_cast<uint8_t>(g_shared.toolCell);
-  message.targetCode = static_cast<uint8_t>(g_shared.targetContainer);
-  message.targetCell = static_cast<uint8_t>(g_shared.targetCell);
+  message.toolCode = static_cast<uint8_t>(dialog.toolContainer);
+  message.toolCell = static_cast<uint8_t>(dialog.toolCell);
+  message.targetCode = static_cast<uint8_t>(dialog.targetContainer);
+  message.targetCell = static_cast<uint8_t>(dialog.targetCell);
   message.hasValue = true;
   message.value = static_cast<uint16_t>(number & 0xFFFF);
   if (!message.WriteTo(g_shared.requests->GetSendBuffer(), kSendBufferBytes)) return;
@@ -201,12 +217,8 @@ void CEquipLock::SendLockRequest(int number) {
 }
 
 void CEquipLock::ResetLock() {
-  lockMode = false;
-  g_shared.toolContainer = -1;
-  g_shared.toolCell = -1;
-  g_shared.targetContainer = -1;
-  g_shared.targetCell = -1;
-  g_shared.dialogOpen = false;
+  m_lockMode = false;
+  g_shared.dialog = Dialog{};
 }
 
 }  // namespace gearloom

@@ -35,8 +35,17 @@ inline constexpr int kEventShowDialog = 353;  // "OnShowEquipLockDlg"
 inline constexpr int kMsgNotEquipment = 51600;
 inline constexpr int kMsgWornEquipment = 51601;
 
-// Kept beside the singleton for the whole process: the hosts found at start-up, where the tool
-// and its target lie, whether the dialog is open, and the mouse origin.
+// The lock dialog: where the tool and its target lie (-1 until chosen) and whether it is open.
+struct Dialog {
+  int toolContainer = -1;
+  int toolCell = -1;
+  int targetContainer = -1;
+  int targetCell = -1;
+  bool open = false;
+};
+
+// Kept beside the singleton for the whole process: the hosts found at start-up, the lock
+// dialog and the mouse origin.
 struct Shared {
   IQuorel* ui = nullptr;
   CRequestBufferHost* requests = nullptr;
@@ -47,11 +56,7 @@ struct Shared {
   ICadrix* tables = nullptr;
   IWardel* wardel = nullptr;
 
-  int toolContainer = -1;
-  int toolCell = -1;
-  int targetContainer = -1;
-  int targetCell = -1;
-  bool dialogOpen = false;
+  Dialog dialog;
   MouseOrigin mouseOrigin;
 };
 extern Shared g_shared;
@@ -63,7 +68,7 @@ class CEquipLock final : public TModule<CEquipLock, IEquipLock> {
   static const EventMapEntry<CEquipLock> kEventMap[];
 
   void NoOp() override {}
-  bool IsLockDialogOpen() override { return lock::g_shared.dialogOpen; }
+  bool IsLockDialogOpen() override { return lock::g_shared.dialog.open; }
 
   int OnModuleStart(const ModuleEvent& e);
   int OnModuleStop(const ModuleEvent& e);
@@ -73,7 +78,8 @@ class CEquipLock final : public TModule<CEquipLock, IEquipLock> {
   int OnItemUsedOnTarget(const ModuleEvent& e);
   int OnPickCancelled(const ModuleEvent& e);
 
-  bool LockMode() const { return lockMode; }
+  bool LockMode() const { return m_lockMode; }
+  const lock::Dialog& LockDialog() const { return lock::g_shared.dialog; }
   // What the script functions do.
   void SendLockRequest(int number);
   void ResetLock();
@@ -81,7 +87,7 @@ class CEquipLock final : public TModule<CEquipLock, IEquipLock> {
  private:
   void OpenLockDialog();
 
-  bool lockMode = false;  // a lock item is in the hand
+  bool m_lockMode = false;  // a lock item is in the hand
 };
 
 }  // namespace gearloom

@@ -34,6 +34,19 @@ using namespace other;
 
 namespace {
 
+int OnOtherBoxClosed(void* record, IWidget*);
+int OnSplitToolClick(void* record, IWidget*);
+int OnOtherCursor(void* record, IWidget*);
+int OnOtherHook35(void* record, IWidget*);
+int OnOtherCellUse(void* record, IWidget*);
+int OnOtherCancelMode(void* record, IWidget*);
+int ScriptSetMode(lua_State* L);
+int ScriptConfirmSplit(lua_State* L);
+int ScriptFinish(lua_State* L);
+int ScriptOpenPanel(lua_State* L);
+int ScriptGetBonusText(lua_State* L);
+int ScriptHoldCursor(lua_State* L);
+
 // --- Texts.
 
 const char* LeavingCursor() { return GL_STORED("Normal"); }
@@ -73,16 +86,10 @@ const struct {
   int textIndex;
 } kMenuKinds[] = {{5, 0}, {50, 7}, {51, 8}, {14, 3}, {11, 4}};
 
-CEquipOther* Module() { return CEquipOther::Active(); }
-
-IItemContainer* Bag() {
-  IVarrow* varrow = VarrowOf(g_shared.items);
-  return varrow != nullptr ? varrow->GetContainer(kContainerBag, 0) : nullptr;
-}
+IItemContainer* Bag() { return ContainerOf(VarrowOf(g_shared.items), kContainerBag); }
 
 IItem* CellView(int container, int cell) {
-  IVarrow* varrow = VarrowOf(g_shared.items);
-  return varrow != nullptr ? varrow->GetCellView(container, 0, cell) : nullptr;
+  return CellViewOf(VarrowOf(g_shared.items), container, cell);
 }
 
 // The split tool's own cursor from its table row, else the carry cursor.
@@ -132,110 +139,22 @@ const struct {
   int arg;
 } kEventPanels[] = {{7, 0}, {6, 0}, {1, 0}, {3, 0}, {2, 0}, {5, 0}, {4, 0}, {7, 1}, {3, 1}};
 
-// --- Hooks.
+}  // namespace
 
-int OnOtherBoxClosed(void* record, IWidget*) {
-  const HookMessageBoxRecord box(record);
-  CEquipOther* m = Module();
-  // Any style-18 box answered with its first button leaves the mode, whoever showed it.
-  if (box.valid() && m != nullptr && box.style() == 18 && box.button() == 1) m->SetMode(false);
-  return 0;
-}
+const EventMapEntry<CEquipOther> CEquipOther::kEventMap[] = {
+    {ModuleStart, &CEquipOther::OnModuleStart},
+    {ModuleStop, &CEquipOther::OnModuleStop},
+    {MouseMoved, &CEquipOther::OnMouseMoved},
+    {OpenPanelCommand, &CEquipOther::OnOpenPanelCommand},
+    {ActorUsedItem, &CEquipOther::OnActorUsedItem},
+    {ItemPicked, &CEquipOther::OnItemPicked},
+    {ItemUsedOnTarget, &CEquipOther::OnItemUsedOnTarget},
+    {PickCancelled, &CEquipOther::OnPickCancelled},
+    {MessageAnswered, &CEquipOther::OnMessageAnswered},
+    {},
+};
 
-int OnSplitToolClick(void* record, IWidget*) {
-  const HookCellRecord click(record);
-  CEquipOther* m = Module();
-  if (!click.valid() || m == nullptr || !g_shared.splitModeOn) return 0;
-  if (click.container() < 0 || click.cell() < 0) return 0;
-  return m->ClickInSplitMode(click.container(), click.cell());
-}
-
-int OnOtherCursor(void* record, IWidget*) {
-  CEquipOther* m = Module();
-  HookCursorRecord cursor(record);
-  if (m != nullptr && m->IsSkillActive()) {
-    if (cursor.valid()) cursor.set_supplied(1);
-    m->skill->ApplyCursorInHook();
-    return 1;
-  }
-  if (!g_shared.splitModeOn) return 0;
-  if (g_shared.cursorHeld) return 1;  // the scripts keep the cursor meanwhile
-  if (cursor.valid()) cursor.set_supplied(1);
-  if (g_shared.ui != nullptr) g_shared.ui->SetHookCursor(SplitCursor());
-  return 1;
-}
-
-int OnOtherHook35(void* record, IWidget*) {
-  const HookStageRecord stage(record);
-  if (!stage.valid()) return 0;
-  if (stage.stage() == 0) return stage.value() != 0 ? 1 : 0;
-  if (stage.stage() == 1) {
-    if (CEquipOther* m = Module())
-      m->PostEvent(OtherCommandRequest.event, OtherCommandRequest.sub, stage.value(), 0, 0, 0);
-  }
-  return 0;
-}
-
-int OnOtherCellUse(void*, IWidget*) {
-  CEquipOther* m = Module();
-  if (m == nullptr || !m->IsSkillActive()) return 0;
-  m->skill->Disarm();
-  return 1;
-}
-
-int OnOtherCancelMode(void* record, IWidget*) {
-  CEquipOther* m = Module();
-  if (m == nullptr || !g_shared.splitModeOn) return 0;
-  const HookFlagRecord flag(record);
-  if (flag.valid()) flag.set_flag(1);
-  m->SetMode(false);
-  return 1;
-}
-
-// --- Script functions.
-
-int ScriptSetMode(lua_State* L) {
-  const bool on = lua_tonumber(L, 1) != 0;
-  CEquipOther* m = Module();
-  lua_pushnumber(L, m != nullptr && m->SetMode(on) ? 1 : 0);
-  return 1;
-}
-
-int ScriptConfirmSplit(lua_State*) {
-  if (CEquipOther* m = Module()) m->ConfirmSplit();
-  return 0;
-}
-
-int ScriptFinish(lua_State* L) {
-  const int n = LuaIntArg(L, 1);
-  if (CEquipOther* m = Module()) m->Finish(n);
-  return 0;
-}
-
-int ScriptOpenPanel(lua_State* L) {
-  const int n = LuaIntArg(L, 1);
-  if (CEquipOther* m = Module()) m->OpenPanel(n, 0);
-  return 0;
-}
-
-// An empty text, then the lowest level of the worn positions 0 to 5 (0 for an empty one).
-int ScriptGetBonusText(lua_State* L) {
-  int lowest = INT_MAX;
-  for (int position = 0; position <= 5; ++position) {
-    IItem* view = CellView(kContainerWorn, position);
-    const uint8_t* record = view != nullptr ? view->GetEquipRecord() : nullptr;
-    const int level = record != nullptr ? EquipRecordView(record).Level() : 0;
-    if (level < lowest) lowest = level;
-  }
-  lua_pushstring(L, "");
-  lua_pushnumber(L, lowest);
-  return 2;
-}
-
-int ScriptHoldCursor(lua_State* L) {
-  g_shared.cursorHeld = lua_tonumber(L, 1) != 0;
-  return 0;
-}
+namespace {
 
 // --- Start-up tables.
 
@@ -288,55 +207,37 @@ const ModuleStartup& Startup() {
   return startup;
 }
 
-int64_t Saturated(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v; }
-
 }  // namespace
-
-const EventMapEntry<CEquipOther> CEquipOther::kEventMap[] = {
-    {ModuleStart, &CEquipOther::OnModuleStart},
-    {ModuleStop, &CEquipOther::OnModuleStop},
-    {MouseMoved, &CEquipOther::OnMouseMoved},
-    {OpenPanelCommand, &CEquipOther::OnOpenPanelCommand},
-    {ActorUsedItem, &CEquipOther::OnActorUsedItem},
-    {ItemPicked, &CEquipOther::OnItemPicked},
-    {ItemUsedOnTarget, &CEquipOther::OnItemUsedOnTarget},
-    {PickCancelled, &CEquipOther::OnPickCancelled},
-    {MessageAnswered, &CEquipOther::OnMessageAnswered},
-    {},
-};
 
 int CEquipOther::OnModuleStart(const ModuleEvent&) {
   if (!StartModule(*this, GetKernel(), Startup())) return 0;
   g_shared.gameState = GameStateName();
-  IModuleManager* manager = GetKernel() != nullptr ? GetKernel()->GetModuleManager() : nullptr;
-  kMenuHost.store(kMenuHost.slot,
-                  manager != nullptr ? manager->FindModule(kMenuHost.Name()) : nullptr);
+  kMenuHost.store(kMenuHost.slot, FindModuleAs<IModule>(Manager(), kMenuHost.Name()));
   if (g_shared.tablesByName != nullptr)
-    menuTable = g_shared.tablesByName->GetTable(MenuTableName());
-  delete skill;
-  skill = new (std::nothrow) CEquipSkill();
+    m_menuTable = g_shared.tablesByName->GetTable(MenuTableName());
+  delete m_skill;
+  m_skill = new (std::nothrow) CEquipSkill();
   return 0;
 }
 
 int CEquipOther::OnModuleStop(const ModuleEvent&) {
-  delete skill;
-  skill = nullptr;
+  delete m_skill;
+  m_skill = nullptr;
   StopModule(*this, Startup());
   return 0;
 }
 
 int CEquipOther::OnMouseMoved(const ModuleEvent&) {
-  IModuleManager* manager = Manager();
-  const char* state = manager != nullptr ? manager->GetStateName() : nullptr;
+  const char* state = StateNameOf(Manager());
   if (state == nullptr || g_shared.gameState == nullptr ||
       std::strcmp(state, g_shared.gameState) != 0)
     return 0;
-  if (g_shared.splitModeOn && !g_shared.cursorHeld) {
-    if (g_shared.ui != nullptr) g_shared.ui->SetCursor(SplitCursor());
+  if (g_shared.split.on && !g_shared.cursorHeld) {
+    SetCursor(g_shared.ui, SplitCursor());
     return 1;
   }
   if (!IsSkillActive()) return 0;
-  skill->ApplyCursor();
+  m_skill->ApplyCursor();
   return 1;
 }
 
@@ -346,6 +247,144 @@ int CEquipOther::OnOpenPanelCommand(const ModuleEvent& e) {
   if (e.p2 >= 0 && e.p2 <= 8) OpenPanelByEvent(static_cast<int>(e.p2));
   return 1;
 }
+
+// p1 → {4 s32 actor id; 12 s32 item template id}.
+int CEquipOther::OnActorUsedItem(const ModuleEvent& e) {
+  if (e.p1 == 0) return 0;
+  const ByteView used(reinterpret_cast<const void*>(e.p1), 16);
+  IActor* player = LocalPlayerOf(g_shared.actors);
+  if (player != nullptr && player->GetActorId() == used.S32(4) && used.S32(12) == kSplitTool)
+    ShowMessage(g_shared.messages, kMsgToolUsed);
+  return 0;
+}
+
+int CEquipOther::OnItemPicked(const ModuleEvent& e) {
+  return m_skill != nullptr ? m_skill->OnToolPicked(e) : 0;
+}
+
+int CEquipOther::OnItemUsedOnTarget(const ModuleEvent& e) {
+  return m_skill != nullptr ? m_skill->OnToolUsed(e) : 0;
+}
+
+int CEquipOther::OnPickCancelled(const ModuleEvent&) {
+  if (m_skill != nullptr) m_skill->Disarm();
+  return 0;
+}
+
+int CEquipOther::OnMessageAnswered(const ModuleEvent& e) {
+  return m_skill != nullptr ? m_skill->OnToolAnswer(e) : 0;
+}
+
+namespace {
+
+CEquipOther* Module() { return CEquipOther::Active(); }
+
+// --- Hooks.
+
+int OnOtherBoxClosed(void* record, IWidget*) {
+  const HookMessageBoxRecord box(record);
+  CEquipOther* m = Module();
+  // Any style-18 box answered with its first button leaves the mode, whoever showed it.
+  if (box.valid() && m != nullptr && box.style() == 18 && box.button() == 1) m->SetMode(false);
+  return 0;
+}
+
+int OnSplitToolClick(void* record, IWidget*) {
+  const HookCellRecord click(record);
+  CEquipOther* m = Module();
+  if (!click.valid() || m == nullptr || !m->IsModeOn()) return 0;
+  if (click.container() < 0 || click.cell() < 0) return 0;
+  return m->ClickInSplitMode(click.container(), click.cell());
+}
+
+int OnOtherCursor(void* record, IWidget*) {
+  CEquipOther* m = Module();
+  HookCursorRecord cursor(record);
+  if (m != nullptr && m->IsSkillActive()) {
+    if (cursor.valid()) cursor.set_supplied(1);
+    m->Skill()->ApplyCursorInHook();
+    return 1;
+  }
+  if (!g_shared.split.on) return 0;
+  if (g_shared.cursorHeld) return 1;  // the scripts keep the cursor meanwhile
+  if (cursor.valid()) cursor.set_supplied(1);
+  SetHookCursor(g_shared.ui, SplitCursor());
+  return 1;
+}
+
+int OnOtherHook35(void* record, IWidget*) {
+  const HookStageRecord stage(record);
+  if (!stage.valid()) return 0;
+  if (stage.stage() == 0) return stage.value() != 0 ? 1 : 0;
+  if (stage.stage() == 1) {
+    if (CEquipOther* m = Module())
+      m->PostEvent(OtherCommandRequest.event, OtherCommandRequest.sub, stage.value(), 0, 0, 0);
+  }
+  return 0;
+}
+
+int OnOtherCellUse(void*, IWidget*) {
+  CEquipOther* m = Module();
+  if (m == nullptr || !m->IsSkillActive()) return 0;
+  m->Skill()->Disarm();
+  return 1;
+}
+
+int OnOtherCancelMode(void* record, IWidget*) {
+  CEquipOther* m = Module();
+  if (m == nullptr || !m->IsModeOn()) return 0;
+  const HookFlagRecord flag(record);
+  if (flag.valid()) flag.set_flag(1);
+  m->SetMode(false);
+  return 1;
+}
+
+// --- Script functions.
+
+int ScriptSetMode(lua_State* L) {
+  const bool on = lua_tonumber(L, 1) != 0;
+  CEquipOther* m = Module();
+  lua_pushnumber(L, m != nullptr && m->SetMode(on) ? 1 : 0);
+  return 1;
+}
+
+int ScriptConfirmSplit(lua_State*) {
+  if (CEquipOther* m = Module()) m->ConfirmSplit();
+  return 0;
+}
+
+int ScriptFinish(lua_State* L) {
+  const int n = LuaIntArg(L, 1);
+  if (CEquipOther* m = Module()) m->Finish(n);
+  return 0;
+}
+
+int ScriptOpenPanel(lua_State* L) {
+  const int n = LuaIntArg(L, 1);
+  if (CEquipOther* m = Module()) m->OpenPanel(n, 0);
+  return 0;
+}
+
+// An empty text, then the lowest level of the worn positions 0 to 5 (0 for an empty one).
+int ScriptGetBonusText(lua_State* L) {
+  int lowest = INT_MAX;
+  for (int position = 0; position <= 5; ++position) {
+    IItem* view = CellView(kContainerWorn, position);
+    const uint8_t* record = EquipRecordOf(view);
+    const int level = record != nullptr ? EquipRecordView(record).Level() : 0;
+    if (level < lowest) lowest = level;
+  }
+  lua_pushstring(L, "");
+  lua_pushnumber(L, lowest);
+  return 2;
+}
+
+int ScriptHoldCursor(lua_State* L) {
+  g_shared.cursorHeld = lua_tonumber(L, 1) != 0;
+  return 0;
+}
+
+}  // namespace
 
 int CEquipOther::OpenPanelByEvent(int index) {
   OpenPanel(kEventPanels[index].panel, kEventPanels[index].arg);
@@ -360,40 +399,13 @@ void CEquipOther::OpenPanel(int n, int arg) {
   if (panel != nullptr) kPanels[n - 1].open(panel, arg);
 }
 
-// p1 → {4 s32 actor id; 12 s32 item template id}.
-int CEquipOther::OnActorUsedItem(const ModuleEvent& e) {
-  if (e.p1 == 0) return 0;
-  const ByteView used(reinterpret_cast<const void*>(e.p1), 16);
-  IActor* player = LocalPlayerOf(g_shared.actors);
-  if (player != nullptr && player->GetActorId() == used.S32(4) && used.S32(12) == kSplitTool)
-    ShowMessage(g_shared.messages, kMsgToolUsed);
-  return 0;
-}
-
-int CEquipOther::OnItemPicked(const ModuleEvent& e) {
-  return skill != nullptr ? skill->OnToolPicked(e) : 0;
-}
-
-int CEquipOther::OnItemUsedOnTarget(const ModuleEvent& e) {
-  return skill != nullptr ? skill->OnToolUsed(e) : 0;
-}
-
-int CEquipOther::OnPickCancelled(const ModuleEvent&) {
-  if (skill != nullptr) skill->Disarm();
-  return 0;
-}
-
-int CEquipOther::OnMessageAnswered(const ModuleEvent& e) {
-  return skill != nullptr ? skill->OnToolAnswer(e) : 0;
-}
-
-bool CEquipOther::IsSkillActive() { return skill != nullptr && skill->IsSkillActive(); }
+bool CEquipOther::IsSkillActive() { return m_skill != nullptr && m_skill->IsSkillActive(); }
 
 bool CEquipOther::CheckItem(int, int container, int cell) {
   IItem* view = CellView(container, cell);
   if (view == nullptr || view->IsRestricted()) return false;
   IItemObject* item = view->GetItemObject();
-  const uint8_t* state = item != nullptr ? item->GetState() : nullptr;
+  const uint8_t* state = StateBytes(item);
   if (state == nullptr || ItemStateView(state).BoundFlag() != 0) return false;
   if (g_shared.messages != nullptr)
     g_shared.messages->ShowFormattedMessage(1, kMsgUnbound, OneIntFormat(), item->GetTemplateId());
@@ -401,11 +413,10 @@ bool CEquipOther::CheckItem(int, int container, int cell) {
 }
 
 bool CEquipOther::SetMode(bool on) {
-  if (on == g_shared.splitModeOn) return false;
+  if (on == g_shared.split.on) return false;
   if (!on) {
-    g_shared.splitModeOn = false;
-    g_shared.targetChosen = false;
-    if (g_shared.ui != nullptr) g_shared.ui->SetCursor(LeavingCursor());
+    g_shared.split = SplitMode{};
+    SetCursor(g_shared.ui, LeavingCursor());
     return true;
   }
   // A missing bag refuses nothing; an empty one does.
@@ -414,32 +425,29 @@ bool CEquipOther::SetMode(bool on) {
     ShowMessage(g_shared.messages, kMsgBagEmpty);
     return false;
   }
-  g_shared.splitModeOn = true;
-  g_shared.targetChosen = false;
-  if (g_shared.ui != nullptr) {
-    g_shared.ui->SetCursor(SplitCursor());
-    g_shared.ui->RestoreCursor();
-    g_shared.ui->FireUIEvent(kEventOpenWare, OneIntFormat(), 1);
-  }
+  g_shared.split = SplitMode{};
+  g_shared.split.on = true;
+  SetCursor(g_shared.ui, SplitCursor());
+  RestoreCursor(g_shared.ui);
+  FireUIEvent(g_shared.ui, kEventOpenWare, OneIntFormat(), 1);
   return true;
 }
 
 int CEquipOther::ClickInSplitMode(int container, int cell) {
-  if (g_shared.ui != nullptr) g_shared.ui->RestoreCursor();
+  RestoreCursor(g_shared.ui);
   IItemContainer* bag = Bag();
   if (bag == nullptr || bag->HasItems() == 0) {
     ShowMessage(g_shared.messages, kMsgBagEmpty);
     return 1;
   }
-  IVarrow* varrow = VarrowOf(g_shared.items);
-  IItemObject* item = varrow != nullptr ? varrow->GetCellItem(container, 0, cell) : nullptr;
-  IItem* view = item != nullptr ? item->GetView() : nullptr;
+  IItemObject* item = CellItemOf(VarrowOf(g_shared.items), container, cell);
+  IItem* view = ViewOf(item);
   if (view == nullptr) return 1;
   const bool equipment = item->GetKind() == kKindEquipment;
   if (equipment && view->CanSplit()) {
-    g_shared.splitTarget.container = container;
-    g_shared.splitTarget.cell = cell;
-    g_shared.targetChosen = true;
+    g_shared.split.target.container = container;
+    g_shared.split.target.cell = cell;
+    g_shared.split.targetChosen = true;
     ShowSplitConfirm(container, cell);
     return 1;
   }
@@ -448,9 +456,8 @@ int CEquipOther::ClickInSplitMode(int container, int cell) {
 }
 
 void CEquipOther::ShowSplitConfirm(int container, int cell) {
-  IVarrow* varrow = VarrowOf(g_shared.items);
-  IItemObject* item = varrow != nullptr ? varrow->GetCellItem(container, 0, cell) : nullptr;
-  IItem* view = item != nullptr ? item->GetView() : nullptr;
+  IItemObject* item = CellItemOf(VarrowOf(g_shared.items), container, cell);
+  IItem* view = ViewOf(item);
   if (g_shared.ui == nullptr || view == nullptr) return;
   int quality = view->GetQuality();
   if (quality < 0 || quality > 4) quality = 0;
@@ -467,10 +474,10 @@ void CEquipOther::ShowSplitConfirm(int container, int cell) {
 
 void CEquipOther::ConfirmSplit() {
   // Only a target chosen in this mode is handed over.
-  if (g_shared.skillData != nullptr && g_shared.items != nullptr && g_shared.targetChosen) {
+  if (g_shared.skillData != nullptr && g_shared.items != nullptr && g_shared.split.targetChosen) {
     g_shared.skillData->SetUseItemId(kSplitTool);
-    g_shared.skillData->SetUseContainer(g_shared.splitTarget.container);
-    g_shared.skillData->SetUseCell(g_shared.splitTarget.cell);
+    g_shared.skillData->SetUseContainer(g_shared.split.target.container);
+    g_shared.skillData->SetUseCell(g_shared.split.target.cell);
     g_shared.skillData->SetUseExtra(-1);
     PostEvent(UseItemRequest.event, UseItemRequest.sub, kSplitTool, 0, 0, 0);
   }
@@ -484,7 +491,7 @@ void CEquipOther::Finish(int n) {
   }
   IItem* view = CellView(kContainerCursor, -1);
   if (view == nullptr) return;
-  const int64_t money = g_shared.items != nullptr ? g_shared.items->GetMoney() : 0;
+  const int64_t money = MoneyOf(g_shared.items);
   const int cost = OperationCost(g_shared.items, view);
   // Compared unsigned, as the host's own money test does.
   if (view->HasSplitFee() &&
@@ -498,9 +505,9 @@ void CEquipOther::Finish(int n) {
 
 void CEquipOther::AddMenuEntries(void* menu, size_t menuBytes, int itemId, bool flag,
                                  int currentKind) {
-  if (menu == nullptr || menuTable == nullptr) return;
+  if (menu == nullptr || m_menuTable == nullptr) return;
   const int32_t key = itemId;
-  if (menuTable->LookupRow(&key, 4) == nullptr) return;
+  if (m_menuTable->LookupRow(&key, 4) == nullptr) return;
   ByteWriter out(menu, menuBytes);
   int command = kFirstMenuCommand;
   for (const auto& k : kMenuKinds) {
@@ -527,6 +534,12 @@ void CEquipOther::AddMenuEntries(void* menu, size_t menuBytes, int itemId, bool 
   }
 }
 
+namespace {
+
+int64_t Saturated(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v; }
+
+}  // namespace
+
 namespace other {
 
 int ItemScore(ITessen* items, const uint8_t* state) {
@@ -541,7 +554,7 @@ int ItemScore(ITessen* items, const uint8_t* state) {
     const size_t at = ItemStateAt::kSockets + SocketEntryView::kBytes * static_cast<size_t>(i);
     if (!s.Has(at, SocketEntryView::kBytes)) break;  // entries past the state are not read
     const int32_t gemId = SocketEntryView(s.Sub(at, SocketEntryView::kBytes)).GemTemplateId();
-    const uint8_t* gem = items != nullptr ? items->GetTemplate(gemId) : nullptr;
+    const uint8_t* gem = TemplateOfId(items, gemId);
     if (gem == nullptr) return -1;
     const int64_t level = ItemTemplateView(gem).Level();
     score += level * level;
@@ -550,8 +563,8 @@ int ItemScore(ITessen* items, const uint8_t* state) {
 }
 
 int OperationCost(ITessen* items, IItem* view) {
-  IItemObject* item = view != nullptr ? view->GetItemObject() : nullptr;
-  const uint8_t* state = item != nullptr ? item->GetState() : nullptr;
+  IItemObject* item = ItemObjectOf(view);
+  const uint8_t* state = StateBytes(item);
   if (state == nullptr) return 0;
   const int64_t score = ItemScore(items, state);
   if (score <= 0) return 0;

@@ -64,6 +64,13 @@ inline constexpr size_t kMenuEntryBytes = 23108;
 inline constexpr size_t kMenuTextBytes = 1024;
 inline constexpr int kFirstMenuCommand = 4000;
 
+// The split-tool mode: on, and the target chosen since it was entered.
+struct SplitMode {
+  bool on = false;
+  bool targetChosen = false;
+  ItemLocation target;
+};
+
 // Kept beside the singleton: the hosts found at start-up, the split-tool mode and its target,
 // and the split tool's table row.
 struct Shared {
@@ -80,10 +87,8 @@ struct Shared {
   IWardel* wardel = nullptr;
   CTableByNameHost* tablesByName = nullptr;
 
-  bool splitModeOn = false;
+  SplitMode split;
   bool cursorHeld = false;
-  ItemLocation splitTarget;
-  bool targetChosen = false;  // a target was chosen since the mode was entered
   const uint8_t* splitToolRecord = nullptr;
   const char* gameState = nullptr;  // the host state the cursor upkeep acts in, from start-up
 };
@@ -102,7 +107,7 @@ class CEquipOther final : public TModule<CEquipOther, IEquipOther> {
   static const EventMapEntry<CEquipOther> kEventMap[];
 
   bool CheckItem(int unused, int container, int cell) override;
-  bool IsModeOn() override { return other::g_shared.splitModeOn; }
+  bool IsModeOn() override { return other::g_shared.split.on; }
   bool SetMode(bool on) override;
   bool IsSkillActive() override;
   void AddMenuEntries(void* menu, size_t menuBytes, int itemId, bool flag,
@@ -127,8 +132,13 @@ class CEquipOther final : public TModule<CEquipOther, IEquipOther> {
   void OpenPanel(int n, int arg);
   int OpenPanelByEvent(int index);
 
-  IConfigTable* menuTable = nullptr;
-  CEquipSkill* skill = nullptr;
+  // The scissors and rubbing tools, created at start and deleted at stop; null meanwhile.
+  CEquipSkill* Skill() const { return m_skill; }
+  const other::SplitMode& SplitState() const { return other::g_shared.split; }
+
+ private:
+  IConfigTable* m_menuTable = nullptr;
+  CEquipSkill* m_skill = nullptr;
 };
 
 }  // namespace gearloom

@@ -31,9 +31,8 @@ int32_t SkillWord(const uint8_t* record) {
 // The view of a target either tool acts on: an equipment outside the worn equipment. For any
 // other target the refusal is shown (notEquipment for an item that is not equipment).
 IItem* EquipmentTarget(int container, int cell, int notEquipment) {
-  IItemObject* target =
-      g_shared.items != nullptr ? g_shared.items->GetItemAt(container, cell) : nullptr;
-  IItem* view = target != nullptr ? target->GetView() : nullptr;
+  IItemObject* target = ItemAt(g_shared.items, container, cell);
+  IItem* view = ViewOf(target);
   const bool equipment = view != nullptr && target->GetKind() == kKindEquipment;
   if (equipment && container != kContainerWorn) return view;
   if (view != nullptr && !equipment)
@@ -55,7 +54,7 @@ int CEquipSkill::OnToolPicked(const ModuleEvent& e) {
   const int subtype = ItemTemplateView(tpl).Subtype();
   int mode = 0;
   if (subtype == kSubtypeScissors) {
-    IItemContainer* bag = g_shared.items != nullptr ? g_shared.items->GetContainer(1) : nullptr;
+    IItemContainer* bag = ContainerOf(g_shared.items, 1);
     if (bag == nullptr || bag->HasItems() < 1) {
       ShowMessage(g_shared.messages, kMsgEmptyBag);
       return 0;
@@ -67,36 +66,24 @@ int CEquipSkill::OnToolPicked(const ModuleEvent& e) {
     return 0;
   }
   // The tool's container is not tested.
-  armed = true;
-  toolMode = mode;
-  toolTemplateId = item->GetTemplateId();
-  toolContainer = at.container;
-  toolCell = at.cell;
-  toolExtra = -1;
-  if (g_shared.ui != nullptr) g_shared.ui->SetCursor(kCursorNames[mode]);
+  m_tool = Tool{true, mode, item->GetTemplateId(), at.container, at.cell, -1};
+  SetCursor(g_shared.ui, kCursorNames[mode]);
   return 1;
 }
 
 // p4 where the target lies.
 int CEquipSkill::OnToolUsed(const ModuleEvent& e) {
   ItemLocation at;
-  if (!armed || !ItemLocation::Read(e.p4, &at)) return 0;
-  const bool chosen = toolMode == kScissorsMode  ? PickScissorsTarget(at.container, at.cell)
-                      : toolMode == kRubbingMode ? PickRubbingsTarget(at.container, at.cell)
-                                                 : false;
+  if (!m_tool.armed || !ItemLocation::Read(e.p4, &at)) return 0;
+  const bool chosen = m_tool.mode == kScissorsMode  ? PickScissorsTarget(at.container, at.cell)
+                      : m_tool.mode == kRubbingMode ? PickRubbingsTarget(at.container, at.cell)
+                                                    : false;
   if (!chosen) return 0;
-  if (g_shared.items != nullptr) g_shared.items->CancelItemUse();
+  CancelItemUse(g_shared.items);
   return 1;
 }
 
-void CEquipSkill::Disarm() {
-  armed = false;
-  toolMode = 0;
-  toolTemplateId = 0;
-  toolContainer = -1;
-  toolCell = -1;
-  toolExtra = -1;
-}
+void CEquipSkill::Disarm() { m_tool = Tool{}; }
 
 // p1 the message answered, p2 the button. Only an answer to the confirmation shown last
 // sends, and any answer ends the wait.
@@ -116,13 +103,13 @@ int CEquipSkill::OnToolAnswer(const ModuleEvent& e) {
 }
 
 void CEquipSkill::ApplyCursor() {
-  if (armed && toolMode >= 0 && toolMode <= 2 && g_shared.ui != nullptr)
-    g_shared.ui->SetCursor(kCursorNames[toolMode]);
+  if (m_tool.armed && m_tool.mode >= 0 && m_tool.mode <= 2)
+    SetCursor(g_shared.ui, kCursorNames[m_tool.mode]);
 }
 
 void CEquipSkill::ApplyCursorInHook() {
-  if (armed && toolMode >= 0 && toolMode <= 2 && g_shared.ui != nullptr)
-    g_shared.ui->SetHookCursor(kCursorNames[toolMode]);
+  if (m_tool.armed && m_tool.mode >= 0 && m_tool.mode <= 2)
+    SetHookCursor(g_shared.ui, kCursorNames[m_tool.mode]);
 }
 
 bool CEquipSkill::MayChoose() {
@@ -137,7 +124,7 @@ bool CEquipSkill::MayChoose() {
 }
 
 PendingUse CEquipSkill::UseOn(int container, int cell) const {
-  return PendingUse{toolContainer, toolCell, toolExtra, container, cell, -1};
+  return PendingUse{m_tool.container, m_tool.cell, m_tool.extra, container, cell, -1};
 }
 
 bool CEquipSkill::PickScissorsTarget(int container, int cell) {
@@ -159,8 +146,8 @@ bool CEquipSkill::PickRubbingsTarget(int container, int cell) {
   if (!MayChoose()) return false;
   IItem* view = EquipmentTarget(container, cell, kMsgRubNotEquipment);
   if (view == nullptr) return false;
-  IItemObject* tool = g_shared.items->GetItemAt(toolContainer, toolCell);
-  IItem* toolView = tool != nullptr ? tool->GetView() : nullptr;
+  IItemObject* tool = ItemAt(g_shared.items, m_tool.container, m_tool.cell);
+  IItem* toolView = ViewOf(tool);
   if (toolView == nullptr || tool->GetKind() != kKindConsumable) return false;
   char first[32] = {};
   char second[32] = {};

@@ -43,37 +43,45 @@ struct Pending {
 };
 extern Pending g_pending;
 
+// The tool in the hand: its mode, template and where it lies (-1 while none is armed).
+struct Tool {
+  bool armed = false;
+  int mode = 0;
+  int templateId = 0;
+  int container = -1;
+  int cell = -1;
+  int extra = -1;
+};
+
 }  // namespace skill
 
 class CEquipSkill final : public CSingleton<CEquipSkill> {
  public:
   virtual ~CEquipSkill() = default;
 
+  // The events CEquipOther forwards, in its event-map order.
   int OnToolPicked(const ModuleEvent& e);
   int OnToolUsed(const ModuleEvent& e);
   void Disarm();
   int OnToolAnswer(const ModuleEvent& e);
+
+  // What CEquipOther's hooks and handlers do.
   void ApplyCursor();
   void ApplyCursorInHook();
-  bool IsSkillActive() const { return armed; }
+  bool IsSkillActive() const { return m_tool.armed; }
+  const skill::Tool& ArmedTool() const { return m_tool; }
 
+ private:
   bool PickScissorsTarget(int container, int cell);
   bool PickRubbingsTarget(int container, int cell);
   void SendScissorsRequest() { Send(skill::g_pending.scissors); }
   void SendRubbingsRequest() { Send(skill::g_pending.rubbing); }
-
-  bool armed = false;
-  int toolMode = 0;
-  int toolTemplateId = 0;
-  int toolContainer = 0;
-  int toolCell = 0;
-  int toolExtra = 0;
-
- private:
   // The checks both tools make first; false when the target cannot be chosen now.
   bool MayChoose();
   void Send(skill::PendingUse& use);
   skill::PendingUse UseOn(int container, int cell) const;
+
+  skill::Tool m_tool;
 };
 
 }  // namespace gearloom
