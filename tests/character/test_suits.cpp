@@ -379,14 +379,14 @@ TEST_F(SuitsTest, AHeldPutStaysPendingAndASuccessfulPutReplyRetriesIt) {
 
 TEST_F(SuitsTest, TheActorEventsForgetThePreviewFigure) {
   Send(SuitList({}, 0));  // the refresh makes the figure
-  ASSERT_NE(suit().m_previewActorId, 0);
+  ASSERT_NE(suit().m_preview.actorId, 0);
   for (EventPair pair : {suits::ServerMessage3, suits::ActorEvent103}) {
     suit().RefreshPreviewModel();
-    EXPECT_NE(suit().m_previewModel, nullptr);
+    EXPECT_NE(suit().m_preview.model, nullptr);
     EXPECT_EQ(standin::SendEvent(module, pair.event, pair.sub), 0);
-    EXPECT_EQ(suit().m_previewActor, nullptr);
-    EXPECT_EQ(suit().m_previewModel, nullptr);
-    EXPECT_EQ(suit().m_previewActorId, 0);
+    EXPECT_EQ(suit().m_preview.actor, nullptr);
+    EXPECT_EQ(suit().m_preview.model, nullptr);
+    EXPECT_EQ(suit().m_preview.actorId, 0);
   }
   EXPECT_EQ(standin::SendEvent(module, 4700, 2), 0);
   EXPECT_EQ(host.actors.creates.size(), 2u);  // a new figure after the first was forgotten
@@ -397,11 +397,11 @@ TEST_F(SuitsTest, AStartAfterAStopResetsThePreviewStateButKeepsTheSuits) {
   suit().BindShortcut(4, 1);
   suit().m_bagPutEnabled = 1;
   suit().m_lockState = 3;
-  ASSERT_NE(suit().m_previewActorId, 0);
+  ASSERT_NE(suit().m_preview.actorId, 0);
   EXPECT_EQ(standin::SendEvent(module, ModuleStop.event, ModuleStop.sub), 0);
   EXPECT_EQ(standin::SendEvent(module, ModuleStart.event, ModuleStart.sub), 0);
-  EXPECT_EQ(suit().m_previewActorId, 0);
-  EXPECT_EQ(suit().m_previewModel, nullptr);
+  EXPECT_EQ(suit().m_preview.actorId, 0);
+  EXPECT_EQ(suit().m_preview.model, nullptr);
   EXPECT_EQ(suit().IsBagPutEnabled(), 0);
   EXPECT_EQ(suit().GetLockState(), 0);
   EXPECT_STREQ(suit().m_suits[1].name, "Court");

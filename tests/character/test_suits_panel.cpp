@@ -425,7 +425,7 @@ TEST_F(SuitPanelTest, TheSynchronisationTakesStatesFromTheBagAndTheWornEquipment
 
 TEST_F(SuitPanelTest, TheAvatarIsDrawnAtTheWidgetAndPutBack) {
   ASSERT_EQ(Lua("lua_EquipSuit_Select(1) lua_EquipSuit_RotatePreview(0, 45)"), "");
-  standin::Actor& actor = *host.actors.actors.at(suit().m_previewActorId);
+  standin::Actor& actor = *host.actors.actors.at(suit().m_preview.actorId);
   actor.model.x = 11;
   actor.model.y = 12;
   actor.model.angle = 13;
@@ -486,9 +486,9 @@ TEST_F(SuitPanelTest, AFigureTheHostCannotMakeIsAskedForAgain) {
   host.actors.modelCalls.clear();
   ASSERT_EQ(Lua("lua_EquipSuit_Select(1)"), "");
   EXPECT_EQ(host.actors.creates.size(), 2u);
-  EXPECT_EQ(suit().m_previewActor, nullptr);
-  EXPECT_EQ(suit().m_previewModel, nullptr);
-  EXPECT_EQ(suit().m_previewActorId, 0);
+  EXPECT_EQ(suit().m_preview.actor, nullptr);
+  EXPECT_EQ(suit().m_preview.model, nullptr);
+  EXPECT_EQ(suit().m_preview.actorId, 0);
   EXPECT_TRUE(Model().empty());
 
   host.actors.failCreate = false;
@@ -497,8 +497,8 @@ TEST_F(SuitPanelTest, AFigureTheHostCannotMakeIsAskedForAgain) {
   const auto& made = host.actors.creates.back();
   EXPECT_EQ((std::vector<int>{made.kind, made.type, made.a, made.b, made.zero}),
             (std::vector<int>{2, 1001, 3, 7, 0}));
-  EXPECT_EQ(suit().m_previewActorId, made.id);
-  ASSERT_NE(suit().m_previewModel, nullptr);
+  EXPECT_EQ(suit().m_preview.actorId, made.id);
+  ASSERT_NE(suit().m_preview.model, nullptr);
   EXPECT_EQ(Model().size(), 1u + 17u + 2u);
 }
 
@@ -515,7 +515,7 @@ TEST_F(SuitPanelTest, AFigureWithoutAModelIsReported) {
 
 TEST_F(SuitPanelTest, ThePreviewVariantSetsTheFiguresFirstLooks) {
   suit().RefreshPreviewModel();
-  standin::Actor& actor = *host.actors.actors.at(suit().m_previewActorId);
+  standin::Actor& actor = *host.actors.actors.at(suit().m_preview.actorId);
   for (const auto& c : {std::pair<int, int>{0x1FF, -1}, {0x105, 5}, {0x80, -128}}) {
     CASE_TRACE(c.first);
     host.actors.modelCalls.clear();

@@ -191,9 +191,7 @@ int CEquipSuitSystem::OnModuleStart(const ModuleEvent&) {
       manager != nullptr ? manager->FindModule(hostname::TableByNameHost()) : nullptr);
   if (named != nullptr) named->GetTable(NamedTableName());
 
-  m_previewActor = nullptr;
-  m_previewModel = nullptr;
-  m_previewActorId = 0;
+  m_preview = PreviewActor{};
   m_bagPutEnabled = 0;
   m_lockState = 0;
   return 0;
@@ -247,9 +245,7 @@ int CEquipSuitSystem::OnSuitServerMessage(const ModuleEvent& e) {
 
 int CEquipSuitSystem::DropPreviewActor(const ModuleEvent&) {
   // The host owns the actor; it is only forgotten here.
-  m_previewActor = nullptr;
-  m_previewModel = nullptr;
-  m_previewActorId = 0;
+  m_preview = PreviewActor{};
   return 0;
 }
 
@@ -519,7 +515,8 @@ int CEquipSuitSystem::SendPendingPut() {
 }
 
 void CEquipSuitSystem::SetPreviewVariant(int value) {
-  if (m_previewActor != nullptr) m_previewActor->SetAppearanceA(static_cast<int8_t>(value & 0xFF));
+  if (m_preview.actor != nullptr)
+    m_preview.actor->SetAppearanceA(static_cast<int8_t>(value & 0xFF));
   RefreshPreviewModel();
 }
 
@@ -749,56 +746,56 @@ void CEquipSuitSystem::RemoveFromPreview(int cell) {
 void CEquipSuitSystem::EnsurePreviewActor() {
   CActorHost* actors = g_shared.actors;
   if (actors == nullptr) return;
-  m_previewActor = actors->GetActor(m_previewActorId);
-  if (m_previewActor != nullptr) {
-    if (m_previewActor->GetRenderObject() == nullptr)
+  m_preview.actor = actors->GetActor(m_preview.actorId);
+  if (m_preview.actor != nullptr) {
+    if (m_preview.actor->GetRenderObject() == nullptr)
       LogCheckFailure(GetKernel(), kSourcePath, kLineActorWithoutModel);
     return;
   }
-  if (m_previewModel != nullptr) return;
+  if (m_preview.model != nullptr) return;
   IActor* player = actors->GetLocalPlayer();
   if (player == nullptr) return;
-  m_previewActorId = actors->NewActorId();
-  if (m_previewActorId < 1) return;
-  m_previewActor = actors->CreateActor(m_previewActorId, kPreviewActorKind, kPreviewActorType,
-                                       player->GetAppearanceA(), player->GetAppearanceB(), 0);
-  if (m_previewActor == nullptr) {
-    m_previewActorId = 0;  // none; the next refresh asks again
+  m_preview.actorId = actors->NewActorId();
+  if (m_preview.actorId < 1) return;
+  m_preview.actor = actors->CreateActor(m_preview.actorId, kPreviewActorKind, kPreviewActorType,
+                                        player->GetAppearanceA(), player->GetAppearanceB(), 0);
+  if (m_preview.actor == nullptr) {
+    m_preview.actorId = 0;  // none; the next refresh asks again
     return;
   }
-  m_previewActor->SetAppearanceA(player->GetAppearanceA());
-  m_previewActor->SetAppearanceB(player->GetAppearanceB());
-  m_previewModel = m_previewActor->GetRenderObject();
+  m_preview.actor->SetAppearanceA(player->GetAppearanceA());
+  m_preview.actor->SetAppearanceB(player->GetAppearanceB());
+  m_preview.model = m_preview.actor->GetRenderObject();
 }
 
 void CEquipSuitSystem::RefreshPreviewModel() {
   CActorHost* actors = g_shared.actors;
   const auto lookUp = [&] {
-    m_previewModel = nullptr;
-    m_previewActor = actors != nullptr ? actors->GetActor(m_previewActorId) : nullptr;
-    if (m_previewActor != nullptr) m_previewModel = m_previewActor->GetRenderObject();
+    m_preview.model = nullptr;
+    m_preview.actor = actors != nullptr ? actors->GetActor(m_preview.actorId) : nullptr;
+    if (m_preview.actor != nullptr) m_preview.model = m_preview.actor->GetRenderObject();
   };
   lookUp();
   IItemContainer* preview = Preview();
   if (preview == nullptr) return;
-  if (m_previewModel == nullptr) {
+  if (m_preview.model == nullptr) {
     EnsurePreviewActor();
     lookUp();
-    if (m_previewModel == nullptr) return;
+    if (m_preview.model == nullptr) return;
   }
   IActor* player = LocalPlayerOf(actors);
   if (player == nullptr) return;
   const int a = player->GetAppearanceA();
   const int b = player->GetAppearanceB();
-  m_previewModel->SetModelBody(a, b);
-  for (int part = 0; part < kPositions; ++part) m_previewModel->ClearModelPart(part, b);
+  m_preview.model->SetModelBody(a, b);
+  for (int part = 0; part < kPositions; ++part) m_preview.model->ClearModelPart(part, b);
   for (int i = 0; i < preview->CellCount(); ++i) {
     IItemObject* item = preview->GetItem(i);
     if (item == nullptr) continue;
     IItem* view = item->GetView();
     const int refine = view != nullptr ? view->GetRefineLevel() : 0;
     if (const uint8_t* itemTemplate = item->GetTemplate())
-      m_previewModel->AttachModelEquipment(itemTemplate, b, a, refine);
+      m_preview.model->AttachModelEquipment(itemTemplate, b, a, refine);
   }
 }
 
@@ -851,7 +848,7 @@ void CEquipSuitSystem::DrawSuitCell(void* record) {
 
 int CEquipSuitSystem::DrawAvatar(void* record, IWidget* widget) {
   CActorHost* actors = g_shared.actors;
-  IActor* actor = actors != nullptr ? actors->GetActor(m_previewActorId) : nullptr;
+  IActor* actor = actors != nullptr ? actors->GetActor(m_preview.actorId) : nullptr;
   IRenderObject* model = RenderObjectOf(actor);
   const HookWidgetRecord r(record);
   if (model == nullptr || !r.valid()) return 0;

@@ -95,6 +95,13 @@ struct SuitRecord {
   int shortcut = -1;  // shortcut bar slot 0..31, -1 = none
 };
 
+// The preview's actor and its model: the host's, only forgotten by the module.
+struct PreviewActor {
+  IActor* actor = nullptr;
+  IRenderObject* model = nullptr;
+  int actorId = 0;
+};
+
 // The last attempted put of a bag item into the preview.
 struct PendingPut {
   int sourceCode = 0;
@@ -185,9 +192,7 @@ class CEquipSuitSystem final : public TModule<CEquipSuitSystem, IEquipSuitSystem
   IImage* m_suitIcon = nullptr;
   IEffect* m_selectionEffect = nullptr;
   int m_previewAngle = 90;
-  IActor* m_previewActor = nullptr;
-  IRenderObject* m_previewModel = nullptr;
-  int m_previewActorId = 0;
+  suits::PreviewActor m_preview;
   int m_bagPutEnabled = 0;
   int m_lockState = 0;
   suits::PendingPut m_pendingPut;
