@@ -395,7 +395,7 @@ TEST_F(SuitsTest, TheActorEventsForgetThePreviewFigure) {
 TEST_F(SuitsTest, AStartAfterAStopResetsThePreviewStateButKeepsTheSuits) {
   Send(SuitList({{1, "Court", {ItemBytes(0, kHelm, 1)}}}));
   suit().BindShortcut(4, 1);
-  suit().m_bagPutEnabled = 1;
+  ASSERT_EQ(Lua("lua_EquipSuit_SetBagPut(1)"), "");
   suit().m_lockState = 3;
   ASSERT_NE(suit().m_preview.actorId, 0);
   EXPECT_EQ(standin::SendEvent(module, ModuleStop.event, ModuleStop.sub), 0);

@@ -249,7 +249,7 @@ TEST_F(SuitPanelTest, TheUseTable) {
   };
   for (const Case& c : cases) {
     CASE_TRACE(c.what);
-    suit().m_bagPutEnabled = c.bagPut;
+    ASSERT_EQ(Lua("lua_EquipSuit_SetBagPut(" + std::to_string(c.bagPut) + ")"), "");
     EXPECT_EQ(host.quorel.PlayCellUse(c.container, c.cell), c.result);
   }
 }
