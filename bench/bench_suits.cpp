@@ -11,7 +11,7 @@
 #include "StandinHost.h"
 #include "common/ItemRecords.h"
 #include "gearloom/exports.h"
-#include "modules/character/EquipSuitSystem.h"
+#include "modules/character/EquipSuitProbe.h"
 
 namespace gearloom {
 namespace {
@@ -26,7 +26,7 @@ class SuitBench {
     helm.traits.tooltip = "Iron Helm";
     host.BringUp(&CreateEquipSuit, "EquipSuit");
     m = CSingleton<CEquipSuitSystem>::m_pSingleton;
-    m->m_suitIcon = &icon;
+    suits::StateProbe::SuitIconOf(*m) = &icon;
     std::vector<uint8_t> list(8 + 255, 0);
     list[2] = 8;
     list[3] = 37;

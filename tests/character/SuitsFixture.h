@@ -12,7 +12,7 @@
 #include "StandinHost.h"
 #include "common/ItemRecords.h"
 #include "gearloom/exports.h"
-#include "modules/character/EquipSuitSystem.h"
+#include "modules/character/EquipSuitProbe.h"
 
 namespace gearloom {
 namespace suittest {

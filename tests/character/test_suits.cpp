@@ -32,9 +32,9 @@ TEST_F(SuitsTest, StartRegistersNineFunctionsThenEightHooksAndMakesTheSelectionE
   EXPECT_EQ(effect.a, 100);
   EXPECT_EQ(effect.b, 0);
   EXPECT_EQ(effect.colour, 0xFFFFFFFFu);
-  EXPECT_EQ(suit().m_selectionEffect, host.effects.uiEffects[0].get());
+  EXPECT_EQ(suits::StateProbe::SelectionEffectOf(suit()), host.effects.uiEffects[0].get());
   EXPECT_EQ(host.render.loads.size(), 1u);
-  EXPECT_NE(suit().m_suitIcon, nullptr);
+  EXPECT_NE(suits::StateProbe::SuitIconOf(suit()), nullptr);
   EXPECT_EQ(host.tablesByName.lookups.size(), 1u);  // asked for, never used
   EXPECT_TRUE(host.core.logger.lines.empty());
 
@@ -69,7 +69,7 @@ TEST(SuitsStart, EachCheckedHostMissingWritesItsOwnLineAndStartGoesOn) {
     }
     EXPECT_EQ(host.quorel.HookCountOf(module->GetId()), 8u);
     // Without the effect host there is no selection effect; nothing else depends on it.
-    EXPECT_EQ(CEquipSuitSystem::m_pSingleton->m_selectionEffect == nullptr,
+    EXPECT_EQ(suits::StateProbe::SelectionEffectOf(*CEquipSuitSystem::m_pSingleton) == nullptr,
               std::string(c.host) == n::kEffectHostText);
     host.BringDown(module);
   }
@@ -91,12 +91,12 @@ TEST_F(SuitsTest, ASuitListFillsTheListedSuitsOnly) {
   for (const Case& c : cases) {
     CASE_TRACE(c.what);
     for (int i = 0; i < suits::kSuitCount; ++i) {
-      suit().m_suits[i] = suits::SuitRecord();
-      suit().m_suits[i].index = i;
+      suits::StateProbe::SuitsOf(suit())[i] = suits::SuitRecord();
+      suits::StateProbe::SuitsOf(suit())[i].index = i;
     }
     EXPECT_EQ(Send(SuitList(c.list)), 0);
     for (int i = 0; i < suits::kSuitCount; ++i) {
-      const suits::SuitRecord& s = suit().m_suits[i];
+      const suits::SuitRecord& s = suits::StateProbe::SuitsOf(suit())[i];
       const bool filled = std::find(c.filled.begin(), c.filled.end(), i) != c.filled.end();
       EXPECT_EQ(s.valid, filled ? 1 : 0) << i;
       EXPECT_EQ(s.items.size(), filled ? 1u : 0u) << i;
@@ -113,7 +113,7 @@ TEST_F(SuitsTest, ASuitListFillsTheListedSuitsOnly) {
 TEST_F(SuitsTest, ANameFillingAll32BytesKeepsItsFirst31) {
   const std::string name(32, 'N');
   Send(SuitList({{3, name, {ItemBytes(2, kMail, 0x123456789AULL)}}}));
-  const suits::SuitRecord& s = suit().m_suits[3];
+  const suits::SuitRecord& s = suits::StateProbe::SuitsOf(suit())[3];
   EXPECT_EQ(std::string(s.name), std::string(31, 'N'));
   ASSERT_EQ(s.items.size(), 1u);
   const suits::SuitItemRecord& item = s.items.at(0x123456789AULL);
@@ -124,7 +124,7 @@ TEST_F(SuitsTest, ANameFillingAll32BytesKeepsItsFirst31) {
 TEST_F(SuitsTest, TwoListsOfOneSuitMergeByGuidTheLaterWinning) {
   Send(SuitList({{1, "A", {ItemBytes(0, kHelm, 1), ItemBytes(2, kMail, 2)}}}));
   Send(SuitList({{1, "B", {ItemBytes(4, kRing, 2), ItemBytes(5, kBoots, 3)}}}));
-  const suits::SuitRecord& s = suit().m_suits[1];
+  const suits::SuitRecord& s = suits::StateProbe::SuitsOf(suit())[1];
   EXPECT_STREQ(s.name, "B");
   ASSERT_EQ(s.items.size(), 3u);
   EXPECT_EQ(s.items.at(1).templateId, kHelm);
@@ -138,7 +138,7 @@ TEST_F(SuitsTest, AListOfNoRecordsStillRefreshesTheFigure) {
     CASE_TRACE(count);
     host.actors.modelCalls.clear();
     Send(SuitList({{2, "X", {ItemBytes(0, kHelm, 1)}}}, count));
-    EXPECT_EQ(suit().m_suits[2].valid, 0);
+    EXPECT_EQ(suits::StateProbe::SuitsOf(suit())[2].valid, 0);
     ASSERT_FALSE(Model().empty());
     EXPECT_EQ(Model()[0].kind, standin::ModelCall::kBody);
   }
@@ -157,7 +157,7 @@ TEST_F(SuitsTest, OtherMessagesAreIgnored) {
     Bytes m = list;
     m[c.offset] = c.value;
     EXPECT_EQ(Send(m), 0);
-    EXPECT_EQ(suit().m_suits[1].valid, 0);
+    EXPECT_EQ(suits::StateProbe::SuitsOf(suit())[1].valid, 0);
   }
   EXPECT_EQ(standin::SendEvent(module, ItemMessage.event, ItemMessage.sub, 0, 0), 0);
 }
@@ -171,18 +171,18 @@ TEST_F(SuitsTest, ARecordsItemCountReadsAtMost17Items) {
   ListedSuit next{1, "Next", {ItemBytes(3, kMail, 500)}};
   ListedSuit negative{2, "Minus", {ItemBytes(3, kMail, 600)}, 0x80};
   Send(SuitList({full, next, negative}));
-  EXPECT_EQ(suit().m_suits[0].items.size(), 17u);
-  EXPECT_EQ(suit().m_suits[0].items.count(116), 1u);
-  ASSERT_EQ(suit().m_suits[1].items.size(), 1u);
-  EXPECT_EQ(suit().m_suits[1].items.at(500).position, 3);
-  EXPECT_EQ(suit().m_suits[2].valid, 1);
-  EXPECT_TRUE(suit().m_suits[2].items.empty());
+  EXPECT_EQ(suits::StateProbe::SuitsOf(suit())[0].items.size(), 17u);
+  EXPECT_EQ(suits::StateProbe::SuitsOf(suit())[0].items.count(116), 1u);
+  ASSERT_EQ(suits::StateProbe::SuitsOf(suit())[1].items.size(), 1u);
+  EXPECT_EQ(suits::StateProbe::SuitsOf(suit())[1].items.at(500).position, 3);
+  EXPECT_EQ(suits::StateProbe::SuitsOf(suit())[2].valid, 1);
+  EXPECT_TRUE(suits::StateProbe::SuitsOf(suit())[2].items.empty());
 }
 
 TEST_F(SuitsTest, SaveSuitOfAnEmptySuitSendsCountZeroAndMarksItValid) {
   host.idPairs.first = 41;
   host.idPairs.second = 42;
-  suit().m_currentSuit = 2;
+  suits::StateProbe::CurrentSuitOf(suit()) = 2;
   ASSERT_EQ(Lua("lua_EquipSuit_Save()"), "");
   ASSERT_EQ(host.packets.sends.size(), 1u);
   const standin::PacketSend& p = host.packets.sends[0];
@@ -192,12 +192,12 @@ TEST_F(SuitsTest, SaveSuitOfAnEmptySuitSendsCountZeroAndMarksItValid) {
   EXPECT_EQ(p.b, 42);
   EXPECT_EQ(Packets(2)[0], (Bytes{34, 2}));
   EXPECT_TRUE(ZeroFrom(p, 2));
-  EXPECT_EQ(suit().m_suits[2].valid, 1);
+  EXPECT_EQ(suits::StateProbe::SuitsOf(suit())[2].valid, 1);
 }
 
 TEST_F(SuitsTest, SaveSuitWritesTheNameAndEveryEntry) {
   Send(SuitList({{1, "Court", {ItemBytes(0, kHelm, 0x0102030405060708ULL)}}}));
-  suit().m_currentSuit = 1;
+  suits::StateProbe::CurrentSuitOf(suit()) = 1;
   suit().SendSaveSuit();
   ASSERT_EQ(host.packets.sends.size(), 1u);
   Bytes expected = {34, 1, 'C', 'o', 'u', 'r', 't'};
@@ -215,7 +215,7 @@ TEST_F(SuitsTest, SaveSuitWritesAtMost255Entries) {
     for (int i = 0; i < 17; ++i) items.push_back(ItemBytes(3, kHelm, 1000 + 17 * list + i));
     Send(SuitList({{0, "Many", items}}));
   }
-  ASSERT_EQ(suit().m_suits[0].items.size(), 306u);
+  ASSERT_EQ(suits::StateProbe::SuitsOf(suit())[0].items.size(), 306u);
   suit().SendSaveSuit();
   const standin::PacketSend& p = host.packets.sends.at(0);
   EXPECT_EQ(p.bytes[34], 255);
@@ -234,7 +234,7 @@ TEST_F(SuitsTest, EquipSuitItemSendsOneMessagePerBagItemThatMayBeWorn) {
                   {ItemBytes(0, kHelm, 1), ItemBytes(2, kMail, 2), ItemBytes(5, kBoots, 3),
                    ItemBytes(6, kRing, 4)}},
                  {3, "Worn", {ItemBytes(0, kHelm, 1)}}}));
-  suit().m_suits[2].index = 7;  // the index the server knows goes into byte 5
+  suits::StateProbe::SuitsOf(suit())[2].index = 7;  // the index the server knows goes into byte 5
 
   suit().SendEquipSuitItems(3);
   EXPECT_TRUE(host.packets.sends.empty());  // all worn: nothing
@@ -247,7 +247,7 @@ TEST_F(SuitsTest, EquipSuitItemSendsOneMessagePerBagItemThatMayBeWorn) {
 
   // A suit index out of range names the current suit.
   host.packets.sends.clear();
-  suit().m_currentSuit = 3;
+  suits::StateProbe::CurrentSuitOf(suit()) = 3;
   Put(kContainerBag, 13, kHelm, 1);
   host.tessen.ContainerAt(kContainerWorn)->ClearCell(0);
   suit().SendEquipSuitItems(7);
@@ -264,26 +264,27 @@ TEST_F(SuitsTest, EquipSuitItemSkipsWhatMayNotBeWornNow) {
 
 TEST_F(SuitsTest, RenameSendsThePendingNameAndTheConfirmationNamesTheCurrentSuit) {
   const Bytes confirmation = {0, 0, 8, 36, 0, 0, 0, 0};
-  suit().m_currentSuit = 1;
+  suits::StateProbe::CurrentSuitOf(suit()) = 1;
   ASSERT_EQ(Lua("lua_EquipSuit_Rename('Dawn')"), "");
   // Suit 1 was not on the server: it is saved first.
   EXPECT_EQ(Packets(2), (std::vector<Bytes>{{34, 1}, {36, 1}}));
   EXPECT_EQ(Packets(7)[1], (Bytes{36, 1, 'D', 'a', 'w', 'n', 0}));
-  EXPECT_STREQ(suit().m_suits[1].name, "");  // only the server's confirmation renames
+  EXPECT_STREQ(suits::StateProbe::SuitsOf(suit())[1].name,
+               "");  // only the server's confirmation renames
 
   host.packets.sends.clear();
-  suit().m_currentSuit = 3;  // the suit current when it arrives is renamed
+  suits::StateProbe::CurrentSuitOf(suit()) = 3;  // the suit current when it arrives is renamed
   Send(confirmation);
-  EXPECT_STREQ(suit().m_suits[3].name, "Dawn");
-  EXPECT_STREQ(suit().m_suits[1].name, "");
+  EXPECT_STREQ(suits::StateProbe::SuitsOf(suit())[3].name, "Dawn");
+  EXPECT_STREQ(suits::StateProbe::SuitsOf(suit())[1].name, "");
 
   // A name over 16 bytes, or none, sends the previous pending name again; suit 3 is valid now.
-  suit().m_suits[3].valid = 1;
+  suits::StateProbe::SuitsOf(suit())[3].valid = 1;
   ASSERT_EQ(Lua("lua_EquipSuit_Rename('seventeen-bytes!!') lua_EquipSuit_Rename()"), "");
   EXPECT_EQ(Packets(7),
             (std::vector<Bytes>{{36, 3, 'D', 'a', 'w', 'n', 0}, {36, 3, 'D', 'a', 'w', 'n', 0}}));
   ASSERT_EQ(Lua("lua_EquipSuit_Rename('sixteen-bytes!!!')"), "");
-  EXPECT_STREQ(suit().m_pendingName, "sixteen-bytes!!!");
+  EXPECT_STREQ(suits::StateProbe::PendingNameOf(suit()), "sixteen-bytes!!!");
 }
 
 TEST(SuitsRename, ATooLongFirstNameSendsZerosAfterTheSave) {
@@ -303,22 +304,22 @@ TEST_F(SuitsTest, WithoutThePacketHostNothingIsSent) {
   module = host.BringUp(CreateEquipSuit, "EquipSuit");
   ASSERT_EQ(Lua("lua_EquipSuit_Save() lua_EquipSuit_Rename('A')"), "");
   EXPECT_TRUE(host.packets.sends.empty());
-  EXPECT_EQ(suit().m_suits[0].valid, 1);  // the save still marks it
+  EXPECT_EQ(suits::StateProbe::SuitsOf(suit())[0].valid, 1);  // the save still marks it
 }
 
 TEST_F(SuitsTest, BindingsLiveOnlyInTheModule) {
   suit().BindShortcut(40, 1);
   suit().BindShortcut(-1, 1);
-  for (const suits::SuitRecord& s : suit().m_suits) EXPECT_EQ(s.shortcut, -1);
+  for (const suits::SuitRecord& s : suits::StateProbe::SuitsOf(suit())) EXPECT_EQ(s.shortcut, -1);
   suit().BindShortcut(5, 1);
   suit().BindShortcut(5, 3);
   suit().BindShortcut(6, 9);  // no such suit
   EXPECT_EQ(suit().SuitOfShortcut(5), 1);
-  EXPECT_EQ(suit().m_suits[3].shortcut, 5);
+  EXPECT_EQ(suits::StateProbe::SuitsOf(suit())[3].shortcut, 5);
   EXPECT_EQ(suit().SuitOfShortcut(6), -1);
   suit().BindShortcut(5, -1);
-  EXPECT_EQ(suit().m_suits[1].shortcut, -1);
-  EXPECT_EQ(suit().m_suits[3].shortcut, -1);
+  EXPECT_EQ(suits::StateProbe::SuitsOf(suit())[1].shortcut, -1);
+  EXPECT_EQ(suits::StateProbe::SuitsOf(suit())[3].shortcut, -1);
   for (int slot : {-1, 32, 40}) EXPECT_EQ(suit().SuitOfShortcut(slot), -1) << slot;
   suit().BindShortcut(31, 0);
   suit().BindShortcut(0, 0);  // a new binding replaces the suit's earlier one
@@ -352,8 +353,8 @@ TEST_F(SuitsTest, AHeldPutStaysPendingAndASuccessfulPutReplyRetriesIt) {
   EXPECT_EQ(host.itemLocks.checks, std::vector<int>{20});
   EXPECT_EQ(suit().GetLockState(), 1);
   EXPECT_EQ(PreviewAt(2), nullptr);
-  EXPECT_EQ(suit().m_pendingPut.bagCell, 20);
-  EXPECT_EQ(suit().m_pendingPut.position, 2);
+  EXPECT_EQ(suits::StateProbe::PendingPutOf(suit()).bagCell, 20);
+  EXPECT_EQ(suits::StateProbe::PendingPutOf(suit()).position, 2);
 
   EXPECT_EQ(suit().SendPendingPut(), 0);
   ASSERT_EQ(host.requests.requests.size(), 1u);
@@ -370,7 +371,7 @@ TEST_F(SuitsTest, AHeldPutStaysPendingAndASuccessfulPutReplyRetriesIt) {
   Reply(8, 5);  // failed
   Reply(9, 0);  // another operation
   EXPECT_EQ(PreviewAt(2), nullptr);
-  EXPECT_EQ(suit().m_pendingPut.bagCell, 20);
+  EXPECT_EQ(suits::StateProbe::PendingPutOf(suit()).bagCell, 20);
   EXPECT_EQ(Reply(8, 0), 0);
   ASSERT_NE(PreviewAt(2), nullptr);
   EXPECT_EQ(PreviewAt(2)->GetGuid(), 2u);
@@ -379,14 +380,14 @@ TEST_F(SuitsTest, AHeldPutStaysPendingAndASuccessfulPutReplyRetriesIt) {
 
 TEST_F(SuitsTest, TheActorEventsForgetThePreviewFigure) {
   Send(SuitList({}, 0));  // the refresh makes the figure
-  ASSERT_NE(suit().m_preview.actorId, 0);
+  ASSERT_NE(suits::StateProbe::PreviewOf(suit()).actorId, 0);
   for (EventPair pair : {suits::ServerMessage3, suits::ActorEvent103}) {
     suit().RefreshPreviewModel();
-    EXPECT_NE(suit().m_preview.model, nullptr);
+    EXPECT_NE(suits::StateProbe::PreviewOf(suit()).model, nullptr);
     EXPECT_EQ(standin::SendEvent(module, pair.event, pair.sub), 0);
-    EXPECT_EQ(suit().m_preview.actor, nullptr);
-    EXPECT_EQ(suit().m_preview.model, nullptr);
-    EXPECT_EQ(suit().m_preview.actorId, 0);
+    EXPECT_EQ(suits::StateProbe::PreviewOf(suit()).actor, nullptr);
+    EXPECT_EQ(suits::StateProbe::PreviewOf(suit()).model, nullptr);
+    EXPECT_EQ(suits::StateProbe::PreviewOf(suit()).actorId, 0);
   }
   EXPECT_EQ(standin::SendEvent(module, 4700, 2), 0);
   EXPECT_EQ(host.actors.creates.size(), 2u);  // a new figure after the first was forgotten
@@ -396,15 +397,15 @@ TEST_F(SuitsTest, AStartAfterAStopResetsThePreviewStateButKeepsTheSuits) {
   Send(SuitList({{1, "Court", {ItemBytes(0, kHelm, 1)}}}));
   suit().BindShortcut(4, 1);
   ASSERT_EQ(Lua("lua_EquipSuit_SetBagPut(1)"), "");
-  suit().m_lockState = 3;
-  ASSERT_NE(suit().m_preview.actorId, 0);
+  suits::StateProbe::LockStateOf(suit()) = 3;
+  ASSERT_NE(suits::StateProbe::PreviewOf(suit()).actorId, 0);
   EXPECT_EQ(standin::SendEvent(module, ModuleStop.event, ModuleStop.sub), 0);
   EXPECT_EQ(standin::SendEvent(module, ModuleStart.event, ModuleStart.sub), 0);
-  EXPECT_EQ(suit().m_preview.actorId, 0);
-  EXPECT_EQ(suit().m_preview.model, nullptr);
+  EXPECT_EQ(suits::StateProbe::PreviewOf(suit()).actorId, 0);
+  EXPECT_EQ(suits::StateProbe::PreviewOf(suit()).model, nullptr);
   EXPECT_EQ(suit().IsBagPutEnabled(), 0);
   EXPECT_EQ(suit().GetLockState(), 0);
-  EXPECT_STREQ(suit().m_suits[1].name, "Court");
+  EXPECT_STREQ(suits::StateProbe::SuitsOf(suit())[1].name, "Court");
   EXPECT_EQ(suit().SuitOfShortcut(4), 1);
   EXPECT_EQ(host.quorel.HookCountOf(module->GetId()), 8u);
 }

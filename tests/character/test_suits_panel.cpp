@@ -36,7 +36,7 @@ class SuitPanelTest : public SuitsTest {
 
 TEST_F(SuitPanelTest, SelectingASuitShowsWhatItCanAndDressesTheFigure) {
   ASSERT_EQ(Lua("lua_EquipSuit_Select(1)"), "");
-  EXPECT_EQ(suit().m_currentSuit, 1);
+  EXPECT_EQ(suit().CurrentSuit(), 1);
   ASSERT_NE(PreviewAt(0), nullptr);
   ASSERT_NE(PreviewAt(5), nullptr);
   EXPECT_EQ(PreviewAt(7), nullptr);  // not equipment
@@ -81,13 +81,13 @@ TEST_F(SuitPanelTest, ACopyLoadedFromASuitHasABuiltState) {
 
 TEST_F(SuitPanelTest, SelectAndEquipTakeOnlySuitIndexes) {
   ASSERT_EQ(Lua("lua_EquipSuit_Select(5) lua_EquipSuit_Select(-1) lua_EquipSuit_Equip(9)"), "");
-  EXPECT_EQ(suit().m_currentSuit, 0);
+  EXPECT_EQ(suit().CurrentSuit(), 0);
   EXPECT_TRUE(host.packets.sends.empty());
   EXPECT_EQ(Preview().HasItems(), 0);
 
   Send(SuitList({{4, "Four", {ItemBytes(0, kHelm, 1001)}}}));
   ASSERT_EQ(Lua("lua_EquipSuit_Equip(4.7)"), "");
-  EXPECT_EQ(suit().m_currentSuit, 4);
+  EXPECT_EQ(suit().CurrentSuit(), 4);
   EXPECT_NE(PreviewAt(0), nullptr);
   EXPECT_EQ(Packets(6), (std::vector<Bytes>{{35, 1, 3, 0, 0, 4}}));
 }
@@ -125,10 +125,10 @@ TEST_F(SuitPanelTest, RotationSetsOrTurnsTheFigure) {
   };
   for (const Case& c : cases) {
     CASE_TRACE(c.degrees);
-    suit().m_previewAngle = 90;
+    suits::StateProbe::PreviewAngleOf(suit()) = 90;
     ASSERT_EQ(Lua("lua_EquipSuit_RotatePreview(" + std::to_string(c.mode) + ", " + c.degrees + ")"),
               "");
-    EXPECT_EQ(suit().m_previewAngle, c.angle);
+    EXPECT_EQ(suits::StateProbe::PreviewAngleOf(suit()), c.angle);
   }
 }
 
@@ -136,7 +136,7 @@ TEST_F(SuitPanelTest, RotationSetsOrTurnsTheFigure) {
 // saving the suit keeps them, unless the preview now holds an item at that position.
 TEST_F(SuitPanelTest, AStoreKeepsTheEntriesThePreviewCouldNotShow) {
   ASSERT_EQ(Lua("lua_EquipSuit_Select(1) lua_EquipSuit_Save()"), "");
-  const suits::SuitRecord& s = suit().m_suits[1];
+  const suits::SuitRecord& s = suits::StateProbe::SuitsOf(suit())[1];
   EXPECT_EQ(s.items.size(), 4u);
   EXPECT_EQ(s.items.count(1004), 1u);
   EXPECT_EQ(s.items.count(1005), 1u);
@@ -161,14 +161,14 @@ TEST_F(SuitPanelTest, AStoreRebuildsTheSuitFromThePreviewAndMarksOwnedItems) {
   ASSERT_EQ(Lua("lua_EquipSuit_CopyWorn()"), "");
   ASSERT_NE(PreviewAt(5), nullptr);
   EXPECT_EQ(PreviewAt(5)->state[40], 5);  // the worn item's own state
-  suit().m_currentSuit = 3;
+  suits::StateProbe::CurrentSuitOf(suit()) = 3;
   ASSERT_EQ(Lua("lua_EquipSuit_Save()"), "");
-  const suits::SuitRecord& s = suit().m_suits[3];
+  const suits::SuitRecord& s = suits::StateProbe::SuitsOf(suit())[3];
   ASSERT_EQ(s.items.size(), 1u);
   EXPECT_EQ(s.items.at(1003).position, 5);
   EXPECT_EQ(s.items.at(1003).templateId, kBoots);
   EXPECT_EQ(PreviewAt(5)->ownedMarks, 1);
-  EXPECT_EQ(suit().m_suits[1].items.size(), 4u);  // nothing else changed
+  EXPECT_EQ(suits::StateProbe::SuitsOf(suit())[1].items.size(), 4u);  // nothing else changed
 
   ASSERT_EQ(Lua("lua_EquipSuit_ClearPreview() lua_EquipSuit_SaveAndEquip()"), "");
   EXPECT_TRUE(s.items.empty());
@@ -226,9 +226,9 @@ TEST_F(SuitPanelTest, TheDropTable) {
     suit().BindShortcut(7, 3);
     EXPECT_EQ(host.quorel.PlayDrop(c.from, c.fromCell, c.to, c.toCell), c.result);
     EXPECT_EQ(PreviewAt(0) == nullptr, c.removed);
-    EXPECT_EQ(suit().m_suits[2].shortcut, c.unbound == 2 ? -1 : 7);
-    EXPECT_EQ(suit().m_suits[3].shortcut, 7);
-    EXPECT_EQ(suit().m_suits[1].shortcut, -1);  // the drop binds nothing
+    EXPECT_EQ(suits::StateProbe::SuitsOf(suit())[2].shortcut, c.unbound == 2 ? -1 : 7);
+    EXPECT_EQ(suits::StateProbe::SuitsOf(suit())[3].shortcut, 7);
+    EXPECT_EQ(suits::StateProbe::SuitsOf(suit())[1].shortcut, -1);  // the drop binds nothing
   }
 }
 
@@ -262,7 +262,7 @@ TEST_F(SuitPanelTest, UsingABoundShortcutPutsTheSuitOn) {
         {ItemBytes(0, kHelm, 1001), ItemBytes(2, kMail, 1002), ItemBytes(5, kBoots, 1003)}}}));
   suit().BindShortcut(9, 2);
   EXPECT_EQ(host.quorel.PlayCellUse(kContainerShortcuts, 9), 0);
-  EXPECT_EQ(suit().m_currentSuit, 2);
+  EXPECT_EQ(suit().CurrentSuit(), 2);
   EXPECT_NE(PreviewAt(2), nullptr);
   std::vector<Bytes> sent = Packets(6);
   std::sort(sent.begin(), sent.end());
@@ -282,12 +282,12 @@ TEST_F(SuitPanelTest, UsingATabSavesThePreviewIntoThatSuitAndPutsItOn) {
 
 TEST_F(SuitPanelTest, ClickingATabSelectsItAndRestoresTheCursor) {
   EXPECT_EQ(host.quorel.PlayCellClick(kContainerSuitTabs, 1), 1);
-  EXPECT_EQ(suit().m_currentSuit, 1);
+  EXPECT_EQ(suit().CurrentSuit(), 1);
   EXPECT_EQ(host.quorel.cursorCalls, std::vector<std::string>{"Restore"});
   EXPECT_EQ(host.quorel.PlayCellClick(kContainerSuitTabs, 5), 1);
   EXPECT_EQ(host.quorel.PlayCellClick(kContainerSuitPreview, 0), 0);
   EXPECT_EQ(host.quorel.cursorCalls.size(), 1u);
-  EXPECT_EQ(suit().m_currentSuit, 1);
+  EXPECT_EQ(suit().CurrentSuit(), 1);
 }
 
 TEST_F(SuitPanelTest, TabsMayBeDraggedOut) {
@@ -374,7 +374,7 @@ TEST_F(SuitPanelTest, TheTabDrawGeometry) {
   module = host.BringUp(CreateEquipSuit, "EquipSuit");
   host.viewRect.rect[0] = 15;
   host.viewRect.rect[1] = 25;
-  suit().m_currentSuit = 1;
+  suits::StateProbe::CurrentSuitOf(suit()) = 1;
   EXPECT_EQ(host.quorel.PlayDraw(kContainerSuitTabs, 1, {100, 200, 41, 37}), 0);
   ASSERT_EQ(host.render.draws.size(), 1u);
   EXPECT_EQ(host.render.draws[0].x, 100 + (41 - 30) / 2 - 2);
@@ -425,7 +425,7 @@ TEST_F(SuitPanelTest, TheSynchronisationTakesStatesFromTheBagAndTheWornEquipment
 
 TEST_F(SuitPanelTest, TheAvatarIsDrawnAtTheWidgetAndPutBack) {
   ASSERT_EQ(Lua("lua_EquipSuit_Select(1) lua_EquipSuit_RotatePreview(0, 45)"), "");
-  standin::Actor& actor = *host.actors.actors.at(suit().m_preview.actorId);
+  standin::Actor& actor = *host.actors.actors.at(suits::StateProbe::PreviewOf(suit()).actorId);
   actor.model.x = 11;
   actor.model.y = 12;
   actor.model.angle = 13;
@@ -486,9 +486,9 @@ TEST_F(SuitPanelTest, AFigureTheHostCannotMakeIsAskedForAgain) {
   host.actors.modelCalls.clear();
   ASSERT_EQ(Lua("lua_EquipSuit_Select(1)"), "");
   EXPECT_EQ(host.actors.creates.size(), 2u);
-  EXPECT_EQ(suit().m_preview.actor, nullptr);
-  EXPECT_EQ(suit().m_preview.model, nullptr);
-  EXPECT_EQ(suit().m_preview.actorId, 0);
+  EXPECT_EQ(suits::StateProbe::PreviewOf(suit()).actor, nullptr);
+  EXPECT_EQ(suits::StateProbe::PreviewOf(suit()).model, nullptr);
+  EXPECT_EQ(suits::StateProbe::PreviewOf(suit()).actorId, 0);
   EXPECT_TRUE(Model().empty());
 
   host.actors.failCreate = false;
@@ -497,8 +497,8 @@ TEST_F(SuitPanelTest, AFigureTheHostCannotMakeIsAskedForAgain) {
   const auto& made = host.actors.creates.back();
   EXPECT_EQ((std::vector<int>{made.kind, made.type, made.a, made.b, made.zero}),
             (std::vector<int>{2, 1001, 3, 7, 0}));
-  EXPECT_EQ(suit().m_preview.actorId, made.id);
-  ASSERT_NE(suit().m_preview.model, nullptr);
+  EXPECT_EQ(suits::StateProbe::PreviewOf(suit()).actorId, made.id);
+  ASSERT_NE(suits::StateProbe::PreviewOf(suit()).model, nullptr);
   EXPECT_EQ(Model().size(), 1u + 17u + 2u);
 }
 
@@ -515,7 +515,7 @@ TEST_F(SuitPanelTest, AFigureWithoutAModelIsReported) {
 
 TEST_F(SuitPanelTest, ThePreviewVariantSetsTheFiguresFirstLooks) {
   suit().RefreshPreviewModel();
-  standin::Actor& actor = *host.actors.actors.at(suit().m_preview.actorId);
+  standin::Actor& actor = *host.actors.actors.at(suits::StateProbe::PreviewOf(suit()).actorId);
   for (const auto& c : {std::pair<int, int>{0x1FF, -1}, {0x105, 5}, {0x80, -128}}) {
     CASE_TRACE(c.first);
     host.actors.modelCalls.clear();

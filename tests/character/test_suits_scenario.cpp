@@ -9,7 +9,7 @@
 #include "StandinHost.h"
 #include "TestSupport.h"
 #include "gearloom/exports.h"
-#include "modules/character/EquipSuitSystem.h"
+#include "modules/character/EquipSuitProbe.h"
 #include "scenario/Scenario.h"
 
 namespace gearloom {
@@ -88,7 +88,7 @@ TEST(SuitScenario, TheRunnerPlaysThePacketServerAndTheModulesOwnOperations) {
   EXPECT_TRUE(has("note: packet 8 command 36 of 10000"));
   EXPECT_TRUE(has("server message: 00 00 08 24 (+3 zero)"));
   EXPECT_TRUE(has("call EquipSuit BindShortcut 3 4"));
-  EXPECT_STREQ(CEquipSuitSystem::m_pSingleton->m_suits[0].name, "A");
+  EXPECT_STREQ(suits::StateProbe::SuitsOf(*CEquipSuitSystem::m_pSingleton)[0].name, "A");
 
   EXPECT_FALSE(scenario.RunString("host.call('EquipSuit', 'Fly', 1)", "=test", &error));
   EXPECT_EQ(error, "test:1: host.call: no operation Fly of EquipSuit");

@@ -129,6 +129,8 @@ struct Shared {
 };
 extern Shared g_shared;
 
+struct StateProbe;
+
 }  // namespace suits
 
 class CEquipSuitSystem final : public TModule<CEquipSuitSystem, IEquipSuitSystem> {
@@ -189,6 +191,9 @@ class CEquipSuitSystem final : public TModule<CEquipSuitSystem, IEquipSuitSystem
   IItemContainer* Preview() const;
   IVarrow* Items() const;
 
+ private:
+  friend struct suits::StateProbe;
+
   IImage* m_suitIcon = nullptr;
   IEffect* m_selectionEffect = nullptr;
   int m_previewAngle = 90;
@@ -201,7 +206,6 @@ class CEquipSuitSystem final : public TModule<CEquipSuitSystem, IEquipSuitSystem
   int m_currentSuit = 0;
   RequestPayload m_pendingPutPayload;
 
- private:
   // The place of the item with that guid: the worn equipment (when asked), then the bag.
   bool Locate(uint64_t guid, bool searchWorn, int* container, int* cell) const;
   // Sends one suit message from the buffer; nothing without the packet host.
