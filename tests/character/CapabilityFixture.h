@@ -11,7 +11,7 @@
 #include "StandinHost.h"
 #include "common/ItemRecords.h"
 #include "gearloom/exports.h"
-#include "modules/character/FightingCapabilitySystem.h"
+#include "modules/character/FightingCapabilityProbe.h"
 
 namespace gearloom {
 namespace testing {
@@ -85,9 +85,7 @@ class CapabilityTest : public ::testing::Test {
     return m->ComputeTotal();
   }
 
-  std::vector<int> Digits() const {
-    return std::vector<int>(m->m_digits, m->m_digits + m->m_digitCount);
-  }
+  std::vector<int> Digits() const { return capability::StateProbe::Digits(*m); }
 
   standin::Host host;
   IModule* module = nullptr;

@@ -89,13 +89,13 @@ TEST_F(CapabilityTest, EachTriggerRecomputesTheScoreAndLetsOtherListenersSeeTheE
     CASE_TRACE(std::to_string(pair.event) + ", " + std::to_string(pair.sub));
     host.fightValuesB.value = ++value;
     EXPECT_EQ(standin::SendEvent(module, pair.event, pair.sub), 0);
-    EXPECT_EQ(m->m_total, value);
+    EXPECT_EQ(capability::StateProbe::Total(*m), value);
     ASSERT_NE(m->FindBreakdownRow(1), nullptr);
     EXPECT_EQ(m->FindBreakdownRow(1)->value, value);
   }
   host.fightValuesB.value = 99;
   EXPECT_EQ(standin::SendEvent(module, 5200, 4), 0);
-  EXPECT_EQ(m->m_total, value);  // not a trigger
+  EXPECT_EQ(capability::StateProbe::Total(*m), value);  // not a trigger
 }
 
 TEST_F(CapabilityTest, CharacterPartIsLevelPlusTheFirstValueOverTwentyPlusTheSecond) {
@@ -104,9 +104,9 @@ TEST_F(CapabilityTest, CharacterPartIsLevelPlusTheFirstValueOverTwentyPlusTheSec
   host.fightValuesA.value = -1999;  // truncated toward zero: -99
   host.fightValuesB.value = 7;
   EXPECT_EQ(m->CharacterPart(), 40 - 99 + 7);
-  EXPECT_EQ(m->m_level, 40);
-  EXPECT_EQ(m->m_valueA, -99);
-  EXPECT_EQ(m->m_valueB, 7);
+  EXPECT_EQ(capability::StateProbe::Level(*m), 40);
+  EXPECT_EQ(capability::StateProbe::ValueA(*m), -99);
+  EXPECT_EQ(capability::StateProbe::ValueB(*m), 7);
   host.actors.hasPlayer = false;
   EXPECT_EQ(m->CharacterPart(), -92);
 }
@@ -179,11 +179,11 @@ TEST_F(CapabilityItemTest, AnItemCountsItsOwnValuesAndEveryGemAsItsStateAllows) 
 TEST_F(CapabilityItemTest, EquipmentPartKeepsEachPositionsValue) {
   WearGemmed(0, 1);
   WearGemmed(16, 0);
-  for (int& v : m->m_positionValue) v = 55;
+  for (int& v : capability::StateProbe::PositionValuesOf(*m)) v = 55;
   EXPECT_EQ(m->EquipmentPart(), 1128 + 128);
-  EXPECT_EQ(m->m_positionValue[0], 1128);
-  EXPECT_EQ(m->m_positionValue[16], 128);
-  EXPECT_EQ(m->m_positionValue[5], 0);
+  EXPECT_EQ(capability::StateProbe::PositionValuesOf(*m)[0], 1128);
+  EXPECT_EQ(capability::StateProbe::PositionValuesOf(*m)[16], 128);
+  EXPECT_EQ(capability::StateProbe::PositionValuesOf(*m)[5], 0);
 }
 
 // A socket count up to 127 at record byte 81 would index entries far past the record: only the
@@ -212,10 +212,10 @@ TEST_F(CapabilityTest, CategoriesValueTheirRowsDirectlyOrThroughTables) {
     const bool known = c.category >= 0 && c.category != 4;
     EXPECT_EQ(host.skills.rowCalls.size(), known ? 1u : 0u);
   }
-  EXPECT_EQ(m->m_categoryRows1[2].value, 9);
-  EXPECT_EQ(m->m_categoryRows2[1].value, 0);  // key 7 has no row
-  EXPECT_EQ(m->m_categoryRows2[2].value, 400);
-  EXPECT_EQ(m->m_categoryRows0[1].value, 7);
+  EXPECT_EQ(capability::StateProbe::CategoryRows1(*m)[2].value, 9);
+  EXPECT_EQ(capability::StateProbe::CategoryRows2(*m)[1].value, 0);  // key 7 has no row
+  EXPECT_EQ(capability::StateProbe::CategoryRows2(*m)[2].value, 400);
+  EXPECT_EQ(capability::StateProbe::CategoryRows0(*m)[1].value, 7);
 
   host.skills.rowCalls.clear();
   EXPECT_EQ(m->CategoryPart(), 21 + 30 + 700 + 24);  // category 1 never counts
@@ -273,7 +273,7 @@ TEST_F(CapabilityEntryTest, AnEntrysValueSumsItsEightIngredients) {
   EXPECT_EQ(third, 1000);
   EXPECT_TRUE(e.partsMatched);
   EXPECT_EQ(e.statCalls, (std::vector<int>{1, 4, 3, 2}));
-  const EntryDetail& d = m->m_entryDetail[0];
+  const EntryDetail& d = capability::StateProbe::EntryDetailsOf(*m)[0];
   EXPECT_EQ(d.power, 1000);
   EXPECT_EQ(d.attr122Value, 11);
   EXPECT_EQ(d.attr121Value, 13);
@@ -299,8 +299,8 @@ TEST_F(CapabilityEntryTest, TheIdDecidesTheExtraPartAndTheLevelBonus) {
     AddEntry(0, c.id);
     int first, second, third;
     m->EntryValue(0, &first, &second, &third);
-    EXPECT_EQ(m->m_entryDetail[0].subCountValue, c.subCount);
-    EXPECT_EQ(m->m_entryDetail[0].levelValue, c.levels);
+    EXPECT_EQ(capability::StateProbe::EntryDetailsOf(*m)[0].subCountValue, c.subCount);
+    EXPECT_EQ(capability::StateProbe::EntryDetailsOf(*m)[0].levelValue, c.levels);
     EXPECT_EQ(second, c.subCount + c.levels);
   }
 }
@@ -314,28 +314,28 @@ TEST_F(CapabilityEntryTest, TheRangeRowHoldsTheStatsSumOrIsTheLastRow) {
     standin::FightEntry& e = AddEntry(0, 0);
     e.stats[0] = c.stats, e.stats[1] = e.stats[2] = e.stats[3] = 0;
     m->EntryValue(0, nullptr, nullptr, nullptr);
-    EXPECT_EQ(m->m_entryDetail[0].rangeValue, c.range);
+    EXPECT_EQ(capability::StateProbe::EntryDetailsOf(*m)[0].rangeValue, c.range);
   }
   Table(kRangeTable).rows.clear();
   AddEntry(1, 0);
-  m->m_entryDetail[1].rangeValue = 77;  // kept: nothing found for it
+  capability::StateProbe::EntryDetailsOf(*m)[1].rangeValue = 77;  // kept: nothing found for it
   EXPECT_EQ(m->EntryValue(1, nullptr, nullptr, nullptr), 200 + 5 + 50 + 1000 + 11 + 13 + 40);
-  EXPECT_EQ(m->m_entryDetail[1].rangeValue, 77);
+  EXPECT_EQ(capability::StateProbe::EntryDetailsOf(*m)[1].rangeValue, 77);
 }
 
 TEST_F(CapabilityEntryTest, EveryEntryCountsButOnlyTheFirstFiveKeepTheirDetails) {
   for (int i : {0, 4, 6}) AddEntry(i, 0).power = 1000 + i;
-  for (EntryDetail& d : m->m_entryDetail) d.power = 5;
+  for (EntryDetail& d : capability::StateProbe::EntryDetailsOf(*m)) d.power = 5;
   const int one = 200 + 5 + 20 + 50 + 11 + 13 + 40;
   EXPECT_EQ(m->EntriesPart(), 3 * one + 1000 + 1004 + 1006);
-  EXPECT_EQ(m->m_entryDetail[0].power, 1000);
-  EXPECT_EQ(m->m_entryDetail[4].power, 1004);
-  EXPECT_EQ(m->m_entryDetail[1].power, 5);
+  EXPECT_EQ(capability::StateProbe::EntryDetailsOf(*m)[0].power, 1000);
+  EXPECT_EQ(capability::StateProbe::EntryDetailsOf(*m)[4].power, 1004);
+  EXPECT_EQ(capability::StateProbe::EntryDetailsOf(*m)[1].power, 5);
   // ComputeTotal clears the powers first.
   host.fightEntries.entries.erase(4);
   m->ComputeTotal();
-  EXPECT_EQ(m->m_entryDetail[4].power, 0);
-  EXPECT_EQ(m->m_entryDetail[4].bonusValue, 40);
+  EXPECT_EQ(capability::StateProbe::EntryDetailsOf(*m)[4].power, 0);
+  EXPECT_EQ(capability::StateProbe::EntryDetailsOf(*m)[4].bonusValue, 40);
 }
 
 TEST_F(CapabilityTest, AGroupMemberIsWorthItsGradeLevelIdAndSocketGrades) {
@@ -343,7 +343,7 @@ TEST_F(CapabilityTest, AGroupMemberIsWorthItsGradeLevelIdAndSocketGrades) {
   Start();
   AddMember(0, 9001, 3, 12, 38800077, {1201, 7501, 555});
   EXPECT_EQ(m->Container30Part(), 4 + 12 + 77 + 2);
-  const GroupMemberDetail& d = m->m_groupDetail[0];
+  const GroupMemberDetail& d = capability::StateProbe::GroupDetailsOf(*m)[0];
   EXPECT_EQ(d.gradeValue, 4);
   EXPECT_EQ(d.levelValue, 12);
   EXPECT_EQ(d.idValue, 77);
@@ -443,7 +443,7 @@ TEST_F(CapabilityTest, TheScriptsRefreshWithOneAndReadTheScoreAsUnsigned) {
     host.fightValuesB.value = ++value;
     ASSERT_EQ(host.quorel.RunLua(std::string("lua_FightingCapability_Refresh(") + c.argument + ")"),
               "");
-    EXPECT_EQ(m->m_total == value, c.refreshes);
+    EXPECT_EQ(capability::StateProbe::Total(*m) == value, c.refreshes);
     EXPECT_EQ(m->RowCount() > 0, c.refreshes);
   }
 }

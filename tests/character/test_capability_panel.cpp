@@ -95,7 +95,7 @@ TEST_F(CapabilityPanelTest, RowsAreThePartsThenEachEntryFoundThenEachMember) {
           "310 311 2 '' 0 0", "300 320 1 'A name far long' 20 2", "320 321 2 '' 0 2",
           "300 330 1 '' 30 3", "330 331 2 '' 0 3", "-1 400 1 '' 7 0", "400 410 1 'Rin' 3 0",
           "410 411 2 '' 0 0", "400 420 1 'Tomas' 4 2", "420 421 2 '' 0 2"}));
-  EXPECT_EQ(m->m_entryRowCount, 3);
+  EXPECT_EQ(capability::StateProbe::EntryRowCount(*m), 3);
 }
 
 TEST_F(CapabilityPanelTest, ANameIsCutTo15BytesNeverInsideADoubleByteCharacter) {
@@ -111,7 +111,7 @@ TEST_F(CapabilityPanelTest, ANameIsCutTo15BytesNeverInsideADoubleByteCharacter) 
 TEST_F(CapabilityPanelTest, AtMostNineEntryRowsWhileEveryEntryCounts) {
   for (int i = 0; i < 10; ++i) AddEntry(i, "E" + std::to_string(i), 1);
   m->RebuildBreakdownRows();
-  EXPECT_EQ(m->m_entryRowCount, 9);
+  EXPECT_EQ(capability::StateProbe::EntryRowCount(*m), 9);
   EXPECT_EQ(m->FindBreakdownRow(300)->value, 10);
   int children[8];
   ASSERT_EQ(m->BreakdownChildren(300, children), 8);
@@ -260,7 +260,7 @@ TEST_F(CapabilityPanelTest, DetailRowsDrawTheirNumbersAtTheirPlaces) {
             (std::vector<std::string>{"CharacterDetail.gsa 47,0 0", "157,4 30x12 '30'",
                                       "157,25 30x12 '20'", "157,46 30x12 '9'"}));
 
-  for (int p = 0; p < 17; ++p) m->m_positionValue[p] = p + 1;
+  for (int p = 0; p < 17; ++p) capability::StateProbe::PositionValuesOf(*m)[p] = p + 1;
   const std::vector<std::string> equipment = DrawCell(kListWidget, 110, {0, 0, 243, 138});
   ASSERT_EQ(equipment.size(), 15u);
   EXPECT_EQ(equipment[0], "EquipmentDetail.gsa 47,0 0");
@@ -281,7 +281,7 @@ TEST_F(CapabilityPanelTest, EntryAndMemberRowsDrawTheirNamesValuesAndDetails) {
   for (int i = 1; i < 6; ++i) AddEntry(i, "E", 1);
   AddMember(0, 9001, 3, 12, 38800077, {}, "Rin");
   m->RebuildBreakdownRows();
-  EntryDetail& d = m->m_entryDetail[0];
+  EntryDetail& d = capability::StateProbe::EntryDetailsOf(*m)[0];
   d.attr122Value = 1, d.attr121Value = 2, d.rangeValue = 3, d.recordValue = 4, d.bonusValue = 5;
   d.subCountValue = 6, d.levelValue = 7;
 
@@ -425,9 +425,9 @@ TEST_F(CapabilityTooltipTest, AHoveredCellIsAnsweredFromItsCacheUntilAnotherCell
   const std::string equipment = Tip(110, 50, 0);
   ASSERT_FALSE(equipment.empty());
   EXPECT_EQ(g_shared.equipTipCell, (TipCell{1, 1}));
-  EXPECT_EQ(std::string(m->m_equipTipCache), equipment);
+  EXPECT_EQ(std::string(capability::StateProbe::EquipTipCache(*m)), equipment);
   // The same cell again: the cache, not the text anew.
-  std::strcpy(m->m_equipTipCache, "cached");
+  std::strcpy(capability::StateProbe::EquipTipCache(*m), "cached");
   EXPECT_EQ(Tip(110, 60, 5), "cached");
   EXPECT_EQ(Tip(110, 160, 5), equipment);
   EXPECT_EQ(g_shared.equipTipCell, (TipCell{2, 1}));
@@ -435,18 +435,18 @@ TEST_F(CapabilityTooltipTest, AHoveredCellIsAnsweredFromItsCacheUntilAnotherCell
   EXPECT_EQ(g_shared.equipTipCell, TipCell{});
 
   EXPECT_EQ(Tip(210, 40, 5), "Skills: one point per skill and one per skill level.");
-  std::strcpy(m->m_categoryTipCache, "cached");
+  std::strcpy(capability::StateProbe::CategoryTipCache(*m), "cached");
   EXPECT_EQ(Tip(210, 41, 6), "cached");
   EXPECT_EQ(g_shared.categoryTipCell, 1);
   EXPECT_EQ(Tip(210, 0, 0), "");
   EXPECT_EQ(g_shared.categoryTipCell, 0);
 
   EXPECT_EQ(Tip(311, 50, 3), "Power: the companion's own power.");
-  std::strcpy(m->m_entryTipCache, "cached");
+  std::strcpy(capability::StateProbe::EntryTipCache(*m), "cached");
   EXPECT_EQ(Tip(351, 60, 4), "cached");  // one cache for every entry detail row
   EXPECT_EQ(Tip(311, 150, 3), "");       // column 2: no text, the cache is cleared
   EXPECT_EQ(g_shared.entryTipCell, (TipCell{2, 1}));
-  EXPECT_EQ(m->m_entryTipCache[0], '\0');
+  EXPECT_EQ(capability::StateProbe::EntryTipCache(*m)[0], '\0');
 }
 
 TEST_F(CapabilityPanelTest, EveryListCellButTheScoreIsACell) {

@@ -103,6 +103,8 @@ const char* ListWidgetPath();
 const char* DigitsWidgetPath();
 const char* TableName(int table);
 
+struct StateProbe;
+
 }  // namespace capability
 
 // One row of the breakdown list.
@@ -165,6 +167,9 @@ class CFightingCapabilitySystem final
   void Draw(void* record);
   int Tooltip(void* record);
 
+ private:
+  friend struct capability::StateProbe;
+
   BreakdownRow m_rows[kMaxRows];
   int m_positionValue[capability::kPositions] = {};
   EntryDetail m_entryDetail[capability::kEntryDetails] = {};
@@ -185,7 +190,6 @@ class CFightingCapabilitySystem final
   char m_entryTipCache[kTipBytes] = {};
   int m_entryRowCount = 0;
 
- private:
   void SplitDigits();
   void AppendRow(int parentId, int rowId, int rowLevel, const char* name, size_t nameBytes,
                  int value, int index);
