@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <lua.hpp>
+
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,22 @@
 
 namespace gearloom {
 namespace testing {
+
+// Calls a script function with numbers, as the scripts do; its first result as a number. A call
+// that raises an error fails the test and gives -999.
+inline double CallScript(lua_State* L, const char* name, std::initializer_list<double> args = {}) {
+  lua_settop(L, 0);
+  lua_getglobal(L, name);
+  for (double a : args) lua_pushnumber(L, a);
+  if (lua_pcall(L, static_cast<int>(args.size()), 1, 0) != 0) {
+    ADD_FAILURE() << name << ": " << lua_tostring(L, -1);
+    lua_settop(L, 0);
+    return -999;
+  }
+  const double result = lua_tonumber(L, -1);
+  lua_settop(L, 0);
+  return result;
+}
 
 // The codes of the OperationProgressEvents {4200, 16} posted so far, in order.
 inline std::vector<uint32_t> ProgressCodesOf(const standin::ModuleManager& manager) {

@@ -77,15 +77,7 @@ class BesetFixture : public ::testing::Test {
     return standin::DeliverReply(host.core.manager, standin::ReplyBuilder(operation, result));
   }
   std::string Lua(const std::string& chunk) { return host.quorel.RunLua(chunk); }
-  double Call(const char* function) {
-    lua_State* L = host.quorel.L();
-    lua_settop(L, 0);
-    lua_getglobal(L, function);
-    if (lua_pcall(L, 0, 1, 0) != 0) return -999;
-    const double v = lua_tonumber(L, -1);
-    lua_settop(L, 0);
-    return v;
-  }
+  double Call(const char* function) { return CallScript(host.quorel.L(), function); }
 
   IItemContainer* Grid() { return host.tessen.GetContainer(7); }
   int GridTemplate(int cell) {

@@ -129,15 +129,7 @@ class ComposeFixture : public ::testing::Test {
   // Runs a script chunk; its error text, or "".
   std::string Lua(const std::string& chunk) { return host.quorel.RunLua(chunk); }
   // Calls a script function without arguments; its first result as a number.
-  double Call(const char* function) {
-    lua_State* L = host.quorel.L();
-    lua_settop(L, 0);
-    lua_getglobal(L, function);
-    if (lua_pcall(L, 0, 1, 0) != 0) return -999;
-    const double v = lua_tonumber(L, -1);
-    lua_settop(L, 0);
-    return v;
-  }
+  double Call(const char* function) { return CallScript(host.quorel.L(), function); }
 
   std::vector<std::string> EventTexts(int id) const { return host.quorel.TextsOf(id); }
   std::vector<uint32_t> ProgressCodes() const { return ProgressCodesOf(host.core.manager); }

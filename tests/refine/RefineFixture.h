@@ -88,13 +88,7 @@ class RefineFixture : public ::testing::Test {
   int Draw(int widgetNumber = 57) { return host.quorel.PlayWidgetFrameDraw(widgetNumber, anim); }
   // Calls a script function of the module with numbers, as the scripts do; its first result.
   double Call(const char* name, std::initializer_list<double> args = {}) {
-    lua_State* L = host.quorel.L();
-    lua_getglobal(L, name);
-    for (double a : args) lua_pushnumber(L, a);
-    EXPECT_EQ(lua_pcall(L, static_cast<int>(args.size()), 1, 0), 0) << name;
-    const double result = lua_tonumber(L, -1);
-    lua_pop(L, 1);
-    return result;
+    return CallScript(host.quorel.L(), name, args);
   }
   // Draws widget 57 until the run leaves `state`; the number of draws, at most `limit`.
   int DrawThrough(int state, int limit = 200) {
