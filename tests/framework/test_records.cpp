@@ -74,10 +74,36 @@ TEST(ItemRecords, StateAndItsEquipRecordAndSockets) {
   EXPECT_EQ(e.Socket(0).GemTemplateId(), 0x04030201);
   EXPECT_EQ(e.Socket(1).Hole(), 2);
   EXPECT_EQ(e.Socket(1).GemTemplateId(), 0xBBAA);
-  // The third entry still lies inside the state; a fourth does not.
-  EXPECT_TRUE(e.Socket(2).Present());
-  EXPECT_FALSE(e.Socket(3).Present());
+  // Five entries lie inside the record (82 + 5 x 28 = 222 of 241 bytes); a sixth does not.
+  EXPECT_TRUE(e.Socket(4).Present());
+  EXPECT_FALSE(e.Socket(5).Present());
   EXPECT_FALSE(e.Socket(-1).Present());
+}
+
+// The entries read are those the s8 count names, never more than lie whole inside the record.
+TEST(ItemRecords, TheSocketEntriesReadFollowTheCountWithinTheRecord) {
+  const struct {
+    uint8_t count;
+    size_t recordBytes;
+    int entries;
+  } kCases[] = {
+      {2, 241, 2},
+      {0, 241, 0},
+      {5, 241, 5},
+      {4, 241, 4},  // mended: the fourth and fifth entries were not read
+      {6, 241, 5},
+      {0x7F, 241, 5},
+      {0xFF, 241, 0},            // -1
+      {0x80, 241, 0},            // -128
+      {5, 82 + 2 * 28 + 27, 2},  // a record cut inside its third entry
+      {5, 40, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << int{c.count} << " in " << c.recordBytes);
+    Bytes r(c.recordBytes, 0);
+    if (c.recordBytes > 81) r[81] = c.count;
+    EXPECT_EQ(EquipRecordView(r.data(), r.size()).SocketEntries(), c.entries);
+  }
 }
 
 TEST(ItemRecords, CardAttributesFollowTheirCount) {

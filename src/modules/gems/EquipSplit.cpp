@@ -404,7 +404,8 @@ int CEquipSplit::CardCount(int dialog) {
   if (copy == nullptr || copy->GetKind() != kKindDisplayCopy) return 0;
   IEquipItem* equipment = owned::AsEquipment(SourceViewOf(copy));
   const EquipRecordView record(equipment != nullptr ? equipment->GetEquipRecord() : nullptr);
-  return record.Present() ? record.SocketCount() : 0;
+  // The entries the record holds: a count beyond them, or below 0, is not handed on.
+  return record.SocketEntries();
 }
 
 namespace split {

@@ -548,12 +548,10 @@ int ItemScore(ITessen* items, const uint8_t* state) {
   const int quality = s.S8(ItemStateAt::kFeeQuality);
   if (quality < 0 || quality > 4) return -1;
   int64_t score = int64_t{kWeights[quality]} * 10;
-  // Every socket entry the count names inside the state, past the view's first three.
-  const int count = s.S8(ItemStateAt::kSocketCount);
-  for (int i = 0; i < count; ++i) {
-    const size_t at = ItemStateAt::kSockets + SocketEntryView::kBytes * static_cast<size_t>(i);
-    if (!s.Has(at, SocketEntryView::kBytes)) break;  // entries past the state are not read
-    const int32_t gemId = SocketEntryView(s.Sub(at, SocketEntryView::kBytes)).GemTemplateId();
+  // Every socket entry the count names, within the equipment record the state holds.
+  const EquipRecordView record = ItemStateView(state).Equip();
+  for (int i = 0; i < record.SocketEntries(); ++i) {
+    const int32_t gemId = record.Socket(i).GemTemplateId();
     const uint8_t* gem = TemplateOfId(items, gemId);
     if (gem == nullptr) return -1;
     const int64_t level = ItemTemplateView(gem).Level();
