@@ -306,7 +306,9 @@ TEST_F(ReservoirTest, AReserveAboveItsCapacityCountsZero) {
 TEST_F(ReservoirTest, ReserveCurByAttribute) {
   EXPECT_EQ(res().GetReserveCur(101), 0);
   Equip();
-  const int kCases[][2] = {{101, 950}, {102, 1000}, {103, 0}, {104, 0}, {100, 0}, {105, 0}};
+  // Mended: attribute - 101 overflowed for INT_MIN (caught under the sanitizers).
+  const int kCases[][2] = {{101, 950}, {102, 1000}, {103, 0},     {104, 0},
+                           {100, 0},   {105, 0},    {INT_MIN, 0}, {INT_MAX, 0}};
   for (const auto& c : kCases) {
     CASE_TRACE(c[0]);
     EXPECT_EQ(res().GetReserveCur(c[0]), c[1]);

@@ -99,6 +99,13 @@ ReserveValues ReadReserve(const uint8_t* state, int reserve) {
           view.U16(at + ReserveAt::kPerUse)};
 }
 
+// The reserve an attribute names (101 HP, 102 MP, 103 pet HP, 104 pet MP), or -1. The
+// attribute comes straight from the host and may be any int: it is compared, never shifted.
+int ReserveOf(int attribute) {
+  if (attribute < kFirstAttribute || attribute >= kFirstAttribute + kReserves) return -1;
+  return attribute - kFirstAttribute;
+}
+
 bool IsReservoir(const uint8_t* itemTemplate) {
   const ItemTemplateView t(itemTemplate);
   return t.Present() && t.Class() == kClassMaterialOrTool && t.Subtype() == kSubtypeReservoir;
@@ -262,9 +269,8 @@ int CHpMpContainer::OnReserveSpent(const ModuleEvent& e) {
   const int32_t amount = ClampInt32(-static_cast<int64_t>(change));
   IActor* player = LocalPlayerOf(g_shared.actors);
   IActor* pet = PetOf(g_shared.actors);
-  const int reserve = static_cast<int>(e.p3) - kFirstAttribute;
-  if (reserve >= 0 && reserve < kReserves &&
-      amount <= ReadReserve(item->GetState(), reserve).perUse) {
+  const int reserve = ReserveOf(static_cast<int>(e.p3));
+  if (reserve >= 0 && amount <= ReadReserve(item->GetState(), reserve).perUse) {
     const bool ofPlayer = reserve == kHp || reserve == kMp;
     IActor* actor = ofPlayer ? player : pet;
     int32_t position[2];
@@ -528,8 +534,8 @@ int CHpMpContainer::GetGoldNeed(uint8_t priceSet) {
 }
 
 int CHpMpContainer::GetReserveCur(int attribute) {
-  const int reserve = attribute - kFirstAttribute;
-  if (reserve < 0 || reserve >= kReserves) return 0;
+  const int reserve = ReserveOf(attribute);
+  if (reserve < 0) return 0;
   const uint8_t* state = GetReservoirState();
   return state != nullptr ? ReadReserve(state, reserve).cur : 0;
 }
