@@ -211,6 +211,7 @@ class CEquipSuitSystem final : public TModule<CEquipSuitSystem, IEquipSuitSystem
   // Sends one suit message from the buffer; nothing without the packet host.
   void SendMessage(const uint8_t* buffer);
   ModuleStartup Registrations() const;
+  void ForgetUnshown();
 
   ImageSlot m_icon[1];
   // Entries the last load of each suit could not show; a store of that suit keeps them.
