@@ -1,5 +1,7 @@
 #include "common/ModuleStartup.h"
 
+#include <vector>
+
 namespace gearloom {
 
 void LogCheckFailure(IKernel* kernel, const char* sourcePath, int line) {
@@ -28,6 +30,19 @@ void RunSoftCheck(IKernel* kernel, const ModuleStartup& s) {
 
 namespace {
 ModuleLife* LifeOf(IModule& module) { return dynamic_cast<ModuleLife*>(&module); }
+
+// How many started instances share each image slot. Only start and stop touch it.
+struct ImageUsers {
+  IImage** slot;
+  int users;
+};
+int& UsersOf(IImage** slot) {
+  static std::vector<ImageUsers> list;
+  for (ImageUsers& u : list)
+    if (u.slot == slot) return u.users;
+  list.push_back({slot, 0});
+  return list.back().users;
+}
 }  // namespace
 
 bool StartModule(IModule& module, IKernel* kernel, const ModuleStartup& s) {
@@ -61,25 +76,30 @@ bool StartModule(IModule& module, IKernel* kernel, const ModuleStartup& s) {
     if (!s.functionsFirst) registerFunctions();
   }
 
+  // An image another started instance of the class loaded is shared, not loaded over.
   CRenderHost* render = s.render != nullptr ? *s.render : nullptr;
-  if (render != nullptr) {
-    for (size_t i = 0; i < s.imageCount; ++i) {
-      IImage* image = Korvath::Ablorin(render, s.images[i].path(), 0, 0, 0);
-      *s.images[i].image = image;
-      if (image == nullptr && s.images[i].checkLine != 0 && s.check == HostCheck::kSoft)
-        LogCheckFailure(kernel, s.sourcePath, s.images[i].checkLine);
-    }
+  for (size_t i = 0; i < s.imageCount; ++i) {
+    IImage*& image = *s.images[i].image;
+    ++UsersOf(&image);
+    if (render == nullptr || image != nullptr) continue;
+    image = Korvath::Ablorin(render, s.images[i].path(), 0, 0, 0);
+    if (image == nullptr && s.images[i].checkLine != 0 && s.check == HostCheck::kSoft)
+      LogCheckFailure(kernel, s.sourcePath, s.images[i].checkLine);
   }
   if (life != nullptr) life->MarkStarted(true);
   return true;
 }
 
 void StopModule(IModule& module, const ModuleStartup& s) {
+  if (s.closing != nullptr) s.closing(module);
   if (ModuleLife* life = LifeOf(module)) life->MarkStarted(false);
   IQuorel* quorel = s.quorel != nullptr ? *s.quorel : nullptr;
   if (quorel != nullptr) quorel->UnregisterUIHooks(module.GetId());
   for (size_t i = 0; i < s.imageCount; ++i) {
     IImage*& image = *s.images[i].image;
+    int& users = UsersOf(&image);
+    if (users > 0) --users;
+    if (users > 0) continue;  // another started instance still draws it
     if (image != nullptr) image->Release();
     image = nullptr;
   }

@@ -217,6 +217,13 @@ TEST_F(CardComposePanel, PlacingByDropAndByUse) {
     EXPECT_EQ(host.oblen.messages, c.messages);
     EXPECT_EQ(Grid()->HasItems(), 0);
   }
+  // A cell outside the grid makes no copy the grid would refuse.
+  const size_t made = host.tessen.created.size();
+  for (int cell : {-14, 16}) {
+    CASE_TRACE(cell);
+    host.quorel.PlayDrop(1, 25, 7, cell);
+    EXPECT_EQ(host.tessen.created.size(), made);
+  }
   // The result cell takes nothing; another grid cell does.
   EXPECT_EQ(host.quorel.PlayDrop(1, 25, 7, 4), 0);
   EXPECT_EQ(host.quorel.PlayDrop(1, 25, 6, 1), 0);

@@ -204,12 +204,14 @@ const ScriptFunction kFunctions[] = {
 const ImageSlot kImages[] = {{&ImagePath, &g_shared.animImage, kLineImage}};
 
 const ModuleStartup& Startup() {
-  static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kSoft)
-                                           .Hosts(kHosts)
-                                           .Quorel(&g_shared.quorel)
-                                           .Hooks(kHooks)
-                                           .Functions(kFunctions)
-                                           .Images(&g_shared.render, kImages);
+  static const ModuleStartup startup =
+      ModuleStartup(kSourcePath, HostCheck::kSoft)
+          .Closing<CEquipEmbroider, &CEquipEmbroider::CloseAtStop>()
+          .Hosts(kHosts)
+          .Quorel(&g_shared.quorel)
+          .Hooks(kHooks)
+          .Functions(kFunctions)
+          .Images(&g_shared.render, kImages);
   return startup;
 }
 
@@ -223,11 +225,20 @@ int CEquipEmbroider::OnModuleStart(const ModuleEvent&) {
 }
 
 int CEquipEmbroider::OnModuleStop(const ModuleEvent&) {
-  // A stopped dialog keeps no bag item locked.
-  ReleaseFashion();
-  ReleaseSecond();
   StopModule(*this, Startup());
   return 0;
+}
+
+// A stopped dialog keeps no copy in the grid and no bag item locked, and the player leaves
+// the embroidery state it was in.
+void CEquipEmbroider::CloseAtStop() {
+  const bool open = m_dialog.mode != kClosed;
+  if (!open && m_dialog.fashionCell.Cell() < 0 && m_dialog.secondCell.Cell() < 0) return;
+  for (int cell = kCellFashion; cell <= kCellBoundMarker; ++cell) ClearDisplayCell(cell);
+  ReleaseFashion();
+  ReleaseSecond();
+  if (open) ToggleStatus(0);
+  m_dialog = Dialog();
 }
 
 int CEquipEmbroider::OnNpcServiceChosen(const ModuleEvent& e) {

@@ -241,6 +241,7 @@ class CEquipEmbroider final : public TModule<CEquipEmbroider, IEquipEmbroider> {
 
   int OnModuleStart(const ModuleEvent& e);
   int OnModuleStop(const ModuleEvent& e);
+  void CloseAtStop();  // at ModuleStop: what the module had open is closed
   int OnNpcServiceChosen(const ModuleEvent& e);
   int OnServiceReply(const ModuleEvent& e);
   int OnInventoryChanged(const ModuleEvent& e);
