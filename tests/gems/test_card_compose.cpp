@@ -520,6 +520,17 @@ TEST_F(CardComposePanel, TooltipsByPreviewType) {
 
 // ---- Script functions of the panel ----
 
+// Released with the panel open, the module closes it as the script would.
+TEST_F(CardComposePanel, ReleasedOpenItClosesThePanel) {
+  FourIdentical();
+  ASSERT_NE(Grid()->HasItems(), 0);
+  host.actors.player.states.calls.clear();
+  host.BringDown(module);
+  module = nullptr;
+  EXPECT_EQ(Grid()->HasItems(), 0);
+  EXPECT_EQ(host.actors.player.states.calls, std::vector<std::string>{"Leave:5"});
+}
+
 TEST_F(CardComposePanel, SetOpenClearsTheGridAndLeavesTheStateOnClosing) {
   FourIdentical();
   Lua("lua_CardCompose_Start()");
