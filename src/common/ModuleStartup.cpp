@@ -31,17 +31,28 @@ void RunSoftCheck(IKernel* kernel, const ModuleStartup& s) {
 namespace {
 ModuleLife* LifeOf(IModule& module) { return dynamic_cast<ModuleLife*>(&module); }
 
-// How many started instances share each image slot. Only start and stop touch it.
+// How many started instances share each image slot; a slot no instance uses is dropped, so
+// slots kept in members of instances long gone leave nothing behind. Only start and stop
+// touch it.
 struct ImageUsers {
   IImage** slot;
   int users;
 };
-int& UsersOf(IImage** slot) {
+int AddImageUser(IImage** slot, int delta) {
   static std::vector<ImageUsers> list;
-  for (ImageUsers& u : list)
-    if (u.slot == slot) return u.users;
-  list.push_back({slot, 0});
-  return list.back().users;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i].slot != slot) continue;
+    const int users = list[i].users + delta;
+    if (users > 0) {
+      list[i].users = users;
+    } else {
+      list[i] = list.back();
+      list.pop_back();
+    }
+    return users > 0 ? users : 0;
+  }
+  if (delta > 0) list.push_back({slot, delta});
+  return delta > 0 ? delta : 0;
 }
 }  // namespace
 
@@ -80,7 +91,7 @@ bool StartModule(IModule& module, IKernel* kernel, const ModuleStartup& s) {
   CRenderHost* render = s.render != nullptr ? *s.render : nullptr;
   for (size_t i = 0; i < s.imageCount; ++i) {
     IImage*& image = *s.images[i].image;
-    ++UsersOf(&image);
+    AddImageUser(&image, 1);
     if (render == nullptr || image != nullptr) continue;
     image = Korvath::Ablorin(render, s.images[i].path(), 0, 0, 0);
     if (image == nullptr && s.images[i].checkLine != 0 && s.check == HostCheck::kSoft)
@@ -97,9 +108,7 @@ void StopModule(IModule& module, const ModuleStartup& s) {
   if (quorel != nullptr) quorel->UnregisterUIHooks(module.GetId());
   for (size_t i = 0; i < s.imageCount; ++i) {
     IImage*& image = *s.images[i].image;
-    int& users = UsersOf(&image);
-    if (users > 0) --users;
-    if (users > 0) continue;  // another started instance still draws it
+    if (AddImageUser(&image, -1) > 0) continue;  // another started instance still draws it
     if (image != nullptr) image->Release();
     image = nullptr;
   }
