@@ -156,6 +156,17 @@ TEST_F(ReservoirTest, TakingOffUnlocksClearsAndResets) {
   EXPECT_EQ(Events550(), (Texts{"", "", ""}));
 }
 
+// Released with a reservoir equipped, the module lets the bag item go: nothing would ever
+// unlock it afterwards.
+TEST_F(ReservoirTest, ReleasedWithAReservoirEquippedItLetsTheItemGo) {
+  Equip(0);
+  ASSERT_EQ(item->GetProp(4), 1);
+  host.BringDown(module);
+  module = nullptr;
+  EXPECT_EQ(item->GetProp(4), 0);
+  EXPECT_EQ(host.tessen.ContainerAt(109)->GetItem(0), nullptr);
+}
+
 // Mended: "Quorel" is needed only for the event; the take-off happens without it.
 TEST(ReservoirNoQuorel, TakingOffStillUnlocksAndResets) {
   reservoir::g_shared = reservoir::Shared{};

@@ -564,6 +564,15 @@ TEST_F(SuitPanelTest, ThePreviewVariantSetsTheFiguresFirstLooks) {
   }
 }
 
+// Released with a suit in the preview, the module takes its copies out of the container.
+TEST_F(SuitPanelTest, ReleasedWithASuitShownItEmptiesThePreview) {
+  ASSERT_EQ(Lua("lua_EquipSuit_Select(1)"), "");
+  ASSERT_NE(Preview().HasItems(), 0);
+  host.BringDown(module);
+  module = nullptr;
+  EXPECT_EQ(Preview().HasItems(), 0);
+}
+
 }  // namespace
 }  // namespace suittest
 }  // namespace gearloom

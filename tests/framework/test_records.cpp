@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "CaseTrace.h"
 #include "StandinHost.h"
 #include "common/ItemDisplay.h"
 #include "common/ItemRecords.h"
@@ -225,6 +226,14 @@ TEST(DisplayCopy, RefusedWithoutABagSourceOrAnItem) {
   EXPECT_EQ(ShowLockedCopy(&b.tessen, &b.grid, 0, kContainerBag, 6, lock), nullptr);
   EXPECT_EQ(ShowDisplayCopy(nullptr, &b.grid, 0, kContainerBag, 5), nullptr);
   EXPECT_EQ(ShowDisplayCopy(&b.tessen, nullptr, 0, kContainerBag, 5), nullptr);
+  // A cell the grid would refuse: no copy is made, so none is left unreleased.
+  for (int cell : {-14, -1, 16, 1 << 30}) {
+    CASE_TRACE(cell);
+    EXPECT_EQ(ShowLockedCopy(&b.tessen, &b.grid, cell, kContainerBag, 5, lock), nullptr);
+    EXPECT_EQ(ShowDisplayCopy(&b.tessen, &b.grid, cell, kContainerBag, 5), nullptr);
+  }
+  EXPECT_TRUE(b.tessen.created.empty());
+  EXPECT_EQ(b.grid.HasItems(), 0);
   b.tessen.failCreate = true;
   EXPECT_EQ(ShowLockedCopy(&b.tessen, &b.grid, 0, kContainerBag, 5, lock), nullptr);
   EXPECT_TRUE(b.bag.markCalls.empty());

@@ -498,6 +498,20 @@ TEST_F(BesetFixture, ClosingForgetsTheGemAndLeavesState5) {
   EXPECT_EQ(host.tip.tips, std::vector<std::string>{"Pick up a gem first."});
 }
 
+// Released with the dialog open, the module closes it as the script would.
+TEST_F(BesetFixture, ReleasedWithItsDialogOpenItClosesIt) {
+  AddGem();
+  AddHelmet();
+  CarryAndUse();
+  ASSERT_TRUE(m->IsOpen());
+  ASSERT_NE(Grid()->HasItems(), 0);
+  host.actors.player.states.calls.clear();
+  host.BringDown(module);
+  module = nullptr;
+  EXPECT_EQ(Grid()->HasItems(), 0);
+  EXPECT_EQ(host.actors.player.states.calls, std::vector<std::string>{"Leave:5"});
+}
+
 // ---- The scenario ----
 
 TEST(BesetScenario, CarriesAConfirmsAndSocketsWithACharm) {

@@ -486,6 +486,18 @@ TEST_F(StoneSplitFixture, RepliesResetTheDialog) {
   EXPECT_EQ(standin::DeliverReply(host.core.manager, standin::ReplyBuilder(4, 0)), 0);
 }
 
+// Released with the dialog open, the module closes it as the script would.
+TEST_F(StoneSplitFixture, ReleasedOpenItClosesTheDialog) {
+  ArmAndUse();
+  ASSERT_TRUE(m->IsOpen());
+  ASSERT_NE(Grid()->HasItems(), 0);
+  host.actors.player.states.calls.clear();
+  host.BringDown(module);
+  module = nullptr;
+  EXPECT_EQ(Grid()->HasItems(), 0);
+  EXPECT_EQ(host.actors.player.states.calls, std::vector<std::string>{"Leave:5"});
+}
+
 TEST_F(StoneSplitFixture, ClosedRepliesAndClosingLeaveContainer7Alone) {
   ArmAndUse();
   Lua("lua_StoneSplit_SetOpen(0)");

@@ -175,6 +175,7 @@ CEquipSuitSystem::~CEquipSuitSystem() = default;
 
 ModuleStartup CEquipSuitSystem::Registrations() const {
   return ModuleStartup(kSourcePath, HostCheck::kSoft)
+      .Closing<CEquipSuitSystem, &CEquipSuitSystem::CloseAtStop>()
       .Hosts(kHosts)
       .AfterLookups(&AfterLookups)
       .Quorel(&g_shared.ui)
@@ -201,6 +202,12 @@ int CEquipSuitSystem::OnModuleStart(const ModuleEvent&) {
 int CEquipSuitSystem::OnModuleStop(const ModuleEvent&) {
   StopModule(*this, Registrations());
   return 0;
+}
+
+// The preview's copies go with the module.
+void CEquipSuitSystem::CloseAtStop() {
+  IItemContainer* preview = Preview();
+  if (preview != nullptr && preview->HasItems() != 0) preview->ClearAll();
 }
 
 int CEquipSuitSystem::OnSuitServerMessage(const ModuleEvent& e) {

@@ -156,6 +156,7 @@ class CEquipSuitSystem final : public TModule<CEquipSuitSystem, IEquipSuitSystem
   // Event handlers, in map order.
   int OnModuleStart(const ModuleEvent& e);
   int OnModuleStop(const ModuleEvent& e);
+  void CloseAtStop();  // at ModuleStop: the preview's copies go
   int OnSuitServerMessage(const ModuleEvent& e);
   int DropPreviewActor(const ModuleEvent& e);
   int OnIgnoredEvent(const ModuleEvent& e);

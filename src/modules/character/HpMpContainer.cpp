@@ -174,6 +174,7 @@ void AfterLookups(IModule& module) {
 
 const ModuleStartup& Startup() {
   static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kSoft)
+                                           .Closing<CHpMpContainer, &CHpMpContainer::CloseAtStop>()
                                            .Hosts(kHosts)
                                            .AfterLookups(&AfterLookups)
                                            .Quorel(&g_shared.ui)
@@ -196,6 +197,12 @@ int CHpMpContainer::OnModuleStop(const ModuleEvent&) {
   g_shared.orbitEffect = nullptr;
   StopModule(*this, Startup());
   return 0;
+}
+
+// The equipped reservoir's copy goes with the module, and its bag item is let go: it would
+// stay locked with nothing to release it.
+void CHpMpContainer::CloseAtStop() {
+  if (ItemIn(ContainerOf(g_shared.system, kDisplayContainer), 0) != nullptr) Unequip();
 }
 
 int CHpMpContainer::OnReservoirReply(const ModuleEvent& e) {

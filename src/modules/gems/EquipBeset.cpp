@@ -100,6 +100,7 @@ const ScriptFunction kFunctions[] = {
 
 const ModuleStartup& Startup() {
   static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kSoft)
+                                           .Closing<CEquipBeset, &CEquipBeset::CloseAtStop>()
                                            .Hosts(kHosts)
                                            .Quorel(&g_shared.quorel)
                                            .Hooks(kHooks)
@@ -197,6 +198,10 @@ int CEquipBeset::OnModuleStart(const ModuleEvent&) {
 int CEquipBeset::OnModuleStop(const ModuleEvent&) {
   StopModule(*this, Startup());
   return 0;
+}
+
+void CEquipBeset::CloseAtStop() {
+  if (m_dialog.open) SetOpen(false);
 }
 
 int CEquipBeset::OnServiceReply(const ModuleEvent& e) {

@@ -91,6 +91,7 @@ const ScriptFunction kFunctions[] = {
 
 const ModuleStartup& Startup() {
   static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kNone)
+                                           .Closing<CEquipSplit, &CEquipSplit::CloseAtStop>()
                                            .Hosts(kHosts)
                                            .Quorel(&g_shared.quorel)
                                            .Hooks(kHooks)
@@ -124,6 +125,10 @@ int CEquipSplit::OnModuleStop(const ModuleEvent&) {
   StopModule(*this, Startup());
   m_grids.ReleaseAll();
   return 0;
+}
+
+void CEquipSplit::CloseAtStop() {
+  if (m_dialog.open) Close(m_dialog.mode);
 }
 
 int CEquipSplit::OnNpcServiceChosen(const ModuleEvent& e) {

@@ -75,6 +75,7 @@ const ImageSlot kImages[] = {
 
 const ModuleStartup& Startup() {
   static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kSoft)
+                                           .Closing<CStoneSplit, &CStoneSplit::CloseAtStop>()
                                            .Hosts(kHosts)
                                            .Quorel(&g_shared.quorel)
                                            .Hooks(kHooks)
@@ -134,6 +135,10 @@ int CStoneSplit::OnModuleStart(const ModuleEvent&) {
 int CStoneSplit::OnModuleStop(const ModuleEvent&) {
   StopModule(*this, Startup());
   return 0;
+}
+
+void CStoneSplit::CloseAtStop() {
+  if (m_dialog.open) SetOpen(false);
 }
 
 int CStoneSplit::OnServiceReply(const ModuleEvent& e) {
