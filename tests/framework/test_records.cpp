@@ -100,7 +100,7 @@ TEST(ItemRecords, TheSocketEntriesReadFollowTheCountWithinTheRecord) {
       {5, 40, 0},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(testing::Message() << int{c.count} << " in " << c.recordBytes);
+    SCOPED_TRACE(::testing::Message() << int{c.count} << " in " << c.recordBytes);
     Bytes r(c.recordBytes, 0);
     if (c.recordBytes > 81) r[81] = c.count;
     EXPECT_EQ(EquipRecordView(r.data(), r.size()).SocketEntries(), c.entries);
