@@ -3,6 +3,9 @@
 -- panel shows the preview, the cost and the info table, one compose plays its animation
 -- through every phase and succeeds, and the scripts confirm it.
 
+-- The messages the transcript names.
+host.messages{ [20109] = "composed" }
+
 -- The animation's images, as the stand-in's image library loads them: six frames each, the
 -- success ten, so that its after-glow starts while it still plays.
 local DIR = "Res\\UIRes\\ExEquipDlg\\"

@@ -2,6 +2,9 @@
 -- refine stones, one refine plays its animation and succeeds, then the automatic cycle runs
 -- refine after refine until its money budget is spent.
 
+-- The messages the transcript names.
+host.messages{ [20022] = "refined", [54157] = "the automatic cycle stops" }
+
 -- The player, the blade (refine level 3; askBound makes the dialog ask about bound
 -- stones), the stones, and the refine table: each level takes 2 stones and 37 percent of the
 -- blade's price base of 345, so a refine costs 128.

@@ -49,14 +49,10 @@ void Scenario::CallServer(int service, const uint8_t* bytes, size_t size, const 
   else
     lua_pushnil(L);
   const int depth = m_depth++;  // as for a handler
-  const int status = lua_pcall(L, 3, 1, 0);
+  const int status = ProtectedCall(3, 1);
   m_depth = depth;
   if (status != 0) {
-    if (lua_type(L, -1) == LUA_TSTRING) {
-      if (pendingError.empty()) pendingError = lua_tostring(L, -1);
-    } else {
-      Complain("host.server raised an error that is not a text");
-    }
+    if (pendingError.empty()) pendingError = lua_tostring(L, -1);
     lua_pop(L, 1);
     return;
   }
@@ -80,22 +76,25 @@ size_t Scenario::Activity() {
 }
 
 void Scenario::OnPacket(const PacketSend& packet) {
-  Collect(false);  // the packet's own line
-  lua_getglobal(L, "host");
-  lua_getfield(L, -1, "packetServer");
-  lua_remove(L, -2);
+  Collect(false);              // the packet's own line
+  lua_pushliteral(L, "host");  // read raw, as host.server
+  lua_rawget(L, LUA_GLOBALSINDEX);
+  if (lua_istable(L, -1)) {
+    lua_pushliteral(L, "packetServer");
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+  }
   if (!lua_isfunction(L, -1)) {
     lua_pop(L, 1);
     return;
   }
   lua_pushinteger(L, packet.type);
   lua_pushlstring(L, reinterpret_cast<const char*>(packet.bytes.data()), packet.bytes.size());
-  const int depth = m_depth;
-  const int status = lua_pcall(L, 2, 1, 0);
+  const int depth = m_depth++;
+  const int status = ProtectedCall(2, 1);
   m_depth = depth;
   if (status != 0) {
-    if (pendingError.empty())
-      pendingError = lua_tostring(L, -1) ? lua_tostring(L, -1) : "packet server";
+    if (pendingError.empty()) pendingError = lua_tostring(L, -1);
     lua_pop(L, 1);
     return;
   }

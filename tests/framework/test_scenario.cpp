@@ -2,6 +2,7 @@
 // the scenario's file and line, and the stand-in host program running the bundled scenario.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <lua.hpp>
 #include <string>
@@ -123,9 +124,10 @@ class ScenarioTest : public ::testing::Test {
 
 TEST_F(ScenarioTest, TheDefaultServerAnswersEachRequestWithItsOwnOperation) {
   ASSERT_TRUE(Run("host.event(6000, 1, 42)"));
-  EXPECT_EQ(LinesFrom("event"), (std::vector<std::string>{"event {6000, 1} 42 0 0 0",
+  // The event's result ends its own line, before what the module did about it.
+  EXPECT_EQ(LinesFrom("event"), (std::vector<std::string>{"event {6000, 1} 42 0 0 0 -> 1",
                                                           "request service 5: 01 2a (+136 zero)",
-                                                          "  -> 1", "reply op 1 result 0"}));
+                                                          "reply op 1 result 0"}));
   // The server was handed the request the host's own log recorded.
   ASSERT_EQ(host.requests.requests.size(), 1u);
   EXPECT_EQ(host.requests.requests[0].bytes[1], 42);
@@ -140,10 +142,9 @@ TEST_F(ScenarioTest, ACaughtErrorLeavesTheRunnerAsItWas) {
     for i = 1, 50 do assert(not pcall(host.item, { cell = "x" })) end
     host.event(6000, 1, 42)
     host.note("after"))"));
-  EXPECT_EQ(
-      LinesFrom("event"),
-      (std::vector<std::string>{"event {6000, 1} 42 0 0 0", "request service 5: 01 2a (+136 zero)",
-                                "  -> 1", "reply op 1 result 0", "note: after"}));
+  EXPECT_EQ(LinesFrom("event"), (std::vector<std::string>{"event {6000, 1} 42 0 0 0 -> 1",
+                                                          "request service 5: 01 2a (+136 zero)",
+                                                          "reply op 1 result 0", "note: after"}));
 }
 
 TEST_F(ScenarioTest, AScenarioCanReplaceTheServerOrAnswerNothing) {
@@ -159,9 +160,9 @@ TEST_F(ScenarioTest, AScenarioCanReplaceTheServerOrAnswerNothing) {
   EXPECT_EQ(g_seen.result, -5);
   EXPECT_EQ(g_seen.data, "\x05");
   EXPECT_EQ(LinesFrom("reply"),
-            (std::vector<std::string>{"reply op 1 result -5: 05 09", "event {6000, 1} 0 0 0 0",
-                                      "request service 5: 01 (+137 zero)", "  -> 1",
-                                      "reply op 7 result 3", "  (no module took it)"}));
+            (std::vector<std::string>{"reply op 1 result -5: 05 09", "event {6000, 1} 0 0 0 0 -> 1",
+                                      "request service 5: 01 (+137 zero)", "reply op 7 result 3",
+                                      "  (no module took it)"}));
 }
 
 TEST_F(ScenarioTest, LockChecksBufferSendsAndTablesShowInTheTranscript) {
@@ -176,9 +177,9 @@ TEST_F(ScenarioTest, LockChecksBufferSendsAndTablesShowInTheTranscript) {
     host.grant()
     host.grant())"));
   EXPECT_EQ(LinesFrom("table"),
-            (std::vector<std::string>{"table 19: 2 rows", "event {6000, 3} 0 0 0 0",
+            (std::vector<std::string>{"table 19: 2 rows", "event {6000, 3} 0 0 0 0 -> 1",
                                       "lock check op 24 type 0", "send type 22: 0e 01 (+62 zero)",
-                                      "note: 22 64 buffer", "  -> 1", "grant pending 24", "  -> 1",
+                                      "note: 22 64 buffer", "grant pending 24 -> 1",
                                       "grant pending (none)"}));
   const int32_t key = 3;
   const uint8_t* row = host.cadrix.GetRecord(19, &key, 4);
@@ -201,7 +202,7 @@ TEST_F(ScenarioTest, UIEventsCallTheHandlerNamedAfterTheEvent) {
 #endif
   EXPECT_EQ(LinesFrom("ui"),
             (std::vector<std::string>{"ui OnUpdateValue (47) \"'x', 2\"", "note: handled x 2",
-                                      "  -> 1", "ui #481 (481) \"unnamed\"",
+                                      "ui #481 (481) \"unnamed\"",
                                       "ui OnUpdateFactoryDlg (566) \"%d\\t" + gbk + "\\n\""}));
 }
 
@@ -309,7 +310,7 @@ TEST_F(ScenarioTest, ErrorsNameTheScenarioFileAndLine) {
        "function OnUpdateValue(t)\n  error('bad ' .. t)\nend\nhost.event(6000, 2)\n", "2: bad x"},
       {"a handler's error that is not a text",
        "function OnUpdateValue() error({}) end\n\nhost.event(6000, 2)\n",
-       "3: OnUpdateValue raised an error that is not a text"},
+       "1: an error whose value is a table, not a text"},
       {"an event whose parameters are addresses", "\nhost.event(2700, 22, 0, 4096)\n",
        "2: host.event: p2 of {2700, 22} is an address (host.reply sends replies)"},
       {"a set-up field of the wrong type", "host.item{ cell = 1, equip = { quality = 'x' } }\n",
@@ -399,13 +400,12 @@ TEST_F(ScenarioTest, TheClientsSideReachesTheHooksAndTheTranscriptShowsTheHostsR
   EXPECT_EQ(host.tessen.ContainerAt(kBag)->GetItem(4)->GetProp(2), 2);
   EXPECT_EQ(host.tessen.ContainerAt(kBag)->GetItem(4)->GetView()->GetRefineLevel(), 5);
   EXPECT_EQ(host.clock.now, 25u);
-  EXPECT_EQ(
-      LinesFrom("box 23 \""),
-      (std::vector<std::string>{"box 23 \"Refine it?\" style 4", "item 900 in 1:4",
-                                "drop 1:4 on 7:0", "cursor Set:carry", "  -> 1", "draw widget 5 x3",
-                                "draw glow.gsa x3 frames 0..3", "box 23 button 1", "message 1040",
-                                "choice dialog 9 \"Use a bound stone?\" [\"Yes\" | \"No\"]",
-                                "  -> 1", "clock +25 = 25"}));
+  EXPECT_EQ(LinesFrom("box 23 \""),
+            (std::vector<std::string>{
+                "box 23 \"Refine it?\" style 4", "item 900 in 1:4", "drop 1:4 on 7:0 -> 1",
+                "cursor Set:carry", "draw widget 5 x3", "draw glow.gsa x3 frames 2..3, 0",
+                "box 23 button 1 -> 1", "message 1040",
+                "choice dialog 9 \"Use a bound stone?\" [\"Yes\" | \"No\"]", "clock +25 = 25"}));
 }
 
 // A frame hook that notes the widget number and the rectangle it was drawn in.
@@ -536,7 +536,7 @@ TEST(HostProgram, HostOpenOpensEachModulesPanelItsOwnWay) {
   };
   const Case cases[] = {
       {"host.open('EquipAttrRepair', 0)",
-       "open EquipAttrRepair 0\n  npc service 83\nui OnOpenEquipRepairDlg (433) \"1\"\n"},
+       "open EquipAttrRepair 0\n  npc service 83 -> 1\nui OnOpenEquipRepairDlg (433) \"1\"\n"},
       {"host.open('EquipAttrMerge', 0)",
        "open EquipAttrMerge 0\n  npc service 121\nui OnOpenEquipMergeDlg (440) \"1\"\n"},
       {"host.open('EquipGodBlessCast', 0)",
@@ -547,7 +547,7 @@ TEST(HostProgram, HostOpenOpensEachModulesPanelItsOwnWay) {
        "open EquipSplit 1\n  npc service 60\nwidget UI.quorel.SplitDlg_Material property 209 = "
        "1\n"},
       {"host.open('EquipEmbroider', 2)",
-       "open EquipEmbroider 2\n  npc service 107\nui OnOpenEquipEmBroid (490) \"2,1\"\n"},
+       "open EquipEmbroider 2\n  npc service 107 -> 1\nui OnOpenEquipEmBroid (490) \"2,1\"\n"},
       {"host.open('EquipCardDecompose')",
        "open EquipCardDecompose 0\nplayer Enter:48\nui OnOpenStoneDecompose (487) \"1\"\n"},
       // Its own operation refuses while the decompose panel is open.
@@ -583,48 +583,51 @@ TEST(HostProgram, RunsTheAttributeModulesScenarios) {
   };
   const Case cases[] = {
       {"repair.lua",
-       {"\nui OnOpenEquipRepairDlg (433) \"1\"\nnote: the repair dialog opens (1)\nplayer "
-        "Enter:2\n",
-        "\nuse 1:5\nbag cell 5 locked (1)\n",
-        "\ncell 7:0: 30010001 \"Ashwood Blade\" x1 (copy of 1:5)\n"
-        "send type 22: 0e 01 ff 05 01 (+59 zero)\nreply op 14 result 0\nmessage 54164\n"
-        "bag cell 5 unlocked\ncell 7:0: empty\n",
-        "\nclock +1000 = 6000\nmessage 54162\nbag cell 5 unlocked\nplayer Leave:2\n"},
+       {"\nnpc service 83 -> 1\nui OnOpenEquipRepairDlg (433) \"1\"\n"
+        "note: the repair dialog opens (1)\nRepairSetMode(1)\nplayer Enter:2\n",
+        "\nuse 1:5 -> 1\nbag cell 5 locked (1)\n",
+        "\ncell 7:0: copy of template 30010001 \"Ashwood Blade\" x1 (of 1:5)\nRepairRequest()\n"
+        "send type 22: 0e 01 ff 05 01 (+59 zero)\nreply op 14 result 0\n"
+        "message 54164 (repaired)\nbag cell 5 unlocked\ncell 7:0: empty\n",
+        "\nclock +1000 = 6000\nRepairRequest()\nmessage 54162 (too soon after the last repair)\n"
+        "RepairCancel(0)\nbag cell 5 unlocked\nRepairSetMode(0)\nplayer Leave:2\n"},
        {"took it"}},
       {"transfer.lua",
        {"\nui OnOpenEquipMergeDlg (440) \"1\"\n",
-        "\nuse 1:9\nui EnableEquipMergeButton (446) \"1\"\n"
+        "\nuse 1:9 -> 1\nui EnableEquipMergeButton (446) \"1\"\n"
         "request service 5: 1a 01 ff 04 01 01 ff 09 01 (+129 zero)\n"
         "ui OnUpdateNeedCharm (447) \"'Quality Scroll/C00",
-        "\nreply op 26 result 0: ", "\ndraw cell 1650:2\n  -> 1\ndraw items x1\n",
-        "\nchoice dialog -1 ", "\nchoose -1 1\nposted {3100, 6} by ",
-        "\nconfirm -1 1\n"
+        "\nreply op 26 result 0: ", "\ndraw cell 1650:2 -> 1\ndraw items x1\n",
+        "\nchoice dialog -1 ", "\nchoose -1 1 -> 1\nposted {3100, 6} by ",
+        "\nconfirm -1 1 -> 1\n"
         "request service 121: 19 01 ff 04 01 01 ff 09 01 02 08 1e ff 01 00 1f ff 01 (+120 zero)\n"
-        "  -> 1\nreply op 25 result 0\neffect \"KV60_31103.eff\"\n"
+        "reply op 25 result 0\neffect \"KV60_31103.eff\"\n"
         "ui EnableEquipMergeButton (446) \"0\"\n"},
        {"took it"}},
       {"godbless.lua",
-       {"\nui OnOpenGodBlessCastDlg (439) \"1\"\nuse 1:3\nui OnShowCurrentGodBless (442) ",
-        "\nui EnableGodBlessButton (441) \"1\"\n  -> 1\n",
-        "\nrequest service 90: 0f 01 ff 08 01 01 ff 03 01 (+129 zero)\n  -> 1\n"
+       {"\nui OnOpenGodBlessCastDlg (439) \"1\"\nlua_EquipGodBlessCast_OpenUI()\nuse 1:3 -> 1\n"
+        "ui OnShowCurrentGodBless (442) ",
+        "\nui EnableGodBlessButton (441) \"1\"\nevent {2600, 1301} 66300 0 0 0 -> 1\n",
+        "\nrequest service 90: 0f 01 ff 08 01 01 ff 03 01 (+129 zero)\n"
         "reply op 15 result 0: 01 09 02 0c\neffect \"KV60_31103.eff\"\n"
-        "clock +500 = 500\ndraw cell 1652:0\neffect move 1 to 16,16\n  -> 1\n",
-        "\nclock +501 = 1001\ndraw cell 1652:0\neffect move 1 to 16,16\n"
+        "clock +500 = 500\ndraw cell 1652:0 -> 1\neffect move 1 to 16,16\n",
+        "\nclock +501 = 1001\ndraw cell 1652:0 -> 1\neffect move 1 to 16,16\n"
         "ui EnableGodBlessButton (441) \"1\"\n"
         "ui OnShowLatestGodBless (443) \"'/C66Agility",
         "\nui OnShowGodBlessBtn (444) \"2\"\n",
-        "\nrequest service 90: 1b 01 ff 03 01 02 (+132 zero)\n  -> 1\nreply op 27 result 0\n"},
+        "\nrequest service 90: 1b 01 ff 03 01 02 (+132 zero)\nreply op 27 result 0\n"},
        // The exchange's gate is shut: the bag use is the god-bless dialog's alone.
        {"took it", "message 54137"}},
       {"exchange.lua",
        {"\ngate closed\nuse 1:4\ngate open\nuse 1:4\n"
         "request service 5: 0c 02 5a 62 02 01 01 04 01 (+129 zero)\nreply op 12 result 0: ",
         "\nui tradeNPC_EquipExchangeCutOff (111) \"'Iron Ore/C00",
-        "\ncell 95:2: 40000001 \"Bronze Mail\" x0 (copy of 1:4)\n"
+        "\ncell 95:2: copy of template 40000001 \"Bronze Mail\" (of 1:4)\n"
         "cell 95:3: 40000002 \"Silver Mail\" x0\ncell 95:8: 20000001 \"Iron Ore\" x3\n"
-        "cell 95:9: 20000002 \"Silk\" x3\ncell 95:10: 20000011 \"Polish\" x4\n"
+        "cell 95:9: 20000002 \"Silk\" x3\ncell 95:10: 20000011 \"Polish\" x4\nDoEquipUpdate()\n"
         "request service 5: 0b 02 5a 62 02 01 01 04 01 (+129 zero)\n"
-        "reply op 11 result 0\n  (no module took it)\nreply op 99 result 20010\nmessage 20010\n"
+        "reply op 11 result 0\n  (no module took it)\nreply op 99 result 20010\n"
+        "message 20010 (the server's refusal)\nOnEndUpgrade()\n"
         "ui tradeNPC_EquipExchangeCutOff (111) \"'', ''\"\n",
         "\ncell 95:8: empty\n"},
        {"message 5413"}},
@@ -640,6 +643,34 @@ TEST(HostProgram, RunsTheAttributeModulesScenarios) {
       EXPECT_EQ(run.output.find(text), std::string::npos) << text << "\n" << run.output;
     EXPECT_NE(run.output.find("\nstopped 17 modules; 0 subscriptions left"), std::string::npos);
   }
+}
+
+// A run of the stand-in host program with these arguments, its stderr apart from its stdout
+// (where the shell can keep them apart; on Windows both are in each).
+struct ProgramRun {
+  int status = -1;
+  std::string output, errors;
+};
+ProgramRun RunWithErrors(const std::string& arguments) {
+  ProgramRun run;
+#if defined(_WIN32)
+  const testing::ProgramRun both =
+      testing::RunProgram(std::string(GEARLOOM_HOST_PROGRAM) + " " + arguments);
+  run.output = run.errors = both.output;
+  run.status = both.status;
+#else
+  const testing::ProgramRun out = testing::RunProgram("(" + std::string(GEARLOOM_HOST_PROGRAM) +
+                                                      " " + arguments + " 2>program-errors.txt)");
+  run.output = out.output;
+  run.status = out.status;
+  if (FILE* f = std::fopen("program-errors.txt", "rb")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) run.errors.append(buf, n);
+    std::fclose(f);
+  }
+#endif
+  return run;
 }
 
 // Malformed scenarios: each stops with its file and line, the program exits with status 2, and
@@ -680,7 +711,37 @@ TEST(HostProgram, AMalformedScenarioStopsAtItsLine) {
        "1: host.item template: no field 'nme'"},
       {"a handler raising something not a text",
        "function OnOpenEquipRepairDlg() error({}) end\nhost.npc(83)\n", "",
-       "2: OnOpenEquipRepairDlg raised an error that is not a text"},
+       "1: an error whose value is a table, not a text"},
+      {"a table raised at the top", "host.note('a')\nerror({ code = 5 })\n", "",
+       "2: an error whose value is a table, not a text"},
+      {"error() without a message", "host.note('a')\n\nerror()\n", "",
+       "3: an error without a message"},
+      {"a yield at the top", "host.note('a')\ncoroutine.yield(1)\n", "",
+       "2: attempt to yield across metamethod/C-call boundary"},
+      {"a handler that recurses until the C stack runs out",
+       "local t = setmetatable({}, { __index = function(t, k) return t[k] end })\n"
+       "function OnOpenEquipRepairDlg() return t.x end\nhost.npc(83)\n",
+       "", "1: C stack overflow"},
+      {"os.exit", "host.note('a')\nos.exit(3)\nhost.note('b')\n", "",
+       "2: os.exit(3) ended the scenario"},
+      {"os.exit caught by pcall", "\nprint(pcall(os.exit))\nhost.note('b')\n", "",
+       "2: os.exit() ended the scenario"},
+      {"os.exit in a handler", "function OnOpenEquipRepairDlg() os.exit(true) end\nhost.npc(83)\n",
+       "", "1: os.exit(0) ended the scenario"},
+      // The runner's C++ objects are alive while these are read: the errors leave none behind.
+      {"host.call refusing an argument", "host.call('EquipSuit', 'BindShortcut', 'x')\n", "",
+       "1: bad argument #3 to 'call' (number expected, got string)"},
+      {"a metatable that raises on a host.item table",
+       "local raising = { __index = function() error('read') end }\n"
+       "host.item(setmetatable({ cell = 1, equip = setmetatable({}, raising),\n"
+       "  traits = setmetatable({}, raising) }, raising))\nerror('done')\n",
+       "", "4: done"},
+      {"a raising __gc while host actions run",
+       "local p = newproxy(true)\ngetmetatable(p).__gc = function() error('collected') end\n"
+       "p = nil\nfor i = 1, 20000 do host.listRow('list', i); local t = { i, tostring(i) } end\n",
+       "", "2: collected"},
+      {"frames count against the bound", "host.frame(16, 1000000)\n", "--max-steps 1000 ",
+       "1: the scenario ran past its bound of 1000 steps (--max-steps)"},
       {"an endless loop", "local n = 0\nwhile true do n = n + 1 end\n", "--max-steps 100000 ",
        "2: the scenario ran past its bound of 100000 steps (--max-steps)"},
       {"endless host actions", "while true do host.clock(1) end\n", "--max-steps 100000 ",
@@ -730,19 +791,57 @@ TEST(HostProgram, AMalformedScenarioStopsAtItsLine) {
   for (const Case& c : cases) {
     CASE_TRACE(c.what);
     testing::WriteFile("case.lua", c.script);
-    const testing::ProgramRun run =
-        testing::RunProgram(std::string(GEARLOOM_HOST_PROGRAM) + " " + c.options + "case.lua");
-    EXPECT_EQ(run.status, 2) << run.output;
-    EXPECT_NE(run.output.find(std::string("\nscenario error: case.lua:") + c.error + "\n"),
+    const ProgramRun run = RunWithErrors(std::string(c.options) + "case.lua");
+    EXPECT_EQ(run.status, 2) << run.output << run.errors;
+    EXPECT_NE(run.errors.find(std::string("scenario error: case.lua:") + c.error + "\n"),
               std::string::npos)
-        << run.output;
+        << run.errors;
     EXPECT_NE(run.output.find("\nstopped 17 modules; 0 subscriptions left"), std::string::npos);
-    EXPECT_EQ(run.output.find("Sanitizer"), std::string::npos) << run.output;
+    EXPECT_EQ(run.errors.find("Sanitizer"), std::string::npos) << run.errors;
   }
-  const testing::ProgramRun bad =
-      testing::RunProgram(std::string(GEARLOOM_HOST_PROGRAM) + " --max-steps many case.lua");
-  EXPECT_EQ(bad.status, 1);
-  EXPECT_NE(bad.output.find("--max-steps wants a positive number, not many"), std::string::npos);
+}
+
+// The command line: a usage text, options refused with it, the exit statuses, and the list of
+// what each module registers.
+TEST(HostProgram, TheCommandLineRefusesWhatItDoesNotKnow) {
+  struct Case {
+    const char* arguments;
+    int status;
+    const char* errors;  // on stderr, "" for none
+    const char* output;  // on stdout
+  };
+  const Case cases[] = {
+      {"--help", 0, "", "usage: gearloom-host [--library PATH] [--max-steps N] [SCENARIO.lua]\n"},
+      {"--bogus", 2, "gearloom-host: unknown option --bogus\nusage: ", ""},
+      {"--max-steps", 2, "gearloom-host: --max-steps wants a value\nusage: ", ""},
+      {"--library", 2, "gearloom-host: --library wants a value\nusage: ", ""},
+      {"--max-steps many ok.lua", 2,
+       "gearloom-host: --max-steps wants a positive number, not many\n", ""},
+      {"ok.lua other.lua", 2, "gearloom-host: one scenario at a time, not ok.lua and other.lua\n",
+       ""},
+      {"--list ok.lua", 2, "gearloom-host: --list runs no scenario\n", ""},
+      {"missing.lua", 2, "scenario error: cannot open missing.lua", "\nstopped 17 modules"},
+      {"ok.lua", 0, "", "\nnote: fine\nstopped 17 modules; 0 subscriptions left"},
+      {"--list", 0, "", "\nEquipRefine (id 110)\n  events: {2, 1} {2, 4} "},
+      {"--list", 0, "", "\n  script functions: lua_EquipRefine_Start, lua_EquipRefine_SetOpen, "},
+      {"--list", 0, "",
+       "\nEquipAttrRepair (id 101)\n  events: {2, 1} {2, 4} {3100, 9} {2700, 22}\n"
+       "  hooks: kind 16, kind 15, kind 13\n"
+       "  script functions: RepairSetMode, RepairCancel, RepairRequest\n"},
+  };
+  testing::ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
+  testing::WriteFile("ok.lua", "host.note('fine')\n");
+  for (const Case& c : cases) {
+    CASE_TRACE(c.arguments);
+    const ProgramRun run = RunWithErrors(c.arguments);
+    EXPECT_EQ(run.status, c.status) << run.output << run.errors;
+    if (*c.errors != '\0')
+      EXPECT_NE(run.errors.find(c.errors), std::string::npos) << run.errors;
+    else
+      EXPECT_EQ(run.errors, "");
+    EXPECT_NE(run.output.find(c.output), std::string::npos) << run.output;
+  }
 }
 
 }  // namespace
