@@ -19,7 +19,7 @@ host.item{ cell = 20,
 host.item{ cell = 30, template = 20346030, count = 12 }
 host.item{ cell = 31, template = 20346031, count = 2 }
 local rows = {}
-for level = 1, 16 do rows[level] = { size = 31, key = level, words = { [8] = 2, [27] = 37 } } end
+for level = 1, 16 do rows[level] = { size = 29, key = level, words = { [8] = 2, [27] = 37 } } end
 host.table(22, rows)
 
 -- The server refines whatever it is asked to and names the blade's bag cell in its answer.

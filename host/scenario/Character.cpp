@@ -141,7 +141,10 @@ int ScenarioFrame(lua_State* L, Scenario* s) {
 int ScenarioRecord(lua_State* L, Scenario* s) {
   size_t n = 0;
   const char* bytes = luaL_checklstring(L, 1, &n);
-  std::vector<uint8_t> record(n > kRecordBytes ? n : kRecordBytes, 0);
+  if (n > kRecordBytes)
+    return luaL_error(L, "host.record: %d bytes, more than a record's %d", static_cast<int>(n),
+                      static_cast<int>(kRecordBytes));
+  std::vector<uint8_t> record(kRecordBytes, 0);
   if (n > 0) std::memcpy(record.data(), bytes, n);
   s->Line("record " + Hex(record, 0, n));
   const int r = s->host.core.manager.Deliver(RecordUpdate.event, RecordUpdate.sub, 0,

@@ -14,9 +14,16 @@
 #include "Fields.h"
 #include "Panels.h"
 #include "Scenario.h"
+#include "common/ConfigTables.h"
 #include "common/ItemRecords.h"
 #include "common/SkillData.h"
 #include "gearloom/modules/IEquipOther.h"
+#include "modules/attributes/EquipAttrMerge.h"
+#include "modules/attributes/EquipExchange.h"
+#include "modules/attributes/EquipGodBlessCast.h"
+#include "modules/attributes/ExchangeRows.h"
+#include "modules/gems/EquipSplit.h"
+#include "modules/refine/EquipRefine.h"
 
 namespace gearloom {
 namespace standin {
@@ -31,6 +38,26 @@ const char* AddressMaker(int event) {
 }
 
 constexpr int kMaxDepth = 40;  // host actions inside handlers inside host actions ...
+
+// The size of a row of the tables whose layout the modules read, as the host keeps them; 0
+// for a table whose rows keep the size the scenario gives.
+size_t TableRowBytes(int tableId) {
+  static const struct {
+    int id;
+    size_t bytes;
+  } kTables[] = {
+      {kLevelCostTable, kLevelCostRowBytes},
+      {refine::kRefineTableId, refine::RefineRowView::kBytes},
+      {exchange::kExchangeTable, exchange::ExchangeRow::kBytes},  // also the quality table
+      {exchange::kMaterialTable, exchange::MaterialRow::kBytes},
+      {split::kSplitTable, split::SplitRowView::kBytes},
+      {godbless::kRangeTable, godbless::kRangeRowBytes},
+      {attrmerge::kPairTable, attrmerge::kPairRowBytes},
+  };
+  for (const auto& t : kTables)
+    if (t.id == tableId) return t.bytes;
+  return 0;
+}
 
 }  // namespace
 
@@ -348,11 +375,26 @@ struct ScenarioLua {
             std::to_string(cell));
     return 0;
   }
-  static int AddRows(lua_State* L, ConfigTable& table) {
+  // The rows of argument 2 into the table; in a table whose rows have a size (TableRowBytes),
+  // each row is of that size, zero-filled, and a longer one is the scenario's error.
+  static int AddRows(lua_State* L, Scenario* s, ConfigTable& table, const std::string& what,
+                     size_t rowBytes) {
     const int count = static_cast<int>(lua_objlen(L, 2));
     for (int i = 1; i <= count; ++i) {
       lua_rawgeti(L, 2, i);
-      if (lua_istable(L, -1) || lua_type(L, -1) == LUA_TSTRING) table.Add(RowOf(L, lua_gettop(L)));
+      if (lua_istable(L, -1) || lua_type(L, -1) == LUA_TSTRING) {
+        const ByteBuilder row = RowOf(L, lua_gettop(L));
+        if (rowBytes == 0 || row.Size() == rowBytes) {
+          table.Add(row);
+        } else if (row.Size() < rowBytes) {
+          ByteBuilder whole(rowBytes);
+          whole.PutBytes(0, row.Data(), row.Size());
+          table.Add(whole);
+        } else {
+          s->Complain(what + " row " + std::to_string(i) + ": " + std::to_string(row.Size()) +
+                      " bytes, more than the table's " + std::to_string(rowBytes));
+        }
+      }
       lua_pop(L, 1);
     }
     return count;
@@ -361,7 +403,8 @@ struct ScenarioLua {
   static int Table(lua_State* L, Scenario* s) {
     const int id = static_cast<int>(CheckWord(L, 1));
     CheckRows(L, "host.table row");
-    const int rows = AddRows(L, s->host.cadrix.Table(id));
+    const int rows = AddRows(L, s, s->host.cadrix.Table(id), "host.table " + std::to_string(id),
+                             TableRowBytes(id));
     s->Line("table " + std::to_string(id) + ": " + std::to_string(rows) + " rows");
     return 0;
   }
@@ -369,7 +412,8 @@ struct ScenarioLua {
   static int TableByName(lua_State* L, Scenario* s) {
     const char* name = luaL_checkstring(L, 1);
     CheckRows(L, "host.tableByName row");
-    const int rows = AddRows(L, s->host.tablesByName.Table(name));
+    const int rows =
+        AddRows(L, s, s->host.tablesByName.Table(name), std::string("host.tableByName ") + name, 0);
     s->Line(std::string("table ") + name + ": " + std::to_string(rows) + " rows");
     return 0;
   }
@@ -402,6 +446,10 @@ struct ScenarioLua {
   static int ServerMessage(lua_State* L, Scenario* s) {
     size_t n = 0;
     const char* b = luaL_checklstring(L, 1, &n);
+    const size_t most = ItemMessageBytes(reinterpret_cast<const uint8_t*>(b), n);
+    if (n > most)
+      return luaL_error(L, "host.serverMessage: %d bytes, more than the %d of its kind",
+                        static_cast<int>(n), static_cast<int>(most));
     s->m_messages.emplace_back(b, b + n);
     return 0;
   }

@@ -22,6 +22,10 @@
 namespace gearloom {
 namespace standin {
 
+// The size of a server item message {2700, 8} of its kind (its head says which), as the host
+// keeps it; the size given for a kind that has none.
+size_t ItemMessageBytes(const uint8_t* message, size_t size);
+
 class Scenario {
  public:
   // Takes over the host's post, request, log and UI-event hooks (the host's own request log

@@ -2,6 +2,7 @@
 // host.server and host.packetServer, and their answers are delivered once the modules' code
 // that asked is done.
 #include <algorithm>
+#include <cstring>
 #include <lua.hpp>
 
 #include "Character.h"
@@ -10,6 +11,23 @@
 
 namespace gearloom {
 namespace standin {
+
+size_t ItemMessageBytes(const uint8_t* message, size_t size) {
+  // Head: 0 u16 0 | 2 u8 type | 3 u32 command | 7 s8 the list's record count; a suit list
+  // (type 8, command 37) is the head and its records of 255 bytes, a rename confirmation
+  // (command 36) the head's 7 bytes. Other kinds are read no further than 16 bytes.
+  uint8_t head[8] = {};
+  std::memcpy(head, message, std::min(size, sizeof head));
+  const uint32_t command =
+      head[3] | head[4] << 8 | head[5] << 16 | static_cast<uint32_t>(head[6]) << 24;
+  if (head[0] == 0 && head[1] == 0 && head[2] == 8) {
+    if (command == 37)
+      return 8 +
+             255 * static_cast<size_t>(std::max(0, static_cast<int>(static_cast<int8_t>(head[7]))));
+    if (command == 36) return 7;
+  }
+  return std::max<size_t>(size, 16);
+}
 
 void Scenario::OnRequest(const RecordedRequest& request) {
   if (request.bytes.empty()) {
@@ -101,7 +119,10 @@ void Scenario::OnPacket(const PacketSend& packet) {
   size_t n = 0;
   if (lua_type(L, -1) == LUA_TSTRING) {
     const char* b = lua_tolstring(L, -1, &n);
-    m_messages.emplace_back(b, b + n);
+    if (n > ItemMessageBytes(reinterpret_cast<const uint8_t*>(b), n))
+      Complain("host.packetServer: the answer is longer than a message of its kind");
+    else
+      m_messages.emplace_back(b, b + n);
   } else if (!lua_isnil(L, -1)) {
     Complain("host.packetServer: the answer is not message bytes or nil");
   }
@@ -143,9 +164,9 @@ void Scenario::Flush() {
                                    ? HexBytes(message.data(), kShown) + " ... (" +
                                          std::to_string(message.size()) + " bytes)"
                                    : HexBytes(message.data(), message.size())));
-    // Read past its end as zeros, as a host buffer would be.
+    // Of the size its kind has, zero-filled, as the host keeps it.
     std::vector<uint8_t> padded(message);
-    padded.resize(std::max<size_t>(message.size(), 16), 0);
+    padded.resize(std::max(message.size(), ItemMessageBytes(message.data(), message.size())), 0);
     host.core.manager.Deliver(ItemMessage.event, ItemMessage.sub, 0,
                               reinterpret_cast<Param>(padded.data()));
   }

@@ -186,7 +186,12 @@ TEST_F(ScenarioTest, LockChecksBufferSendsAndTablesShowInTheTranscript) {
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(std::vector<uint8_t>(row, row + 12),
             (std::vector<uint8_t>{3, 0, 0, 0, 0xF4, 1, 0, 0, 7, 0, 0, 0}));
-  EXPECT_EQ(host.cadrix.Table(19).rows[1], (std::vector<uint8_t>{4, 0, 0, 0, 9}));
+  // Table 19's rows are 20 bytes: the host keeps the shorter ones zero-filled.
+  std::vector<uint8_t> second(20, 0);
+  second[0] = 4;
+  second[4] = 9;
+  EXPECT_EQ(host.cadrix.Table(19).rows[1], second);
+  EXPECT_EQ(host.cadrix.Table(19).rows[0].size(), 20u);
 }
 
 TEST_F(ScenarioTest, UIEventsCallTheHandlerNamedAfterTheEvent) {
@@ -740,6 +745,23 @@ TEST(HostProgram, AMalformedScenarioStopsAtItsLine) {
        "local p = newproxy(true)\ngetmetatable(p).__gc = function() error('collected') end\n"
        "p = nil\nfor i = 1, 20000 do host.listRow('list', i); local t = { i, tostring(i) } end\n",
        "", "2: collected"},
+      // The server's answers are of the size their kind has: zero-filled where they are shorter
+      // (the modules read no further), an error where they are longer.
+      {"a suit list shorter than its count byte says",
+       "host.serverMessage('\\0\\0\\8\\37\\0\\0\\0\\127')\nhost.serve()\nerror('done')\n", "",
+       "3: done"},
+      {"a suit list longer than its records",
+       "host.serverMessage('\\0\\0\\8\\37\\0\\0\\0\\1' .. string.rep('\\0', 256))\n", "",
+       "1: host.serverMessage: 264 bytes, more than the 263 of its kind"},
+      {"an exchange row shorter than its layout",
+       "host.template{ id = 1, kind = 2 }\nhost.item{ container = 95, cell = 1, template = 1 }\n"
+       "host.item{ cell = 4, template = 1 }\nhost.table(37, { '\\1\\0\\0\\0' })\nhost.use(1, 4)\n"
+       "error('done')\n",
+       "", "6: done"},
+      {"a table row longer than its layout", "\nhost.table(37, { { size = 150, key = 1 } })\n", "",
+       "2: host.table 37 row 1: 150 bytes, more than the table's 146"},
+      {"a record longer than a record", "host.record(string.rep('x', 10254))\n", "",
+       "1: host.record: 10254 bytes, more than a record's 10253"},
       {"frames count against the bound", "host.frame(16, 1000000)\n", "--max-steps 1000 ",
        "1: the scenario ran past its bound of 1000 steps (--max-steps)"},
       {"an endless loop", "local n = 0\nwhile true do n = n + 1 end\n", "--max-steps 100000 ",
