@@ -46,9 +46,10 @@ function OnDoCardCompose()
 end
 
 host.open("EquipCardCompose", 1)
-host.note("two cards from the stack of two; a third is not taken")
+host.note("two cards from the stack of two; a third is not taken, dropped twice")
 host.drop(1, 10, 7, 0)
 host.drop(1, 10, 7, 1)
+host.drop(1, 10, 7, 2)
 host.drop(1, 10, 7, 2)
 host.note("two cards used")
 host.use(1, 11)

@@ -678,6 +678,82 @@ ProgramRun RunWithErrors(const std::string& arguments) {
   return run;
 }
 
+// The whole transcript of one bundled scenario: each script call echoed with its result on its
+// line, each action's result on the action's line, a repeated line folded with its count, the
+// message named beside its number, the animation's draws a line per image.
+TEST(HostProgram, TheCardComposeTranscriptReadsAsItHappened) {
+  const ProgramRun run = RunWithErrors(GEARLOOM_SOURCE_DIR "/scenarios/card-compose.lua");
+  ASSERT_EQ(run.status, 0) << run.output << run.errors;
+  const size_t start = run.output.find("\n== scenario ");
+  ASSERT_NE(start, std::string::npos) << run.output;
+  const std::string transcript = run.output.substr(run.output.find('\n', start + 1) + 1);
+  EXPECT_EQ(transcript,
+            "item 3100510 in 1:10\n"
+            "item 3100510 in 1:11\n"
+            "item 3100510 in 1:12\n"
+            "item 21400005 in 1:30\n"
+            "table 10: 1 rows\n"
+            "table 19: 1 rows\n"
+            "open EquipCardCompose 1\n"
+            "player Enter:5\n"
+            "ui OnOpenEquipComposeDlg (68) \"1\"\n"
+            "note: two cards from the stack of two; a third is not taken, dropped twice\n"
+            "drop 1:10 on 7:0 -> 1\n"
+            "ui OnUpdateEquipCompose (69) \"0, 0, 0, 0\"\n"
+            "lua_CardCompose_GetCost() -> 0\n"
+            "note: cost 0\n"
+            "drop 1:10 on 7:1 -> 1\n"
+            "ui OnUpdateEquipCompose (69) \"0, 0, 0, 0\"\n"
+            "lua_CardCompose_GetCost() -> 0\n"
+            "note: cost 0\n"
+            "drop 1:10 on 7:2 (2 times)\n"
+            "note: two cards used\n"
+            "use 1:11 -> 1\n"
+            "ui OnUpdateEquipCompose (69) \"0, 0, 0, 0\"\n"
+            "lua_CardCompose_GetCost() -> 0\n"
+            "note: cost 0\n"
+            "use 1:12 -> 1\n"
+            "ui OnUpdateEquipCompose (69) \"1, 3, 0, 'Compose Charm'\"\n"
+            "lua_CardCompose_GetCost() -> 2000\n"
+            "note: cost 2000\n"
+            "draw cell 7:4 -> 1\n"
+            "draw items x1\n"
+            "tooltip 7:4 \"\"\n"
+            "lua_CardCompose_GetInfo() -> {composeCost = 300, composeFlat = 50, composeLevel = 3, "
+            "composePerMille = 100, composePoints = 45, composeValue = 120}\n"
+            "note: info: points 45, cost 300, flat 50, per mille 100, value 120, level 3\n"
+            "note: compose\n"
+            "lua_CardCompose_Start(true, 0)\n"
+            "posted {4200, 16} by 103 (Ex): 0xe7ad700b 0 0 0 0\n"
+            "draw widgets 57, 58 x120\n"
+            "request service 14: 05 01 04 00 01 ff 0a 02 01 ff 0b 01 01 ff 0c 01 01 ff 1e 01 00 00 "
+            "00 00 00 00 00 00 02 (+109 zero)\n"
+            "reply op 5 result 0\n"
+            "ui OnUpdateEquipCompose (69) \"1, 3, 0, 'Compose Charm'\"\n"
+            "lua_CardCompose_GetCost() -> 2000\n"
+            "note: cost 2000\n"
+            "message 20109 (composed)\n"
+            "posted {4200, 16} by 103 (Ex): 0x7a9981f0 0 0 0 0\n"
+            "ui OnUpdateEquipCompose (69) \"0, 0, 0, 0\"\n"
+            "lua_CardCompose_GetCost() -> 0\n"
+            "note: cost 0\n"
+            "draw Res\\UIRes\\ExEquipDlg\\cardcomposestart.gsa x21 frames 0..5\n"
+            "draw Res\\UIRes\\ExEquipDlg\\cardcomposework.gsa x50 frames 0..5\n"
+            "draw Res\\UIRes\\ExEquipDlg\\cardcomposeglow.gsa x9 frames 0..2\n"
+            "draw Res\\UIRes\\ExEquipDlg\\cardcomposesuccess.gsa x37 frames 0..9\n"
+            "draw Res\\UIRes\\ExEquipDlg\\cardcomposeafter.gsa x9 frames 0..2\n"
+            "draw Res\\UIRes\\ExEquipDlg\\cardcomposefinish1.gsa x21 frames 0..5\n"
+            "draw Res\\UIRes\\ExEquipDlg\\cardcomposefinish2.gsa x21 frames 0..5\n"
+            "lua_CardCompose_IsIdle() -> 1\n"
+            "note: idle 1\n"
+            "lua_CardCompose_Confirm()\n"
+            "request service 5: 07 ff (+136 zero)\n"
+            "reply op 7 result 0\n"
+            "ui OnDoCardCompose (246) \"\"\n"
+            "note: composed\n"
+            "stopped 17 modules; 0 subscriptions left, 17 released through the owner\n");
+}
+
 // Malformed scenarios: each stops with its file and line, the program exits with status 2, and
 // the modules come down cleanly (no sanitizer report under the asan preset).
 TEST(HostProgram, AMalformedScenarioStopsAtItsLine) {

@@ -466,7 +466,7 @@ TEST(CardComposeScenario, ComposesFourCardsThroughEveryPhase) {
       "\nopen EquipCardCompose 1\nplayer Enter:5\nui OnOpenEquipComposeDlg (68) \"1\"\n",
       "\ndrop 1:10 on 7:1 -> 1\nui OnUpdateEquipCompose (69) \"0, 0, 0, 0\"\n",
       // The stack of two gave two cards: the third drop is passed on.
-      "\ndrop 1:10 on 7:2\nnote: two cards used\n",
+      "\ndrop 1:10 on 7:2 (2 times)\nnote: two cards used\n",
       "\nuse 1:12 -> 1\nui OnUpdateEquipCompose (69) \"1, 3, 0, 'Compose Charm'\"\n"
       "lua_CardCompose_GetCost() -> 2000\nnote: cost 2000\n",
       "\ndraw cell 7:4 -> 1\ndraw items x1\n",
