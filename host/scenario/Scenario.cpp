@@ -472,6 +472,7 @@ void Scenario::Install() {
   HoldCollector();
   std::string error;
   RunString(kPrelude, kPreludeName, &error);
+  m_steps = 0;  // the runner's own code is not the scenario's
 }
 
 bool Scenario::Finish(int status, std::string* error) {

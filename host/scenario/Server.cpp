@@ -95,6 +95,7 @@ size_t Scenario::Activity() {
 
 void Scenario::OnPacket(const PacketSend& packet) {
   Collect(false);              // the packet's own line
+  if (!Step()) return;         // a call of the packet server is a step
   lua_pushliteral(L, "host");  // read raw, as host.server
   lua_rawget(L, LUA_GLOBALSINDEX);
   if (lua_istable(L, -1)) {
@@ -156,6 +157,11 @@ void Scenario::Flush() {
     if (!taken && Activity() == before) transcript.Add("  (no module took it)");
   }
   while (!m_messages.empty()) {
+    if (!Step()) {  // each message delivered is a step
+      m_messages.clear();
+      Complain(StepError());
+      break;
+    }
     const std::vector<uint8_t> message = std::move(m_messages.front());
     m_messages.pop_front();
     // A long message shows its head and its length.

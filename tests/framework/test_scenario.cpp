@@ -838,6 +838,9 @@ TEST(HostProgram, AMalformedScenarioStopsAtItsLine) {
        "2: host.table 37 row 1: 150 bytes, more than the table's 146"},
       {"a record longer than a record", "host.record(string.rep('x', 10254))\n", "",
        "1: host.record: 10254 bytes, more than a record's 10253"},
+      // Each line is four instructions and an action: five steps; the third line is past ten.
+      {"the bound counts exactly", "host.note('a')\nhost.note('b')\nhost.note('c')\n",
+       "--max-steps 10 ", "3: the scenario ran past its bound of 10 steps (--max-steps)"},
       {"frames count against the bound", "host.frame(16, 1000000)\n", "--max-steps 1000 ",
        "1: the scenario ran past its bound of 1000 steps (--max-steps)"},
       {"an endless loop", "local n = 0\nwhile true do n = n + 1 end\n", "--max-steps 100000 ",
