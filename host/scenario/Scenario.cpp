@@ -379,6 +379,17 @@ void Scenario::ResumeCollector() {
   m_collectorHeld = false;
 }
 
+// Lua's memory error has no message handler and no line: the message names where the bound
+// was passed instead.
+void Scenario::ReplaceMemoryError() {
+  lua_pop(L, 1);
+  m_errorText = (m_memoryWhere.empty() ? Fallback() : m_memoryWhere) +
+                "the scenario's script memory passed " + std::to_string(kMaxScriptMemory >> 20) +
+                " MB";
+  m_memoryWhere.clear();
+  lua_pushlstring(L, m_errorText.data(), m_errorText.size());
+}
+
 int Scenario::ProtectedCall(int args, int results) {
   HoldCollector();
   const int function = lua_gettop(L) - args;
@@ -399,6 +410,7 @@ int Scenario::ProtectedCall(int args, int results) {
   m_calls.resize(std::min(calls, m_calls.size()));
   if (status == 0) return 0;
   transcript.CloseAbove(open, " (error)");
+  if (status == LUA_ERRMEM) ReplaceMemoryError();
   if (status == LUA_ERRERR) {  // the handler itself failed: the C stack ran out
     lua_pop(L, 1);
     m_errorText = Fallback() + "error in error handling (the C stack ran out)";
@@ -478,20 +490,16 @@ void Scenario::Install() {
 bool Scenario::Finish(int status, std::string* error) {
   WrapScriptFunctions();
   ReplaceExit();
-  if (status == 0) status = ProtectedCall(0, 0);
-  if (!m_exit.empty()) {  // however the scenario went on after it
+  if (status == 0)
+    status = ProtectedCall(0, 0);
+  else if (status == LUA_ERRMEM)
+    ReplaceMemoryError();  // the chunk too big to load
+  if (!m_exit.empty()) {   // however the scenario went on after it
     if (status != 0) lua_pop(L, 1);
     *error = m_exit;
     m_exit.clear();
     pendingError.clear();
     m_actionError.clear();
-    return false;
-  }
-  if (status == LUA_ERRMEM) {  // Lua's message has no line
-    lua_pop(L, 1);
-    *error = m_memoryWhere + "the scenario's script memory passed " +
-             std::to_string(kMaxScriptMemory >> 20) + " MB";
-    m_memoryWhere.clear();
     return false;
   }
   if (status != 0) {

@@ -161,7 +161,8 @@ class Scenario {
   // The scenario's chunk name, and where an error is that Lua knows no line of.
   std::string m_chunk;
   std::string Fallback() const;
-  std::string m_errorText;  // a message being raised, kept here rather than on the C stack
+  std::string m_errorText;    // a message being raised, kept here rather than on the C stack
+  void ReplaceMemoryError();  // the message on the stack
   // Every script function the modules registered, wrapped so the transcript shows each call.
   void WrapScriptFunctions();
   void ReplaceExit();

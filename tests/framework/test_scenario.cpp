@@ -656,6 +656,11 @@ struct ProgramRun {
   int status = -1;
   std::string output, errors;
 };
+#if defined(_WIN32)
+constexpr bool kErrorsApart = false;
+#else
+constexpr bool kErrorsApart = true;
+#endif
 ProgramRun RunWithErrors(const std::string& arguments) {
   ProgramRun run;
 #if defined(_WIN32)
@@ -860,6 +865,10 @@ TEST(HostProgram, AMalformedScenarioStopsAtItsLine) {
        "--max-steps 20000 ", "7: the scenario ran past its bound of 20000 steps (--max-steps)"},
       {"endless memory", "local s = 'x'\nwhile true do s = s .. s end\n", "",
        "2: the scenario's script memory passed 256 MB"},
+      {"endless memory in a handler",
+       "function OnOpenEquipRepairDlg()\n  local s = 'x'\n  while true do s = s .. s end\nend\n"
+       "host.npc(83)\n",
+       "", "3: the scenario's script memory passed 256 MB"},
       {"an unknown item state field",
        "host.item{ cell = 1, template = 5, state = { refineLvl = 3 } }\n", "",
        "1: host.item state: no field 'refineLvl'"},
@@ -937,10 +946,11 @@ TEST(HostProgram, TheCommandLineRefusesWhatItDoesNotKnow) {
     CASE_TRACE(c.arguments);
     const ProgramRun run = RunWithErrors(c.arguments);
     EXPECT_EQ(run.status, c.status) << run.output << run.errors;
-    if (*c.errors != '\0')
+    if (*c.errors != '\0') {
       EXPECT_NE(run.errors.find(c.errors), std::string::npos) << run.errors;
-    else
+    } else if (kErrorsApart) {
       EXPECT_EQ(run.errors, "");
+    }
     EXPECT_NE(run.output.find(c.output), std::string::npos) << run.output;
   }
 }
