@@ -250,16 +250,23 @@ std::string ValueText(lua_State* L, int index, bool nested = false) {
     case LUA_TTABLE: {
       if (nested || !lua_checkstack(L, 3)) return "{...}";
       if (index < 0) index = lua_gettop(L) + index + 1;
+      const int top = lua_gettop(L);
       std::vector<std::string> fields;
       lua_pushnil(L);
-      while (lua_next(L, index) != 0 && fields.size() < 32) {
+      bool more = false;
+      while (lua_next(L, index) != 0) {
+        if (fields.size() == 32) {
+          more = true;
+          break;
+        }
         const std::string key = lua_type(L, -2) == LUA_TSTRING ? lua_tostring(L, -2)
                                                                : "[" + ValueText(L, -2, true) + "]";
         fields.push_back(key + " = " + ValueText(L, -1, true));
         lua_pop(L, 1);
       }
-      lua_settop(L, index);  // also when the list was cut short
+      lua_settop(L, top);  // also when the list was cut short
       std::sort(fields.begin(), fields.end());
+      if (more) fields.push_back("...");
       std::string out = "{";
       for (size_t i = 0; i < fields.size(); ++i) out += (i ? ", " : "") + fields[i];
       return out + "}";

@@ -135,6 +135,39 @@ TEST_F(ScenarioTest, TheDefaultServerAnswersEachRequestWithItsOwnOperation) {
   EXPECT_EQ(g_seen.result, 0);
 }
 
+// A script function of the tests' own: its arguments back, after a table with a field of each.
+int EchoArguments(lua_State* L) {
+  const int n = lua_gettop(L);
+  lua_createtable(L, 0, 0);
+  for (int i = 1; i <= n; ++i) {
+    lua_pushvalue(L, i);
+    lua_rawseti(L, -2, i);
+  }
+  lua_insert(L, 1);
+  return n + 1;
+}
+
+// Each call of a module's script function is a line: its arguments and results as Lua writes
+// them, what happened during the call after it, and the same call done again folded into it.
+TEST_F(ScenarioTest, ScriptFunctionCallsAreEchoedWithTheirResults) {
+  host.quorel.RegisterLuaFunction("EchoArguments", &EchoArguments, module->GetId());
+  ASSERT_TRUE(Run(R"(
+    host.note("before")
+    local t, a, b = EchoArguments(7, "it's", true, nil, { x = 1, [2] = "two" })
+    assert(a == 7 and b == "it's" and t[1] == 7)
+    EchoArguments()
+    EchoArguments()
+    host.event(6000, 1, 3))"));
+  EXPECT_EQ(
+      LinesFrom("note: before"),
+      (std::vector<std::string>{
+          "note: before",
+          "EchoArguments(7, \"it's\", true, nil, {[2] = \"two\", x = 1}) -> {[1] = 7, [2] = "
+          "\"it's\", [3] = true, [5] = {...}}, 7, \"it's\", true, nil, {[2] = \"two\", x = 1}",
+          "EchoArguments() -> {} (2 times)", "event {6000, 1} 3 0 0 0 -> 1",
+          "request service 5: 01 03 (+136 zero)", "reply op 1 result 0"}));
+}
+
 // An error the scenario catches itself leaves the runner as it was: replies still arrive after
 // the next action.
 TEST_F(ScenarioTest, ACaughtErrorLeavesTheRunnerAsItWas) {
