@@ -426,11 +426,13 @@ int Scenario::ProtectedCall(int args, int results) {
   return status;
 }
 
-// A block past the bound is refused: Lua raises its memory error in the script that asked.
+// A block past the bound is refused while Lua code runs: Lua raises its memory error in the
+// script that asked. While C++ code runs (the collector is held then), no error may jump over
+// it, so what it asks for is given.
 void* Scenario::Allocate(void* self, void* block, size_t oldSize, size_t newSize) {
   auto* s = static_cast<Scenario*>(self);
   if (block == nullptr) oldSize = 0;
-  if (newSize > oldSize &&
+  if (!s->m_collectorHeld && newSize > oldSize &&
       newSize - oldSize > kMaxScriptMemory - std::min(s->m_memory, kMaxScriptMemory)) {
     if (s->m_memoryWhere.empty()) s->m_memoryWhere = ScenarioWhere(s->L, s->m_lastWhere);
     return nullptr;
