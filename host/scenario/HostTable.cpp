@@ -137,7 +137,12 @@ struct ScenarioLua {
     // modules' code (m_depth counts those; an error raised here leaves it as it was).
     const bool own = s->m_depth == 0;
     s->HoldCollector();
-    if (own) {  // where the scenario is, for errors found once its chunk ended
+    if (own) {
+      // An action that raised its error left its line open: nothing can end it now.
+      s->transcript.CloseAbove(0, "");
+      s->m_actionBase = 0;
+      s->m_lineOpens = false;
+      // Where the scenario is, for errors found once its chunk ended.
       luaL_where(L, 1);
       s->m_lastWhere = lua_tostring(L, -1);
       lua_pop(L, 1);

@@ -67,7 +67,10 @@ void Transcript::CloseAbove(size_t keep, const std::string& end) {
   while (m_open.size() > keep) Close(end);
 }
 
-void Transcript::Release() { EchoUpTo(m_lines.size()); }
+void Transcript::Release() {
+  CloseAbove(0, "");  // no call ends them any more
+  EchoUpTo(m_lines.size());
+}
 
 std::string HexBytes(const uint8_t* bytes, size_t size) {
   size_t used = size;

@@ -26,7 +26,8 @@ class Transcript {
   // Closes the open lines past the first `keep`, each ended with `end`.
   void CloseAbove(size_t keep, const std::string& end);
   size_t OpenCount() const { return m_open.size(); }
-  // Echoes the lines still held back (the last one, which a repeat could still fold into).
+  // Closes what is open and echoes the lines still held back (the last one, which a repeat
+  // could still fold into).
   void Release();
   const std::vector<std::string>& Lines() const { return m_lines; }
   std::function<void(const std::string&)> echo;  // also prints each line once it is final
