@@ -7,6 +7,9 @@
 #include <lua.hpp>
 #include <string>
 #include <vector>
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
 
 #include "CaseTrace.h"
 #include "StandinHost.h"
@@ -702,16 +705,19 @@ ProgramRun RunWithErrors(const std::string& arguments) {
   run.output = run.errors = both.output;
   run.status = both.status;
 #else
+  // One file per test process: CTest runs tests side by side in one folder.
+  const std::string errors = "program-errors-" + std::to_string(getpid()) + ".txt";
   const testing::ProgramRun out = testing::RunProgram("(" + std::string(GEARLOOM_HOST_PROGRAM) +
-                                                      " " + arguments + " 2>program-errors.txt)");
+                                                      " " + arguments + " 2>" + errors + ")");
   run.output = out.output;
   run.status = out.status;
-  if (FILE* f = std::fopen("program-errors.txt", "rb")) {
+  if (FILE* f = std::fopen(errors.c_str(), "rb")) {
     char buf[4096];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) run.errors.append(buf, n);
     std::fclose(f);
   }
+  std::remove(errors.c_str());
 #endif
   return run;
 }
@@ -789,6 +795,7 @@ TEST(HostProgram, TheCardComposeTranscriptReadsAsItHappened) {
             "reply op 7 result 0\n"
             "ui OnDoCardCompose (246) \"\"\n"
             "note: composed\n"
+            "player Leave:5\n"
             "stopped 17 modules; 0 subscriptions left, 17 released through the owner\n");
 }
 
