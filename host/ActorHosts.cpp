@@ -6,7 +6,9 @@ namespace gearloom {
 namespace standin {
 
 void RenderObject::Record(ModelCall::Kind kind, int a, int b, int c, int d, float degrees) {
-  if (log != nullptr) log->push_back({kind, actorId, a, b, c, d, degrees});
+  if (log == nullptr) return;
+  log->push_back({kind, actorId, a, b, c, d, degrees});
+  Note(journal, JournalEntry::kModelCall, *log);
 }
 
 void RenderObject::SetModelBody(int a, int b) { Record(ModelCall::kBody, a, b); }

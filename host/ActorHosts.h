@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "HostModule.h"
+#include "Journal.h"
 #include "gearloom/host/hosts.h"
 
 namespace gearloom {
@@ -43,6 +44,7 @@ class RenderObject final : public IRenderObject, public IEffectAnchors {
   }
 
   std::vector<ModelCall>* log = nullptr;  // where the calls go (the actor host's list)
+  Journal* journal = nullptr;             // and the host's journal beside it
   int actorId = 0;
   int anchorId = 1;  // the player's 1, the pet's 2
   int32_t box[4] = {0, 0, 40, 80};
@@ -55,8 +57,12 @@ class RenderObject final : public IRenderObject, public IEffectAnchors {
 
 class Sprite final : public ISprite {
  public:
-  void DrawSprite(int x, int y, int) override { draws.emplace_back(x, y); }
+  void DrawSprite(int x, int y, int) override {
+    draws.emplace_back(x, y);
+    Note(journal, JournalEntry::kSpriteDraw, draws);
+  }
   std::vector<std::pair<int, int>> draws;
+  Journal* journal = nullptr;
 };
 
 // One AttachEffect: the effect's file name (empty when it is not one of the stand-in's), the
@@ -74,30 +80,37 @@ class EntityHost final : public HostModule<AdjustedHost<CEntityHost>> {
  public:
   ISprite* GetPlatformSprite() override { return hasSprite ? &platform : nullptr; }
   void AttachEffect(IEffect* effect, Param anchor) override {
-    if (attachments != nullptr) attachments->push_back({EffectNameOf(effect), anchor, "entities"});
+    if (attachments == nullptr) return;
+    attachments->push_back({EffectNameOf(effect), anchor, "entities"});
+    Note(journal, JournalEntry::kAttachment, *attachments);
   }
   Sprite platform;
   bool hasSprite = true;
   std::vector<Attachment>* attachments = nullptr;
+  Journal* journal = nullptr;
 };
 
 class FennicHost final : public HostModule<AdjustedHost<IBrevanFennic>> {
  public:
   void AttachEffect(IEffect* effect, Param anchor) override {
-    if (attachments != nullptr)
-      attachments->push_back({EffectNameOf(effect), anchor, "Brevan.Fennic"});
+    if (attachments == nullptr) return;
+    attachments->push_back({EffectNameOf(effect), anchor, "Brevan.Fennic"});
+    Note(journal, JournalEntry::kAttachment, *attachments);
   }
   std::vector<Attachment>* attachments = nullptr;
+  Journal* journal = nullptr;
 };
 
 class ItemLockHost final : public HostModule<CItemLockHost> {
  public:
   uint8_t CheckItemLock(int, int, int cell) override {
     checks.push_back(cell);
+    Note(journal, JournalEntry::kItemLockCheck, checks);
     return answer;
   }
   uint8_t answer = 0;       // what every check answers (non-zero: held)
   std::vector<int> checks;  // the bag cell of every check
+  Journal* journal = nullptr;
 };
 
 class ViewRectHost final : public HostModule<AdjustedHost<CViewRectHost>> {

@@ -28,6 +28,7 @@ void Logger::Log(const char* channel, const char* format, ...) {
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   lines.push_back({channel ? channel : "", text});
+  Note(journal, JournalEntry::kLogLine, lines);
   if (onLine) onLine(lines.back());
 }
 
@@ -55,6 +56,7 @@ int ModuleManager::ReleaseModule(const char* name, int moduleId) {
 int ModuleManager::PostEventEx(int senderId, int event, int sub, Param p1, Param p2, Param p3,
                                Param p4, Param p5) {
   posted.push_back({senderId, event, sub, {p1, p2, p3, p4, p5}, true});
+  Note(journal, JournalEntry::kPosted, posted);
   if (onPost) onPost(posted.back());
   if (routePosted) Deliver(event, sub, p1, p2, p3, p4);
   return 0;
@@ -63,6 +65,7 @@ int ModuleManager::PostEventEx(int senderId, int event, int sub, Param p1, Param
 int ModuleManager::PostEvent(int senderId, int event, int sub, Param p1, Param p2, Param p3,
                              Param p4) {
   posted.push_back({senderId, event, sub, {p1, p2, p3, p4, 0}, false});
+  Note(journal, JournalEntry::kPosted, posted);
   if (onPost) onPost(posted.back());
   if (routePosted) Deliver(event, sub, p1, p2, p3, p4);
   return 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Journal.h"
 #include "gearloom/exports.h"
 #include "gearloom/host/core.h"
 
@@ -22,6 +23,7 @@ class Logger : public ILogger {
   void Log(const char* channel, const char* format, ...) override;
   std::vector<Line> lines;
   std::function<void(const Line&)> onLine;  // called for every line after it is recorded
+  Journal* journal = nullptr;
 };
 
 struct PostedEvent {
@@ -69,6 +71,7 @@ class ModuleManager : public IModuleManager, public IEventSource {
   // Called for every posted event after it is recorded (requests are answered here).
   std::function<void(const PostedEvent&)> onPost;
   bool routePosted = true;  // also deliver posted events to subscribers
+  Journal* journal = nullptr;
 };
 
 class Kernel : public IKernel {

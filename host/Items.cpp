@@ -187,6 +187,7 @@ void ItemView::DrawItem(void* drawRecord, Param, Param, Param, Param, Param, Par
   const HookDrawRecord r(drawRecord);
   m_object.tessen.itemDraws.push_back(
       {m_object.container, m_object.cell, r.valid() ? r.x() : 0, r.valid() ? r.y() : 0});
+  Note(m_object.tessen.journal, JournalEntry::kItemDraw, m_object.tessen.itemDraws);
 }
 
 const char* ItemView::GetTooltip(void*, Param, Param) {
@@ -322,11 +323,13 @@ int Container::FindTemplateUnits(int, int templateId, int* found, int maximum) {
 
 void Container::MarkCell(int cell, int mark) {
   markCalls.emplace_back(cell, mark);
+  Note(tessen.journal, JournalEntry::kCellMark, markCalls, id);
   if (cell >= 0 && cell < CellCount()) marks[cell] = mark;
 }
 
 int Container::ContainerCommand(int a, int b) {
   commands.emplace_back(a, b);
+  Note(tessen.journal, JournalEntry::kContainerCommand, commands, id);
   return 0;
 }
 
@@ -377,6 +380,7 @@ IItemObject* Tessen::CreateItem(int kind, int templateId) {
   ItemObject& item = NewObject(kind, templateId);
   if (kind == 0 && copyUnits != 0) item.SetProp(2, copyUnits);
   created.push_back(&item);
+  Note(journal, JournalEntry::kItemCreated, created);
   return &item;
 }
 
@@ -511,6 +515,7 @@ int Tessen::CountItems(int templateId) {
 void Tessen::DrawCount(void* drawRecord, int count, uint32_t colour, Param) {
   const HookDrawRecord r(drawRecord);
   countDraws.push_back({r.valid() ? r.container() : 0, r.valid() ? r.cell() : 0, count, colour});
+  Note(journal, JournalEntry::kCountDraw, countDraws);
 }
 
 bool Tessen::IsExpired(IItemObject* item, Param) {

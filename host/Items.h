@@ -12,6 +12,7 @@
 
 #include "ByteBuilder.h"
 #include "HostModule.h"
+#include "Journal.h"
 #include "common/ItemRecords.h"
 #include "gearloom/host/items.h"
 
@@ -336,6 +337,7 @@ class Tessen final : public HostModule<ITessen> {
   // Property 4 of an item also counts the display copies in the containers linked to it, as
   // the client's copies lock a unit each (off: property 4 is only what was set).
   bool copiesLockUnits = false;
+  Journal* journal = nullptr;  // also the containers' and the item views'
   int LinkedCopies(const ItemObject& item);
   int copyUnits = 0;  // the stack count (property 2) CreateItem gives a display copy
   // FindScrollRefs writes these 4-byte entries (as many as the capacity allows), reports how

@@ -11,7 +11,10 @@ namespace standin {
 
 int Widget::SetProperty(WidgetProperty& p) {
   sets.push_back(p);
-  if (log != nullptr) log->emplace_back(path, p);
+  if (log != nullptr) {
+    log->emplace_back(path, p);
+    Note(journal, JournalEntry::kWidgetSet, *log);
+  }
   Put(p);
   return 0;
 }
@@ -61,6 +64,7 @@ void Quorel::FireUIEvent(int id, const char* format, ...) {
   }
   if (!recording) return;
   events.push_back({id, text, ::gearloom::UIEventNameOf(id)});
+  Note(journal, JournalEntry::kUIEvent, events);
   if (onUIEvent) onUIEvent(events.back());
 }
 
@@ -91,11 +95,13 @@ void Quorel::Reindex() {
 void Quorel::SetCursor(const char* name) {
   cursor = name != nullptr ? name : "";
   cursorCalls.push_back("Set:" + cursor);
+  Note(journal, JournalEntry::kCursor, cursorCalls);
 }
 
 void Quorel::RestoreCursor() {
   cursor = "Normal";
   cursorCalls.emplace_back("Restore");
+  Note(journal, JournalEntry::kCursor, cursorCalls);
 }
 
 void Quorel::RegisterLuaFunction(const char* name, lua_CFunction function, int moduleId) {
@@ -109,12 +115,14 @@ void Quorel::RegisterLuaFunction(const char* name, lua_CFunction function, int m
 void Quorel::SetHookCursor(const char* name) {
   hookCursor = name != nullptr ? name : "";
   cursorCalls.push_back("Hook:" + hookCursor);
+  Note(journal, JournalEntry::kCursor, cursorCalls);
 }
 
 void Quorel::ShowMessageBox(const char* text, const char* caption, int style, Param value,
                             int boxId, Param, Param, Param, const char* title) {
   messageBoxes.push_back(
       {text ? text : "", caption ? caption : "", style, value, boxId, title ? title : ""});
+  Note(journal, JournalEntry::kMessageBox, messageBoxes);
 }
 
 std::string Quorel::RunLua(const std::string& chunk) {
@@ -133,6 +141,7 @@ Widget& Quorel::AddWidget(const std::string& path, WidgetRect rect) {
   auto& slot = m_widgets[path];
   slot = std::make_unique<Widget>(path, rect);
   slot->log = &propertySets;
+  slot->journal = journal;
   return *slot;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "HostModule.h"
+#include "Journal.h"
 #include "gearloom/host/ui.h"
 
 namespace gearloom {
@@ -38,6 +39,7 @@ class Widget : public IWidget {
   std::vector<WidgetProperty> sets;  // every SetProperty, in order
   // The host's list of every widget's SetProperty with the widget's path, when it keeps one.
   std::vector<std::pair<std::string, WidgetProperty>>* log = nullptr;
+  Journal* journal = nullptr;  // the host's, beside its list
 };
 
 // key = value on the table at a stack index of a real script state (nothing when the value
@@ -179,6 +181,7 @@ class Quorel : public HostModule<IQuorel> {
   // Off: UI events and widget look-ups are neither recorded nor handed to onUIEvent (a
   // benchmark counting a module's allocations keeps the recorded texts out of its count).
   bool recording = true;
+  Journal* journal = nullptr;
 
  private:
   // The registrations again by kind, in order, so a hook call walks only its own kind's.

@@ -22,11 +22,13 @@ void RequestBuffer::Record(int type, int size, Param a, Param b, int lockOp) {
   s.lockOp = lockOp;
   s.bytes = FirstBytes(buffer.data());
   sends.push_back(std::move(s));
+  Note(journal, JournalEntry::kBufferSend, sends);
   if (onSend) onSend(sends.back());
 }
 
 void RequestBuffer::RequestAutoSwitch(int zero, int on, int mode) {
   switches.push_back({zero, on, mode});
+  Note(journal, JournalEntry::kAutoSwitch, switches);
   if (onSwitch) onSwitch(switches.back());
 }
 
@@ -45,6 +47,7 @@ int Wardel::SendWithLockCheck(int op, int type, void* buffer, int one, int value
   c.last = last;
   if (buffer != nullptr) c.bytes = FirstBytes(buffer);
   checks.push_back(std::move(c));
+  Note(journal, JournalEntry::kLockCheck, checks);
   if (answer == Answer::kRefuse) return 0;
   if (buffer == nullptr) {
     pending.push_back(op);
@@ -68,6 +71,7 @@ int PacketHost::SendPacket(int zero, int type, const uint8_t* buffer, int size, 
   // The host copies the whole message during the call.
   const size_t kept = buffer == nullptr || size <= 0 ? 0 : size > 65536 ? 65536 : size;
   sends.push_back({zero, type, size, a, b, std::vector<uint8_t>(buffer, buffer + kept)});
+  Note(journal, JournalEntry::kPacket, sends);
   if (onSend) onSend(sends.back());
   return 0;
 }

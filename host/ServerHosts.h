@@ -8,6 +8,7 @@
 
 #include "CoreHost.h"
 #include "HostModule.h"
+#include "Journal.h"
 #include "common/Requests.h"
 #include "gearloom/host/hosts.h"
 
@@ -49,6 +50,7 @@ class RequestBuffer final : public HostModule<CRequestBufferHost> {
   std::vector<AutoSwitch> switches;                 // every RequestAutoSwitch
   std::vector<int> resets;                          // every ResetAutoSwitch
   std::function<void(const AutoSwitch&)> onSwitch;  // called after each is recorded
+  Journal* journal = nullptr;
 };
 
 struct LockCheck {
@@ -77,6 +79,7 @@ class Wardel final : public HostModule<IWardel> {
   Answer answer = Answer::kAllow;
   std::vector<LockCheck> checks;
   std::vector<int> pending;  // lock operations asked for and not yet granted
+  Journal* journal = nullptr;
 
  private:
   ModuleManager& m_manager;
@@ -97,6 +100,7 @@ class PacketHost final : public HostModule<CPacketHost> {
   int SendPacket(int zero, int type, const uint8_t* buffer, int size, int a, int b) override;
   std::vector<PacketSend> sends;
   std::function<void(const PacketSend&)> onSend;  // called for every send after it is recorded
+  Journal* journal = nullptr;
 };
 
 class IdPairHost final : public HostModule<AdjustedHost<CIdPairHost>> {

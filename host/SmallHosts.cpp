@@ -27,19 +27,24 @@ Clock::~Clock() {
 }
 Clock* Clock::Current() { return g_currentClock; }
 
-void Oblen::ShowSystemMessage(int id, Param) { messages.push_back(id); }
+void Oblen::ShowSystemMessage(int id, Param) {
+  messages.push_back(id);
+  Note(journal, JournalEntry::kSystemMessage, messages);
+}
 
 void Oblen::ShowFormattedMessage(int kind, int id, const char* format, ...) {
   va_list args;
   va_start(args, format);
   formatted.push_back({kind, id, FormatBounded(format, args)});
   va_end(args);
+  Note(journal, JournalEntry::kFormattedMessage, formatted);
 }
 
 void Oblen::ShowFloatingNumber(int kind, int zero, int amount, int* position, IActor* actor,
                                int zero2) {
   const int x = position != nullptr ? position[0] : 0, y = position != nullptr ? position[1] : 0;
   floatingNumbers.push_back({kind, zero, amount, x, y, actor, zero2});
+  Note(journal, JournalEntry::kFloatingNumber, floatingNumbers);
 }
 
 int Oblen::PostEventEx(int event, int sub, Param p1, Param p2, Param p3, Param p4, Param p5) {
@@ -56,15 +61,18 @@ void Parvet::AddInfoLine(int kind, const char* format, ...) {
   va_start(args, format);
   lines.push_back({kind, FormatBounded(format, args)});
   va_end(args);
+  Note(journal, JournalEntry::kInfoLine, lines);
 }
 
 void Parvet::ShowChoiceDialog(const char* question, const char* first, const char* second,
                               int dialogId) {
   choices.push_back({question ? question : "", first ? first : "", second ? second : "", dialogId});
+  Note(journal, JournalEntry::kInfoChoice, choices);
 }
 
 IEffect* Lumeth::CreateEffect(const char* file, int a, int b, double c, int d, int e) {
   calls.push_back({file != nullptr ? file : "", a, b, c, d, e, file});
+  Note(journal, JournalEntry::kLumethEffect, calls);
   if (failCreate) return nullptr;
   effects.push_back(std::make_unique<Effect>(calls.back().name));
   return effects.back().get();
@@ -78,6 +86,7 @@ int Lumeth::PlayEffect(IEffect* effect, int, int, int) {
 
 void Lumeth::MoveEffect(int handle, int x, int y) {
   moves.push_back({handle, x, y});
+  Note(journal, JournalEntry::kEffectMove, moves);
   if (handle < 0 || handle >= static_cast<int>(playing.size())) return;
   playing[handle].x = x;
   playing[handle].y = y;
@@ -89,6 +98,7 @@ void Lumeth::StopEffect(int handle) {
 
 IEffect* EffectHost::CreateEffect(const char* name, int a, int b, double c, int d, int e) {
   calls.push_back({name != nullptr ? name : "", a, b, c, d, e});
+  Note(journal, JournalEntry::kHostEffect, calls);
   if (failCreate) return nullptr;
   effects.push_back(std::make_unique<Effect>(calls.back().name));
   return effects.back().get();
@@ -102,14 +112,18 @@ IEffect* EffectHost::CreateUIEffect(const char* name, const int* offset, int a, 
     call.offset[1] = offset[1];
   }
   uiCalls.push_back(call);
+  Note(journal, JournalEntry::kUIEffect, uiCalls);
   if (failCreateUI) return nullptr;
   uiEffects.push_back(std::make_unique<Effect>(call.name));
+  uiEffects.back()->journal = journal;
+  uiEffects.back()->owner = static_cast<int>(uiEffects.size()) - 1;
   return uiEffects.back().get();
 }
 
 void TipHost::ShowChoiceDialog(const char* question, const char* first, const char* second,
                                int dialogId) {
   choices.push_back({question ? question : "", first ? first : "", second ? second : "", dialogId});
+  Note(journal, JournalEntry::kTipChoice, choices);
 }
 
 int StateComponent::CanEnter(int state, Param, Param, Param, Param) {
@@ -120,12 +134,14 @@ int StateComponent::CanEnter(int state, Param, Param, Param, Param) {
 
 int StateComponent::EnterState(int state, Param, Param, Param, Param) {
   calls.push_back("Enter:" + std::to_string(state));
+  Note(journal, JournalEntry::kPlayerState, calls);
   current = state;
   return 1;
 }
 
 int StateComponent::LeaveState(int state) {
   calls.push_back("Leave:" + std::to_string(state));
+  Note(journal, JournalEntry::kPlayerState, calls);
   if (current == state) current = 0;
   return 1;
 }
@@ -156,6 +172,7 @@ IActor* ActorHost::CreateActor(int actorId, int kind, int type, int a, int b, in
   actor->id = actorId;
   actor->hasModel = !createWithoutModel;
   actor->model.log = &modelCalls;
+  actor->model.journal = journal;
   actor->model.actorId = actorId;
   Actor* made = actor.get();
   actors[actorId] = std::move(actor);
@@ -191,14 +208,17 @@ int SkillHost::GetRows(int category, CategoryRow* rows, int* count) {
 
 void Image::DrawImage(int x, int y, uint32_t colour, Param) {
   host.draws.push_back({path, ImageDraw::kImage, x, y, 0, static_cast<int>(colour)});
+  Note(host.journal, JournalEntry::kImageDraw, host.draws);
 }
 
 void Image::DrawFrame(int x, int y, int frame) {
   host.draws.push_back({path, ImageDraw::kFrame, x, y, frame, 0});
+  Note(host.journal, JournalEntry::kImageDraw, host.draws);
 }
 
 void Image::DrawFrameEx(int x, int y, int frame, int flags, int) {
   host.draws.push_back({path, ImageDraw::kFrameEx, x, y, frame, flags});
+  Note(host.journal, JournalEntry::kImageDraw, host.draws);
 }
 
 IImage* RenderHost::OpenImage(const char* path, Param, Param, Param) {
@@ -225,6 +245,7 @@ void RenderHost::PopClipRect() {
 void RenderHost::DrawText(int x, int y, int w, int h, const char* text, int size, int,
                           uint32_t colour, int align) {
   texts.push_back({x, y, w, h, text != nullptr ? text : "", size, colour, align});
+  Note(journal, JournalEntry::kTextDraw, texts);
 }
 
 void RenderHost::AddImage(const std::string& path, int width, int height, int frames) {

@@ -13,6 +13,7 @@
 
 #include "ActorHosts.h"
 #include "HostModule.h"
+#include "Journal.h"
 #include "Quorel.h"
 #include "gearloom/host/hosts.h"
 #include "gearloom/host/render.h"
@@ -49,6 +50,7 @@ class Oblen final : public HostModule<IOblen> {
   };
   std::vector<int> messages;  // ShowSystemMessage ids, in order
   std::vector<Formatted> formatted;
+  Journal* journal = nullptr;
 };
 
 struct ChoiceDialog {
@@ -67,6 +69,7 @@ class Parvet final : public HostModule<IParvet> {
   };
   std::vector<Line> lines;
   std::vector<ChoiceDialog> choices;
+  Journal* journal = nullptr;
 };
 
 class Hollin final : public HostModule<IHollin> {
@@ -93,7 +96,10 @@ class Effect final : public IEffect, public IEffectFunc {
     x = px;
     y = py;
   }
-  void DrawEffect() override { draws.emplace_back(x, y); }
+  void DrawEffect() override {
+    draws.emplace_back(x, y);
+    Note(journal, JournalEntry::kEffectDraw, draws, owner);
+  }
   void Prepare() override { ++prepared; }
   std::string name;
   int releases = 0;
@@ -101,6 +107,9 @@ class Effect final : public IEffect, public IEffectFunc {
   std::vector<int> params;
   int x = 0, y = 0;
   std::vector<std::pair<int, int>> draws;  // where each DrawEffect drew
+  // A UI effect's draws go into the host's journal, with its place among the UI effects.
+  Journal* journal = nullptr;
+  int owner = 0;
 };
 
 class Lumeth final : public HostModule<AdjustedHost<ILumeth>> {
@@ -122,7 +131,8 @@ class Lumeth final : public HostModule<AdjustedHost<ILumeth>> {
     int handle, x, y;
   };
   std::vector<Move> moves;  // every MoveEffect, in order
-  bool failCreate = false;                       // CreateEffect answers null
+  Journal* journal = nullptr;
+  bool failCreate = false;  // CreateEffect answers null
 };
 
 class EffectHost final : public HostModule<AdjustedHost<CEffectHost>> {
@@ -142,15 +152,20 @@ class EffectHost final : public HostModule<AdjustedHost<CEffectHost>> {
   std::vector<UICall> uiCalls;
   std::vector<std::unique_ptr<Effect>> uiEffects;  // every one made, owned here
   bool failCreateUI = false;                       // CreateUIEffect answers null
+  Journal* journal = nullptr;
 };
 
 class TipHost final : public HostModule<CTipHost> {
  public:
-  void ShowTip(const char* text) override { tips.emplace_back(text != nullptr ? text : ""); }
+  void ShowTip(const char* text) override {
+    tips.emplace_back(text != nullptr ? text : "");
+    Note(journal, JournalEntry::kTip, tips);
+  }
   void ShowChoiceDialog(const char* question, const char* first, const char* second,
                         int dialogId) override;
   std::vector<std::string> tips;
   std::vector<ChoiceDialog> choices;
+  Journal* journal = nullptr;
 };
 
 // The local player's activity states: entered and left, and which a test refuses.
@@ -166,6 +181,7 @@ class StateComponent final : public IStateComponent {
   std::vector<std::string> calls;  // "Enter:3", "Leave:3"
   std::vector<int> failedTests;    // states TestState answers 0 for
   std::vector<int> tests;          // every TestState, in order
+  Journal* journal = nullptr;      // the player's go into the host's journal
 };
 
 class Actor final : public IActor {
@@ -221,21 +237,27 @@ class ActorHost final : public HostModule<AdjustedHost<CActorHost>> {
   };
   std::vector<CreateCall> creates;
   std::vector<ModelCall> modelCalls;  // every model's calls, in order
-  Actor pet;  // its model's anchors are 2's, the player's 1's
+  Journal* journal = nullptr;         // given to the models beside modelCalls
+  Actor pet;                          // its model's anchors are 2's, the player's 1's
   bool hasPet = true;
 };
 
 class SkillDataHost final : public HostModule<AdjustedHost<CSkillDataHost>> {
  public:
   const uint8_t* GetSkillRecord(int recordId) override;
-  void SetUseItemId(int v) override { useCalls.push_back("SetUseItemId " + std::to_string(v)); }
-  void SetUseContainer(int v) override {
-    useCalls.push_back("SetUseContainer " + std::to_string(v));
-  }
-  void SetUseCell(int v) override { useCalls.push_back("SetUseCell " + std::to_string(v)); }
-  void SetUseExtra(int v) override { useCalls.push_back("SetUseExtra " + std::to_string(v)); }
+  void SetUseItemId(int v) override { Use("SetUseItemId ", v); }
+  void SetUseContainer(int v) override { Use("SetUseContainer ", v); }
+  void SetUseCell(int v) override { Use("SetUseCell ", v); }
+  void SetUseExtra(int v) override { Use("SetUseExtra ", v); }
   std::map<int, std::vector<uint8_t>> records;  // by skill id * 1000 + level
   std::vector<std::string> useCalls;            // the SetUse* calls, in order
+  Journal* journal = nullptr;
+
+ private:
+  void Use(const char* call, int v) {
+    useCalls.push_back(call + std::to_string(v));
+    Note(journal, JournalEntry::kSkillUse, useCalls);
+  }
 };
 
 class LuaTableHost final : public FieldRecorder<HostModule<CLuaTableHost>> {};
@@ -334,7 +356,6 @@ class Image final : public IImage {
   int releases = 0;
 };
 
-
 class RenderHost final : public HostModule<CRenderHost> {
  public:
   IImage* OpenImage(const char* path, Param, Param, Param) override;
@@ -363,9 +384,10 @@ class RenderHost final : public HostModule<CRenderHost> {
     size_t draws;  // draws made before the push
     bool pushed;   // false: a pop
   };
-  std::vector<Clip> clips;  // every push and pop, in order
-  int clipDepth = 0;        // pushes not popped yet
+  std::vector<Clip> clips;      // every push and pop, in order
+  int clipDepth = 0;            // pushes not popped yet
   std::vector<TextDraw> texts;  // every DrawText
+  Journal* journal = nullptr;
 };
 
 // The menu flags of items: HasItemFlag answers true for the pairs given.

@@ -56,6 +56,28 @@ Host::Host() {
   oblen.manager = &core.manager;
   entities.attachments = &attachments;
   entitiesByName.attachments = &attachments;
+  // Each host that records what the modules do also notes it in the one journal.
+  core.logger.journal = &journal;
+  core.manager.journal = &journal;
+  quorel.journal = &journal;
+  tessen.journal = &journal;
+  oblen.journal = &journal;
+  parvet.journal = &journal;
+  lumeth.journal = &journal;
+  entities.journal = &journal;
+  entities.platform.journal = &journal;
+  entitiesByName.journal = &journal;
+  tip.journal = &journal;
+  actors.journal = &journal;
+  actors.player.model.journal = &journal;
+  actors.player.states.journal = &journal;
+  render.journal = &journal;
+  effects.journal = &journal;
+  skillData.journal = &journal;
+  packets.journal = &journal;
+  itemLocks.journal = &journal;
+  requestBuffer.journal = &journal;
+  wardel.journal = &journal;
 }
 
 }  // namespace standin

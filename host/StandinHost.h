@@ -7,6 +7,7 @@
 #include "CoreHost.h"
 #include "FightHosts.h"
 #include "Items.h"
+#include "Journal.h"
 #include "Quorel.h"
 #include "RequestLog.h"
 #include "ServerHosts.h"
@@ -35,6 +36,8 @@ class Host {
     standin::BringDown(core, module, viaShutdown);
   }
 
+  // What every host below recorded, in the order the modules called them.
+  Journal journal;
   CoreHost core;
   Quorel quorel;
   Tessen tessen;

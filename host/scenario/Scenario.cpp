@@ -155,7 +155,11 @@ class ArgList {
 
 }  // namespace
 
-Scenario::Scenario(Host& h) : host(h), L(h.quorel.L()), uiEventName(UIEventNameOf) {
+Scenario::Scenario(Host& h)
+    : host(h),
+      L(h.quorel.L()),
+      uiEventName(UIEventNameOf),
+      m_journalLines(h, transcript, messageNames) {
   // The modules start before the scenario gives its table rows.
   host.cadrix.everyTable = true;
   host.tablesByName.everyTable = true;
@@ -584,6 +588,35 @@ void Scenario::OnUIEvent(int id, const char* eventText) {
     lua_pop(L, 1);
   }
 }
+
+void Scenario::Line(const std::string& line) {
+  if (m_lineOpens) {  // the action's own line: its result ends it
+    m_lineOpens = false;
+    Begin(line);
+    return;
+  }
+  Collect(false);
+  transcript.Add(line);
+}
+
+void Scenario::Begin(const std::string& line) {
+  Collect(false);
+  transcript.Open(line);
+}
+
+void Scenario::Result(int result) {
+  Result(result != 0 ? " -> " + std::to_string(result) : std::string());
+}
+
+void Scenario::Result(const std::string& end) {
+  Collect(false);
+  if (transcript.OpenCount() > m_actionBase)
+    transcript.Close(end);
+  else if (!end.empty())
+    transcript.Add(" " + end);
+}
+
+void Scenario::Collect(bool withDraws) { m_journalLines.Read(withDraws); }
 
 void Scenario::OnPosted(const PostedEvent& e) {
   if (e.event == ServiceRequest.event && e.sub == ServiceRequest.sub) return;  // a request

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "JournalLines.h"
 #include "RequestLog.h"
 #include "ServerHosts.h"
 #include "StandinHost.h"
@@ -43,9 +44,9 @@ class Scenario {
   void OnUIEvent(int id, const char* text);
   // Delivers the replies the server has queued, in order, until none is left.
   void Flush();
-  // Adds the stand-in's records since the last call to the transcript (messages, tips,
-  // dialogs, boxes, cursors, effects, player states and, unless told not to, the draws in
-  // summary).
+  // Adds the lines of what the stand-in recorded since the last call to the transcript
+  // (JournalLines: messages, tips, dialogs, boxes, cursors, effects, player states and, unless
+  // told not to, the draws in summary).
   void Collect(bool withDraws = true);
   // A transcript line for something that happens now: what the stand-in recorded before it
   // comes first. An action's first line is its own: its result ends it (Result).
@@ -55,8 +56,7 @@ class Scenario {
   // Ends the line of the action or call under way: " -> N" (nothing for 0), or `end`.
   void Result(int result);
   void Result(const std::string& end);
-  // "message N", with the name the scenario gave the message (host.messages) beside it.
-  std::string MessageLine(int id) const;
+  // The names the scenario gave messages (host.messages), shown beside their ids.
   std::map<int, std::string> messageNames;
 
   // Calls the function below `args` arguments on the stack protected, with the collector
@@ -102,26 +102,13 @@ class Scenario {
   // A complaint of the runner's own, with the line of the Lua code running; the first one
   // is raised when the action returns.
   void Complain(const std::string& message);
-  // How much the stand-in has recorded so far, to tell whether a reply was acted on.
-  size_t Activity();
   // A suit message went out: the packet server may answer with a server message.
   void OnPacket(const PacketSend& packet);
-  void CollectModels(bool withDraws);
   void Install();
   bool Finish(int loadStatus, std::string* error);  // runs the loaded chunk, then the replies
 
-  // How far Collect has read each of the stand-in's records.
-  struct Seen {
-    size_t messages = 0, formatted = 0, infoLines = 0, parvetChoices = 0, tips = 0, tipChoices = 0,
-           boxes = 0, cursors = 0, lumeth = 0, effects = 0, states = 0, imageDraws = 0,
-           itemDraws = 0, countDraws = 0, lockChecks = 0, bufferSends = 0, packets = 0,
-           effectMoves = 0, attachments = 0, floatingNumbers = 0, autoSwitches = 0;
-    size_t uiEffects = 0, models = 0, texts = 0, sprites = 0, itemLocks = 0;
-    size_t widgetSets = 0;
-    std::vector<size_t> uiEffectDraws;  // by effect
-    size_t useCalls = 0, bagCommands = 0;
-  };
-  Seen m_seen;
+  // How far Collect has read the host's journal.
+  JournalLines m_journalLines;
   // The item in the hand and the cells an item event points to (valid while delivered).
   IItemObject* m_handItem = nullptr;
   std::array<int32_t, 2> m_hand{}, m_target{};
@@ -166,7 +153,6 @@ class Scenario {
   // Every script function the modules registered, wrapped so the transcript shows each call.
   void WrapScriptFunctions();
   void ReplaceExit();
-  size_t m_bagMarks = 0;  // the bag's MarkCell calls shown so far
 
   friend struct ScenarioLua;
   friend void ScenarioStepHook(lua_State* L, lua_Debug*);

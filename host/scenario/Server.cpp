@@ -83,16 +83,6 @@ void Scenario::CallServer(int service, const uint8_t* bytes, size_t size, const 
   lua_pop(L, 1);
 }
 
-size_t Scenario::Activity() {
-  const Container* bag = host.tessen.ContainerAt(kBag);
-  return transcript.Lines().size() + host.quorel.events.size() + host.oblen.messages.size() +
-         host.oblen.formatted.size() + host.core.manager.posted.size() +
-         host.tessen.created.size() + host.lumeth.calls.size() + host.effects.calls.size() +
-         host.requestBuffer.sends.size() + host.wardel.checks.size() +
-         (bag != nullptr ? bag->markCalls.size() : 0) + host.packets.sends.size() +
-         host.quorel.propertySets.size();
-}
-
 void Scenario::OnPacket(const PacketSend& packet) {
   Collect(false);              // the packet's own line
   if (!Step()) return;         // a call of the packet server is a step
@@ -150,11 +140,12 @@ void Scenario::Flush() {
     std::string line = "reply op " + std::to_string(b[2]) + " result " + std::to_string(result);
     if (data > 0) line += ": " + HexBytes(b.data() + ServerReply::kHeaderBytes, data);
     Line(line);
-    // Taken when a module said so or acted on it (some handlers act and return 0).
-    const size_t before = Activity();
+    // Taken when a module said so or acted on it (some handlers act and return 0): the host
+    // recorded something.
+    const size_t before = host.journal.Size();
     const bool taken = DeliverReply(host.core.manager, reply) != 0;
     Collect(false);
-    if (!taken && Activity() == before) transcript.Add("  (no module took it)");
+    if (!taken && host.journal.Size() == before) transcript.Add("  (no module took it)");
   }
   while (!m_messages.empty()) {
     if (!Step()) {  // each message delivered is a step
