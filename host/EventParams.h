@@ -14,6 +14,8 @@ enum class ParamKind { kWord, kRecord, kItem };
 
 // A record update {2700, 15} runs through its guard word at bytes 10251 and 10252.
 inline constexpr size_t kRecordUpdateBytes = 10253;
+// The reservoir's server reply: p2 a ServerReply, as of ServiceReply.
+inline constexpr EventPair kReservoirReply{2700, 121};
 
 inline ParamKind EventParamKind(int event, int sub, int param) {
   if (event == 2700) return param == 2 ? ParamKind::kRecord : ParamKind::kWord;  // server data

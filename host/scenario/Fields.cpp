@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/ItemRecords.h"
+#include "common/LuaArgs.h"
 #include "common/SkillData.h"
 
 namespace gearloom {
@@ -367,13 +368,7 @@ WidgetRect RectOf(lua_State* L, int index, WidgetRect fallback) {
           FieldInt(L, index, "h", 0)};
 }
 
-// Table fields: numbers are clamped into the int range before they are converted.
-int ClampInt(lua_Number n) {
-  if (!(n == n)) return 0;
-  if (n <= -2147483648.0) return INT32_MIN;
-  if (n >= 2147483647.0) return INT32_MAX;
-  return static_cast<int>(n);
-}
+// Table fields: numbers are clamped into the int range before they are converted (LuaIntArg).
 // Fields are read raw: no metamethod of a scenario's table runs (and raises) while the
 // runner's objects are alive.
 void RawField(lua_State* L, int t, const char* key) {
@@ -388,7 +383,7 @@ bool HasField(lua_State* L, int t, const char* key) {
 }
 int FieldInt(lua_State* L, int t, const char* key, int fallback) {
   RawField(L, t, key);
-  const int v = lua_isnumber(L, -1)    ? ClampInt(lua_tonumber(L, -1))
+  const int v = lua_isnumber(L, -1)    ? LuaIntArg(L, -1)
                 : lua_isboolean(L, -1) ? lua_toboolean(L, -1)
                                        : fallback;
   lua_pop(L, 1);
@@ -445,7 +440,7 @@ int IntList(lua_State* L, const char* key, int* out, int most) {
   if (lua_istable(L, -1)) {
     for (; n < most && n < static_cast<int>(lua_objlen(L, -1)); ++n) {
       lua_rawgeti(L, -1, n + 1);
-      out[n] = ClampInt(lua_tonumber(L, -1));
+      out[n] = LuaIntArg(L, -1);
       lua_pop(L, 1);
     }
   }

@@ -10,6 +10,7 @@
 
 #include "ByteBuilder.h"
 #include "RequestLog.h"
+#include "common/LuaArgs.h"
 #include "gearloom/host/ui.h"
 #include "gearloom/kernel.h"
 
@@ -70,8 +71,6 @@ void CheckTable(lua_State* L, int arg, const char* what, const FieldSpec* known,
 // The rows of argument 2, each checked as a row table.
 void CheckRows(lua_State* L, const char* what);
 
-// Numbers are clamped into the int range before they are converted.
-int ClampInt(lua_Number n);
 // A 32-bit word at a stack index: 0 outside 0 .. 2^32 - 1.
 uint32_t FieldWord(lua_State* L, int index);
 // Pushes field `key` of the table at t, read raw.
@@ -92,9 +91,8 @@ void ForBytes(lua_State* L, int t, const char* field, Put put) {
   if (lua_istable(L, -1)) {
     lua_pushnil(L);
     while (lua_next(L, -2) != 0) {
-      const int offset = lua_isnumber(L, -2) ? ClampInt(lua_tonumber(L, -2)) : -1;
-      if (offset >= 0 && offset < 65536)
-        put(static_cast<size_t>(offset), ClampInt(lua_tonumber(L, -1)));
+      const int offset = lua_isnumber(L, -2) ? LuaIntArg(L, -2) : -1;
+      if (offset >= 0 && offset < 65536) put(static_cast<size_t>(offset), LuaIntArg(L, -1));
       lua_pop(L, 1);
     }
   }

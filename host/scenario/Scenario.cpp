@@ -8,8 +8,12 @@
 #include <cstring>
 #include <lua.hpp>
 
-#include "Character.h"
+#include "EventParams.h"
+#include "Fields.h"
 #include "HostTable.h"
+#include "ScriptValues.h"
+#include "Server.h"
+#include "common/LuaArgs.h"
 #include "common/UIEventNames.h"
 
 namespace gearloom {
@@ -28,130 +32,6 @@ std::string UIEventNameOf(int id) {
   const char* name = kByOffset[id - kUIEventFirstId];
   return name != nullptr ? name : "";
 }
-
-// A UI event's text is a Lua argument list ("%d, '%s'"): its values are pushed as the client's
-// scripts receive them. Only literals are taken (numbers, strings, true, false, nil), read by
-// Lua 5.1's rules; anything else is "" with the count, else the reason it is not a list.
-class ArgList {
- public:
-  ArgList(lua_State* L, const std::string& text) : L(L), t(text) {}
-
-  // Pushes the values; on failure pushes nothing and returns false with the reason.
-  bool Push(int* count, std::string* why) {
-    const int base = lua_gettop(L);
-    *count = 0;
-    Skip();
-    while (i < t.size()) {
-      if (!lua_checkstack(L, 2)) return Fail(base, "too many values", why);
-      const size_t at = i;
-      if (!Value()) {
-        i = at;  // the value's first byte
-        return Fail(base, m_why, why);
-      }
-      ++*count;
-      Skip();
-      if (i == t.size()) break;
-      if (t[i] != ',') return Fail(base, "'" + std::string(1, t[i]) + "' after a value", why);
-      ++i;
-      Skip();
-      if (i == t.size()) return Fail(base, "a value missing after ','", why);
-    }
-    return true;
-  }
-
- private:
-  bool Fail(int base, const std::string& reason, std::string* why) {
-    lua_settop(L, base);
-    *why = reason + " at byte " + std::to_string(i + 1);
-    return false;
-  }
-  void Skip() {
-    while (i < t.size() && std::isspace(static_cast<unsigned char>(t[i]))) ++i;
-  }
-  bool Error(const char* reason) {
-    m_why = reason;
-    return false;
-  }
-  bool Value() {
-    const char c = t[i];
-    if (c == '\'' || c == '"') return String(c);
-    if (c == '-') {
-      ++i;
-      Skip();
-      return Number(true);
-    }
-    if (std::isdigit(static_cast<unsigned char>(c)) || c == '.') return Number(false);
-    if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
-      const size_t from = i;
-      while (i < t.size() && (std::isalnum(static_cast<unsigned char>(t[i])) || t[i] == '_')) ++i;
-      const std::string word = t.substr(from, i - from);
-      if (word == "true" || word == "false")
-        lua_pushboolean(L, word == "true");
-      else if (word == "nil")
-        lua_pushnil(L);
-      else
-        return Error("a name where a value belongs");
-      return true;
-    }
-    return Error("not a value");
-  }
-  // As Lua's lexer reads a numeral, converted by Lua's own rule.
-  bool Number(bool negative) {
-    const size_t from = i;
-    while (i < t.size() &&
-           (std::isalnum(static_cast<unsigned char>(t[i])) || t[i] == '.' || t[i] == '_' ||
-            ((t[i] == '+' || t[i] == '-') && (t[i - 1] == 'e' || t[i - 1] == 'E'))))
-      ++i;
-    if (i == from || !(std::isdigit(static_cast<unsigned char>(t[from])) || t[from] == '.'))
-      return Error("not a number");
-    lua_pushlstring(L, t.data() + from, i - from);
-    const bool ok = lua_isnumber(L, -1) != 0;
-    const lua_Number n = lua_tonumber(L, -1);
-    lua_pop(L, 1);
-    if (!ok) return Error("malformed number");
-    lua_pushnumber(L, negative ? -n : n);
-    return true;
-  }
-  // A quoted string with Lua 5.1's escapes; a line break inside ends it unfinished.
-  bool String(char quote) {
-    std::string out;
-    for (++i; i < t.size(); ++i) {
-      const char c = t[i];
-      if (c == quote) {
-        ++i;
-        lua_pushlstring(L, out.data(), out.size());
-        return true;
-      }
-      if (c == '\n' || c == '\r') break;
-      if (c != '\\') {
-        out += c;
-        continue;
-      }
-      if (++i == t.size()) break;
-      static const char kFrom[] = "abfnrtv\n\r", kTo[] = "\a\b\f\n\r\t\v\n\n";
-      const char* e = std::strchr(kFrom, t[i]);
-      if (e != nullptr && *e != '\0') {
-        out += kTo[e - kFrom];
-      } else if (std::isdigit(static_cast<unsigned char>(t[i]))) {
-        int v = 0;
-        for (int k = 0; k < 3 && i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]));
-             ++k, ++i)
-          v = v * 10 + (t[i] - '0');
-        --i;
-        if (v > 255) return Error("escape sequence too large");
-        out += static_cast<char>(v);
-      } else {
-        out += t[i];  // \\, \", \' and any other character stand for themselves
-      }
-    }
-    return Error("unfinished string");
-  }
-
-  lua_State* const L;
-  const std::string& t;
-  size_t i = 0;
-  std::string m_why;
-};
 
 }  // namespace
 
@@ -182,11 +62,8 @@ Scenario::Scenario(Host& h)
     Line("log [" + line.channel + "] " + line.text);
   };
   host.quorel.onUIEvent = [this](const UIEvent& e) { OnUIEvent(e.id, e.text.c_str()); };
-  // The reservoir's messages have answers of their own; the others go to host.server.
-  host.requestBuffer.onSend = [this](const BufferSend& b) {
-    if (!AnswerCharacterSend(*this, b)) OnBufferSend(b);
-  };
-  AnswerCharacterRequests(*this);
+  host.requestBuffer.onSend = [this](const BufferSend& b) { OnBufferSend(b); };
+  host.requestBuffer.onSwitch = [this](const RequestBuffer::AutoSwitch& a) { OnSwitch(a); };
   m_previousAlloc = lua_getallocf(L, &m_previousAllocData);
   m_memory = static_cast<size_t>(lua_gc(L, LUA_GCCOUNT, 0)) * 1024 + lua_gc(L, LUA_GCCOUNTB, 0);
   lua_setallocf(L, &Scenario::Allocate, this);
@@ -221,63 +98,6 @@ std::string ScenarioWhere(lua_State* L, const std::string& fallback) {
       return std::string(ar.short_src) + ":" + std::to_string(ar.currentline) + ": ";
   }
   return fallback;
-}
-
-// Whether a message starts with "name:line:", as Lua's own messages with a position do.
-bool HasWhere(const std::string& message) {
-  const size_t end = std::min(message.find('\n'), message.size());
-  for (size_t colon = message.find(':'); colon < end; colon = message.find(':', colon + 1)) {
-    size_t digits = colon + 1;
-    while (digits < end && std::isdigit(static_cast<unsigned char>(message[digits]))) ++digits;
-    if (digits > colon + 1 && digits < end && message[digits] == ':') return true;
-  }
-  return false;
-}
-
-// A Lua value as the transcript shows a call's argument or result; a table with its fields,
-// one level deep, in key order.
-std::string ValueText(lua_State* L, int index, bool nested = false) {
-  char number[40];
-  switch (lua_type(L, index)) {
-    case LUA_TNIL:
-      return "nil";
-    case LUA_TBOOLEAN:
-      return lua_toboolean(L, index) ? "true" : "false";
-    case LUA_TNUMBER:
-      std::snprintf(number, sizeof number, "%.14g", lua_tonumber(L, index));
-      return number;
-    case LUA_TSTRING: {
-      size_t n = 0;
-      const char* text = lua_tolstring(L, index, &n);
-      return Quoted(std::string(text, n));
-    }
-    case LUA_TTABLE: {
-      if (nested || !lua_checkstack(L, 3)) return "{...}";
-      if (index < 0) index = lua_gettop(L) + index + 1;
-      const int top = lua_gettop(L);
-      std::vector<std::string> fields;
-      lua_pushnil(L);
-      bool more = false;
-      while (lua_next(L, index) != 0) {
-        if (fields.size() == 32) {
-          more = true;
-          break;
-        }
-        const std::string key = lua_type(L, -2) == LUA_TSTRING ? lua_tostring(L, -2)
-                                                               : "[" + ValueText(L, -2, true) + "]";
-        fields.push_back(key + " = " + ValueText(L, -1, true));
-        lua_pop(L, 1);
-      }
-      lua_settop(L, top);  // also when the list was cut short
-      std::sort(fields.begin(), fields.end());
-      if (more) fields.push_back("...");
-      std::string out = "{";
-      for (size_t i = 0; i < fields.size(); ++i) out += (i ? ", " : "") + fields[i];
-      return out + "}";
-    }
-    default:
-      return luaL_typename(L, index);
-  }
 }
 
 }  // namespace
@@ -573,20 +393,14 @@ void Scenario::OnUIEvent(int id, const char* eventText) {
   }
   int count = 0;
   std::string why;
-  if (!ArgList(L, text).Push(&count, &why)) {
+  if (!PushArgList(L, text, &count, &why)) {
     lua_pop(L, 1);
     transcript.Add("  error: not an argument list: " + why);
     return;
   }
   // The modules' code is under way: the handler's actions are not the scenario's own, so no
   // reply arrives in the middle of it.
-  const int depth = m_depth++;
-  const int status = ProtectedCall(count, 0);
-  m_depth = depth;
-  if (status != 0) {
-    if (pendingError.empty()) pendingError = lua_tostring(L, -1);
-    lua_pop(L, 1);
-  }
+  NestedCall(count, 0);
 }
 
 void Scenario::Line(const std::string& line) {
@@ -624,6 +438,244 @@ void Scenario::OnPosted(const PostedEvent& e) {
                      std::to_string(e.sender) + (e.ex ? " (Ex):" : ":");
   for (int i = 0; i < (e.ex ? 5 : 4); ++i) line += " " + Word(e.p[i]);
   Line(line);
+}
+
+// ---- The scenario's actions
+
+Scenario* Scenario::OfUpvalue(lua_State* L) {
+  return static_cast<Scenario*>(lua_touserdata(L, lua_upvalueindex(1)));
+}
+
+namespace {
+constexpr int kMaxDepth = 40;  // host actions inside handlers inside host actions ...
+}  // namespace
+
+int Scenario::RunAction(lua_State* L, HostAction action) {
+  if (!m_exit.empty()) {  // os.exit ended the scenario, even if it went on
+    lua_pushstring(L, m_exit.c_str());
+    return lua_error(L);
+  }
+  if (!Step()) {
+    lua_pushstring(L, StepError().c_str());
+    return luaL_error(L, "%s", lua_tostring(L, -1));
+  }
+  // A handler that takes an action that calls the handler again never ends.
+  if (m_depth >= kMaxDepth)
+    return luaL_error(L, "host actions nested more than %d deep", kMaxDepth);
+  // The scenario's own action, not one a handler or the server takes in the middle of the
+  // modules' code (m_depth counts those; an error raised here leaves it as it was).
+  const bool own = m_depth == 0;
+  HoldCollector();
+  if (own) {
+    // An action that raised its error left its line open: nothing can end it now.
+    transcript.CloseAbove(0, "");
+    m_actionBase = 0;
+    m_lineOpens = false;
+    // Where the scenario is, for errors found once its chunk ended.
+    luaL_where(L, 1);
+    m_lastWhere = lua_tostring(L, -1);
+    lua_pop(L, 1);
+    // The answers to what a module's script function sent come before the next action, and
+    // so does a complaint found since the last one.
+    Flush();
+    if (RaisePending()) return lua_error(L);
+  }
+  const size_t base = m_actionBase;
+  m_actionBase = transcript.OpenCount();
+  m_lineOpens = true;  // the action's first line is its own
+  const int results = action(L, this);
+  m_lineOpens = false;
+  Collect(false);  // what the action did before its line ends
+  transcript.CloseAbove(m_actionBase, "");
+  m_actionBase = base;
+  // Replies arrive once the modules' code is done, and draws are summed up once: after the
+  // scenario's own action.
+  if (own) Flush();
+  Collect(own);
+  if (pendingError.empty() && !Step(0)) Complain(StepError());
+  if (RaisePending()) return lua_error(L);
+  ResumeCollector();
+  return results;
+}
+
+bool Scenario::RaisePending() {
+  std::string& error = !m_actionError.empty() ? m_actionError : pendingError;
+  if (error.empty()) return false;
+  lua_pushlstring(L, error.data(), error.size());
+  m_actionError.clear();
+  pendingError.clear();
+  return true;
+}
+
+// ---- The scripted server
+
+void Scenario::OnRequest(const RecordedRequest& request) {
+  if (request.bytes.empty()) {
+    Line("request service " + std::to_string(request.service) + " without payload");
+    return;
+  }
+  Line("request service " + std::to_string(request.service) + ": " +
+       HexBytes(request.bytes.data(), request.bytes.size()));
+  CallServer(request.service, request.bytes.data(), request.bytes.size(), nullptr);
+}
+
+void Scenario::OnBufferSend(const BufferSend& send) {
+  Collect(false);  // the send's own line
+  CallServer(send.type, send.bytes.data(), send.bytes.size(), "buffer");
+}
+
+// Read raw: a replaced host table or server is an error of the scenario's, not a script error
+// raised through the modules' code.
+bool Scenario::PushHostFunction(const char* name) {
+  lua_pushliteral(L, "host");
+  lua_rawget(L, LUA_GLOBALSINDEX);
+  if (lua_istable(L, -1)) {
+    lua_pushstring(L, name);
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+  }
+  if (lua_isfunction(L, -1)) return true;
+  lua_pop(L, 1);
+  return false;
+}
+
+bool Scenario::NestedCall(int args, int results) {
+  const int depth = m_depth++;
+  const int status = ProtectedCall(args, results);
+  m_depth = depth;
+  if (status == 0) return true;
+  if (pendingError.empty()) pendingError = lua_tostring(L, -1);
+  lua_pop(L, 1);
+  return false;
+}
+
+void Scenario::CallServer(int service, const uint8_t* bytes, size_t size, const char* path) {
+  if (!Step()) return;
+  if (!PushHostFunction("server")) {
+    Complain("host.server is not a function");
+    return;
+  }
+  lua_pushinteger(L, service);
+  lua_pushlstring(L, reinterpret_cast<const char*>(bytes), size);
+  if (path != nullptr)
+    lua_pushstring(L, path);
+  else
+    lua_pushnil(L);
+  if (!NestedCall(3, 2)) return;
+  // The answer, and the {2700, sub} it comes as: a ServiceReply unless the server says.
+  const bool subGiven = !lua_isnil(L, -1);
+  const int sub = subGiven ? LuaIntArg(L, -1) : ServiceReply.sub;
+  ReplyBuilder reply(0);
+  const bool none = lua_isnil(L, -2) || (lua_isboolean(L, -2) && !lua_toboolean(L, -2));
+  if (none) {
+  } else if (!ReplyOf(L, -2, &reply)) {
+    Complain("host.server: the answer is not a reply table, bytes or nil");
+  } else if (subGiven && lua_type(L, -1) != LUA_TNUMBER) {
+    Complain("host.server: the answer's second value is not the sub of its event");
+  } else if (sub == ServiceReply.sub) {
+    m_replies.push_back(std::move(reply));
+  } else if (sub == kReservoirReply.sub) {
+    m_events.emplace_back(kReservoirReply, std::move(reply));
+  } else if (sub == RecordUpdate.sub) {
+    reply.Put8(kRecordUpdateBytes - 1, 0);  // a whole record, zero-filled
+    m_events.emplace_back(RecordUpdate, std::move(reply));
+  } else {
+    Complain("host.server: an answer comes as {2700, 22}, {2700, 121} or {2700, 15}, not {2700, " +
+             std::to_string(sub) + "}");
+  }
+  lua_pop(L, 2);
+}
+
+void Scenario::OnSwitch(const RequestBuffer::AutoSwitch& a) {
+  Collect(false);  // the switch's own line
+  // The request: the three values as 32-bit words.
+  uint8_t request[12];
+  const int32_t values[3] = {a.zero, a.on, a.mode};
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 4; ++k)
+      request[4 * i + k] = static_cast<uint8_t>(static_cast<uint32_t>(values[i]) >> (8 * k));
+  CallServer(0, request, sizeof request, "switch");
+}
+
+void Scenario::OnPacket(const PacketSend& packet) {
+  Collect(false);       // the packet's own line
+  if (!Step()) return;  // a call of the packet server is a step
+  if (!PushHostFunction("packetServer")) return;
+  lua_pushinteger(L, packet.type);
+  lua_pushlstring(L, reinterpret_cast<const char*>(packet.bytes.data()), packet.bytes.size());
+  if (!NestedCall(2, 1)) return;
+  size_t n = 0;
+  if (lua_type(L, -1) == LUA_TSTRING) {
+    const char* b = lua_tolstring(L, -1, &n);
+    if (n > ItemMessageBytes(reinterpret_cast<const uint8_t*>(b), n))
+      Complain("host.packetServer: the answer is longer than a message of its kind");
+    else
+      m_messages.emplace_back(b, b + n);
+  } else if (!lua_isnil(L, -1)) {
+    Complain("host.packetServer: the answer is not message bytes or nil");
+  }
+  lua_pop(L, 1);
+}
+
+void Scenario::Flush() {
+  if (m_flushing) return;  // a reply handler's own requests are answered by this loop
+  m_flushing = true;
+  while (!m_replies.empty()) {
+    if (!Step()) {  // endless replies: the rest are dropped
+      m_replies.clear();
+      Complain(StepError());
+      break;
+    }
+    const ReplyBuilder reply = std::move(m_replies.front());
+    m_replies.pop_front();
+    Line(ReplyLine(reply));
+    // Taken when a module said so or acted on it (some handlers act and return 0): the host
+    // recorded something.
+    const size_t before = host.journal.Size();
+    const bool taken = DeliverReply(host.core.manager, reply) != 0;
+    Collect(false);
+    if (!taken && host.journal.Size() == before) transcript.Add("  (no module took it)");
+  }
+  while (!m_messages.empty()) {
+    if (!Step()) {  // each message delivered is a step
+      m_messages.clear();
+      Complain(StepError());
+      break;
+    }
+    const std::vector<uint8_t> message = std::move(m_messages.front());
+    m_messages.pop_front();
+    // A long message shows its head and its length.
+    constexpr size_t kShown = 16;
+    Line("server message: " + (message.size() > kShown
+                                   ? HexBytes(message.data(), kShown) + " ... (" +
+                                         std::to_string(message.size()) + " bytes)"
+                                   : HexBytes(message.data(), message.size())));
+    // Of the size its kind has, zero-filled, as the host keeps it.
+    std::vector<uint8_t> padded(message);
+    padded.resize(std::max(message.size(), ItemMessageBytes(message.data(), message.size())), 0);
+    host.core.manager.Deliver(ItemMessage.event, ItemMessage.sub, 0,
+                              reinterpret_cast<Param>(padded.data()));
+  }
+  // The other pairs ({2700, 121}, record updates) come once the replies before them are in.
+  if (!m_events.empty() && Step()) {
+    const std::pair<EventPair, ReplyBuilder> e = std::move(m_events.front());
+    m_events.pop_front();
+    Line(AnswerLine(e.first, e.second));
+    if (DeliverReply(host.core.manager, e.second, e.first) == 0)
+      transcript.Add("  (no module took it)");
+  } else if (!m_events.empty()) {
+    m_events.clear();
+    Complain(StepError());
+  }
+  m_flushing = false;
+  // What the messages' and records' handlers asked for.
+  if (!m_replies.empty() || !m_events.empty()) Flush();
+}
+
+void Scenario::QueueReply(ReplyBuilder reply) { m_replies.push_back(std::move(reply)); }
+
+void Scenario::QueueServerMessage(std::vector<uint8_t> message) {
+  m_messages.push_back(std::move(message));
 }
 
 }  // namespace standin

@@ -1,8 +1,12 @@
 // The scenario runner: runs a Lua scenario in the stand-in's script state (the one the modules
-// registered their functions into), plays the client's side through a `host` table
-// (HostTable.cpp, its readers of set-up tables in Fields.cpp, the panels it opens in
-// Panels.cpp, the character modules' part in Character.cpp), answers requests with a scripted
-// server (Server.cpp) and keeps a readable transcript of what the modules did (Transcript.cpp).
+// registered their functions into), answers requests with the scenario's scripted server and
+// keeps a readable transcript of what the modules did. Its members are all in Scenario.cpp.
+// Above it, the `host` table the scenario plays the client's and the host's side with
+// (HostTable.cpp, by what each function sets up: HostEvents.cpp, HostItems.cpp, HostData.cpp,
+// HostInterface.cpp, Character.cpp; the panels it opens in Panels.cpp) acts through its public
+// face. Below it: the transcript (Transcript.cpp), the lines of the host's journal
+// (JournalLines.cpp), the server's answers (Server.cpp), Lua values (ScriptValues.cpp) and the
+// readers of set-up tables (Fields.cpp).
 #pragma once
 
 #include <array>
@@ -22,10 +26,6 @@
 
 namespace gearloom {
 namespace standin {
-
-// The size of a server item message {2700, 8} of its kind (its head says which), as the host
-// keeps it; the size given for a kind that has none.
-size_t ItemMessageBytes(const uint8_t* message, size_t size);
 
 class Scenario {
  public:
@@ -59,29 +59,42 @@ class Scenario {
   // The names the scenario gave messages (host.messages), shown beside their ids.
   std::map<int, std::string> messageNames;
 
-  // Calls the function below `args` arguments on the stack protected, with the collector
-  // running for the Lua code; an error's message is then a text that names the scenario's
-  // file and, where Lua knows it, the line. The Lua status.
-  int ProtectedCall(int args, int results);
-  // No collection runs while the runner's or the modules' C++ objects are alive: the
-  // collector is held while C++ code runs (from the host actions and script function calls
-  // the scenario makes) and runs again for Lua code.
-  void HoldCollector();
-  void ResumeCollector();
-
   Host& host;
   lua_State* const L;
   // The name of a UI event id ("" when unknown); the shared event list by default.
   std::function<std::string(int)> uiEventName;
   Transcript transcript;
 
-  // An error raised in a script handler the modules' code called; reported when control is
-  // back in the scenario.
-  std::string pendingError;
+  // A `host` table function (HostTable.h): reads its arguments, acts through this public
+  // face, and returns how many results it pushed.
+  using HostAction = int (*)(lua_State* L, Scenario* s);
+  // Runs one as the scenario's action, or as one a handler or the server takes in the middle
+  // of the modules' code: the action's line and what the modules did, then (for the
+  // scenario's own) the replies queued meanwhile; an error a script handler left, or a
+  // complaint, is raised at the action's line. Errors are raised only where no C++ object is
+  // alive, since raising one leaves the C++ frames without unwinding them.
+  int RunAction(lua_State* L, HostAction action);
+  // The scenario of a `host` function (its first upvalue).
+  static Scenario* OfUpvalue(lua_State* L);
+  // Whether a handler's or the server's code is under way: a host action taken now is not
+  // the scenario's own, and no reply arrives in the middle of the modules' code.
+  bool Nested() const { return m_depth > 0; }
 
-  // A reply or record of another pair than ServiceReply ({2700, 121}, {2700, 15}), delivered
-  // after the service replies queued before it.
-  void QueueEvent(EventPair pair, ReplyBuilder bytes);
+  // A reply the server did not ask for (host.reply) and an item message {2700, 8} from the
+  // server (host.serverMessage): they arrive after the action.
+  void QueueReply(ReplyBuilder reply);
+  void QueueServerMessage(std::vector<uint8_t> message);
+  // A complaint of the runner's own, with the line of the Lua code running; the first one
+  // is raised when the action returns.
+  void Complain(const std::string& message);
+
+  // The item in the client's hand (host.pick) and the cells an item event points to (valid
+  // while it is delivered).
+  struct Hand {
+    IItemObject* item = nullptr;
+    std::array<int32_t, 2> cell{}, target{};
+  };
+  Hand hand;
   // The bound on what a scenario may do: Lua instructions plus host actions, frames, replies,
   // handler and server calls. Past it every further step fails, so an endless loop stops.
   static constexpr long long kDefaultMaxSteps = 10000000;
@@ -93,15 +106,34 @@ class Scenario {
   std::string StepError() const;
 
  private:
+  // Calls the function below `args` arguments on the stack protected, with the collector
+  // running for the Lua code; an error's message is then a text that names the scenario's
+  // file and, where Lua knows it, the line. The Lua status.
+  int ProtectedCall(int args, int results);
+  // No collection runs while the runner's or the modules' C++ objects are alive: the
+  // collector is held while C++ code runs (from the host actions and script function calls
+  // the scenario makes) and runs again for Lua code.
+  void HoldCollector();
+  void ResumeCollector();
+  // An error raised in a script handler the modules' code called; reported when control is
+  // back in the scenario.
+  std::string pendingError;
   void OnPosted(const PostedEvent& e);
   void OnRequest(const RecordedRequest& request);
   void OnBufferSend(const BufferSend& send);
+  // A switch request (the reservoir's): host.server answers it with path "switch".
+  void OnSwitch(const RequestBuffer::AutoSwitch& a);
+  // Pushes host[name], a function; false, with nothing pushed, when it is none.
+  bool PushHostFunction(const char* name);
+  // Calls it as a handler's or the server's code, in the middle of the modules' code: an
+  // error is kept for the scenario (pendingError). False on an error.
+  bool NestedCall(int args, int results);
   // Hands a request to host.server and queues its answer; `path` names the request path for
   // the server's third argument (nil for service requests).
   void CallServer(int service, const uint8_t* bytes, size_t size, const char* path);
-  // A complaint of the runner's own, with the line of the Lua code running; the first one
-  // is raised when the action returns.
-  void Complain(const std::string& message);
+  // Pushes the runner's own complaint (with its line) or else a handler's error, if there is
+  // one, and clears both; nothing of C++ stays alive for the error the caller raises.
+  bool RaisePending();
   // A suit message went out: the packet server may answer with a server message.
   void OnPacket(const PacketSend& packet);
   void Install();
@@ -109,9 +141,6 @@ class Scenario {
 
   // How far Collect has read the host's journal.
   JournalLines m_journalLines;
-  // The item in the hand and the cells an item event points to (valid while delivered).
-  IItemObject* m_handItem = nullptr;
-  std::array<int32_t, 2> m_hand{}, m_target{};
   std::deque<ReplyBuilder> m_replies;
   std::deque<std::pair<EventPair, ReplyBuilder>> m_events;
   std::deque<std::vector<uint8_t>> m_messages;  // server messages {2700, 8} still to arrive
@@ -154,7 +183,6 @@ class Scenario {
   void WrapScriptFunctions();
   void ReplaceExit();
 
-  friend struct ScenarioLua;
   friend void ScenarioStepHook(lua_State* L, lua_Debug*);
   friend int ScenarioErrorMessage(lua_State* L);
   friend int ScenarioEchoedCall(lua_State* L);

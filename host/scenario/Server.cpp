@@ -1,13 +1,10 @@
-// The scripted server: requests, buffer sends and suit packets go to the scenario's
-// host.server and host.packetServer, and their answers are delivered once the modules' code
-// that asked is done.
+#include "Server.h"
+
 #include <algorithm>
 #include <cstring>
-#include <lua.hpp>
+#include <vector>
 
-#include "Character.h"
-#include "Fields.h"
-#include "Scenario.h"
+#include "Transcript.h"
 
 namespace gearloom {
 namespace standin {
@@ -29,162 +26,36 @@ size_t ItemMessageBytes(const uint8_t* message, size_t size) {
   return std::max<size_t>(size, 16);
 }
 
-void Scenario::OnRequest(const RecordedRequest& request) {
-  if (request.bytes.empty()) {
-    Line("request service " + std::to_string(request.service) + " without payload");
-    return;
-  }
-  Line("request service " + std::to_string(request.service) + ": " +
-       HexBytes(request.bytes.data(), request.bytes.size()));
-  CallServer(request.service, request.bytes.data(), request.bytes.size(), nullptr);
+namespace {
+
+// The data of a reply up to its last byte that is not zero (replies are padded with zeros).
+std::string DataText(const ServerReply& reply) {
+  const ByteView data = reply.Data();
+  size_t used = data.Size();
+  while (used > 0 && data.U8(used - 1) == 0) --used;
+  return used > 0 ? ": " + HexBytes(data.Data(), used) : std::string();
 }
 
-void Scenario::OnBufferSend(const BufferSend& send) {
-  Collect(false);  // the send's own line
-  CallServer(send.type, send.bytes.data(), send.bytes.size(), "buffer");
+}  // namespace
+
+std::string ReplyLine(const ReplyBuilder& reply) {
+  const ServerReply r(reply.Data(), reply.Size());
+  return "reply op " + std::to_string(r.Operation()) + " result " + std::to_string(r.Result()) +
+         DataText(r);
 }
 
-void Scenario::CallServer(int service, const uint8_t* bytes, size_t size, const char* path) {
-  if (!Step()) return;
-  // host.server, read raw: a replaced host table or server is an error of the scenario's, not
-  // a script error raised through the modules' code.
-  lua_pushliteral(L, "host");
-  lua_rawget(L, LUA_GLOBALSINDEX);
-  if (lua_istable(L, -1)) {
-    lua_pushliteral(L, "server");
-    lua_rawget(L, -2);
-    lua_remove(L, -2);
+std::string AnswerLine(EventPair pair, const ReplyBuilder& answer) {
+  const std::string where =
+      "{" + std::to_string(pair.event) + ", " + std::to_string(pair.sub) + "}";
+  if (pair.event == RecordUpdate.event && pair.sub == RecordUpdate.sub) {
+    // The record's head: its first 16 bytes up to the last that is not zero.
+    size_t used = std::min<size_t>(answer.Size(), 16);
+    while (used > 0 && answer.Data()[used - 1] == 0) --used;
+    return "record " + where + ": " + (used > 0 ? HexBytes(answer.Data(), used) : std::string());
   }
-  if (!lua_isfunction(L, -1)) {
-    lua_pop(L, 1);
-    Complain("host.server is not a function");
-    return;
-  }
-  lua_pushinteger(L, service);
-  lua_pushlstring(L, reinterpret_cast<const char*>(bytes), size);
-  if (path != nullptr)
-    lua_pushstring(L, path);
-  else
-    lua_pushnil(L);
-  const int depth = m_depth++;  // as for a handler
-  const int status = ProtectedCall(3, 1);
-  m_depth = depth;
-  if (status != 0) {
-    if (pendingError.empty()) pendingError = lua_tostring(L, -1);
-    lua_pop(L, 1);
-    return;
-  }
-  ReplyBuilder reply(0);
-  const bool none = lua_isnil(L, -1) || (lua_isboolean(L, -1) && !lua_toboolean(L, -1));
-  if (!none && ReplyOf(L, -1, &reply))
-    m_replies.push_back(std::move(reply));
-  else if (!none)
-    Complain("host.server: the answer is not a reply table, bytes or nil");
-  lua_pop(L, 1);
-}
-
-void Scenario::OnPacket(const PacketSend& packet) {
-  Collect(false);              // the packet's own line
-  if (!Step()) return;         // a call of the packet server is a step
-  lua_pushliteral(L, "host");  // read raw, as host.server
-  lua_rawget(L, LUA_GLOBALSINDEX);
-  if (lua_istable(L, -1)) {
-    lua_pushliteral(L, "packetServer");
-    lua_rawget(L, -2);
-    lua_remove(L, -2);
-  }
-  if (!lua_isfunction(L, -1)) {
-    lua_pop(L, 1);
-    return;
-  }
-  lua_pushinteger(L, packet.type);
-  lua_pushlstring(L, reinterpret_cast<const char*>(packet.bytes.data()), packet.bytes.size());
-  const int depth = m_depth++;
-  const int status = ProtectedCall(2, 1);
-  m_depth = depth;
-  if (status != 0) {
-    if (pendingError.empty()) pendingError = lua_tostring(L, -1);
-    lua_pop(L, 1);
-    return;
-  }
-  size_t n = 0;
-  if (lua_type(L, -1) == LUA_TSTRING) {
-    const char* b = lua_tolstring(L, -1, &n);
-    if (n > ItemMessageBytes(reinterpret_cast<const uint8_t*>(b), n))
-      Complain("host.packetServer: the answer is longer than a message of its kind");
-    else
-      m_messages.emplace_back(b, b + n);
-  } else if (!lua_isnil(L, -1)) {
-    Complain("host.packetServer: the answer is not message bytes or nil");
-  }
-  lua_pop(L, 1);
-}
-
-void Scenario::Flush() {
-  if (m_flushing) return;  // a reply handler's own requests are answered by this loop
-  m_flushing = true;
-  while (!m_replies.empty()) {
-    if (!Step()) {  // endless replies: the rest are dropped
-      m_replies.clear();
-      Complain(StepError());
-      break;
-    }
-    const ReplyBuilder reply = std::move(m_replies.front());
-    m_replies.pop_front();
-    const std::vector<uint8_t>& b = reply.Bytes();
-    const int result = static_cast<int16_t>(b[0] | b[1] << 8);
-    // The data up to its last byte that is not zero (replies are padded with zeros).
-    size_t data = b.size();
-    while (data > ServerReply::kHeaderBytes && b[data - 1] == 0) --data;
-    data -= ServerReply::kHeaderBytes;
-    std::string line = "reply op " + std::to_string(b[2]) + " result " + std::to_string(result);
-    if (data > 0) line += ": " + HexBytes(b.data() + ServerReply::kHeaderBytes, data);
-    Line(line);
-    // Taken when a module said so or acted on it (some handlers act and return 0): the host
-    // recorded something.
-    const size_t before = host.journal.Size();
-    const bool taken = DeliverReply(host.core.manager, reply) != 0;
-    Collect(false);
-    if (!taken && host.journal.Size() == before) transcript.Add("  (no module took it)");
-  }
-  while (!m_messages.empty()) {
-    if (!Step()) {  // each message delivered is a step
-      m_messages.clear();
-      Complain(StepError());
-      break;
-    }
-    const std::vector<uint8_t> message = std::move(m_messages.front());
-    m_messages.pop_front();
-    // A long message shows its head and its length.
-    constexpr size_t kShown = 16;
-    Line("server message: " + (message.size() > kShown
-                                   ? HexBytes(message.data(), kShown) + " ... (" +
-                                         std::to_string(message.size()) + " bytes)"
-                                   : HexBytes(message.data(), message.size())));
-    // Of the size its kind has, zero-filled, as the host keeps it.
-    std::vector<uint8_t> padded(message);
-    padded.resize(std::max(message.size(), ItemMessageBytes(message.data(), message.size())), 0);
-    host.core.manager.Deliver(ItemMessage.event, ItemMessage.sub, 0,
-                              reinterpret_cast<Param>(padded.data()));
-  }
-  // The other pairs ({2700, 121}, record updates) come once the replies before them are in.
-  if (!m_events.empty() && Step()) {
-    const std::pair<EventPair, ReplyBuilder> e = std::move(m_events.front());
-    m_events.pop_front();
-    Line(DescribeCharacterEvent(e.first, e.second));
-    if (DeliverReply(host.core.manager, e.second, e.first) == 0)
-      transcript.Add("  (no module took it)");
-  } else if (!m_events.empty()) {
-    m_events.clear();
-    Complain(StepError());
-  }
-  m_flushing = false;
-  // What the messages' and records' handlers asked for.
-  if (!m_replies.empty() || !m_events.empty()) Flush();
-}
-
-void Scenario::QueueEvent(EventPair pair, ReplyBuilder bytes) {
-  m_events.emplace_back(pair, std::move(bytes));
+  const ServerReply r(answer.Data(), answer.Size());
+  return "reply " + where + " op " + std::to_string(r.Operation()) + " result " +
+         std::to_string(r.Result()) + DataText(r);
 }
 
 }  // namespace standin
