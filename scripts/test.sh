@@ -83,7 +83,7 @@ key_lines() {
   local log=$1 found
   found=$(grep -E -m 3 '(: error:|: fatal error:|undefined reference|CMake Error|E: |drifted|: warning: |reproduce:|^fuzz: failed|unexpected|^check-dll:|^test: )' "$log")
   [ -n "$found" ] || found=$(grep -v '^[[:space:]]*$' "$log" | tail -n 3)
-  printf '%s\n' "$found" | cut -c 1-200
+  printf '%s\n' "$found" | sed "s|$PWD/||g" | cut -c 1-200
 }
 
 stage setup "" scripts/setup.sh --linux --windows --lint --fuzz
