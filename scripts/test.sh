@@ -144,7 +144,7 @@ echo "== summary ($(duration $((SECONDS - begin))); logs in $logs/)"
 for name in "${stages[@]}"; do
   result=${state[$name]}
   [ "$result" = failed ] && result=FAILED
-  line=$(printf '  %-16s %9s  %-7s %s' "$name" "$(duration "${times[$name]}")" "$result" \
+  line=$(printf '  %-16s %10s  %-7s %s' "$name" "$(duration "${times[$name]}")" "$result" \
     "$([ "$result" = FAILED ] && log_of "$name")")
   echo "${line%"${line##*[! ]}"}"
   if [ "$result" = FAILED ] && ! printf '%s\n' "${test_lines[@]}" | grep -q "^$name"$'\t'failed; then
