@@ -33,8 +33,8 @@ TEST(ScriptText, EscapedNamesReadBackAsThemselves) {
       "back\\slash",
       "\"quoted\"",
       "line\nbreak",
-      "\x01\x1f"
-      "7",
+      ("\x01\x1f"
+       "7"),
       "') os.exit() --",
       "\xb0\x5c\xd6\x27",  // GBK pairs whose trail bytes are \ and '
   };
