@@ -1,5 +1,6 @@
-// Every heap allocation of the benchmark program is counted (the program replaces the global
-// operator new); a per-frame path that allocates shows a non-zero count.
+// The heap the library asks for, told apart from the stand-in's, the benchmarks' and the run
+// time's (bench/heap_count.cpp): the benchmark program replaces the malloc family, and every
+// allocation is put down to the code that asked for it.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -7,8 +8,11 @@
 namespace gearloom {
 namespace bench {
 
-// Allocations since the program started.
+// The library's allocations since the program started.
 long HeapAllocations();
+
+// The bytes the library holds now: its allocations not yet freed.
+long LibraryHeapBytes();
 
 // Shows the allocations counted over a benchmark's iterations as "allocs" per iteration.
 inline void ReportAllocations(benchmark::State& state, long allocations) {
