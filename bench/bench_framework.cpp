@@ -134,7 +134,9 @@ BENCHMARK(BM_PointerKeyedTableLookup);
 
 // ---- kernel events to every module ----
 
-__attribute__((noinline)) int MoveCarryCursorStub(bench::SwitchListener* l, const ModuleEvent&) { return ++l->handled, 0; }
+__attribute__((noinline)) int MoveCarryCursorStub(bench::SwitchListener* l, const ModuleEvent&) {
+  return ++l->handled, 0;
+}
 
 class FixedStateNames final : public bench::StateNames {
  public:

@@ -57,6 +57,7 @@ void BM_AttrMergeCellDrawWithEffect(benchmark::State& state) {
   for (auto _ : state) {
     for (int cell = 0; cell < attrmerge::kCellCount; ++cell)
       benchmark::DoNotOptimize(host.quorel.PlayDraw(attrmerge::kGrid, cell, {10, 10, 32, 32}));
+    bench::ForgetRecords(host);
   }
   host.BringDown(module);
 }
