@@ -11,6 +11,11 @@ namespace bench {
 // The library's allocations since the program started.
 long HeapAllocations();
 
+// While paused no allocation is put down to its caller (none is counted, none is kept as the
+// library's): for timing code whose allocations are counted in other passes, since finding
+// the caller walks the stack.
+void PauseHeapCount(bool paused);
+
 // The bytes the library holds now: its allocations not yet freed.
 long LibraryHeapBytes();
 

@@ -7,6 +7,7 @@
 
 #include "CarryCursorBench.h"
 #include "CountingQuorel.h"
+#include "FrameParts.h"
 #include "HeapCount.h"
 #include "StandinHost.h"
 #include "StandinRecords.h"
@@ -95,4 +96,11 @@ void BM_BesetMouseMoveCarrying(benchmark::State& state) {
 BENCHMARK(BM_BesetMouseMoveCarrying);
 
 }  // namespace
+
+void bench::BesetFrame() {
+  BesetBench& b = Bench();
+  for (int cell = 0; cell < 2; ++cell) b.quorel.PlayDraw(7, cell);
+  b.quorel.PlayCursorQuery(nullptr);
+  ForgetRecords(b.host);
+}
 }  // namespace gearloom

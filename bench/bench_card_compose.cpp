@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "CountingImage.h"
+#include "FrameParts.h"
 #include "HeapCount.h"
 #include "StandinHost.h"
 #include "StandinRecords.h"
@@ -168,4 +169,13 @@ void BM_ComposeCellDraw(benchmark::State& state) {
 BENCHMARK(BM_ComposeCellDraw)->DenseRange(-1, 3)->ArgName("preview");
 
 }  // namespace
+
+void bench::ComposeFrame() {
+  ComposeBench& b = Bench();
+  b.Draw(57);
+  b.Draw(58);
+  for (int cell = 0; cell <= compose::kResultCell; ++cell)
+    b.host.quorel.PlayDraw(kContainerWorkGrid, cell);
+  b.Forget();
+}
 }  // namespace gearloom

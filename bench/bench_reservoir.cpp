@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CountingImage.h"
+#include "FrameParts.h"
 #include "HeapCount.h"
 #include "HostModule.h"
 #include "StandinHost.h"
@@ -163,4 +164,19 @@ void BM_ReputationLevelText(benchmark::State& state) {
 BENCHMARK(BM_ReputationLevelText);
 
 }  // namespace
+
+void bench::ReservoirFrame() {
+  ReservoirBench& b = Bench();
+  benchmark::DoNotOptimize(b.m->Update(16));
+  uint8_t record[40] = {};
+  const int32_t x = 100, y = 200, w = 32, container = 1810;
+  std::memcpy(record, &x, 4);
+  std::memcpy(record + 4, &y, 4);
+  std::memcpy(record + 8, &w, 4);
+  std::memcpy(record + 16, &container, 4);
+  for (int32_t cell = 0; cell < 5; ++cell) {
+    std::memcpy(record + 20, &cell, 4);
+    b.host.quorel.Fire(kHookCellDraw, container, record);
+  }
+}
 }  // namespace gearloom

@@ -9,6 +9,7 @@
 #include "CarryCursorBench.h"
 #include "CountingImage.h"
 #include "CountingQuorel.h"
+#include "FrameParts.h"
 #include "HeapCount.h"
 #include "StandinHost.h"
 #include "StandinRecords.h"
@@ -93,4 +94,11 @@ void BM_StoneSplitMouseMoveArmed(benchmark::State& state) {
 BENCHMARK(BM_StoneSplitMouseMoveArmed);
 
 }  // namespace
+
+void bench::StoneSplitFrame() {
+  SplitBench& b = Bench();
+  for (int cell = 0; cell < 3; ++cell) b.quorel.PlayDraw(7, cell);
+  b.quorel.PlayCursorQuery(nullptr);
+  ForgetRecords(b.host);
+}
 }  // namespace gearloom

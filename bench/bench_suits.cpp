@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CountingImage.h"
+#include "FrameParts.h"
 #include "HeapCount.h"
 #include "StandinHost.h"
 #include "common/ItemRecords.h"
@@ -120,4 +121,22 @@ BENCHMARK(BM_SuitTooltip)
     ->ArgName("container");
 
 }  // namespace
+
+// The five tabs, the shortcut bar's slots and the dressed figure.
+void bench::SuitFrame() {
+  SuitBench& b = Bench();
+  uint8_t record[40] = {};
+  const int32_t rect[4] = {10, 300, 40, 40};
+  std::memcpy(record, rect, sizeof rect);
+  const auto draw = [&](int32_t container, int32_t cell) {
+    std::memcpy(record + 16, &container, 4);
+    std::memcpy(record + 20, &cell, 4);
+    b.host.quorel.Fire(kHookCellDraw, container, record);
+  };
+  for (int cell = 0; cell < suits::kSuitCount; ++cell) draw(kContainerSuitTabs, cell);
+  for (int cell = 0; cell < 12; ++cell) draw(kContainerShortcuts, cell);
+  int32_t avatar = 39;
+  b.host.quorel.Fire(kHookWidgetFrameDraw, 39, &avatar, b.widget);
+  b.Forget();
+}
 }  // namespace gearloom

@@ -53,6 +53,7 @@ uintptr_t g_loadBias = 0;
 uintptr_t g_luaStart = 0, g_luaEnd = 0;
 
 std::atomic<int> g_state{0};  // 0 not read yet, 1 being read, 2 ready
+std::atomic<bool> g_paused{false};
 thread_local bool t_inside = false;
 
 std::atomic<long> g_allocations{0};
@@ -241,7 +242,7 @@ __attribute__((noinline)) bool AskedByLibrary() {
 }
 
 void* Note(void* p, size_t size) {
-  if (p == nullptr || t_inside) return p;
+  if (p == nullptr || t_inside || g_paused.load(std::memory_order_relaxed)) return p;
   t_inside = true;
   if (AskedByLibrary()) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
@@ -287,6 +288,7 @@ namespace gearloom {
 namespace bench {
 
 long HeapAllocations() { return g_allocations.load(std::memory_order_relaxed); }
+void PauseHeapCount(bool paused) { g_paused.store(paused, std::memory_order_relaxed); }
 long LibraryHeapBytes() { return g_bytesHeld.load(std::memory_order_relaxed); }
 
 }  // namespace bench

@@ -226,9 +226,23 @@ void CFightingCapabilitySystem::RebuildBreakdownRows() {
       next += 10;
     }
   }
+  IndexBreakdownRows();
+}
+
+void CFightingCapabilitySystem::IndexBreakdownRows() {
+  static_assert(kMaxRows < 128, "a row's index fits the id index");
+  std::memset(m_rowOfId, -1, sizeof m_rowOfId);
+  for (int i = 0; i < m_rowCount; ++i) {
+    const int id = m_rows[i].rowId;
+    if (id >= 0 && id < kRowIdLimit && m_rowOfId[id] < 0) m_rowOfId[id] = static_cast<int8_t>(i);
+  }
 }
 
 const BreakdownRow* CFightingCapabilitySystem::FindBreakdownRow(int id) const {
+  if (id >= 0 && id < kRowIdLimit) {
+    const int i = m_rowOfId[id];
+    return i >= 0 && i < m_rowCount ? &m_rows[i] : nullptr;
+  }
   for (int i = 0; i < m_rowCount; ++i)
     if (m_rows[i].rowId == id) return &m_rows[i];
   return nullptr;

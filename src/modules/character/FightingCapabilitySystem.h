@@ -204,6 +204,11 @@ class CFightingCapabilitySystem final
   void DrawDetailRow(int index, int kind, int x, int y);
 
   int m_rowCount = 0;
+  // The first row of each id, by id (every id the list makes is below kRowIdLimit), made
+  // with the rows: the hooks find a row on every draw.
+  static constexpr int kRowIdLimit = 500;
+  int8_t m_rowOfId[kRowIdLimit] = {};
+  void IndexBreakdownRows();
 };
 
 }  // namespace gearloom
