@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CountingImage.h"
+#include "CountingRender.h"
 #include "FrameParts.h"
 #include "HeapCount.h"
 #include "StandinHost.h"
@@ -18,17 +19,6 @@ namespace gearloom {
 namespace {
 
 using namespace capability;
-
-// A render host that only counts: the stand-in's own records every text, and those records
-// would be counted as the module's allocations.
-class CountingRender final : public standin::HostModule<CRenderHost> {
- public:
-  IImage* OpenImage(const char*, Param, Param, Param) override { return nullptr; }
-  void DrawText(int, int, int, int, const char*, int, int, uint32_t, int) override { ++texts; }
-  void PushClipRect(int, int, int, int) override {}
-  void PopClipRect() override {}
-  long texts = 0;
-};
 
 // The widgets found without recording the lookup.
 class WidgetQuorel final : public standin::Quorel {
@@ -108,7 +98,7 @@ struct CapabilityScene {
 
   standin::Host host;
   WidgetQuorel quorel;
-  CountingRender render;
+  bench::CountingRender render;
   bench::CountingImage images[capability::kImageCount];
   IModule* module = nullptr;
   CFightingCapabilitySystem* m = nullptr;

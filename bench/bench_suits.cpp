@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "CountingImage.h"
+#include "CountingRender.h"
 #include "FrameParts.h"
 #include "HeapCount.h"
 #include "StandinHost.h"
+#include "common/HostNames.h"
 #include "common/ItemRecords.h"
 #include "gearloom/exports.h"
 #include "modules/character/EquipSuitProbe.h"
@@ -25,6 +27,7 @@ class SuitBench {
     standin::ItemObject& helm = host.tessen.AddItem(kContainerBag, 3, 5101);
     helm.SetGuid(1001, 0);
     helm.traits.tooltip = "Iron Helm";
+    host.Provide(hostname::kRenderHostText, render.AsModule());
     host.BringUp(&CreateEquipSuit, "EquipSuit");
     m = CSingleton<CEquipSuitSystem>::m_pSingleton;
     suits::StateProbe::SuitIconOf(*m) = &icon;
@@ -54,13 +57,13 @@ class SuitBench {
   // What the stand-in recorded is dropped, keeping its storage, so that only the module's own
   // allocations are counted.
   void Forget() {
-    host.render.texts.clear();
     host.actors.modelCalls.clear();
     host.entities.platform.draws.clear();
     for (auto& effect : host.effects.uiEffects) effect->draws.clear();
   }
 
   standin::Host host;
+  bench::CountingRender render;
   bench::CountingImage icon{30, 20, 1};
   CEquipSuitSystem* m = nullptr;
   standin::Widget* widget = nullptr;
