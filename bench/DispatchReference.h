@@ -1,9 +1,11 @@
 // The dispatch reference: each of the seventeen modules' event maps written as a hand-made
-// switch over its own {event, sub} pairs, behind a virtual call as the host reaches a module,
+// switch over its own {event, sub} pairs, behind a virtual call as the host reaches a module
+// (through the listener, the module object's second interface),
 // with the checks the library's path makes (a null record; a module not started takes
 // nothing). A row's handler counts the event; the MouseMoved rows do the work the modules'
-// handlers must: the carry-cursor modules answer at once while nothing is carried, the item
-// tool module compares the host's state name first.
+// handlers must: the carry-cursor modules answer at once while nothing is carried, and so
+// does the item tool module with neither split mode nor tool, comparing the host's state name
+// otherwise.
 #pragma once
 
 #include <cstring>
@@ -22,11 +24,26 @@ class SwitchListener {
   long handled = 0;
 };
 
-// The host's state name, behind a virtual call as the module manager's is.
+// A hand-written module is the host's module object first and its listener second, as every
+// module is: the host's call reaches the listener through its second base.
+class ModuleSide {
+ public:
+  virtual ~ModuleSide() = default;
+  virtual int Id() { return id; }
+  int id = 0;
+};
+
+// The host's state name, asked of the module manager the kernel gives, each behind a virtual
+// call as the host's are.
 class StateNames {
  public:
   virtual ~StateNames() = default;
   virtual const char* StateName() = 0;
+};
+class ManagerSource {
+ public:
+  virtual ~ManagerSource() = default;
+  virtual StateNames* Manager() = 0;
 };
 
 // A move the cursor rule must look at: kept out of line, as the library's is.
@@ -37,11 +54,11 @@ struct MouseState {
   bool carrying = false;
   bool originSet = true;
   bool splitOn = false;
-  StateNames* states = nullptr;
+  ManagerSource* kernel = nullptr;
   const char* gameState = "GameRunning";
 };
 
-class AttrMergeSwitch final : public SwitchListener {
+class AttrMergeSwitch final : public ModuleSide, public SwitchListener {
  public:
   int OnEvent(ModuleEvent* e) override {
     if (e == nullptr || !started) return 0;
@@ -83,7 +100,7 @@ class AttrMergeSwitch final : public SwitchListener {
   int Handle() { return ++handled, 0; }
 };
 
-class AttrRepairSwitch final : public SwitchListener {
+class AttrRepairSwitch final : public ModuleSide, public SwitchListener {
  public:
   int OnEvent(ModuleEvent* e) override {
     if (e == nullptr || !started) return 0;
@@ -110,7 +127,7 @@ class AttrRepairSwitch final : public SwitchListener {
   int Handle() { return ++handled, 0; }
 };
 
-class BesetSwitch final : public SwitchListener, public MouseState {
+class BesetSwitch final : public ModuleSide, public SwitchListener, public MouseState {
  public:
   int OnEvent(ModuleEvent* e) override {
     if (e == nullptr || !started) return 0;
@@ -151,7 +168,7 @@ class BesetSwitch final : public SwitchListener, public MouseState {
   int Handle() { return ++handled, 0; }
 };
 
-class CardComposeSwitch final : public SwitchListener {
+class CardComposeSwitch final : public ModuleSide, public SwitchListener {
  public:
   int OnEvent(ModuleEvent* e) override {
     if (e == nullptr || !started) return 0;
@@ -180,7 +197,7 @@ class CardComposeSwitch final : public SwitchListener {
   int Handle() { return ++handled, 0; }
 };
 
-class CardDecomposeSwitch final : public SwitchListener {
+class CardDecomposeSwitch final : public ModuleSide, public SwitchListener {
  public:
   int OnEvent(ModuleEvent* e) override {
     if (e == nullptr || !started) return 0;
@@ -211,7 +228,7 @@ class CardDecomposeSwitch final : public SwitchListener {
   int Handle() { return ++handled, 0; }
 };
 
-class EmbroiderSwitch final : public SwitchListener {
+class EmbroiderSwitch final : public ModuleSide, public SwitchListener {
  public:
   int OnEvent(ModuleEvent* e) override {
     if (e == nullptr || !started) return 0;
@@ -251,7 +268,7 @@ class EmbroiderSwitch final : public SwitchListener {
   int Handle() { return ++handled, 0; }
 };
 
-class ExchangeSwitch final : public SwitchListener {
+class ExchangeSwitch final : public ModuleSide, public SwitchListener {
  public:
   int OnEvent(ModuleEvent* e) override {
     if (e == nullptr || !started) return 0;
@@ -276,7 +293,7 @@ class ExchangeSwitch final : public SwitchListener {
   int Handle() { return ++handled, 0; }
 };
 
-class GodBlessCastSwitch final : public SwitchListener {
+class GodBlessCastSwitch final : public ModuleSide, public SwitchListener {
  public:
   int OnEvent(ModuleEvent* e) override {
     if (e == nullptr || !started) return 0;
@@ -318,7 +335,7 @@ class GodBlessCastSwitch final : public SwitchListener {
   int Handle() { return ++handled, 0; }
 };
 
-class LockSwitch final : public SwitchListener, public MouseState {
+class LockSwitch final : public ModuleSide, public SwitchListener, public MouseState {
  public:
   int OnEvent(ModuleEvent* e) override {
     if (e == nullptr || !started) return 0;
@@ -357,7 +374,7 @@ class LockSwitch final : public SwitchListener, public MouseState {
   int Handle() { return ++handled, 0; }
 };
 
-class OtherSwitch final : public SwitchListener, public MouseState {
+class OtherSwitch final : public ModuleSide, public SwitchListener, public MouseState {
  public:
   int OnEvent(ModuleEvent* e) override {
     if (e == nullptr || !started) return 0;
@@ -372,10 +389,12 @@ class OtherSwitch final : public SwitchListener, public MouseState {
             return 0;
         }
       case 501:
-        if (e->sub != 505) return 0;
-        if (const char* state = states != nullptr ? states->StateName() : nullptr;
-            state == nullptr || std::strcmp(state, gameState) != 0)
-          return 0;
+        if (e->sub != 505 || (!splitOn && !carrying)) return 0;
+        {
+          StateNames* manager = kernel != nullptr ? kernel->Manager() : nullptr;
+          const char* state = manager != nullptr ? manager->StateName() : nullptr;
+          if (state == nullptr || std::strcmp(state, gameState) != 0) return 0;
+        }
         return splitOn ? MoveCarryCursor(this, *e) : 0;
       case 3100:
         return e->sub == 2 ? Handle() : 0;
@@ -403,7 +422,7 @@ class OtherSwitch final : public SwitchListener, public MouseState {
   int Handle() { return ++handled, 0; }
 };
 
-class RefineSwitch final : public SwitchListener {
+class RefineSwitch final : public ModuleSide, public SwitchListener {
  public:
   int OnEvent(ModuleEvent* e) override {
     if (e == nullptr || !started) return 0;
@@ -459,7 +478,7 @@ class RefineSwitch final : public SwitchListener {
   int Handle() { return ++handled, 0; }
 };
 
-class SplitSwitch final : public SwitchListener {
+class SplitSwitch final : public ModuleSide, public SwitchListener {
  public:
   int OnEvent(ModuleEvent* e) override {
     if (e == nullptr || !started) return 0;
@@ -490,7 +509,7 @@ class SplitSwitch final : public SwitchListener {
   int Handle() { return ++handled, 0; }
 };
 
-class SuitSwitch final : public SwitchListener {
+class SuitSwitch final : public ModuleSide, public SwitchListener {
  public:
   int OnEvent(ModuleEvent* e) override {
     if (e == nullptr || !started) return 0;
@@ -528,7 +547,7 @@ class SuitSwitch final : public SwitchListener {
   int Handle() { return ++handled, 0; }
 };
 
-class CapabilitySwitch final : public SwitchListener {
+class CapabilitySwitch final : public ModuleSide, public SwitchListener {
  public:
   int OnEvent(ModuleEvent* e) override {
     if (e == nullptr || !started) return 0;
@@ -610,7 +629,7 @@ class CapabilitySwitch final : public SwitchListener {
   int Handle() { return ++handled, 0; }
 };
 
-class ReservoirSwitch final : public SwitchListener {
+class ReservoirSwitch final : public ModuleSide, public SwitchListener {
  public:
   int OnEvent(ModuleEvent* e) override {
     if (e == nullptr || !started) return 0;
@@ -644,7 +663,7 @@ class ReservoirSwitch final : public SwitchListener {
   int Handle() { return ++handled, 0; }
 };
 
-class ReputationSwitch final : public SwitchListener {
+class ReputationSwitch final : public ModuleSide, public SwitchListener {
  public:
   int OnEvent(ModuleEvent* e) override {
     if (e == nullptr || !started) return 0;
@@ -669,7 +688,7 @@ class ReputationSwitch final : public SwitchListener {
   int Handle() { return ++handled, 0; }
 };
 
-class StoneSplitSwitch final : public SwitchListener, public MouseState {
+class StoneSplitSwitch final : public ModuleSide, public SwitchListener, public MouseState {
  public:
   int OnEvent(ModuleEvent* e) override {
     if (e == nullptr || !started) return 0;

@@ -16,6 +16,15 @@ long HeapAllocations();
 // the caller walks the stack.
 void PauseHeapCount(bool paused);
 
+// Pauses the count for its lifetime.
+class HeapCountPaused {
+ public:
+  HeapCountPaused() { PauseHeapCount(true); }
+  ~HeapCountPaused() { PauseHeapCount(false); }
+  HeapCountPaused(const HeapCountPaused&) = delete;
+  HeapCountPaused& operator=(const HeapCountPaused&) = delete;
+};
+
 // The bytes the library holds now: its allocations not yet freed.
 long LibraryHeapBytes();
 

@@ -15,6 +15,7 @@
 
 #include "CoreHost.h"
 #include "DispatchReference.h"
+#include "HeapCount.h"
 #include "common/Descramble.h"
 #include "gearloom/exports.h"
 
@@ -79,6 +80,7 @@ BENCHMARK(BM_StoredTextSite);
 // An ordered map of scrambled to plain text looked up from the caller's C string, which
 // becomes a temporary std::string at every lookup.
 void BM_OrderedMapLookup(benchmark::State& state) {
+  const bench::HeapCountPaused paused;  // its allocations are the reference's own cost
   std::map<std::string, std::string> map;
   for (const char* s : kStored) map.emplace(s, Descramble(s));
   for (auto _ : state)
@@ -138,9 +140,10 @@ __attribute__((noinline)) int MoveCarryCursorStub(bench::SwitchListener* l, cons
   return ++l->handled, 0;
 }
 
-class FixedStateNames final : public bench::StateNames {
+class FixedStateNames final : public bench::StateNames, public bench::ManagerSource {
  public:
   const char* StateName() override { return "Playing"; }
+  bench::StateNames* Manager() override { return this; }
 };
 
 // The seventeen modules brought up on the stand-in's kernel, as the host has them, and the
@@ -162,7 +165,7 @@ struct DispatchScene {
     owned.push_back(std::make_unique<bench::GodBlessCastSwitch>());
     owned.push_back(std::make_unique<bench::LockSwitch>());
     auto other = std::make_unique<bench::OtherSwitch>();
-    other->states = &states;
+    other->kernel = &states;
     owned.push_back(std::move(other));
     owned.push_back(std::make_unique<bench::RefineSwitch>());
     owned.push_back(std::make_unique<bench::SplitSwitch>());
