@@ -28,8 +28,17 @@ class HeapCountPaused {
 // The bytes the library holds now: its allocations not yet freed.
 long LibraryHeapBytes();
 
-// Shows the allocations counted over a benchmark's iterations as "allocs" per iteration.
+// Whether the link map was read and names the library's code: without it nothing would be
+// counted, and every count would read 0.
+bool HeapCountWorks();
+
+// Shows the allocations counted over a benchmark's iterations as "allocs" per iteration; an
+// error when the counter cannot tell the library's code.
 inline void ReportAllocations(benchmark::State& state, long allocations) {
+  if (!HeapCountWorks()) {
+    state.SkipWithError("the allocation counter found no library code in the link map");
+    return;
+  }
   state.counters["allocs"] =
       benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }

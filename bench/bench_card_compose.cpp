@@ -137,6 +137,7 @@ void FrameDraw(benchmark::State& state, int widgetNumber) {
     state.SetIterationTime(std::chrono::duration<double>(end - start).count() / n);
     b.Forget();
   }
+  if (!bench::HeapCountWorks()) state.SkipWithError("the allocation counter does not work");
   state.counters["allocs"] = draws > 0 ? static_cast<double>(allocations) / draws : 0;
 }
 

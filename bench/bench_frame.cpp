@@ -74,6 +74,10 @@ void BM_OneFrameOfEveryModule(benchmark::State& state) {
     if (write(kChildOut, text.data(), text.size()) < 0) std::_Exit(1);
     return;
   }
+  if (!bench::HeapCountWorks()) {
+    state.SkipWithError("the allocation counter found no library code in the link map");
+    return;
+  }
   std::vector<char*> env;
   for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
   env.push_back(const_cast<char*>(kChildMark));

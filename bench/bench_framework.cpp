@@ -214,6 +214,10 @@ void DispatchAgainstSwitches(benchmark::State& state, int event, int sub) {
   using Clock = std::chrono::steady_clock;
   constexpr int kBlock = 256;
   Clock::duration library{}, reference{};
+  for (int k = 0; k < 64 * kBlock; ++k) {  // both warm before either is timed
+    benchmark::DoNotOptimize(OfferToAll(scene.listeners, &e));
+    benchmark::DoNotOptimize(OfferToAll(scene.switches, &e));
+  }
   for (auto _ : state) {
     const auto a = Clock::now();
     for (int k = 0; k < kBlock; ++k) benchmark::DoNotOptimize(OfferToAll(scene.listeners, &e));

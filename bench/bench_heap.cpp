@@ -44,6 +44,10 @@ void BM_HeapHeldAfterAllModulesStarted(benchmark::State& state) {
     HeapOfAStartInThisProcess();
     return;
   }
+  if (!bench::HeapCountWorks()) {
+    state.SkipWithError("the allocation counter found no library code in the link map");
+    return;
+  }
   std::vector<char*> env;
   for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
   env.push_back(const_cast<char*>(kChildMark));

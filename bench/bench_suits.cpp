@@ -85,8 +85,7 @@ void CountAllocations(benchmark::State& state, Call call) {
     allocations += bench::HeapAllocations() - before;
     b.Forget();
   }
-  state.counters["allocs"] =
-      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+  bench::ReportAllocations(state, allocations);
 }
 
 // One draw of a cell: container 69 (the current suit's tab, with its mark) or 2 (slot 9).

@@ -48,6 +48,7 @@ struct CodeRange {
 constexpr size_t kMaxRanges = 1 << 17;
 CodeRange g_ranges[kMaxRanges];
 size_t g_rangeCount = 0;
+size_t g_libraryRanges = 0;
 uintptr_t g_loadBias = 0;
 // Lua's code, which stands for the host.
 uintptr_t g_luaStart = 0, g_luaEnd = 0;
@@ -160,6 +161,7 @@ void ReadMap(const char* map, size_t size) {
         if (length > 0 && file < next && g_rangeCount < kMaxRanges) {
           Owner owner = OwnerOfFile(file, next - file);
           if (IsStandardTemplate(section)) owner = kRunTime;
+          if (owner == kLibrary) ++g_libraryRanges;
           g_ranges[g_rangeCount++] = CodeRange{address, static_cast<uint32_t>(length), owner};
         }
         section[0] = '\0';
@@ -287,6 +289,10 @@ int posix_memalign(void** out, size_t alignment, size_t size) {
 namespace gearloom {
 namespace bench {
 
+bool HeapCountWorks() {
+  if (g_state.load(std::memory_order_acquire) != 2) ReadOwners();
+  return g_state.load(std::memory_order_acquire) == 2 && g_libraryRanges > 0;
+}
 long HeapAllocations() { return g_allocations.load(std::memory_order_relaxed); }
 void PauseHeapCount(bool paused) { g_paused.store(paused, std::memory_order_relaxed); }
 long LibraryHeapBytes() { return g_bytesHeld.load(std::memory_order_relaxed); }
