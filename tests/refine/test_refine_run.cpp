@@ -356,7 +356,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   {14, 0xFF},
                                   {15, 12},
                                   {16, 45}}),
-                    300}));
+                    300}),
+    testing::NameCases());
 
 // The host may deliver the reply while the request is being posted.
 TEST_F(RefineRunHost, AReplyDeliveredInsideThePostIsNotOverwritten) {
@@ -798,8 +799,8 @@ TEST(RefineScenario, RefinesOnceThenCyclesUntilTheMoneyBudgetIsSpent) {
       // The cycle: target level 10.
       "\nrequest service 5: 01 0a 00 01 ff 14 01 01 00 01 ff 1f 02 (+125 zero)\n",
       "\nui OnAutoRefineStartNext (273) \"\"\nlua_AutoRefine_OpenOneCycle()\n",
-      "\nui OnAutoRefineUpdateUI (275) \"14, 16, 0\"\nui OnAutoRefineStop (274) \"\"\n"
-      "message 54157 (the automatic cycle stops)\n",
+      ("\nui OnAutoRefineUpdateUI (275) \"14, 16, 0\"\nui OnAutoRefineStop (274) \"\"\n"
+       "message 54157 (the automatic cycle stops)\n"),
       "\nnote: the cycle ran 3 times\n",
   };
   EXPECT_TRUE(testing::HasLinesInOrder(run.output, lines));
