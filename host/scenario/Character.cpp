@@ -196,19 +196,23 @@ const struct {
 // code calls it; its result.
 int Call(lua_State* L, Scenario* s) {
   const char* name = luaL_checkstring(L, 1);
-  const std::string op = luaL_checkstring(L, 2);
+  const char* op = luaL_checkstring(L, 2);
   IModule* module = s->host.core.manager.FindModule(name);
   // The module's rows say how its arguments are read and its results shown.
   Shown shown = Shown::kWords;
   for (const auto& row : kOperations)
     if (row.of(module)) shown = row.shown;
   CallArgs args;
+  Param words[2] = {};
+  if (shown == Shown::kWords) {
+    words[0] = CheckWord(L, 3);  // every argument read first: a bad one raises its error
+    words[1] = CheckWord(L, 4);
+    args.a = static_cast<int>(words[0]);
+    args.b = static_cast<int>(words[1]);
+  }
   std::string line = std::string("call ") + name + " " + op;
   if (shown == Shown::kWords) {
-    const Param a = CheckWord(L, 3), b = CheckWord(L, 4);  // every argument read first
-    args.a = static_cast<int>(a);
-    args.b = static_cast<int>(b);
-    line += " " + Word(a) + " " + Word(b);
+    line += " " + Word(words[0]) + " " + Word(words[1]);
   } else {
     args.a = LuaIntArg(L, 3);
     args.b = LuaIntArg(L, 4);
@@ -224,7 +228,7 @@ int Call(lua_State* L, Scenario* s) {
   }
   s->Line(line);
   for (const auto& row : kOperations) {
-    if (op != row.name || !row.of(module)) continue;
+    if (std::strcmp(op, row.name) != 0 || !row.of(module)) continue;
     const Returned r = row.call(module, args);
     if (shown == Shown::kWords) return Played(L, s, r.value);
     std::string result;
@@ -248,7 +252,7 @@ int Call(lua_State* L, Scenario* s) {
     s->Result(" = " + result);
     return 1;
   }
-  s->Complain("host.call: no operation " + op + " of " + name);
+  s->Complain(std::string("host.call: no operation ") + op + " of " + name);
   return shown == Shown::kWords ? Played(L, s, 0) : 0;
 }
 
