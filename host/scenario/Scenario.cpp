@@ -1,5 +1,7 @@
-// The runner itself: the hooks it takes over in the stand-in, the scenario's chunk run in the
-// modules' script state under its bounds, and the UI events handed to the scenario's handlers.
+// The runner itself, every member of Scenario: the hooks it takes over in the stand-in, the
+// scenario's chunk run in the modules' script state under its bounds, the UI events handed to
+// the scenario's handlers, the transcript's lines, the scenario's actions and the scripted
+// server.
 #include "Scenario.h"
 
 #include <algorithm>
@@ -402,6 +404,8 @@ void Scenario::OnUIEvent(int id, const char* eventText) {
   // reply arrives in the middle of it.
   NestedCall(count, 0);
 }
+
+// ---- The transcript's lines
 
 void Scenario::Line(const std::string& line) {
   if (m_lineOpens) {  // the action's own line: its result ends it
