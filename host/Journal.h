@@ -12,51 +12,49 @@ namespace gearloom {
 namespace standin {
 
 struct JournalEntry {
-  // The list an entry is in, by the host that keeps it.
+  // The list an entry is in. The kinds with lines in the scenario runner's transcript come
+  // in the order it shows them within one read (the calls' order within a kind), the draws
+  // last; before them, the kinds whose lines are written as they happen or that have none.
   enum Kind : uint8_t {
-    // The kernel side: posted events (requests among them) and log lines.
-    kPosted,
-    kLogLine,
-    // "Quorel": UI events, message boxes, widget property sets, cursor calls.
-    kUIEvent,
-    kMessageBox,
-    kWidgetSet,
-    kCursor,
-    // "Oblen", "Parvet" and the tip host.
-    kSystemMessage,
-    kFormattedMessage,
-    kFloatingNumber,
-    kInfoLine,
-    kInfoChoice,
-    kTip,
-    kTipChoice,
-    // The item model: items created, cell marks and commands (owner: the container), draws.
-    kItemCreated,
-    kCellMark,
-    kContainerCommand,
-    kItemDraw,
-    kCountDraw,
-    // Effects, attachments, the player's states and the figures' model calls.
-    kLumethEffect,
-    kHostEffect,
-    kUIEffect,
-    kEffectMove,
-    kEffectDraw,  // owner: the UI effect's place among the effect host's
-    kAttachment,
-    kPlayerState,
-    kModelCall,
-    kSpriteDraw,
-    // The render host.
-    kImageDraw,
-    kTextDraw,
-    // The request paths besides ServiceRequest, the item-lock test and the skill data.
-    kLockCheck,
-    kBufferSend,
-    kAutoSwitch,
-    kPacket,
-    kItemLockCheck,
-    kSkillUse,
+    kPosted,            // the module manager's posted events (requests among them)
+    kLogLine,           // the logger's lines
+    kUIEvent,           // "Quorel"'s UI events
+    kItemCreated,       // the item model's items created
+    kSystemMessage,     // "Oblen"
+    kFormattedMessage,  // "Oblen"
+    kInfoLine,          // "Parvet"
+    kTip,               // the tip host
+    kInfoChoice,        // "Parvet"'s choice dialogs
+    kTipChoice,         // the tip host's choice dialogs
+    kMessageBox,        // "Quorel"
+    kWidgetSet,         // "Quorel"'s widgets' property sets
+    kCursor,            // "Quorel"'s cursor calls
+    kCellMark,          // a container's cell marks (owner: the container)
+    kLumethEffect,      // "Lumeth"'s effects made
+    kHostEffect,        // the effect host's effects made
+    kPlayerState,       // the local player's states entered and left
+    kLockCheck,         // "Wardel"'s lock checks
+    kBufferSend,        // the shared send buffer's messages
+    kUIEffect,          // the effect host's UI effects made (before the packets: a figure is
+                        // dressed before the suit messages of the same action)
+    kItemLockCheck,     // the item-lock test
+    kModelCall,         // the figures' model calls
+    kPacket,            // the packet host's messages
+    kSkillUse,          // the skill data host's item to use
+    kContainerCommand,  // a container's commands (owner: the container)
+    kEffectMove,        // "Lumeth"'s effects moved
+    kAttachment,        // effects attached by either entity host
+    kFloatingNumber,    // "Oblen"'s floating numbers
+    kAutoSwitch,        // the switch requests
+    kTextDraw,          // the render host's texts
+    kSpriteDraw,        // the entity host's platform sprite
+    kEffectDraw,        // a UI effect's draws (owner: its place among the effect host's)
+    kImageDraw,         // the render host's images' draws
+    kItemDraw,          // the item model's item draws
+    kCountDraw,         // the item model's count draws
   };
+  // The first kind with lines in the transcript, and the first draw.
+  static constexpr Kind kFirstShown = kSystemMessage, kFirstDraw = kTextDraw;
   Kind kind;
   int owner;     // see the kinds; 0 for the others
   size_t index;  // the entry's place in its host's own list

@@ -1,7 +1,6 @@
 #include "JournalLines.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cstdio>
 #include <vector>
@@ -101,62 +100,8 @@ const typename List::value_type* At(const List& list, size_t index) {
   return index < list.size() ? &list[index] : nullptr;
 }
 
-bool IsDraw(JournalEntry::Kind kind) {
-  return kind == JournalEntry::kTextDraw || kind == JournalEntry::kSpriteDraw ||
-         kind == JournalEntry::kEffectDraw || kind == JournalEntry::kImageDraw ||
-         kind == JournalEntry::kItemDraw || kind == JournalEntry::kCountDraw;
-}
-
-// The order of the kinds' lines within one read (within a kind, the order of the calls), as
-// the transcript has always shown them; a kind that is not here has lines of its own (posted
-// and UI events, log lines) or none (items created).
-constexpr JournalEntry::Kind kLineOrder[] = {
-    JournalEntry::kSystemMessage,
-    JournalEntry::kFormattedMessage,
-    JournalEntry::kInfoLine,
-    JournalEntry::kTip,
-    JournalEntry::kInfoChoice,
-    JournalEntry::kTipChoice,
-    JournalEntry::kMessageBox,
-    JournalEntry::kWidgetSet,
-    JournalEntry::kCursor,
-    JournalEntry::kCellMark,
-    JournalEntry::kLumethEffect,
-    JournalEntry::kHostEffect,
-    JournalEntry::kPlayerState,
-    JournalEntry::kLockCheck,
-    JournalEntry::kBufferSend,
-    // The figure is dressed before the suit messages that follow from the same action.
-    JournalEntry::kUIEffect,
-    JournalEntry::kItemLockCheck,
-    JournalEntry::kModelCall,
-    JournalEntry::kPacket,
-    JournalEntry::kSkillUse,
-    JournalEntry::kContainerCommand,
-    JournalEntry::kEffectMove,
-    JournalEntry::kAttachment,
-    JournalEntry::kFloatingNumber,
-    JournalEntry::kAutoSwitch,
-    // The draws, at the end of an action.
-    JournalEntry::kTextDraw,
-    JournalEntry::kSpriteDraw,
-    JournalEntry::kEffectDraw,
-    JournalEntry::kImageDraw,
-    JournalEntry::kItemDraw,
-    JournalEntry::kCountDraw,
-};
-
-// A kind's place in kLineOrder, -1 for none.
-int Rank(JournalEntry::Kind kind) {
-  static const auto kRanks = [] {
-    std::array<int8_t, 256> ranks;
-    ranks.fill(-1);
-    for (size_t i = 0; i < sizeof kLineOrder / sizeof kLineOrder[0]; ++i)
-      ranks[kLineOrder[i]] = static_cast<int8_t>(i);
-    return ranks;
-  }();
-  return kRanks[kind];
-}
+bool IsDraw(JournalEntry::Kind kind) { return kind >= JournalEntry::kFirstDraw; }
+bool IsShown(JournalEntry::Kind kind) { return kind >= JournalEntry::kFirstShown; }
 
 }  // namespace
 
@@ -166,7 +111,7 @@ void JournalLines::Read(bool withDraws) {
   std::vector<const JournalEntry*> entries;
   for (; m_read < end; ++m_read) {
     const JournalEntry& e = journal[m_read];
-    if (e.kind != JournalEntry::kModelCall && !IsDraw(e.kind) && Rank(e.kind) >= 0)
+    if (e.kind != JournalEntry::kModelCall && !IsDraw(e.kind) && IsShown(e.kind))
       entries.push_back(&e);
   }
   // A model draw (with the moves and flags before it) waits for the end of the action, and
@@ -187,9 +132,10 @@ void JournalLines::Read(bool withDraws) {
     for (; m_drawsRead < end; ++m_drawsRead)
       if (IsDraw(journal[m_drawsRead].kind)) entries.push_back(&journal[m_drawsRead]);
   }
-  // By kind; a UI effect's draws together, the effects in the order they were made.
+  // By kind, in the order of the kinds (Journal.h); a UI effect's draws together, the effects
+  // in the order they were made.
   auto key = [](const JournalEntry* e) {
-    return std::make_pair(Rank(e->kind), e->kind == JournalEntry::kEffectDraw ? e->owner : 0);
+    return std::make_pair(e->kind, e->kind == JournalEntry::kEffectDraw ? e->owner : 0);
   };
   std::stable_sort(entries.begin(), entries.end(),
                    [&](const JournalEntry* a, const JournalEntry* b) { return key(a) < key(b); });
