@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CaseTrace.h"
+#include "HostSupport.h"
 #include "RequestLog.h"
 #include "ServerHosts.h"
 #include "StandinHost.h"
@@ -26,7 +27,7 @@ constexpr int kSword = 30010001;  // equipment
 constexpr int kShield = 30010002;
 constexpr int kHerb = 20010001;  // not equipment
 
-class AttrRepairTest : public ::testing::Test {
+class AttrRepairTest : public testing::ModuleTest {
  protected:
   void SetUp() override {
     host.tessen.AddTemplate(TemplateBuilder(kSword, kKindEquipment).Name("Sword"));
@@ -41,12 +42,10 @@ class AttrRepairTest : public ::testing::Test {
     host.tessen.AddItem(kContainerWorn, 2, kShield);
     // The first request after load passes only once the clock is 3000 ms past the stamp 0.
     host.clock.now = 100000;
-    module = host.BringUp(CreateEquipAttrRepair, "EquipAttrRepair");
-    ASSERT_NE(module, nullptr);
+    ASSERT_NE(BringUpModule(CreateEquipAttrRepair, "EquipAttrRepair"), nullptr);
   }
 
   CEquipAttrRepair& repair() { return *CEquipAttrRepair::m_pSingleton; }
-  std::string Lua(const std::string& chunk) { return host.quorel.RunLua(chunk); }
   void EnterMode() { ASSERT_EQ(Lua("RepairSetMode(1)"), ""); }
   // Repair mode with the sword of bag cell 5 in the repair cell.
   void ShowSword() {
@@ -70,10 +69,8 @@ class AttrRepairTest : public ::testing::Test {
     return standin::DeliverReply(host.core.manager, reply);
   }
 
-  standin::Host host;
   Container* bag = nullptr;
   Container* grid = nullptr;
-  IModule* module = nullptr;
 };
 
 TEST_F(AttrRepairTest, StartRegistersThreeHooksAndThreeScriptFunctions) {
@@ -328,7 +325,7 @@ TEST_F(AttrRepairTest, ReleasingTheModuleUnlocksTheBagCell) {
   ShowSword();
   ASSERT_EQ(bag->Mark(5), 3);
   host.actors.player.states.calls.clear();
-  host.BringDown(module);
+  BringDownModule();
   EXPECT_EQ(bag->Mark(5), 0);
   // The mode it had on is left: the copy out of the grid, the repair state left.
   EXPECT_EQ(grid->HasItems(), 0);
@@ -336,7 +333,7 @@ TEST_F(AttrRepairTest, ReleasingTheModuleUnlocksTheBagCell) {
 }
 
 TEST_F(AttrRepairTest, StopDropsTheHooks) {
-  host.BringDown(module);
+  BringDownModule();
   EXPECT_EQ(host.quorel.HookCount(kHookCellUse, 0), 0u);
   EXPECT_EQ(host.quorel.PlayCellUse(kContainerBag, 5), 0);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CaseTrace.h"
+#include "HostSupport.h"
 #include "RequestLog.h"
 #include "StandinHost.h"
 #include "modules/attributes/EquipGodBlessCast.h"
@@ -64,10 +65,9 @@ ByteBuilder RangeRow(int32_t key, std::vector<std::pair<uint8_t, uint16_t>> entr
   return row;
 }
 
-class GodBless : public ::testing::Test {
+class GodBless : public testing::ModuleTest {
  protected:
   void SetUp() override {
-    requests.Attach(host.core.manager);
     host.tessen.AddContainer(kContainerBag, kBagCells);
     host.tessen.SetContainerCode(kContainerBag, 1);
     host.tessen.AddTemplate(TemplateBuilder(kEquip, kKindEquipment)
@@ -87,14 +87,12 @@ class GodBless : public ::testing::Test {
     host.tessen.money = 600;
     host.tessen.secondMoney = 400;
     host.cadrix.Table(godbless::kRangeTable).Add(RangeRow(kKeyA, {{7, 100}, {8, 1}}));
-    module = host.BringUp(&CreateEquipGodBlessCast, "EquipGodBlessCast");
+    BringUpModule(&CreateEquipGodBlessCast, "EquipGodBlessCast");
     Open();
   }
-  void TearDown() override { host.BringDown(module); }
-
   CEquipGodBlessCast& cast() { return *CEquipGodBlessCast::m_pSingleton; }
-  void Open() { ASSERT_EQ(host.quorel.RunLua("lua_EquipGodBlessCast_OpenUI()"), ""); }
-  void Close() { ASSERT_EQ(host.quorel.RunLua("lua_EquipGodBlessCast_CloseUI()"), ""); }
+  void Open() { ASSERT_EQ(Lua("lua_EquipGodBlessCast_OpenUI()"), ""); }
+  void Close() { ASSERT_EQ(Lua("lua_EquipGodBlessCast_CloseUI()"), ""); }
 
   standin::ItemObject& Equip(int cell, int templateId, bool bound,
                              EquipRecordBuilder record = EquipRecordBuilder()) {
@@ -130,10 +128,6 @@ class GodBless : public ::testing::Test {
     ASSERT_EQ(Sent(), 1u);
     ASSERT_EQ(Reply(godbless::kOpCast, 0, roll), 1);
   }
-
-  standin::Host host;
-  standin::RequestLog requests;
-  IModule* module = nullptr;
 };
 
 const Bytes kRoll = {2, 7, 1, 5, 0, 8, 2, 9, 0};  // Str +5, Dex +9%
@@ -144,8 +138,7 @@ TEST_F(GodBless, ReleasedWithItsDialogOpenItReleasesItsCopy) {
   UseInBag(3);
   auto* copy = static_cast<standin::ItemObject*>(cast().CastCopy());
   ASSERT_NE(copy, nullptr);
-  host.BringDown(module);
-  module = nullptr;
+  BringDownModule();
   EXPECT_EQ(copy->releases, 1);
 }
 

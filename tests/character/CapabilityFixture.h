@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "HostSupport.h"
 #include "StandinHost.h"
 #include "common/ItemRecords.h"
 #include "gearloom/exports.h"
@@ -23,7 +24,7 @@ inline standin::ByteBuilder ValueRow(int32_t value, size_t offset = 1) {
   return row;
 }
 
-class CapabilityTest : public ::testing::Test {
+class CapabilityTest : public testing::ModuleTest {
  protected:
   static constexpr int kWornTemplate = 5100;
   static constexpr int kGemTemplate = 7100;
@@ -38,8 +39,7 @@ class CapabilityTest : public ::testing::Test {
   }
 
   void Start() {
-    module = host.BringUp(CreateFightingCapabilitySystem, "FightingCapabilitySystem");
-    ASSERT_NE(module, nullptr);
+    ASSERT_NE(BringUpModule(CreateFightingCapabilitySystem, "FightingCapabilitySystem"), nullptr);
     m = CFightingCapabilitySystem::m_pSingleton;
   }
 
@@ -87,8 +87,6 @@ class CapabilityTest : public ::testing::Test {
 
   std::vector<int> Digits() const { return capability::StateProbe::Digits(*m); }
 
-  standin::Host host;
-  IModule* module = nullptr;
   CFightingCapabilitySystem* m = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "HostSupport.h"
 #include "StandinHost.h"
 #include "common/ItemRecords.h"
 #include "gearloom/exports.h"
@@ -28,7 +29,7 @@ struct ReserveSpec {
   uint16_t perUse;
 };
 
-class ReservoirTest : public ::testing::Test {
+class ReservoirTest : public testing::ModuleTest {
  protected:
   void SetUp() override {
     reservoir::g_shared = reservoir::Shared{};  // the process's state, as at load
@@ -42,8 +43,7 @@ class ReservoirTest : public ::testing::Test {
     host.hollin.npcId = kNpcId;
     host.render.AddImage(kHpImage, 60, 70, 1);
     host.render.AddImage(kMpImage, 60, 70, 1);
-    module = host.BringUp(CreateHpMpContainer, "HpMpContainer");
-    ASSERT_NE(module, nullptr);
+    ASSERT_NE(BringUpModule(CreateHpMpContainer, "HpMpContainer"), nullptr);
   }
 
   CHpMpContainer& res() { return *CHpMpContainer::m_pSingleton; }
@@ -95,9 +95,7 @@ class ReservoirTest : public ::testing::Test {
     for (int i = 0; i < width; ++i) at[i] = static_cast<uint8_t>(v >> 8 * i);
   }
 
-  standin::Host host;
   standin::ItemObject* item = nullptr;
-  IModule* module = nullptr;
   int8_t where[4] = {};
 };
 

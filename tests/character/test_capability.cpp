@@ -48,7 +48,7 @@ TEST_F(CapabilityTest, StartFindsItsHostsRegistersFunctionsThenHooksAndLoadsImag
   EXPECT_EQ(host.tablesByName.lookups, tables);
   for (int t = 0; t < kTableCount; ++t) EXPECT_EQ(g_shared.tables[t], &Table(t));
 
-  host.BringDown(module);
+  BringDownModule();
   EXPECT_TRUE(host.quorel.hooks.empty());
   EXPECT_EQ(host.render.LiveImages(), 0u);
   for (IImage* image : g_shared.images) EXPECT_EQ(image, nullptr);
@@ -74,7 +74,7 @@ TEST_F(CapabilityTest, WithoutAnyHostEveryPartIsZeroAndNothingIsRegistered) {
   EXPECT_EQ(m->EntryValue(0, &first, &second, &third), 0);
   EXPECT_EQ(first + second + third, 0);
   EXPECT_EQ(m->CategoryValue(0), 0);
-  host.BringDown(module);
+  BringDownModule();
 }
 
 TEST_F(CapabilityTest, EachTriggerRecomputesTheScoreAndLetsOtherListenersSeeTheEvent) {

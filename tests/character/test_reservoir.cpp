@@ -46,7 +46,7 @@ TEST_F(ReservoirTest, StartLooksUpFifteenHostsPlaysTheOrbitAndRegistersInOrder) 
 }
 
 TEST_F(ReservoirTest, StopReleasesTheOrbitEffectAndImagesButLeavesItsHandle) {
-  host.BringDown(module);
+  BringDownModule();
   EXPECT_EQ(host.lumeth.effects[0]->releases, 1);
   EXPECT_FALSE(host.lumeth.playing[0].stopped);
   EXPECT_EQ(host.render.LiveImages(), 0u);
@@ -161,8 +161,7 @@ TEST_F(ReservoirTest, TakingOffUnlocksClearsAndResets) {
 TEST_F(ReservoirTest, ReleasedWithAReservoirEquippedItLetsTheItemGo) {
   Equip(0);
   ASSERT_EQ(item->GetProp(4), 1);
-  host.BringDown(module);
-  module = nullptr;
+  BringDownModule();
   EXPECT_EQ(item->GetProp(4), 0);
   EXPECT_EQ(host.tessen.ContainerAt(109)->GetItem(0), nullptr);
 }

@@ -506,8 +506,7 @@ TEST_F(BesetFixture, ReleasedWithItsDialogOpenItClosesIt) {
   ASSERT_TRUE(m->IsOpen());
   ASSERT_NE(Grid()->HasItems(), 0);
   host.actors.player.states.calls.clear();
-  host.BringDown(module);
-  module = nullptr;
+  BringDownModule();
   EXPECT_EQ(Grid()->HasItems(), 0);
   EXPECT_EQ(host.actors.player.states.calls, std::vector<std::string>{"Leave:5"});
 }

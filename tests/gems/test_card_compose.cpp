@@ -525,8 +525,7 @@ TEST_F(CardComposePanel, ReleasedOpenItClosesThePanel) {
   FourIdentical();
   ASSERT_NE(Grid()->HasItems(), 0);
   host.actors.player.states.calls.clear();
-  host.BringDown(module);
-  module = nullptr;
+  BringDownModule();
   EXPECT_EQ(Grid()->HasItems(), 0);
   EXPECT_EQ(host.actors.player.states.calls, std::vector<std::string>{"Leave:5"});
 }

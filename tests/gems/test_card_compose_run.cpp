@@ -33,12 +33,6 @@ class CardComposeRun : public ComposeFixture {
     DrawThrough(3);
     ASSERT_EQ(m->GetRun().phase, 4);
   }
-  // The bytes of the last request to a service.
-  std::vector<uint8_t> LastRequest(int service) const {
-    for (auto it = requests.requests.rbegin(); it != requests.requests.rend(); ++it)
-      if (it->service == service) return it->bytes;
-    return {};
-  }
 };
 
 TEST_F(CardComposeRun, StartNeedsFourCardsOfOneLevelAndAnIdlePanel) {

@@ -54,7 +54,7 @@ TEST(EquipSplitStartup, MissingHostsAreNotReported) {
   host.BringDown(module);
 }
 
-class EquipSplit : public ::testing::Test {
+class EquipSplit : public testing::ModuleTest {
  protected:
   static constexpr int kBlade = 1200300;   // split key 7, may be refine-split
   static constexpr int kStone = 20500010;  // the refine stone of row 7
@@ -69,13 +69,12 @@ class EquipSplit : public ::testing::Test {
     AddRow(7, {kOre, 3, kLeather, 1}, {{5, 3}, {16, 2}});
     for (const char* path : {kRefineDialog, kMaterialDialog, kRefineConfirm, kMaterialConfirm})
       host.quorel.AddWidget(path);
-    requests.Attach(host.core.manager);
     host.tessen.copyUnits = 1;
-    module = host.BringUp(&CreateEquipSplit, "EquipSplit");
+    BringUpModule(&CreateEquipSplit, "EquipSplit");
     m = CSingleton<CEquipSplit>::m_pSingleton;
   }
   void TearDown() override {
-    host.BringDown(module);
+    BringDownModule();
     EXPECT_EQ(host.tessen.callsAfterRelease, 0);
   }
 
@@ -113,7 +112,6 @@ class EquipSplit : public ::testing::Test {
   int Reply(uint8_t op, int16_t result) {
     return standin::DeliverReply(host.core.manager, standin::ReplyBuilder(op, result));
   }
-  std::string Lua(const std::string& chunk) { return host.quorel.RunLua(chunk); }
   int CardCount(int mode) {
     lua_State* L = host.quorel.L();
     lua_settop(L, 0);
@@ -140,14 +138,7 @@ class EquipSplit : public ::testing::Test {
       if (p.property == property) values.push_back(p.value);
     return values;
   }
-  static std::vector<uint8_t> Request(std::vector<uint8_t> head) {
-    head.resize(138, 0);
-    return head;
-  }
 
-  standin::Host host;
-  standin::RequestLog requests;
-  IModule* module = nullptr;
   CEquipSplit* m = nullptr;
 };
 
@@ -371,9 +362,9 @@ TEST_F(EquipSplit, ButtonsAndTheirRequests) {
   EXPECT_EQ(Button(66202), 1);
   ASSERT_EQ(requests.requests.size(), 2u);
   EXPECT_EQ(requests.requests[0].service, 61);
-  EXPECT_EQ(requests.requests[0].bytes, Request({10}));
+  EXPECT_EQ(requests.requests[0].bytes, testing::Payload({10}));
   EXPECT_EQ(requests.requests[1].service, 60);
-  EXPECT_EQ(requests.requests[1].bytes, Request({9}));
+  EXPECT_EQ(requests.requests[1].bytes, testing::Payload({9}));
   AddEquipment(20);
   AddEquipment(33);
   Open(0);
@@ -382,8 +373,8 @@ TEST_F(EquipSplit, ButtonsAndTheirRequests) {
   host.tessen.SetContainerCode(1, 4);
   Button(66201);
   Button(66202);
-  EXPECT_EQ(requests.requests[2].bytes, Request({10, 4, 0xFF, 20, 1}));
-  EXPECT_EQ(requests.requests[3].bytes, Request({9, 4, 0xFF, 33, 1}));
+  EXPECT_EQ(requests.requests[2].bytes, testing::Payload({10, 4, 0xFF, 20, 1}));
+  EXPECT_EQ(requests.requests[3].bytes, testing::Payload({9, 4, 0xFF, 33, 1}));
 }
 
 TEST_F(EquipSplit, Replies) {

@@ -37,7 +37,7 @@ const EventMapEntry<FakeBeset> FakeBeset::kEventMap[] = {{}};
 
 // A split tool in bag cell 3; a sword in bag cell 8 with three entries (holes 0 and 2 hold a
 // ruby of level 2 and an opal of level 5 that is lost when split); a helmet worn at 2 with one.
-class StoneSplitFixture : public ::testing::Test {
+class StoneSplitFixture : public testing::ModuleTest {
  protected:
   static constexpr int kTool = 900111;
   static constexpr int kSword = 1300;
@@ -55,11 +55,9 @@ class StoneSplitFixture : public ::testing::Test {
     host.cadrix.Table(19).Add(standin::KeyedRow(2, 20).Put32(16, 300));
     host.cadrix.Table(19).Add(standin::KeyedRow(5, 20).Put32(16, 800));
     stonesplit::g_shared = stonesplit::Shared{};
-    module = host.BringUp(&CreateStoneSplit, "StoneSplit");
+    BringUpModule(&CreateStoneSplit, "StoneSplit");
     m = CSingleton<CStoneSplit>::m_pSingleton;
   }
-  void TearDown() override { host.BringDown(module); }
-
   static standin::EquipRecordBuilder SwordRecord() {
     return standin::EquipRecordBuilder().Holes(3).Socket(0, kRuby).Socket(1, 0).Socket(2, kOpal);
   }
@@ -77,9 +75,6 @@ class StoneSplitFixture : public ::testing::Test {
     host.tessen.AddItem(container, cell, kSword, standin::StateBuilder().Equip(record));
   }
 
-  int Send(EventPair pair, Param p1 = 0, Param p2 = 0, Param p3 = 0, Param p4 = 0) {
-    return items.Send(pair, p1, p2, p3, p4);
-  }
   int Pick(int container, int cell) { return items.Pick(container, cell); }
   int UseOn(int container, int cell) { return items.UseOn(container, cell); }
   int Mouse(int x, int y) { return items.Mouse(x, y); }
@@ -87,7 +82,6 @@ class StoneSplitFixture : public ::testing::Test {
     Pick(1, 3);
     UseOn(container, cell);
   }
-  std::string Lua(const std::string& chunk) { return host.quorel.RunLua(chunk); }
   // The first result of a script call as a text.
   std::string Call(const char* function) {
     lua_State* L = host.quorel.L();
@@ -106,8 +100,6 @@ class StoneSplitFixture : public ::testing::Test {
   }
   std::vector<std::string> EventTexts(int id) const { return host.quorel.TextsOf(id); }
 
-  standin::Host host;
-  IModule* module = nullptr;
   CStoneSplit* m = nullptr;
   testing::ItemHand items{host, module};
   IItemObject*& handItem = items.item;
@@ -492,8 +484,7 @@ TEST_F(StoneSplitFixture, ReleasedOpenItClosesTheDialog) {
   ASSERT_TRUE(m->IsOpen());
   ASSERT_NE(Grid()->HasItems(), 0);
   host.actors.player.states.calls.clear();
-  host.BringDown(module);
-  module = nullptr;
+  BringDownModule();
   EXPECT_EQ(Grid()->HasItems(), 0);
   EXPECT_EQ(host.actors.player.states.calls, std::vector<std::string>{"Leave:5"});
 }

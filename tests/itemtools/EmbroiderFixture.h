@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "RequestLog.h"
+#include "HostSupport.h"
 #include "StandinHost.h"
 #include "common/ItemRecords.h"
 #include "gearloom/exports.h"
@@ -26,7 +26,7 @@ struct Hole {
   uint16_t value;
 };
 
-class EmbroiderFixture : public ::testing::Test {
+class EmbroiderFixture : public testing::ModuleTest {
  protected:
   static constexpr int kFashion = 60010001;       // not time-limited, fashion value 7
   static constexpr int kTimedFashion = 60010002;  // time-limited
@@ -56,14 +56,11 @@ class EmbroiderFixture : public ::testing::Test {
     for (const auto& t : kTools)
       host.tessen.AddTemplate(TemplateBuilder(t.id, t.kind).Class(58).Subtype(t.subtype));
     host.render.AddImage(kImagePath, 40, 40, 8);
-    module = host.BringUp(&CreateEquipEmbroider, "EquipEmbroider");
-    ASSERT_NE(module, nullptr);
+    ASSERT_NE(BringUpModule(&CreateEquipEmbroider, "EquipEmbroider"), nullptr);
     m = CSingleton<CEquipEmbroider>::m_pSingleton;
     bag = host.tessen.ContainerAt(kContainerBag);
     grid = host.tessen.ContainerAt(kContainerWorkGrid);
   }
-  void TearDown() override { host.BringDown(module); }
-
   // A fashion in a bag cell: its holes, bound flag and seconds left (bytes 183..186).
   standin::ItemObject& AddFashion(int cell, const std::vector<Hole>& holes = {}, int bound = 0,
                                   int templateId = kFashion, int32_t secondsLeft = 0) {
@@ -94,7 +91,6 @@ class EmbroiderFixture : public ::testing::Test {
     return host.tessen.AddItem(kContainerBag, cell, kRubbingId, state);
   }
 
-  std::string Lua(const std::string& chunk) { return host.quorel.RunLua(chunk); }
   // The values a script function returned to Lua, as text ("nil", "3", "{1,2,3}").
   std::string LuaValue(const std::string& call, const char* keys[] = nullptr, int n = 0) {
     std::string chunk = "local r = " + call + "\nif type(r) ~= 'table' then result = tostring(r)";
@@ -110,9 +106,6 @@ class EmbroiderFixture : public ::testing::Test {
     return value;
   }
 
-  int Send(EventPair pair, Param p1 = 0, Param p2 = 0, Param p3 = 0, Param p4 = 0) {
-    return standin::SendEvent(module, pair.event, pair.sub, p1, p2, p3, p4);
-  }
   // The dialog opened by its NPC service (105, 106 or 107).
   void Open(int service) { ASSERT_EQ(Send(NpcServiceChosen, 0, service), 1); }
   // The dialog opened in mode 2 with the fashion of bag cell `cell` placed.
@@ -150,27 +143,12 @@ class EmbroiderFixture : public ::testing::Test {
   }
   std::vector<std::string> Texts(int id) const { return host.quorel.TextsOf(id); }
   const std::vector<int>& Messages() const { return host.oblen.messages; }
-  // The payload of the last service request (empty when none), with its service in *service.
-  std::vector<uint8_t> LastRequest(int* service = nullptr) const {
-    if (requests.requests.empty()) return {};
-    if (service != nullptr) *service = requests.requests.back().service;
-    return requests.requests.back().bytes;
-  }
 
-  standin::Host host;
-  standin::RequestLog& requests = host.requests;
-  IModule* module = nullptr;
   CEquipEmbroider* m = nullptr;
   standin::Container* bag = nullptr;
   standin::Container* grid = nullptr;
   std::array<int32_t, 2> target{};  // the cell record ItemUsedOnTarget points to
 };
-
-// A payload of 138 bytes: the given leading bytes, the rest zero.
-inline std::vector<uint8_t> Payload(std::vector<uint8_t> head) {
-  head.resize(RequestPayload::kBytes, 0);
-  return head;
-}
 
 }  // namespace testing
 }  // namespace gearloom

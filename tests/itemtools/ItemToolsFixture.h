@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "HostSupport.h"
 #include "StandinHost.h"
 #include "common/ItemRecords.h"
 #include "gearloom/exports.h"
@@ -22,7 +23,7 @@ inline constexpr int kRubbing = 20480001;   // kind 1, subtype 48
 inline constexpr int kGemA = 70010004;      // level 4
 inline constexpr int kGemB = 70010007;      // level 7
 
-class ItemToolsTest : public ::testing::Test {
+class ItemToolsTest : public testing::ModuleTest {
  protected:
   void SetUp() override {
     other::g_shared = other::Shared{};
@@ -36,16 +37,11 @@ class ItemToolsTest : public ::testing::Test {
     host.tessen.AddTemplate(standin::TemplateBuilder(kGemB, kKindCard).Level(7));
     host.tessen.AddItem(kContainerBag, 10, kStone);
     BeforeStart();
-    module = host.BringUp(CreateEquipOther, "EquipOther");
-    ASSERT_NE(module, nullptr);
+    ASSERT_NE(BringUpModule(CreateEquipOther, "EquipOther"), nullptr);
   }
   virtual void BeforeStart() {}
 
   CEquipOther& tools() { return *CEquipOther::m_pSingleton; }
-  std::string Lua(const std::string& chunk) { return host.quorel.RunLua(chunk); }
-  int Send(EventPair pair, Param p1 = 0, Param p2 = 0, Param p3 = 0, Param p4 = 0) {
-    return standin::SendEvent(module, pair.event, pair.sub, p1, p2, p3, p4);
-  }
   int Pick(IItemObject* item, int container, int cell) {
     at = {container, cell};
     return Send(ItemPicked, reinterpret_cast<Param>(item), reinterpret_cast<Param>(at.data()));
@@ -65,8 +61,6 @@ class ItemToolsTest : public ::testing::Test {
     return host.tessen.AddItem(container, cell, kMail, state);
   }
 
-  standin::Host host;
-  IModule* module = nullptr;
   std::array<int32_t, 2> at{}, target{};
 };
 

@@ -72,8 +72,7 @@ TEST_F(EmbroiderTest, StartRegistersSevenHooksThenTwentyOneFunctionsAndLoadsTheI
   IItemContainer* grid = host.tessen.GetContainer(kContainerWorkGrid);
   ASSERT_NE(grid->HasItems(), 0);
   host.actors.player.states.calls.clear();
-  host.BringDown(module);
-  module = nullptr;
+  BringDownModule();
   EXPECT_EQ(host.quorel.HookCountOf(id), 0u);
   EXPECT_EQ(host.render.LiveImages(), 0u);
   EXPECT_EQ(bag->Mark(2), 0);
@@ -89,8 +88,7 @@ TEST_F(EmbroiderTest, TheClassImageIsLoadedOnceAndReleasedOnce) {
   IModule* second = host.BringUp(&CreateEquipEmbroider, "EquipEmbroiderToo");
   EXPECT_EQ(host.render.loads, std::vector<std::string>{kImagePath});
   EXPECT_EQ(host.render.LiveImages(), 1u);
-  host.BringDown(module);
-  module = nullptr;
+  BringDownModule();
   EXPECT_EQ(host.render.LiveImages(), 1u);
   EXPECT_EQ(embroider::g_shared.animImage, host.render.Loaded(kImagePath));
   host.BringDown(second);

@@ -73,7 +73,7 @@ TEST_F(ItemToolsTest, StartRegistersSixHooksSixFunctionsAndMakesTheSkill) {
   ASSERT_NE(tools().Skill(), nullptr);
   EXPECT_EQ(static_cast<CEquipSkill*>(CEquipSkill::m_pSingleton), tools().Skill());
   const int id = module->GetId();
-  standin::BringDown(host.core, module);
+  BringDownModule();
   EXPECT_EQ(static_cast<CEquipSkill*>(CEquipSkill::m_pSingleton), nullptr);
   EXPECT_EQ(host.quorel.HookCountOf(id), 0u);
 }

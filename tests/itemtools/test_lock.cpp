@@ -31,7 +31,7 @@ constexpr int kArmourCell = 9;
 constexpr int kStoneCell = 10;
 const char kCarry[] = "Cursor_Carry";
 
-class LockTest : public ::testing::Test {
+class LockTest : public testing::ModuleTest {
  protected:
   void SetUp() override {
     lock::g_shared = lock::Shared{};
@@ -43,12 +43,10 @@ class LockTest : public ::testing::Test {
     armour = &host.tessen.AddItem(kContainerBag, kArmourCell, kArmour);
     host.tessen.AddItem(kContainerBag, kStoneCell, kStone);
     host.tessen.AddItem(kContainerWorn, 2, kArmour);
-    module = host.BringUp(CreateEquipLock, "EquipLock");
-    ASSERT_NE(module, nullptr);
+    ASSERT_NE(BringUpModule(CreateEquipLock, "EquipLock"), nullptr);
   }
 
   CEquipLock& lockTool() { return *CEquipLock::m_pSingleton; }
-  std::string Lua(const std::string& chunk) { return host.quorel.RunLua(chunk); }
 
   int Pick(IItemObject* item, int container, int cell, int cls = 58, int subtype = 125) {
     at = {container, cell};
@@ -77,8 +75,6 @@ class LockTest : public ::testing::Test {
   }
   std::vector<int> Messages() { return host.oblen.messages; }
 
-  standin::Host host;
-  IModule* module = nullptr;
   ItemObject* tool = nullptr;
   ItemObject* armour = nullptr;
   std::array<int32_t, 2> at{}, target{};
@@ -99,7 +95,7 @@ TEST_F(LockTest, StartRegistersFiveHooksThenTwoScriptFunctions) {
   EXPECT_EQ(names, (std::vector<std::string>{"lua_EquipLock_DoLock", "lua_EquipLock_Cancel"}));
   EXPECT_EQ(host.quorel.PlayCellState(7, 0).result, 0);
   const int id = module->GetId();
-  standin::BringDown(host.core, module);
+  BringDownModule();
   EXPECT_EQ(host.quorel.HookCountOf(id), 0u);
 }
 

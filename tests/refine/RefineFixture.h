@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "HostSupport.h"
-#include "RequestLog.h"
 #include "StandinHost.h"
 #include "common/HeaderConstants.h"
 #include "common/ModuleStartup.h"
@@ -27,7 +26,7 @@ namespace testing {
 // Path of refine animation image i.
 inline std::string RefineImage(int i) { return TheHeaderConstants().refineImagesAndText[i]; }
 
-class RefineFixture : public ::testing::Test {
+class RefineFixture : public testing::ModuleTest {
  protected:
   static constexpr int kEquipTemplate = 5001;
   static constexpr int kEquipCell = 40;
@@ -41,8 +40,7 @@ class RefineFixture : public ::testing::Test {
     host.tessen.AddTemplate(standin::TemplateBuilder(refine::kBoundMaterial, 17));
     for (int level = 1; level <= 16; ++level)
       host.cadrix.Table(22).Add(standin::KeyedRow(level, 31).Put16(8, 5).Put16(27, 37));
-    requests.Attach(host.core.manager);
-    module = host.BringUp(&CreateEquipRefine, "EquipRefine");
+    BringUpModule(&CreateEquipRefine, "EquipRefine");
     m = CSingleton<CEquipRefine>::m_pSingleton;
     anim = &host.quorel.AddWidget("anim", {100, 200, 80, 60});
     confirm = &host.quorel.AddWidget("EquipRefineDlg.Confirm");
@@ -86,18 +84,11 @@ class RefineFixture : public ::testing::Test {
 
   // A frame draw of the widget, as the host draws it.
   int Draw(int widgetNumber = 57) { return host.quorel.PlayWidgetFrameDraw(widgetNumber, anim); }
-  // Calls a script function of the module with numbers, as the scripts do; its first result.
-  double Call(const char* name, std::initializer_list<double> args = {}) {
-    return CallScript(host.quorel.L(), name, args);
-  }
   // Draws widget 57 until the run leaves `state`; the number of draws, at most `limit`.
   int DrawThrough(int state, int limit = 200) {
     int n = 0;
     while (D().RefineAnimState == state && n < limit) Draw(), ++n;
     return n;
-  }
-  int Send(EventPair pair, Param p1 = 0, Param p2 = 0) {
-    return standin::SendEvent(module, pair.event, pair.sub, p1, p2);
   }
   int Reply(int16_t result, int cell = kEquipCell, uint8_t operation = 1) {
     standin::ReplyBuilder reply(operation, result);
@@ -119,9 +110,6 @@ class RefineFixture : public ::testing::Test {
     return p != nullptr ? p->value : -1;
   }
 
-  standin::Host host;
-  standin::RequestLog requests;
-  IModule* module = nullptr;
   CEquipRefine* m = nullptr;
   standin::Widget* anim = nullptr;
   standin::Widget* confirm = nullptr;

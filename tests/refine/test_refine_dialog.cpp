@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CaseTrace.h"
+#include "HostSupport.h"
 #include "StandinHost.h"
 #include "common/HeaderConstants.h"
 #include "common/HostNames.h"
@@ -59,15 +60,12 @@ void Prepare(Host& h) {
   for (int level = 1; level <= 7; ++level) RefineRow(h, level, level == 7 ? 6 : 3);
 }
 
-class RefineDialog : public ::testing::Test {
+class RefineDialog : public testing::ModuleTest {
  protected:
   RefineDialog() { Prepare(host); }
-  ~RefineDialog() override {
-    if (module != nullptr) host.BringDown(module);
-  }
 
   void Start() {
-    module = host.BringUp(&CreateEquipRefine, "EquipRefine");
+    BringUpModule(&CreateEquipRefine, "EquipRefine");
     refine = dynamic_cast<IEquipRefine*>(module);
   }
   void StartOpen(uint8_t family = 0) {
@@ -112,20 +110,15 @@ class RefineDialog : public ::testing::Test {
     for (const auto& l : host.core.logger.lines) texts.push_back(l.text);
     return texts;
   }
-  int Send(EventPair pair, Param p1 = 0, Param p2 = 0) {
-    return standin::SendEvent(module, pair.event, pair.sub, p1, p2);
-  }
   // The number a script expression gives.
-  double Lua(const std::string& expression) {
-    EXPECT_EQ(host.quorel.RunLua("result = " + expression), "");
+  double LuaNumber(const std::string& expression) {
+    EXPECT_EQ(Lua("result = " + expression), "");
     lua_getglobal(host.quorel.L(), "result");
     const double v = lua_tonumber(host.quorel.L(), -1);
     lua_pop(host.quorel.L(), 1);
     return v;
   }
 
-  Host host;
-  IModule* module = nullptr;
   IEquipRefine* refine = nullptr;
 };
 
@@ -169,8 +162,7 @@ TEST_F(RefineDialog, RegistersEighteenFunctionsThenTenHooksInOrder) {
   EXPECT_TRUE(LogTexts().empty());
 
   const int id = module->GetId();
-  host.BringDown(module);
-  module = nullptr;
+  BringDownModule();
   EXPECT_EQ(host.quorel.HookCountOf(id), 0u);
   EXPECT_EQ(host.render.LiveImages(), 0u);
 }
@@ -239,11 +231,11 @@ TEST_F(RefineDialog, OpenPanelEntersTheRefiningStateAndEmptiesTheGrid) {
   EXPECT_EQ(host.actors.player.states.calls, std::vector<std::string>{"Enter:3"});
   EXPECT_EQ(Grid().HasItems(), 0);
   EXPECT_EQ(Events(62), std::vector<std::string>{"1"});
-  EXPECT_EQ(Lua("lua_Refine_GetIsFamilyRefine()"), 1);
+  EXPECT_EQ(LuaNumber("lua_Refine_GetIsFamilyRefine()"), 1);
 
   refine->OpenPanel(0);  // again: emptied again, fired again
   EXPECT_EQ(Events(62).size(), 2u);
-  EXPECT_EQ(Lua("lua_Refine_GetIsFamilyRefine()"), 0);
+  EXPECT_EQ(LuaNumber("lua_Refine_GetIsFamilyRefine()"), 0);
 
   EXPECT_EQ(host.quorel.RunLua("lua_EquipRefine_SetOpen(0)"), "");
   EXPECT_EQ(refine->IsOpen(), 0);
@@ -257,7 +249,7 @@ TEST_F(RefineDialog, OpenPanelRefusedByTheStateComponentChangesNothing) {
   EXPECT_EQ(refine->IsOpen(), 0);
   EXPECT_EQ(host.tip.tips.size(), 1u);
   EXPECT_TRUE(Events(62).empty());
-  EXPECT_EQ(Lua("lua_Refine_GetIsFamilyRefine()"), 0);
+  EXPECT_EQ(LuaNumber("lua_Refine_GetIsFamilyRefine()"), 0);
 
   host.actors.hasPlayer = false;  // without a player there is nothing to ask
   refine->OpenPanel(1);
@@ -557,8 +549,7 @@ TEST_F(BoundQuestion, TheAnswerFillsTheMaterials) {
     EXPECT_EQ(MaterialSources(), c.sources) << c.option;
     EXPECT_EQ(D().boundChoice, c.boundChoice);
     EXPECT_EQ(D().boundAllowed, c.boundChoice);
-    host.BringDown(module);
-    module = nullptr;
+    BringDownModule();
   }
 }
 
@@ -724,8 +715,7 @@ TEST_F(RefineDialog, MaterialCellsCountBoundUnitsOnlyWhenAllowed) {
     EXPECT_EQ(host.quorel.PlayDraw(7, 2), 1);
     ASSERT_EQ(host.tessen.countDraws.size(), 1u);
     EXPECT_EQ(host.tessen.countDraws[0].count, c.shown);
-    host.BringDown(module);
-    module = nullptr;
+    BringDownModule();
   }
 }
 
@@ -761,11 +751,11 @@ TEST_F(RefineDialog, UpdateTextsCarryAttributesAndTheLevelWorkedWith) {
   EXPECT_EQ(Events(63).back(), "1, '3/8', '7/12', '0/16', 5");
   EXPECT_EQ(Events(213).back(), "3");
 
-  EXPECT_EQ(Lua("lua_EquipRefine_GetNextRowValue()"), 600);  // int32 at 10, row of level 6
-  EXPECT_EQ(Lua("lua_EquipRefine_GetRowValue(4.7)"), 40);    // s16 at 6, row of level 4
-  EXPECT_EQ(Lua("lua_EquipRefine_GetRowValue(1e300)"), 0);   // clamped: no such row
-  EXPECT_EQ(Lua("lua_EquipRefine_GetEquipInfoByte()"), 5);
-  EXPECT_EQ(Lua("lua_EquipRefine_IsIdle()"), 1);
+  EXPECT_EQ(LuaNumber("lua_EquipRefine_GetNextRowValue()"), 600);  // int32 at 10, row of level 6
+  EXPECT_EQ(LuaNumber("lua_EquipRefine_GetRowValue(4.7)"), 40);    // s16 at 6, row of level 4
+  EXPECT_EQ(LuaNumber("lua_EquipRefine_GetRowValue(1e300)"), 0);   // clamped: no such row
+  EXPECT_EQ(LuaNumber("lua_EquipRefine_GetEquipInfoByte()"), 5);
+  EXPECT_EQ(LuaNumber("lua_EquipRefine_IsIdle()"), 1);
 }
 
 TEST_F(RefineDialog, ASetLevelWorkedWithIsKeptWithoutAWrite) {
@@ -886,8 +876,7 @@ TEST_F(RefineDialog, NoRowForTheNextLevelIsNotReady) {
     EXPECT_TRUE(MaterialSources().empty());
     EXPECT_EQ(Events(63).back(), "0, '0/8', '0/12', '0/16', 9") << withTable;
     EXPECT_EQ(Events(213).back(), "0");
-    host.BringDown(module);
-    module = nullptr;
+    BringDownModule();
   }
 }
 
