@@ -308,7 +308,7 @@ TEST_F(AttrMerge, TheNeedDecidesBetweenTheQuestionAndTheChoiceDialog) {
               "\xCA\xB9\xD3\xC3/C20\xCE\xB4\xB0\xF3\xB6\xA8/C00\xB5\xC4\xD7\xB0\xB1\xB8\xC6\xB7"
               "\xD6\xCA\xBE\xED\xD6\xE1");
     EXPECT_EQ(d.dialogId, -1);
-    EXPECT_EQ(merge().PreferBound(), 1);
+    EXPECT_EQ(merge().PreferBoundForTest(), 1);
     // The scrolls are looked for with that need when the player chooses.
     host.tessen.scrollSearches.clear();
     Event(ChoiceSelected, -1, 2);

@@ -14,6 +14,7 @@
 #include "common/ItemRecords.h"
 #include "gearloom/exports.h"
 #include "modules/attributes/EquipAttrRepair.h"
+#include "modules/attributes/EquipAttrRepairProbe.h"
 
 namespace gearloom {
 namespace {
@@ -56,7 +57,7 @@ class AttrRepairTest : public testing::ModuleTest {
   void ExpectReleased() {
     EXPECT_EQ(bag->Mark(5), 0);
     EXPECT_EQ(Shown(), nullptr);
-    EXPECT_EQ(repair().SourceCell(), -1);
+    EXPECT_EQ(repair::StateProbe::SourceCellOf(repair()), -1);
   }
   IItemObject* Shown() { return grid->GetItem(0); }
   int Reply(uint8_t operation, int16_t result) {
@@ -182,7 +183,7 @@ TEST_F(AttrRepairTest, ASecondPutMovesTheLockToTheNewBagCell) {
   EXPECT_EQ(Shown()->GetTemplateId(), kShield);
   EXPECT_EQ(bag->Mark(5), 0);
   EXPECT_EQ(bag->Mark(6), 1);
-  EXPECT_EQ(repair().SourceCell(), 6);
+  EXPECT_EQ(repair::StateProbe::SourceCellOf(repair()), 6);
   EXPECT_EQ(bag->markCalls, (std::vector<std::pair<int, int>>{{5, 3}, {5, 0}, {6, 1}}));
 }
 
@@ -215,7 +216,7 @@ TEST_F(AttrRepairTest, AReleaseUnlocksTheCellItLockedAfterTheItemMoved) {
   EXPECT_EQ(host.oblen.messages, std::vector<int>{54164});
   EXPECT_EQ(Shown(), nullptr);
   EXPECT_EQ(bag->Mark(5), 0);
-  EXPECT_EQ(repair().SourceCell(), -1);
+  EXPECT_EQ(repair::StateProbe::SourceCellOf(repair()), -1);
 }
 
 TEST_F(AttrRepairTest, RequestWritesFiveBytesAndSendsMessageType22) {
@@ -258,7 +259,7 @@ TEST_F(AttrRepairTest, ThrottleLetsOneRequestThroughEvery3000Ms) {
   ShowSword();
   for (const Case& c : cases) {
     CASE_TRACE(c.what);
-    repair::g_shared.lastRequestTime = 0;
+    repair::StateProbe::LastRequestTime() = 0;
     host.requestBuffer.sends.clear();
     host.oblen.messages.clear();
     host.clock.now = c.first;

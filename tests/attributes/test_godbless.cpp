@@ -145,7 +145,7 @@ TEST_F(GodBless, ReleasedWithItsDialogOpenItReleasesItsCopy) {
 TEST_F(GodBless, BoundEquipmentTakesBoundCharmsFirstWithoutAsking) {
   Equip(3, kEquip, true, EquipRecordBuilder().Bless(7, 1, 30));
   EXPECT_EQ(UseInBag(3), 1);
-  EXPECT_EQ(cast().CharmChoice(), 1);
+  EXPECT_EQ(cast().CharmChoiceForTest(), 1);
   EXPECT_TRUE(host.parvet.choices.empty());
   EXPECT_EQ(EventIds(), (std::vector<int>{442, 443, 444, 445, 441}));
   EXPECT_EQ(Texts(442)[0], "'" + Line("Str", "30 ", "60-160") + "', '/C011000'");
@@ -165,7 +165,7 @@ TEST_F(GodBless, TheCharmNameIsEscapedForTheQuotes) {
 TEST_F(GodBless, UnboundEquipmentAsksWhichCharmsToUse) {
   Equip(3, kEquip, false);
   UseInBag(3);
-  EXPECT_EQ(cast().CharmChoice(), 2);
+  EXPECT_EQ(cast().CharmChoiceForTest(), 2);
   ASSERT_EQ(host.parvet.choices.size(), 1u);
   const standin::ChoiceDialog& d = host.parvet.choices[0];
   // \n\n使用已绑定的天赐铸造符进行天赐铸造，铸造后的装备将变成绑定。
@@ -207,7 +207,7 @@ TEST_F(GodBless, UnboundEquipmentAsksWhichCharmsToUse) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Event(c.pair, -2, c.option), 1);
-    EXPECT_EQ(cast().CharmChoice(), c.choice);
+    EXPECT_EQ(cast().CharmChoiceForTest(), c.choice);
     EXPECT_EQ(Texts(445).back(), c.text);
   }
   EXPECT_EQ(Event(ChoiceConfirmed, -1, 1), 0);  // another dialog's
@@ -221,7 +221,7 @@ TEST_F(GodBless, ClosingForgetsTheCharmKindOfTheEquipmentShown) {
   UseInBag(3);
   Close();
   Open();
-  EXPECT_EQ(cast().CharmChoice(), 2);
+  EXPECT_EQ(cast().CharmChoiceForTest(), 2);
   EXPECT_EQ(Event(ChoiceConfirmed, -2, 1), 1);
   EXPECT_EQ(Texts(445).back(), kNoCharmText);
 }
@@ -531,7 +531,7 @@ TEST_F(GodBless, CellHooksAndTheDialogsEvents) {
   EXPECT_EQ(cast().CastCopy(), nullptr);
   Close();
   EXPECT_EQ(host.quorel.PlayTooltip(godbless::kGrid, 0, &text), 0);
-  EXPECT_EQ(cast().CharmChoice(), 2);
+  EXPECT_EQ(cast().CharmChoiceForTest(), 2);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "common/ItemRecords.h"
 #include "gearloom/exports.h"
 #include "modules/character/HpMpContainer.h"
+#include "modules/character/HpMpContainerProbe.h"
 
 namespace gearloom {
 namespace testing {
@@ -32,7 +33,7 @@ struct ReserveSpec {
 class ReservoirTest : public testing::ModuleTest {
  protected:
   void SetUp() override {
-    reservoir::g_shared = reservoir::Shared{};  // the process's state, as at load
+    reservoir::StateProbe::ResetToLoad();  // the process's state, as at load
     host.tessen.AddTemplate(standin::TemplateBuilder(kReservoirTemplate, 1)
                                 .Class(kClassMaterialOrTool)
                                 .Subtype(kSubtypeReservoir));
@@ -82,6 +83,14 @@ class ReservoirTest : public testing::ModuleTest {
     return standin::SendEvent(module, 3300, 27, reinterpret_cast<Param>(where),
                               reinterpret_cast<Param>(host.tessen.GetTemplate(templateId)),
                               attribute, change);
+  }
+  // The switch as the script's info table gives it (nAutoRecover; -1: no table).
+  int AutoRecover() {
+    host.luaTable.fields.clear();
+    if (!Lua("lua_UpdateHpMpContainerInfo()").empty()) return -1;
+    for (const auto& f : host.luaTable.fields)
+      if (f.key == "nAutoRecover") return static_cast<int>(f.value);
+    return -1;
   }
   std::vector<std::string> Events550() const { return host.quorel.TextsOf(550); }
   std::vector<std::vector<uint8_t>> Sends() const {

@@ -46,12 +46,12 @@ TEST_F(CapabilityTest, StartFindsItsHostsRegistersFunctionsThenHooksAndLoadsImag
   std::vector<std::string> tables;
   for (int t = 0; t < kTableCount; ++t) tables.emplace_back(TableName(t));
   EXPECT_EQ(host.tablesByName.lookups, tables);
-  for (int t = 0; t < kTableCount; ++t) EXPECT_EQ(g_shared.tables[t], &Table(t));
+  for (int t = 0; t < kTableCount; ++t) EXPECT_EQ(StateProbe::TableOf(t), &Table(t));
 
   BringDownModule();
   EXPECT_TRUE(host.quorel.hooks.empty());
   EXPECT_EQ(host.render.LiveImages(), 0u);
-  for (IImage* image : g_shared.images) EXPECT_EQ(image, nullptr);
+  for (IImage* image : StateProbe::Images()) EXPECT_EQ(image, nullptr);
 }
 
 TEST_F(CapabilityTest, WithoutAnyHostEveryPartIsZeroAndNothingIsRegistered) {

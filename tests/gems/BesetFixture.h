@@ -17,6 +17,7 @@
 #include "StandinHost.h"
 #include "gearloom/exports.h"
 #include "modules/gems/EquipBeset.h"
+#include "modules/gems/EquipBesetProbe.h"
 
 namespace gearloom {
 namespace testing {
@@ -40,7 +41,7 @@ class BesetFixture : public testing::ModuleTest {
     host.tessen.AddTemplate(
         standin::TemplateBuilder(kCharm, 1).Name("Socketing Charm").Level(2).Subtype(110));
     host.cadrix.Table(19).Add(standin::KeyedRow(4, 20).Put32(12, 1500));
-    beset::g_shared = beset::Shared{};  // one process may run several tests
+    beset::StateProbe::ResetToLoad();  // one process may run several tests
     BringUpModule(&CreateEquipBeset, "EquipBeset");
     m = CSingleton<CEquipBeset>::m_pSingleton;
   }

@@ -17,6 +17,7 @@
 #include "gearloom/modules/IEquipRefine.h"
 #include "gearloom/modules/IStoneSplit.h"
 #include "modules/gems/EquipCardCompose.h"
+#include "modules/gems/EquipCardComposeProbe.h"
 
 namespace gearloom {
 namespace testing {
@@ -103,9 +104,7 @@ class ComposeFixture : public testing::ModuleTest {
   }
 
   IItemContainer* Grid() { return host.tessen.GetContainer(7); }
-  standin::Image* Img(int i) {
-    return static_cast<standin::Image*>(compose::g_shared.animationImages[i]);
-  }
+  standin::Image* Img(int i) { return host.render.Loaded(ComposeImage(i)); }
 
   int Draw(int widgetNumber = 57) {
     return host.quorel.PlayWidgetFrameDraw(widgetNumber, widgetNumber == 58 ? second : anim);

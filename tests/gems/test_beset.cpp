@@ -365,7 +365,8 @@ TEST_F(BesetFixture, ANonRepairableEquipmentWaitsForBox24WhicheverButtonCloses) 
     EXPECT_EQ(host.quorel.PlayMessageBoxClosed(4, button, 24), 0);
     EXPECT_EQ(GridTemplate(0), kHelmet);
     EXPECT_EQ(GridTemplate(1), kRuby);
-    EXPECT_EQ(std::make_pair(m->PendingTarget().container, m->PendingTarget().cell),
+    EXPECT_EQ(std::make_pair(beset::StateProbe::PendingTargetOf(*m).container,
+                             beset::StateProbe::PendingTargetOf(*m).cell),
               std::make_pair(-1, -1));
   }
 }
@@ -397,14 +398,14 @@ TEST_F(BesetFixture, Box24PlacesOnlyWhatStillPassesTheUseChecks) {
     AddGem();
     AddHelmet();
     ASSERT_EQ(CarryAndUse(), 1);
-    ASSERT_EQ(m->PendingTarget().cell, kEquipCell);
+    ASSERT_EQ(beset::StateProbe::PendingTargetOf(*m).cell, kEquipCell);
     c.change();
     host.oblen.messages.clear();
     host.quorel.PlayMessageBoxClosed(4, 1, 24);
     EXPECT_EQ(Messages(), c.messages);
     EXPECT_EQ(Grid()->HasItems(), 0);
     EXPECT_FALSE(m->IsOpen());
-    EXPECT_EQ(m->PendingTarget().cell, -1);
+    EXPECT_EQ(beset::StateProbe::PendingTargetOf(*m).cell, -1);
     Send(PickCancelled);
   }
 }

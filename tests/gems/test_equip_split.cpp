@@ -15,6 +15,7 @@
 #include "common/HostNames.h"
 #include "gearloom/exports.h"
 #include "modules/gems/EquipSplit.h"
+#include "modules/gems/EquipSplitProbe.h"
 
 namespace gearloom {
 namespace {
@@ -286,7 +287,7 @@ TEST_F(EquipSplit, DraggingBySourceAndTarget) {
   EXPECT_EQ(GridIds(3), (std::vector<int>{kOre, 0, 0, 0}));
   EXPECT_EQ(Sets(kMaterialConfirm).back(), 1.0);
   // Without the item host or the message host nothing is looked at.
-  split::g_shared.oblen = nullptr;
+  split::StateProbe::DropOblen();
   EXPECT_EQ(Move(1515, 0, 1, 40), 0);
   EXPECT_EQ(GridIds(1)[0], kBlade);
 }

@@ -20,6 +20,7 @@
 #include "gearloom/exports.h"
 #include "modules/gems/EquipBeset.h"
 #include "modules/gems/StoneSplit.h"
+#include "modules/gems/StoneSplitProbe.h"
 
 namespace gearloom {
 namespace {
@@ -54,7 +55,7 @@ class StoneSplitFixture : public testing::ModuleTest {
     AddSword(8, SwordRecord());
     host.cadrix.Table(19).Add(standin::KeyedRow(2, 20).Put32(16, 300));
     host.cadrix.Table(19).Add(standin::KeyedRow(5, 20).Put32(16, 800));
-    stonesplit::g_shared = stonesplit::Shared{};
+    stonesplit::StateProbe::ResetToLoad();
     BringUpModule(&CreateStoneSplit, "StoneSplit");
     m = CSingleton<CStoneSplit>::m_pSingleton;
   }
@@ -180,7 +181,9 @@ TEST_F(StoneSplitFixture, OnlyAnUnlockedSplitToolInTheBagArms) {
     EXPECT_EQ(m->IsArmed(), c.result == 1);
     EXPECT_EQ(host.quorel.cursorCalls.size(), c.result == 1 ? 1u : 0u);
   }
-  EXPECT_EQ(std::make_pair(m->GetTool().container, m->GetTool().cell), std::make_pair(1, 3));
+  EXPECT_EQ(std::make_pair(stonesplit::StateProbe::ToolOf(*m).container,
+                           stonesplit::StateProbe::ToolOf(*m).cell),
+            std::make_pair(1, 3));
 }
 
 TEST_F(StoneSplitFixture, PickingAnythingWhileArmedDisarms) {
@@ -472,7 +475,8 @@ TEST_F(StoneSplitFixture, RepliesResetTheDialog) {
     EXPECT_EQ(Grid()->HasItems(), 0);
     EXPECT_EQ(
         std::vector<int>({m->GetDialog().equipContainer, m->GetDialog().equipCell,
-                          m->GetDialog().selectedCell, m->GetTool().container, m->GetTool().cell}),
+                          m->GetDialog().selectedCell, stonesplit::StateProbe::ToolOf(*m).container,
+                          stonesplit::StateProbe::ToolOf(*m).cell}),
         std::vector<int>({-1, -1, -1, -1, -1}));
   }
   EXPECT_EQ(standin::DeliverReply(host.core.manager, standin::ReplyBuilder(4, 0)), 0);

@@ -14,6 +14,7 @@
 #include "common/ItemRecords.h"
 #include "gearloom/exports.h"
 #include "modules/itemtools/EquipEmbroider.h"
+#include "modules/itemtools/EquipEmbroiderProbe.h"
 
 namespace gearloom {
 namespace testing {
@@ -131,6 +132,9 @@ class EmbroiderFixture : public testing::ModuleTest {
                 reinterpret_cast<Param>(bag->GetItem(targetCell)),
                 reinterpret_cast<Param>(target.data()));
   }
+
+  // The dialog's state, where no host call shows it.
+  const embroider::Dialog& D() const { return embroider::StateProbe::DialogOf(*m); }
 
   int GridTemplate(int cell) {
     IItemObject* item = grid->GetItem(cell);

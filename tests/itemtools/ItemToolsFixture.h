@@ -12,6 +12,7 @@
 #include "common/ItemRecords.h"
 #include "gearloom/exports.h"
 #include "modules/itemtools/EquipOther.h"
+#include "modules/itemtools/EquipOtherProbe.h"
 #include "modules/itemtools/EquipSkill.h"
 
 namespace gearloom {
@@ -26,8 +27,7 @@ inline constexpr int kGemB = 70010007;      // level 7
 class ItemToolsTest : public testing::ModuleTest {
  protected:
   void SetUp() override {
-    other::g_shared = other::Shared{};
-    skill::g_pending = skill::Pending{};
+    other::StateProbe::ResetToLoad();
     host.tessen.AddContainer(9, 17);
     host.tessen.AddTemplate(standin::TemplateBuilder(kMail, kKindEquipment).Name("Ironbark Mail"));
     host.tessen.AddTemplate(standin::TemplateBuilder(kStone, kKindMaterial).Name("Stone"));

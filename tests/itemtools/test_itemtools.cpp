@@ -95,7 +95,7 @@ TEST(ItemToolsStart, OnlyFourHostsAreReportedEachOnItsOwnLine) {
   };
   for (const auto& c : kCases) {
     CASE_TRACE(c.name);
-    other::g_shared = other::Shared{};
+    other::StateProbe::ResetToLoad();
     standin::Host host;
     host.Leave(c.name);
     IModule* module = host.BringUp(CreateEquipOther, "EquipOther");
@@ -184,11 +184,11 @@ TEST_F(ItemToolsTest, SplitClicks) {
     host.quorel.events.clear();
     EXPECT_EQ(host.quorel.PlayCellClick(c.container, c.cell), c.result);
     EXPECT_EQ(host.oblen.messages, c.messages);
-    EXPECT_EQ(tools().SplitState().targetChosen, c.chosen);
+    EXPECT_EQ(other::StateProbe::SplitOf().targetChosen, c.chosen);
     EXPECT_EQ(host.quorel.TextsOf(70).size(), c.chosen ? 1u : 0u);
     if (c.chosen) {
-      EXPECT_EQ(tools().SplitState().target.container, c.container);
-      EXPECT_EQ(tools().SplitState().target.cell, c.cell);
+      EXPECT_EQ(other::StateProbe::SplitOf().target.container, c.container);
+      EXPECT_EQ(other::StateProbe::SplitOf().target.cell, c.cell);
     }
   }
   (void)mail;
@@ -267,7 +267,7 @@ TEST_F(ItemToolsTest, ConfirmSplitHandsOverTheTargetOfThisModeOnly) {
 }
 
 TEST(ItemToolsStart, ConfirmSplitWithoutTheSkillDataHostOnlyLeavesTheMode) {
-  other::g_shared = other::Shared{};
+  other::StateProbe::ResetToLoad();
   standin::Host host;
   host.Leave(hostname::kSkillDataHostText);
   host.tessen.AddTemplate(TemplateBuilder(kMail, kKindEquipment));

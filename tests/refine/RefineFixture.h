@@ -51,9 +51,7 @@ class RefineFixture : public testing::ModuleTest {
     for (std::vector<uint8_t>& row : host.cadrix.Table(22).rows) std::memcpy(&row[8], &need, 2);
   }
 
-  standin::Image* Img(int i) {
-    return static_cast<standin::Image*>(refine::g_shared.refineImages[i]);
-  }
+  standin::Image* Img(int i) { return host.render.Loaded(RefineImage(i)); }
 
   // Opens the dialog with an equipment of that refine level in bag cell 40, shown in cell 0,
   // and one material copy in cell 1.
@@ -85,7 +83,7 @@ class RefineFixture : public testing::ModuleTest {
   // A frame draw of the widget, as the host draws it.
   int Draw(int widgetNumber = 57) { return host.quorel.PlayWidgetFrameDraw(widgetNumber, anim); }
   // Draws widget 57 until the run leaves `state`; the number of draws, at most `limit`.
-  int DrawThrough(int state, int limit = 200) {
+  int DrawThrough(refine::RunState state, int limit = 200) {
     int n = 0;
     while (D().RefineAnimState == state && n < limit) Draw(), ++n;
     return n;
@@ -95,12 +93,12 @@ class RefineFixture : public testing::ModuleTest {
     reply.Put8(3, static_cast<uint8_t>(cell));
     return standin::DeliverReply(host.core.manager, reply);
   }
-  // Starts a run and draws it to the request (state 4).
+  // Starts a run and draws it to the request (waiting for the reply from then on).
   void RunToRequest() {
     ASSERT_EQ(Send(LockOperationGranted, 24), 1);
-    DrawThrough(1);
-    DrawThrough(2);
-    DrawThrough(3);
+    DrawThrough(refine::kRunStarting);
+    DrawThrough(refine::kRunWorking);
+    DrawThrough(refine::kRunRequesting);
   }
 
   std::vector<std::string> EventTexts(int id) const { return host.quorel.TextsOf(id); }

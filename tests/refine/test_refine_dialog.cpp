@@ -206,7 +206,7 @@ TEST_F(RefineDialog, EveryRefineImageThatFailsWritesLine648) {
   Start();
   // The hover image fails silently; ten of the eleven refine images fail.
   EXPECT_EQ(LogTexts(), std::vector<std::string>(10, AssertLine(648)));
-  EXPECT_NE(refine::g_shared.refineImages[9], nullptr);
+  EXPECT_NE(refine::StateProbe::RefineImage(9), nullptr);
 }
 
 TEST_F(RefineDialog, WithoutQuorelNothingIsRegisteredOrFired) {
