@@ -452,7 +452,7 @@ TEST_F(AttrMerge, AnEffectThatCannotPlayStopsTheReleasedOne) {
 TEST_F(AttrMerge, PreviewReplies) {
   PlacePair(2, 0);
   Bytes state(257, 0);
-  state[15] = 1;
+  state[ItemStateAt::kBound] = 1;
   Preview(state);
   auto* first = static_cast<standin::ItemObject*>(merge().Cell(2).item);
   ASSERT_NE(first, nullptr);

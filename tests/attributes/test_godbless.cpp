@@ -72,11 +72,10 @@ class GodBless : public testing::ModuleTest {
     host.tessen.SetContainerCode(kContainerBag, 1);
     host.tessen.AddTemplate(TemplateBuilder(kEquip, kKindEquipment)
                                 .Name("Blade")
-                                .Word(1910, 197)
-                                .Int(1912, kKeyA)
-                                .Int(1916, kKeyB));
+                                .BlessCharmKind(197)
+                                .BlessRangeKeys(kKeyA, kKeyB));
     host.tessen.AddTemplate(
-        TemplateBuilder(kEquip246, kKindEquipment).Name("Robe").Word(1910, 246));
+        TemplateBuilder(kEquip246, kKindEquipment).Name("Robe").BlessCharmKind(246));
     host.tessen.AddTemplate(TemplateBuilder(kPlain, kKindEquipment).Name("Stick"));
     host.tessen.AddTemplate(TemplateBuilder(kPotion, kKindConsumable).Name("Potion"));
     host.tessen.AddTemplate(TemplateBuilder(kCharm, kKindConsumable).Name("Charm").Subtype(197));
@@ -348,7 +347,7 @@ TEST_F(GodBless, AttributeTexts) {
 TEST_F(GodBless, AtMostTwoAttributesAreRead) {
   // A count above 2 in the record and in a reply: only the two entries there are.
   EquipRecordBuilder record;
-  record.Bless(7, 1, 5).Bless(8, 1, 6).Byte(65, 9);
+  record.Bless(7, 1, 5).Bless(8, 1, 6).BlessCount(9);
   Equip(3, kEquip, true, record);
   Charm(5, false);
   UseInBag(3);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,18 +49,17 @@ class ReservoirTest : public testing::ModuleTest {
   }
 
   CHpMpContainer& res() { return *CHpMpContainer::m_pSingleton; }
-  // Writes the four HpMpReserve records (43, 53, 63, 73) of the bag item's state.
+  // Writes the four reserves (HP, MP, pet HP, pet MP) of the bag item's state.
   void SetReserves(ReserveSpec hp, ReserveSpec mp, ReserveSpec petHp, ReserveSpec petMp) {
     const ReserveSpec all[] = {hp, mp, petHp, petMp};
-    for (int i = 0; i < 4; ++i) {
-      uint8_t* at = item->state.data() + 43 + 10 * i;
-      Put(at, static_cast<uint32_t>(all[i].cur), 4);
-      Put(at + 4, static_cast<uint32_t>(all[i].total), 4);
-      Put(at + 8, all[i].perUse, 2);
-    }
+    standin::StateBuilder state;
+    for (int i = 0; i < 4; ++i) state.Reserve(i, all[i].cur, all[i].total, all[i].perUse);
+    const auto from = state.Bytes().begin() + ItemStateAt::kReserves;
+    std::copy(from, from + 4 * ReserveAt::kBytes, item->state.begin() + ItemStateAt::kReserves);
   }
   int32_t Cur(int reserve) const {
-    const uint8_t* at = item->state.data() + 43 + 10 * reserve;
+    const uint8_t* at = item->state.data() + ItemStateAt::kReserves +
+                        ReserveAt::kBytes * static_cast<size_t>(reserve) + ReserveAt::kCurrent;
     return static_cast<int32_t>(at[0] | at[1] << 8 | at[2] << 16 |
                                 static_cast<uint32_t>(at[3]) << 24);
   }
@@ -98,10 +98,6 @@ class ReservoirTest : public testing::ModuleTest {
     for (const auto& s : host.requestBuffer.sends)
       out.push_back(std::vector<uint8_t>(s.bytes.begin(), s.bytes.begin() + 8));
     return out;
-  }
-
-  static void Put(uint8_t* at, uint32_t v, int width) {
-    for (int i = 0; i < width; ++i) at[i] = static_cast<uint8_t>(v >> 8 * i);
   }
 
   standin::ItemObject* item = nullptr;

@@ -34,10 +34,10 @@ class BesetFixture : public testing::ModuleTest {
 
   void SetUp() override {
     host.tessen.AddTemplate(
-        standin::TemplateBuilder(kRuby, 7).Name("Ruby").Level(4).Byte(604, 9).Byte(605, 3));
+        standin::TemplateBuilder(kRuby, 7).Name("Ruby").Level(4).AcceptedPositions({9, 3}));
     host.tessen.AddTemplate(standin::TemplateBuilder(kSapphire, 7).Name("Sapphire").Level(1));
     host.tessen.AddTemplate(
-        standin::TemplateBuilder(kHelmet, 2).Name("Helmet").Repairable(1).Byte(49, 3));
+        standin::TemplateBuilder(kHelmet, 2).Name("Helmet").Repairable(1).Position(3));
     host.tessen.AddTemplate(
         standin::TemplateBuilder(kCharm, 1).Name("Socketing Charm").Level(2).Subtype(110));
     host.cadrix.Table(19).Add(standin::KeyedRow(4, 20).Put32(12, 1500));

@@ -80,8 +80,8 @@ class ComposeFixture : public testing::ModuleTest {
                                 .Name("Wolf Card")
                                 .Level(static_cast<int16_t>(level))
                                 .Class(cls)
-                                .Word(556, cardKind)
-                                .Int(584, static_cast<uint32_t>(previewBase)));
+                                .CardKind(static_cast<int16_t>(cardKind))
+                                .PreviewBase(previewBase));
   }
   // A card of the template in a bag cell: its attributes and bound byte.
   standin::ItemObject& AddCard(int cell, std::vector<uint32_t> attrs = {CardAttr(3, 1, 40)},

@@ -264,7 +264,7 @@ TEST_F(BesetFixture, RefusedUsesShowTheirMessageOrTip) {
        {},
        {"This equipment already holds a gem of that kind."}},
       {"gem kind in the fifth entry, a count beyond the record",
-       FilledHoles(4).Socket(4, kRuby / 100 * 100 + 99).Byte(81, 0x7F),
+       FilledHoles(4).Socket(4, kRuby / 100 * 100 + 99).SocketCount(0x7F),
        3,
        0,
        false,
@@ -282,8 +282,8 @@ TEST_F(BesetFixture, RefusedUsesShowTheirMessageOrTip) {
     CASE_TRACE(c.name);
     host.tessen.AddTemplate(standin::TemplateBuilder(kHelmet, 2)
                                 .Repairable(1)
-                                .Byte(49, static_cast<uint8_t>(c.position))
-                                .Byte(772, c.refusalChoice));
+                                .Position(static_cast<int8_t>(c.position))
+                                .RefusalChoice(c.refusalChoice));
     standin::ItemObject& helmet = AddHelmet(kEquipCell, c.record);
     helmet.traits.busy = c.busy;
     helmet.traits.expired = c.expired;
@@ -344,7 +344,7 @@ TEST_F(BesetFixture, ARepairableEquipmentIsPlacedAtOnce) {
 }
 
 TEST_F(BesetFixture, ANonRepairableEquipmentWaitsForBox24WhicheverButtonCloses) {
-  host.tessen.AddTemplate(standin::TemplateBuilder(kHelmet, 2).Repairable(0).Byte(49, 3));
+  host.tessen.AddTemplate(standin::TemplateBuilder(kHelmet, 2).Repairable(0).Position(3));
   for (int button : {1, 2}) {
     CASE_TRACE(button);
     Lua("lua_EquipBeset_SetOpen(0)");
@@ -372,7 +372,7 @@ TEST_F(BesetFixture, ANonRepairableEquipmentWaitsForBox24WhicheverButtonCloses) 
 }
 
 TEST_F(BesetFixture, Box24PlacesOnlyWhatStillPassesTheUseChecks) {
-  host.tessen.AddTemplate(standin::TemplateBuilder(kHelmet, 2).Repairable(0).Byte(49, 3));
+  host.tessen.AddTemplate(standin::TemplateBuilder(kHelmet, 2).Repairable(0).Position(3));
   standin::Tessen& t = host.tessen;
   struct Case {
     const char* name;

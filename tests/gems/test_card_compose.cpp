@@ -323,8 +323,8 @@ TEST_F(CardComposePanel, PreviewKeyFromTheLastBoundCard) {
   // Unbound: card 0's base times ten, and the previous preview is released.
   IItemObject* before = compose::StateProbe::PreviewItemOf(*m);
   for (int c = 0; c < 4; ++c) Lua("lua_CardCompose_RemoveCard(" + std::to_string(c) + ")");
-  host.tessen.ContainerAt(1)->cells[11]->state[15] = 0;
-  host.tessen.ContainerAt(1)->cells[13]->state[15] = 0;
+  host.tessen.ContainerAt(1)->cells[11]->state[ItemStateAt::kBound] = 0;
+  host.tessen.ContainerAt(1)->cells[13]->state[ItemStateAt::kBound] = 0;
   for (int c = 0; c < 4; ++c) host.quorel.PlayDrop(1, 10 + c, 7, c);
   ASSERT_NE(compose::StateProbe::PreviewItemOf(*m), nullptr);
   EXPECT_EQ(compose::StateProbe::PreviewItemOf(*m)->GetTemplateId(), kPreview);
@@ -349,11 +349,11 @@ TEST_F(CardComposePanel, WithoutAPreviewRowTheResultCellShowsNothing) {
 // inside the state are compared (a read past it fails under the address sanitizer).
 TEST_F(CardComposePanel, AnAttributeCountBeyondTheStateReadsOnlyTheState) {
   std::vector<uint32_t> attrs(58, CardAttr(3, 1, 40));
-  for (int c = 0; c < 4; ++c) AddCard(10 + c, attrs).state[22] = 255;
+  for (int c = 0; c < 4; ++c) AddCard(10 + c, attrs).state[ItemStateAt::kCardAttrCount] = 255;
   PlaceFour();
   EXPECT_EQ(m->GetDialog().previewType, 1);
   // The last attribute inside the state still counts.
-  host.tessen.ContainerAt(1)->cells[13]->state[23 + 4 * 57 + 3] = 9;
+  host.tessen.ContainerAt(1)->cells[13]->state[ItemStateAt::kCardAttrs + 4 * 57 + 3] = 9;
   Lua("lua_CardCompose_RemoveCard(3)");
   host.quorel.PlayDrop(1, 13, 7, 3);
   EXPECT_EQ(m->GetDialog().previewType, 2);

@@ -106,7 +106,7 @@ class CardDecompose : public testing::ModuleTest {
     host.tessen.AddTemplate(standin::TemplateBuilder(id, kind)
                                 .Name("Wolf Stone")
                                 .Level(static_cast<int16_t>(level))
-                                .Byte(583, decomposable));
+                                .Decomposable(decomposable));
   }
   // Opens the panel and drops the stone of bag cell 10.
   void PlaceStone() {

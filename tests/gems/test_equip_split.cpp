@@ -82,8 +82,8 @@ class EquipSplit : public testing::ModuleTest {
   void AddBlade(int id, uint8_t refineSplit, uint8_t key, int kind = 2) {
     host.tessen.AddTemplate(standin::TemplateBuilder(id, kind)
                                 .Name("Iron Blade")
-                                .Byte(765, refineSplit)
-                                .Byte(866, key));
+                                .RefineSplit(refineSplit)
+                                .SplitKey(key));
   }
   // A row of table 60: the key, up to four {product id, count} pairs, the refine stone and
   // {refine level, stones} pairs.
@@ -455,8 +455,8 @@ TEST_F(EquipSplit, TheCardCountOfASource) {
       {"five entries",
        standin::EquipRecordBuilder(two).Socket(1, 0).Socket(2, 0).Socket(3, 0).Socket(4, 0), 5},
       // Mended: the count went out as the record gave it.
-      {"a count beyond the record", standin::EquipRecordBuilder(two).Byte(81, 0x7F), 5},
-      {"a negative count", standin::EquipRecordBuilder(two).Byte(81, 0xFF), 0},
+      {"a count beyond the record", standin::EquipRecordBuilder(two).SocketCount(0x7F), 5},
+      {"a negative count", standin::EquipRecordBuilder(two).SocketCount(-1), 0},
   };
   Open(0);
   EXPECT_EQ(CardCount(0), 0);

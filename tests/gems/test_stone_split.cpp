@@ -249,7 +249,7 @@ TEST_F(StoneSplitFixture, TheUseShowsOneStonePerHoleAndRemembersTheEquipment) {
       {"a count beyond the record names the five entries",
        1,
        11,
-       FiveEntries().Byte(81, 0x7F),
+       FiveEntries().SocketCount(0x7F),
        "1, 5, 5",
        {kOpal, 0, kRuby}},
   };
@@ -279,7 +279,8 @@ TEST_F(StoneSplitFixture, AnEquipmentWithoutEntriesOpensEmpty) {
     standin::EquipRecordBuilder record;
   } cases[] = {
       {"count 0", standin::EquipRecordBuilder().Holes(2)},
-      {"a negative count", standin::EquipRecordBuilder().Holes(2).Socket(0, kRuby).Byte(81, 0x80)},
+      {"a negative count",
+       standin::EquipRecordBuilder().Holes(2).Socket(0, kRuby).SocketCount(-128)},
   };
   for (const auto& c : cases) {
     CASE_TRACE(c.name);

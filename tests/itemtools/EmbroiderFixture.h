@@ -43,10 +43,12 @@ class EmbroiderFixture : public testing::ModuleTest {
   void SetUp() override {
     host.clock.now = 1000;  // also the library's platform tick
     using standin::TemplateBuilder;
-    host.tessen.AddTemplate(TemplateBuilder(kFashion, kKindEquipment).Byte(36, 6).Byte(1924, 7));
-    host.tessen.AddTemplate(
-        TemplateBuilder(kTimedFashion, kKindEquipment).Byte(36, 6).Byte(775, 1).Byte(1924, 200));
-    host.tessen.AddTemplate(TemplateBuilder(kCoat, kKindEquipment).Byte(36, 5));
+    host.tessen.AddTemplate(TemplateBuilder(kFashion, kKindEquipment).EquipSort(6).FashionValue(7));
+    host.tessen.AddTemplate(TemplateBuilder(kTimedFashion, kKindEquipment)
+                                .EquipSort(6)
+                                .TimeLimited(1)
+                                .FashionValue(200));
+    host.tessen.AddTemplate(TemplateBuilder(kCoat, kKindEquipment).EquipSort(5));
     const struct {
       int id;
       int kind;
@@ -62,23 +64,15 @@ class EmbroiderFixture : public testing::ModuleTest {
     bag = host.tessen.ContainerAt(kContainerBag);
     grid = host.tessen.ContainerAt(kContainerWorkGrid);
   }
-  // A fashion in a bag cell: its holes, bound flag and seconds left (bytes 183..186).
+  // A fashion in a bag cell: its holes, bound flag and seconds left.
   standin::ItemObject& AddFashion(int cell, const std::vector<Hole>& holes = {}, int bound = 0,
                                   int templateId = kFashion, int32_t secondsLeft = 0) {
     standin::StateBuilder state;
-    state.Bound(static_cast<uint8_t>(bound)).Int(183, static_cast<uint32_t>(secondsLeft));
-    state.Byte(220, static_cast<uint8_t>(holes.size()));
-    for (size_t i = 0; i < holes.size(); ++i) {
-      const size_t at = 221 + 6 * i;
-      state.Byte(at, static_cast<uint8_t>(holes[i].index))
-          .Byte(at + 1, static_cast<uint8_t>(holes[i].state))
-          .Byte(at + 2, static_cast<uint8_t>(holes[i].attribute))
-          .Byte(at + 4, static_cast<uint8_t>(holes[i].value))
-          .Byte(at + 5, static_cast<uint8_t>(holes[i].value >> 8));
-    }
+    state.Bound(static_cast<uint8_t>(bound)).EquipTimer(0, secondsLeft);
+    for (const Hole& h : holes) state.Hole(h.index, h.state, h.attribute, h.value);
     return host.tessen.AddItem(kContainerBag, cell, templateId, state);
   }
-  // A tool or material stack; a timed one with secondsLeft (bytes 21..25).
+  // A tool or material stack; a timed one with secondsLeft.
   standin::ItemObject& AddTool(int cell, int templateId, int count = 1, int bound = 0,
                                int timed = 0, int32_t secondsLeft = 0) {
     standin::StateBuilder state;
@@ -87,9 +81,9 @@ class EmbroiderFixture : public testing::ModuleTest {
     return host.tessen.AddItem(kContainerBag, cell, templateId, state, count);
   }
   standin::ItemObject& AddRubbing(int cell, int attribute, int32_t value) {
-    standin::StateBuilder state;
-    state.Byte(16, static_cast<uint8_t>(attribute)).Int(17, static_cast<uint32_t>(value));
-    return host.tessen.AddItem(kContainerBag, cell, kRubbingId, state);
+    return host.tessen.AddItem(
+        kContainerBag, cell, kRubbingId,
+        standin::StateBuilder().Rubbing(static_cast<int8_t>(attribute), value));
   }
 
   // The values a script function returned to Lua, as text ("nil", "3", "{1,2,3}").

@@ -53,12 +53,11 @@ class ItemToolsTest : public testing::ModuleTest {
                 reinterpret_cast<Param>(target.data()));
   }
   int Answer(int message, int button) { return Send(MessageAnswered, message, button); }
-  // An equipment with a skill word (EquipRecord byte 179, state byte 195).
+  // An equipment with a skill word.
   standin::ItemObject& Mail(int container, int cell, int32_t skillWord = 0) {
-    standin::StateBuilder state;
-    state.Equip(standin::EquipRecordBuilder());
-    for (int i = 0; i < 4; ++i) state.Byte(195 + i, static_cast<uint8_t>(skillWord >> (8 * i)));
-    return host.tessen.AddItem(container, cell, kMail, state);
+    return host.tessen.AddItem(
+        container, cell, kMail,
+        standin::StateBuilder().Equip(standin::EquipRecordBuilder().SkillWord(skillWord)));
   }
 
   std::array<int32_t, 2> at{}, target{};

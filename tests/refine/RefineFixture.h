@@ -35,7 +35,7 @@ class RefineFixture : public testing::ModuleTest {
   void SetUp() override {
     for (int i = 0; i < refine::kImageCount; ++i) host.render.AddImage(RefineImage(i), 80, 40, 6);
     host.tessen.AddTemplate(
-        standin::TemplateBuilder(kEquipTemplate, 2).Byte(771, 1).Int(854, kPrice));
+        standin::TemplateBuilder(kEquipTemplate, 2).Refinable(1).RefinePriceBase(kPrice));
     host.tessen.AddTemplate(standin::TemplateBuilder(refine::kUnboundMaterial, 17));
     host.tessen.AddTemplate(standin::TemplateBuilder(refine::kBoundMaterial, 17));
     for (int level = 1; level <= 16; ++level)
@@ -57,9 +57,9 @@ class RefineFixture : public testing::ModuleTest {
   // and one material copy in cell 1.
   void PlaceEquipment(int level, uint8_t family = 0) {
     m->OpenPanel(family);
-    standin::StateBuilder state;
-    state.Byte(25, static_cast<uint8_t>(level)).Equip(standin::EquipRecordBuilder());
-    host.tessen.AddItem(1, kEquipCell, kEquipTemplate, state);
+    host.tessen.AddItem(1, kEquipCell, kEquipTemplate,
+                        standin::StateBuilder().Equip(
+                            standin::EquipRecordBuilder().Level(static_cast<int8_t>(level))));
     IItemContainer* grid = host.tessen.GetContainer(refine::kWorkGrid);
     IItemObject* copy = host.tessen.CreateItem(0, kEquipTemplate);
     grid->PutItem(0, copy, 1);
@@ -70,7 +70,7 @@ class RefineFixture : public testing::ModuleTest {
   // The refine level the server leaves on the bag item (both level bytes of its state).
   void SetBagLevel(int level) {
     std::vector<uint8_t>& state = host.tessen.ContainerAt(1)->cells[kEquipCell]->state;
-    state[25] = state[239] = static_cast<uint8_t>(level);
+    state[ItemStateAt::kRefineLevel] = state[ItemStateAt::kWorkLevel] = static_cast<uint8_t>(level);
   }
   void AddUnits(int cell, int count, int templateId = refine::kUnboundMaterial) {
     host.tessen.AddItem(1, cell, templateId, {}, count);

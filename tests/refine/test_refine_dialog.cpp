@@ -52,7 +52,7 @@ void RefineRow(Host& h, int level, int16_t need) {
 // the others 3).
 void Prepare(Host& h) {
   h.tessen.AddTemplate(
-      standin::TemplateBuilder(kEquip, kKindEquipment).Repairable(1).Byte(771, 1).Word(794, 30));
+      standin::TemplateBuilder(kEquip, kKindEquipment).Repairable(1).Refinable(1).EquipLevel(30));
   h.tessen.AddTemplate(standin::TemplateBuilder(kPotion, kKindConsumable));
   h.tessen.AddTemplate(standin::TemplateBuilder(kUnbound, kKindMaterial));
   h.tessen.AddTemplate(standin::TemplateBuilder(kBound, kKindMaterial));
@@ -345,8 +345,8 @@ TEST_F(RefineDialog, EquipmentChecks) {
     Prepare(local);
     local.tessen.AddTemplate(standin::TemplateBuilder(kEquip, kKindEquipment)
                                  .Repairable(1)
-                                 .Byte(771, c.refinable)
-                                 .Word(794, static_cast<uint16_t>(c.equipLevel)));
+                                 .Refinable(c.refinable)
+                                 .EquipLevel(static_cast<int16_t>(c.equipLevel)));
     local.actors.player.attributes[103] = c.playerLevel;
     IModule* m = local.BringUp(&CreateEquipRefine, "EquipRefine");
     dynamic_cast<IEquipRefine*>(m)->OpenPanel(0);
@@ -383,7 +383,7 @@ TEST_F(RefineDialog, EquipmentWithoutTemplateIsRefusedAfterLine340) {
 
 TEST_F(RefineDialog, NotRepairableAsksBox23AndEitherButtonPlaces) {
   host.tessen.AddTemplate(
-      standin::TemplateBuilder(kEquip, kKindEquipment).Repairable(0).Byte(771, 1));
+      standin::TemplateBuilder(kEquip, kKindEquipment).Repairable(0).Refinable(1));
   for (int button : {1, 2}) {
     if (module == nullptr) StartOpen();
     refine->OpenPanel(0);
@@ -411,7 +411,7 @@ TEST_F(RefineDialog, NotRepairableAsksBox23AndEitherButtonPlaces) {
 // not placed.
 TEST_F(RefineDialog, Box23ChecksWhatTheCellHoldsWhenItCloses) {
   host.tessen.AddTemplate(
-      standin::TemplateBuilder(kEquip, kKindEquipment).Repairable(0).Byte(771, 1));
+      standin::TemplateBuilder(kEquip, kKindEquipment).Repairable(0).Refinable(1));
   const struct {
     const char* name;
     void (*change)(standin::ItemObject& item, Host& host);
@@ -477,7 +477,7 @@ class BoundQuestion : public RefineDialog {
     AddMaterial(kBound, 51, 1);
     AddMaterial(kUnbound, 10, 5);
     standin::ItemObject& item = AddEquip();
-    item.state[90] = 1;
+    item.state[ItemStateAt::kAskBound] = 1;
     ASSERT_EQ(host.quorel.PlayDrop(1, kEquipCell, 7, 0), 1);
   }
 };
@@ -492,8 +492,8 @@ TEST_F(BoundQuestion, NoQuestionForABoundItemOrByte90Zero) {
   AddMaterial(kUnbound, 10, 5);
   for (const auto& c : cases) {
     standin::ItemObject& item = AddEquip();
-    item.state[15] = c.bound;
-    item.state[90] = c.ask;
+    item.state[ItemStateAt::kBound] = c.bound;
+    item.state[ItemStateAt::kAskBound] = c.ask;
     ASSERT_EQ(host.quorel.PlayDrop(1, kEquipCell, 7, 0), 1);
     EXPECT_TRUE(host.tip.choices.empty());
     EXPECT_EQ(D().boundAllowed, 1);
@@ -579,7 +579,7 @@ TEST_F(RefineDialog, MaterialsFillMarkAndRelease) {
   AddMaterial(kUnbound, 10, 1);
   AddMaterial(kUnbound, 11, 5);
   standin::ItemObject& equip = AddEquip(6);  // level 7 needs 6 units
-  equip.state[15] = 1;                       // bound: the bound material may be used
+  equip.state[ItemStateAt::kBound] = 1;      // bound: the bound material may be used
   ASSERT_EQ(host.quorel.PlayDrop(1, kEquipCell, 7, 0), 1);
 
   EXPECT_EQ(MaterialSources(), (std::vector<int>{50, 51, 10, 11, 11, 11}));
@@ -704,8 +704,8 @@ TEST_F(RefineDialog, MaterialCellsCountBoundUnitsOnlyWhenAllowed) {
     AddMaterial(kBound, 50, 2);
     AddMaterial(kUnbound, 10, 5);
     standin::ItemObject& equip = AddEquip();
-    equip.state[15] = c.bound;
-    equip.state[90] = 1;
+    equip.state[ItemStateAt::kBound] = c.bound;
+    equip.state[ItemStateAt::kAskBound] = 1;
     ASSERT_EQ(host.quorel.PlayDrop(1, kEquipCell, 7, 0), 1);
     if (c.option != 0) {
       Send(ChoiceSelected, 9, c.option);
@@ -725,7 +725,7 @@ TEST_F(RefineDialog, TopLevelEmptiesTheWholeGrid) {
   AddEquip(3);
   ASSERT_EQ(host.quorel.PlayDrop(1, kEquipCell, 7, 0), 1);
   // The server raised the level to 16 meanwhile; the next refill finds it.
-  static_cast<standin::ItemObject*>(Bag().GetItem(kEquipCell))->state[239] = 16;
+  static_cast<standin::ItemObject*>(Bag().GetItem(kEquipCell))->state[ItemStateAt::kWorkLevel] = 16;
   Send(ItemMessage);
   EXPECT_EQ(Grid().HasItems(), 0);
   EXPECT_EQ(host.oblen.messages, std::vector<int>{20019});
@@ -737,13 +737,13 @@ TEST_F(RefineDialog, UpdateTextsCarryAttributesAndTheLevelWorkedWith) {
   StartOpen();
   AddMaterial(kUnbound, 10, 5);
   standin::ItemObject& equip = AddEquip(5);
-  equip.state[203] = 2;
+  equip.state[ItemStateAt::kRefineAttrCount] = 2;
   const int32_t values[2] = {3, 7};
-  std::memcpy(&equip.state[204], values, sizeof values);
+  std::memcpy(&equip.state[ItemStateAt::kRefineAttrs], values, sizeof values);
   ASSERT_EQ(host.quorel.PlayDrop(1, kEquipCell, 7, 0), 1);
   // Byte 239 was 0: it takes byte 25 through the host, once, and the row looked up is that
   // of level 6.
-  EXPECT_EQ(equip.state[239], 5);
+  EXPECT_EQ(equip.state[ItemStateAt::kWorkLevel], 5);
   ASSERT_EQ(host.tessen.stateWrites.size(), 1u);
   EXPECT_EQ(host.tessen.stateWrites[0].item, &equip);
   EXPECT_EQ(host.tessen.stateWrites[0].offset, 239);
@@ -762,10 +762,10 @@ TEST_F(RefineDialog, ASetLevelWorkedWithIsKeptWithoutAWrite) {
   StartOpen();
   AddMaterial(kUnbound, 10, 5);
   standin::ItemObject& equip = AddEquip(5);
-  equip.state[239] = 7;
+  equip.state[ItemStateAt::kWorkLevel] = 7;
   ASSERT_EQ(host.quorel.PlayDrop(1, kEquipCell, 7, 0), 1);
   EXPECT_TRUE(host.tessen.stateWrites.empty());
-  EXPECT_EQ(equip.state[239], 7);
+  EXPECT_EQ(equip.state[ItemStateAt::kWorkLevel], 7);
   // Not ready: there is no level-8 row.
   EXPECT_EQ(Events(63).back(), "0, '0/8', '0/12', '0/16', 7");
 }
@@ -842,7 +842,7 @@ TEST_F(RefineDialog, WithoutTipHostTheBoundFlagMatchesTheFill) {
   AddMaterial(kBound, 50, 1);
   AddMaterial(kUnbound, 10, 5);
   standin::ItemObject& equip = AddEquip();
-  equip.state[90] = 1;
+  equip.state[ItemStateAt::kAskBound] = 1;
   ASSERT_EQ(host.quorel.PlayDrop(1, kEquipCell, 7, 0), 1);
   EXPECT_EQ(MaterialSources(), (std::vector<int>{50, 10, 10}));
   EXPECT_EQ(D().boundAllowed, 1);
