@@ -69,8 +69,7 @@ TEST(SuitsStart, EachCheckedHostMissingWritesItsOwnLineAndStartGoesOn) {
     }
     EXPECT_EQ(host.quorel.HookCountOf(module->GetId()), 8u);
     // Without the effect host there is no selection effect; nothing else depends on it.
-    EXPECT_EQ(suits::StateProbe::SelectionEffectOf(*CEquipSuitSystem::m_pSingleton) == nullptr,
-              std::string(c.host) == n::kEffectHostText);
+    EXPECT_EQ(host.effects.uiEffects.empty(), std::string(c.host) == n::kEffectHostText);
     host.BringDown(module);
   }
 }
