@@ -16,9 +16,6 @@ namespace standin {
 
 namespace {
 
-std::string NumberedWidget(int number);
-int AddWidget(lua_State* L, Scenario* s);
-
 int Drop(lua_State* L, Scenario* s) {
   const int sc = static_cast<int>(CheckWord(L, 1)), scell = static_cast<int>(CheckWord(L, 2));
   const int tc = static_cast<int>(CheckWord(L, 3)), tcell = static_cast<int>(CheckWord(L, 4));
@@ -100,6 +97,41 @@ int CancelPick(lua_State* L, Scenario* s) {
   return Deliver(L, s, "cancel pick", PickCancelled.event, PickCancelled.sub, 0, 0);
 }
 
+// The widget host.draw uses for a number when no path is given.
+std::string NumberedWidget(int number) { return "widget " + std::to_string(number); }
+
+// host.widget{ path=, id=, x=, y=, w=, h=, properties={ {id=, index=, value=}, ... } }: a
+// widget of the user interface by its path, with its number, rectangle and property values.
+int AddWidget(lua_State* L, Scenario* s) {
+  CheckTable(L, 1, "host.widget", kWidgetFields);
+  const std::string path = FieldString(L, 1, "path");
+  Widget* widget = s->host.quorel.WidgetAt(path);
+  if (widget == nullptr) widget = &s->host.quorel.AddWidget(path);
+  widget->id = FieldInt(L, 1, "id", widget->id);
+  widget->rect = {FieldInt(L, 1, "x", widget->rect.x), FieldInt(L, 1, "y", widget->rect.y),
+                  FieldInt(L, 1, "w", widget->rect.w), FieldInt(L, 1, "h", widget->rect.h)};
+  RawField(L, 1, "properties");
+  if (lua_istable(L, -1)) {
+    const int t = lua_gettop(L);
+    for (int i = 1; i <= static_cast<int>(lua_objlen(L, t)); ++i) {
+      lua_rawgeti(L, t, i);
+      if (lua_istable(L, -1)) {
+        const int p = lua_gettop(L);
+        WidgetProperty property;
+        property.property = FieldInt(L, p, "id", 0);
+        property.index = FieldInt(L, p, "index", 0);
+        RawField(L, p, "value");
+        property.value = lua_tonumber(L, -1);
+        lua_pop(L, 1);
+        widget->Put(property);
+      }
+      lua_pop(L, 1);
+    }
+  }
+  lua_pop(L, 1);
+  return 0;
+}
+
 // host.draw(widgetNumber or {numbers...}, frames, path): the widgets' per-frame draw hook,
 // frame by frame, the listed widgets in their order each frame; replies the server queued
 // arrive between frames. Without a path each number draws the widget host.widget gave it.
@@ -144,9 +176,6 @@ int Draw(lua_State* L, Scenario* s) {
   return 0;
 }
 
-// The widget host.draw uses for a number when no path is given.
-std::string NumberedWidget(int number) { return "widget " + std::to_string(number); }
-
 // host.widget(number, x, y, w, h): the screen rectangle of that widget; host.widget{...}
 // describes a widget by its path (AddWidget).
 int WidgetRectOf(lua_State* L, Scenario* s) {
@@ -187,38 +216,6 @@ int DrawCell(lua_State* L, Scenario* s) {
   const auto flags = static_cast<uint8_t>(CheckWord(L, 4));
   s->Line("draw cell " + CellText(c, cell));
   return Played(L, s, s->host.quorel.PlayDraw(c, cell, rect, flags));
-}
-
-// host.widget{ path=, id=, x=, y=, w=, h=, properties={ {id=, index=, value=}, ... } }: a
-// widget of the user interface by its path, with its number, rectangle and property values.
-int AddWidget(lua_State* L, Scenario* s) {
-  CheckTable(L, 1, "host.widget", kWidgetFields);
-  const std::string path = FieldString(L, 1, "path");
-  Widget* widget = s->host.quorel.WidgetAt(path);
-  if (widget == nullptr) widget = &s->host.quorel.AddWidget(path);
-  widget->id = FieldInt(L, 1, "id", widget->id);
-  widget->rect = {FieldInt(L, 1, "x", widget->rect.x), FieldInt(L, 1, "y", widget->rect.y),
-                  FieldInt(L, 1, "w", widget->rect.w), FieldInt(L, 1, "h", widget->rect.h)};
-  RawField(L, 1, "properties");
-  if (lua_istable(L, -1)) {
-    const int t = lua_gettop(L);
-    for (int i = 1; i <= static_cast<int>(lua_objlen(L, t)); ++i) {
-      lua_rawgeti(L, t, i);
-      if (lua_istable(L, -1)) {
-        const int p = lua_gettop(L);
-        WidgetProperty property;
-        property.property = FieldInt(L, p, "id", 0);
-        property.index = FieldInt(L, p, "index", 0);
-        RawField(L, p, "value");
-        property.value = lua_tonumber(L, -1);
-        lua_pop(L, 1);
-        widget->Put(property);
-      }
-      lua_pop(L, 1);
-    }
-  }
-  lua_pop(L, 1);
-  return 0;
 }
 
 std::string IdList(const std::vector<int32_t>& ids) {

@@ -12,8 +12,6 @@ namespace standin {
 
 namespace {
 
-// --- The client's side over the stand-in's item model and user interface.
-
 // host.template{ id=, kind=, name=, the template's named fields (level=, subtype=,
 // refinable= ...), bytes={[o]=b} }
 int AddTemplate(lua_State* L, int t, Scenario* s) {
