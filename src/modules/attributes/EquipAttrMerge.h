@@ -3,6 +3,7 @@
 // (new, old, preview) hold display copies the module owns and draws itself.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/OwnedCells.h"
@@ -27,6 +28,16 @@ inline constexpr int kTransferService = 121;
 inline constexpr int kPreviewService = 5;
 inline constexpr uint8_t kOpTransfer = 25;
 inline constexpr uint8_t kOpPreview = 26;
+
+// The transfer request, a RequestPayload kept between requests:
+//   0 u8 operation | 1 ItemRef old | 5 ItemRef new | 9 u8 entry count | 10 + 4k scroll entry k
+// The preview request has the same first nine bytes.
+struct TransferRequestAt {
+  static constexpr size_t kOld = 1;
+  static constexpr size_t kNew = 5;
+  static constexpr size_t kCount = 9;
+  static constexpr size_t kEntries = 10;
+};
 
 inline constexpr int kPairTable = 84;
 inline constexpr int kQualityTable = 37;

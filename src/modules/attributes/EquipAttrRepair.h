@@ -2,6 +2,7 @@
 // and the player's repairing state, and the throttled repair request.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/ItemDisplay.h"
@@ -27,6 +28,13 @@ inline constexpr int kOperation = 14;
 inline constexpr int kRepairingState = 2;
 inline constexpr uint32_t kRequestInterval = 3000;  // ms between two accepted requests
 inline constexpr int kMessageType = 22;
+
+// The repair message, written into the shared send buffer:
+//   0 u8 operation | 1 ItemRef of the bag item {1, 0xFF, cell, count}
+struct RepairRequestAt {
+  static constexpr size_t kOperation = 0;
+  static constexpr size_t kItem = 1;
+};
 
 inline constexpr int kBag = 1;
 inline constexpr int kShortcutBar = 2;

@@ -408,7 +408,6 @@ int CEquipGodBlessCast::FindCharmCell() {
 }
 
 void CEquipGodBlessCast::SendCast() {
-  // Layout: 0 u8 15 | 1 ItemRef charm (zero when none) | 5 ItemRef equipment
   RequestPayload payload(kOpCast);
   if (m_dialog.charmChoice == kChoiceNone) {
     owned::ShowChoice(g_shared.parvet, kCharmChoice, kChoiceDialog);
@@ -419,8 +418,9 @@ void CEquipGodBlessCast::SendCast() {
   const int64_t money = g_shared.tessen->GetMoney() + g_shared.tessen->GetSecondMoney();
   const int charmCell = FindCharmCell();
   if (charmCell >= 0)
-    payload.PutRef(1, ItemRef::InBag(charmCell, cast.item->GetProp(kPropStackCount)));
-  owned::PutCopyRef(payload, 5, cast.item);
+    payload.PutRef(CastRequestAt::kCharm,
+                   ItemRef::InBag(charmCell, cast.item->GetProp(kPropStackCount)));
+  owned::PutCopyRef(payload, CastRequestAt::kEquipment, cast.item);
   int message = 0;
   if (charmCell < 0)
     message = kMsgNoCharm;
@@ -441,10 +441,9 @@ void CEquipGodBlessCast::SendActOnRoll() {
     m_dialog.roll = Roll{};
     return;
   }
-  // Layout: 0 u8 27 | 1 ItemRef equipment | 5 u8 2
   RequestPayload payload(kOpActOnRoll);
-  owned::PutCopyRef(payload, 1, m_dialog.cast.item);
-  payload.Put8(5, kActOnRollArgument);
+  owned::PutCopyRef(payload, ActOnRollRequestAt::kEquipment, m_dialog.cast.item);
+  payload.Put8(ActOnRollRequestAt::kArgument, kActOnRollArgument);
   SendRequest(*this, kService, payload);
 }
 

@@ -24,6 +24,18 @@ inline constexpr int kService = 90;
 inline constexpr uint8_t kOpCast = 15;
 inline constexpr uint8_t kOpActOnRoll = 27;
 inline constexpr uint8_t kActOnRollArgument = 2;
+
+// The cast request, a RequestPayload:
+//   0 u8 operation | 1 ItemRef charm (zero when none) | 5 ItemRef equipment
+struct CastRequestAt {
+  static constexpr size_t kCharm = 1;
+  static constexpr size_t kEquipment = 5;
+};
+// The act-on-roll request, a RequestPayload: 0 u8 operation | 1 ItemRef equipment | 5 u8 2
+struct ActOnRollRequestAt {
+  static constexpr size_t kEquipment = 1;
+  static constexpr size_t kArgument = 5;
+};
 inline constexpr int kCastButton = 66300;
 inline constexpr int kActOnRollButton = 66302;
 inline constexpr int kChoiceDialog = -2;

@@ -92,18 +92,18 @@ const char* EquipName() { return GL_STORED("lua_EquipSuit_Equip"); }
 
 SuitItemRecord SuitItemRecord::Read(const ByteView& bytes, size_t offset) {
   SuitItemRecord r;
-  r.position = bytes.U8(offset);
-  r.templateId = bytes.S32(offset + 1);
-  r.guid = GuidOf(bytes.U32(offset + 5), bytes.U32(offset + 9));
+  r.position = bytes.U8(offset + kPositionAt);
+  r.templateId = bytes.S32(offset + kTemplateIdAt);
+  r.guid = GuidOf(bytes.U32(offset + kGuidAt), bytes.U32(offset + kGuidAt + 4));
   return r;
 }
 
 bool SuitItemRecord::WriteTo(ByteWriter& out, size_t offset) const {
   if (!out.Has(offset, kBytes)) return false;
-  out.Put8(offset, position);
-  out.Put32(offset + 1, static_cast<uint32_t>(templateId));
-  out.Put32(offset + 5, static_cast<uint32_t>(guid));
-  out.Put32(offset + 9, static_cast<uint32_t>(guid >> 32));
+  out.Put8(offset + kPositionAt, position);
+  out.Put32(offset + kTemplateIdAt, static_cast<uint32_t>(templateId));
+  out.Put32(offset + kGuidAt, static_cast<uint32_t>(guid));
+  out.Put32(offset + kGuidAt + 4, static_cast<uint32_t>(guid >> 32));
   return true;
 }
 
@@ -515,10 +515,9 @@ int CEquipSuitSystem::ActivateShortcut(int slot) {
 }
 
 int CEquipSuitSystem::SendPendingPut() {
-  // 0 u8 operation 8 | 1..4 ItemRef {source code, 0xFF, bag cell, 1}
   m_pendingPutPayload.Reset(kPutOperation);
-  m_pendingPutPayload.PutRef(
-      1, ItemRef::Make(m_pendingPut.sourceCode & 0xFF, m_pendingPut.bagCell & 0xFF, 1));
+  m_pendingPutPayload.PutRef(PutRequestAt::kItem, ItemRef::Make(m_pendingPut.sourceCode & 0xFF,
+                                                                m_pendingPut.bagCell & 0xFF, 1));
   return SendRequest(*this, kPutService, m_pendingPutPayload);
 }
 
@@ -535,33 +534,29 @@ void CEquipSuitSystem::SendMessage(const uint8_t* buffer) {
 }
 
 void CEquipSuitSystem::SendSaveSuit() {
-  // SaveSuit: 0 u8 34 | 1 u8 current suit | 2 name, at most 31 bytes | 34 u8 n |
-  //   35 + 13k SuitItemRecord k, n at most 255
   uint8_t buffer[kMessageBytes] = {};
   ByteWriter out(buffer, sizeof buffer);
   SuitRecord& suit = m_suits[m_currentSuit];
-  out.Put8(0, kCommandSave);
-  out.Put8(1, static_cast<uint8_t>(m_currentSuit));
-  out.PutBytes(2, suit.name, strnlen(suit.name, kNameBytes - 1));
+  out.Put8(SaveSuitMessageAt::kCommand, kCommandSave);
+  out.Put8(SaveSuitMessageAt::kSuit, static_cast<uint8_t>(m_currentSuit));
+  out.PutBytes(SaveSuitMessageAt::kName, suit.name, strnlen(suit.name, kNameBytes - 1));
   size_t n = 0;
   for (const auto& entry : suit.items) {
     if (n == kMaxSaveItems) break;
-    entry.second.WriteTo(out, kSaveItemsOffset + SuitItemRecord::kBytes * n);
+    entry.second.WriteTo(out, SaveSuitMessageAt::kItems + SuitItemRecord::kBytes * n);
     ++n;
   }
-  out.Put8(34, static_cast<uint8_t>(n));
+  out.Put8(SaveSuitMessageAt::kCount, static_cast<uint8_t>(n));
   suit.valid = 1;
   SendMessage(buffer);
 }
 
 void CEquipSuitSystem::SendEquipSuitItems(int namedSuit) {
-  // EquipSuitItem: 0 u8 35 | 1 u8 container | 2 u8 cell | 3 u8 sub | 4 u8 position |
-  //   5 u8 suit index; one message per bag item that may be worn now
   const SuitRecord& suit = m_suits[IsSuitIndex(namedSuit) ? namedSuit : m_currentSuit];
   IVarrow* varrow = Items();
   uint8_t buffer[kMessageBytes] = {};
   ByteWriter out(buffer, sizeof buffer);
-  out.Put8(0, kCommandEquip);
+  out.Put8(EquipSuitItemMessageAt::kCommand, kCommandEquip);
   for (const auto& entry : suit.items) {
     int container = 0, cell = 0;
     if (!Locate(entry.first, false, &container, &cell)) continue;
@@ -572,22 +567,21 @@ void CEquipSuitSystem::SendEquipSuitItems(int namedSuit) {
     if (view->CheckWear(1, 0) == 0 || !view->CheckWearState() ||
         object->GetProp(kPropLockedUnits) != 0)
       continue;
-    out.Put8(1, static_cast<uint8_t>(container));
-    out.Put8(2, static_cast<uint8_t>(cell));
-    out.Put8(3, 0);
-    out.Put8(4, entry.second.position);
-    out.Put8(5, static_cast<uint8_t>(suit.index));
+    out.Put8(EquipSuitItemMessageAt::kContainer, static_cast<uint8_t>(container));
+    out.Put8(EquipSuitItemMessageAt::kCell, static_cast<uint8_t>(cell));
+    out.Put8(EquipSuitItemMessageAt::kSub, 0);
+    out.Put8(EquipSuitItemMessageAt::kPosition, entry.second.position);
+    out.Put8(EquipSuitItemMessageAt::kSuit, static_cast<uint8_t>(suit.index));
     SendMessage(buffer);
   }
 }
 
 void CEquipSuitSystem::SendRenameSuit() {
-  // RenameSuit: 0 u8 36 | 1 u8 suit index | 2 the pending name without its terminator
   uint8_t buffer[kMessageBytes] = {};
   ByteWriter out(buffer, sizeof buffer);
-  out.Put8(0, kCommandRename);
-  out.Put8(1, static_cast<uint8_t>(m_suits[m_currentSuit].index));
-  out.PutBytes(2, m_pendingName, strnlen(m_pendingName, kNameBytes - 1));
+  out.Put8(RenameSuitMessageAt::kCommand, kCommandRename);
+  out.Put8(RenameSuitMessageAt::kSuit, static_cast<uint8_t>(m_suits[m_currentSuit].index));
+  out.PutBytes(RenameSuitMessageAt::kName, m_pendingName, strnlen(m_pendingName, kNameBytes - 1));
   SendMessage(buffer);
 }
 

@@ -496,13 +496,13 @@ void CHpMpContainer::RequestSlotOp(int bagCell) {
       ShowMessage(g_shared.messages, kMsgTakeOffWithout);
       return;
     }
-    out.Put8(6, kSubTakeOff);
+    out.Put8(NpcFunctionRequestAt::kSub, kSubTakeOff);
     SendBufferMessage(g_shared.requests, kTypeNpcFunction);
     return;
   }
   if (bagCell < 0 || HasContainer()) return;
-  out.Put8(0, kOpPutOn);
-  out.Put8(1, static_cast<uint8_t>(bagCell));
+  out.Put8(ReservoirRequestAt::kOperation, kOpPutOn);
+  out.Put8(ReservoirRequestAt::kBagCell, static_cast<uint8_t>(bagCell));
   SendBufferMessage(g_shared.requests, kTypeReservoir);
 }
 
@@ -512,7 +512,7 @@ void CHpMpContainer::RequestNpcRefill() {
     return;
   }
   if (g_shared.requests == nullptr || g_shared.npcs == nullptr) return;
-  NpcFunctionHeader().Put8(6, kSubRefill);
+  NpcFunctionHeader().Put8(NpcFunctionRequestAt::kSub, kSubRefill);
   SendWithLock(g_shared.lock, g_shared.requests, kLockOpRefill, kTypeNpcFunction);
 }
 
@@ -520,7 +520,7 @@ void CHpMpContainer::RequestAutoRefill() {
   if (g_shared.requests == nullptr) return;
   ByteWriter out = SendBufferWriter(g_shared.requests);
   if (!HasContainer() || g_shared.autoRefill == 0) return;
-  out.Put8(0, kOpAutoRefill);
+  out.Put8(ReservoirRequestAt::kOperation, kOpAutoRefill);
   SendBufferMessage(g_shared.requests, kTypeReservoir);
 }
 
@@ -599,13 +599,12 @@ void SetLocked(IItemObject* item, bool locked) {
   if (item != nullptr) item->SetProp(kPropLockedUnits, locked ? 1 : 0);
 }
 
-// NpcFunctionRequest, type 31: 0 u8 100 | 1 s32 NPC id | 5 u8 121 | 6 u8 sub-operation.
-// The put-on is written over it (0 u8 2 | 1 u8 bag cell), keeping bytes 2 to 5.
+// The NPC function header in the shared send buffer; the caller adds the sub-operation.
 ByteWriter NpcFunctionHeader() {
   ByteWriter out = SendBufferWriter(g_shared.requests);
-  out.Put8(0, kNpcFunctionCode);
-  out.Put32(1, static_cast<uint32_t>(g_shared.npcs->GetDialogNpcId()));
-  out.Put8(5, kTypeReservoir);
+  out.Put8(NpcFunctionRequestAt::kCode, kNpcFunctionCode);
+  out.Put32(NpcFunctionRequestAt::kNpcId, static_cast<uint32_t>(g_shared.npcs->GetDialogNpcId()));
+  out.Put8(NpcFunctionRequestAt::kFunction, kTypeReservoir);
   return out;
 }
 

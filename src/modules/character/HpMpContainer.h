@@ -52,6 +52,21 @@ inline constexpr uint8_t kOpPutOn = 2;
 inline constexpr uint8_t kOpTakenOff = 3;
 inline constexpr uint8_t kOpNpcRefill = 4;
 
+// The messages, written into the shared send buffer.
+// NpcFunctionRequest, type 31: 0 u8 100 | 1 s32 NPC id | 5 u8 121 | 6 u8 sub-operation.
+struct NpcFunctionRequestAt {
+  static constexpr size_t kCode = 0;
+  static constexpr size_t kNpcId = 1;
+  static constexpr size_t kFunction = 5;
+  static constexpr size_t kSub = 6;
+};
+// The put-on, type 121, written over the NPC function header (bytes 2 to 5 kept):
+//   0 u8 operation 2 | 1 u8 bag cell. The automatic refill, type 121: 0 u8 operation 1.
+struct ReservoirRequestAt {
+  static constexpr size_t kOperation = 0;
+  static constexpr size_t kBagCell = 1;
+};
+
 inline constexpr int kRecordAutoSwitch = 55;
 inline constexpr int kEventInfo = 550;           // "UpdateHpMpContainerInfo"
 inline constexpr int kEventReserveSpent = 3300;  // ItemAttrChanged {3300, 27}

@@ -36,15 +36,6 @@ constexpr int kAcceptedCount = 17;
 constexpr int kGemAttrCount = 3;
 constexpr int kPercentType = 2;
 
-// BesetRequest, 138 bytes:
-//   0 4 | 1 ItemRef equipment | 5 ItemRef gem | 9 ItemRef charm (only with one) |
-//   13 u8 first free hole | 14 u8 option (0 with a charm)
-constexpr size_t kReqEquip = 1;
-constexpr size_t kReqGem = 5;
-constexpr size_t kReqCharm = 9;
-constexpr size_t kReqHole = 13;
-constexpr size_t kReqOption = 14;
-
 constexpr size_t kItemTooltipChars = 1024;
 constexpr size_t kHintChars = 128;
 
@@ -606,15 +597,15 @@ void CEquipBeset::SendBesetRequest(bool useCharm, uint8_t option) {
   IItemObject* gem = GridItem(kGemCell);
   if (equip == nullptr || gem == nullptr) return;
   RequestPayload payload(kOperation);
-  payload.Put8(kReqOption, useCharm ? 0 : option);
+  payload.Put8(BesetRequestAt::kOption, useCharm ? 0 : option);
   if (IItemObject* source = SourceObjectOf(equip))
-    payload.Put8(kReqHole, static_cast<uint8_t>(FirstFreeHole(source)));
-  payload.PutRef(kReqEquip, ItemRef::InBag(BagCellOf(equip), 1));
-  payload.PutRef(kReqGem, ItemRef::InBag(BagCellOf(gem), 1));
+    payload.Put8(BesetRequestAt::kHole, static_cast<uint8_t>(FirstFreeHole(source)));
+  payload.PutRef(BesetRequestAt::kEquip, ItemRef::InBag(BagCellOf(equip), 1));
+  payload.PutRef(BesetRequestAt::kGem, ItemRef::InBag(BagCellOf(gem), 1));
   if (useCharm) {
     int container = 0, cell = -1;
     if (FindBesetCharm(&container, &cell) && g_shared.tessen != nullptr)
-      payload.PutRef(kReqCharm,
+      payload.PutRef(BesetRequestAt::kCharm,
                      ItemRef::Make(g_shared.tessen->GetContainerCode(container), cell, 1));
   }
   SendRequest(*this, kService, payload);

@@ -3,6 +3,7 @@
 // the cost, take items back and send the socketing request with an optional charm.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "gearloom/modules/IEquipBeset.h"
@@ -27,6 +28,17 @@ inline constexpr int kGemCell = 1;
 inline constexpr int kConfirmBox = 24;
 inline constexpr int kService = 11;
 inline constexpr uint8_t kOperation = 4;
+
+// The socketing request, a RequestPayload:
+//   0 u8 operation | 1 ItemRef equipment | 5 ItemRef gem | 9 ItemRef charm (only with one) |
+//   13 u8 first free hole | 14 u8 option (0 with a charm)
+struct BesetRequestAt {
+  static constexpr size_t kEquip = 1;
+  static constexpr size_t kGem = 5;
+  static constexpr size_t kCharm = 9;
+  static constexpr size_t kHole = 13;
+  static constexpr size_t kOption = 14;
+};
 
 // Messages of "Oblen".
 inline constexpr int kMsgDone = 20035;

@@ -4,6 +4,7 @@
 // EquipCardComposeRun.cpp.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "gearloom/modules/IEquipCardCompose.h"
@@ -43,6 +44,20 @@ inline constexpr int kAnimWidget = 57;
 inline constexpr int kSecondWidget = 58;
 inline constexpr int kImageCount = 8;
 inline constexpr int kPhaseCount = 7;
+
+// The compose request, a RequestPayload: 0 u8 operation | 1 u8 1 | 2 u16 reference count |
+//   4 + 4k ItemRef k (room for six) | 28 u8 2 in a non-zero mode, else 0
+struct ComposeRequestAt {
+  static constexpr size_t kOne = 1;
+  static constexpr size_t kCount = 2;
+  static constexpr size_t kRefs = 4;
+  static constexpr size_t kMode = 28;
+  static constexpr size_t Ref(size_t k) { return kRefs + 4 * k; }
+};
+// The confirmation request, a RequestPayload: 0 u8 operation | 1 u8 low byte of the card level
+struct ConfirmRequestAt {
+  static constexpr size_t kLevel = 1;
+};
 
 // The charm display item of card level L: L * 10 + 21331000.
 inline constexpr int32_t kCharmDisplayBase = 21331000;

@@ -28,9 +28,6 @@ using namespace decompose;
 
 namespace {
 
-// Request: 0 op | 1 ItemRef of the stone | 5 ItemRef of the charm (each all zero when absent).
-constexpr size_t kReqStone = 1, kReqCharm = 5;
-
 constexpr int kLockClosePanel = 6;  // the lock operation whose notice closes the panel
 constexpr int kLockNoticeClose = 2;
 
@@ -357,12 +354,12 @@ void CEquipCardDecompose::SendDecomposeRequest() {
   if (IItemObject* stone = grid->GetItem(kStoneCell)) {
     // Without a view the stone's place is not known: the request goes without it.
     if (IItem* view = stone->GetView())
-      payload.PutRef(kReqStone, ItemRef::InBag(view->GetCell(), 1));
+      payload.PutRef(DecomposeRequestAt::kStone, ItemRef::InBag(view->GetCell(), 1));
     else
       Log(GetKernel(), kNoStoneView);
   }
   const int charm = FindDecomposeCharm();
-  if (charm != -1) payload.PutRef(kReqCharm, ItemRef::InBag(charm, 1));
+  if (charm != -1) payload.PutRef(DecomposeRequestAt::kCharm, ItemRef::InBag(charm, 1));
   SendRequest(*this, kService, payload);
 }
 

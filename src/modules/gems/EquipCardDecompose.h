@@ -3,6 +3,7 @@
 // the stone and a decompose charm from the bag, and its reply.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "gearloom/modules/IEquipCardDecompose.h"
@@ -31,6 +32,13 @@ inline constexpr int kPreviewOffset = 10;  // the previews' template id is the s
 inline constexpr int kNpcService = 102;
 inline constexpr int kService = 102;
 inline constexpr uint8_t kOperation = 16;
+
+// The decompose request, a RequestPayload:
+//   0 u8 operation | 1 ItemRef of the stone | 5 ItemRef of the charm (each all zero when absent)
+struct DecomposeRequestAt {
+  static constexpr size_t kStone = 1;
+  static constexpr size_t kCharm = 5;
+};
 
 // The charm display item of stone level L: L * 10 + 21331990.
 inline constexpr int32_t kCharmDisplayBase = 21331990;

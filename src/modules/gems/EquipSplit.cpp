@@ -21,9 +21,6 @@ using namespace split;
 
 namespace {
 
-// Request: 0 op | 1 ItemRef of the source (all zero without its copy or view).
-constexpr size_t kReqSource = 1;
-
 const char* const kDialogPaths[] = {"UI.quorel.SplitDlg_Refine", "UI.quorel.SplitDlg_Material"};
 const char* const kConfirmPaths[] = {"UI.quorel.SplitDlg_Refine.ConfirmButton",
                                      "UI.quorel.SplitDlg_Material.ConfirmButton"};
@@ -400,7 +397,7 @@ bool CEquipSplit::BagItemFree(int bagCell, bool anyBusyValue) {
 
 void CEquipSplit::SendSplitRequest(int dialog) {
   RequestPayload payload(dialog == kRefine ? kOpRefine : kOpMaterial);
-  owned::PutCopyRef(payload, kReqSource, m_grids.Item(dialog, 0));
+  owned::PutCopyRef(payload, SplitRequestAt::kSource, m_grids.Item(dialog, 0));
   SendRequest(*this, dialog == kRefine ? kRefineService : kMaterialService, payload);
 }
 

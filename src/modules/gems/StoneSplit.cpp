@@ -382,13 +382,13 @@ void CStoneSplit::SendStoneSplitRequest() {
   }
   ByteWriter out = SendBufferWriter(g_shared.requestBuffer);
   if (!out.Has(0, kRequestBytes) || g_shared.tessen == nullptr) return;
-  out.Put8(0, kOperation);
+  out.Put8(StoneSplitRequestAt::kOperation, kOperation);
   ItemRef::Make(g_shared.tessen->GetContainerCode(m_dialog.equipContainer), m_dialog.equipCell, 1)
-      .WriteTo(out, 1);
+      .WriteTo(out, StoneSplitRequestAt::kEquipment);
   ItemRef::Make(g_shared.tessen->GetContainerCode(m_tool.container), m_tool.cell, 1)
-      .WriteTo(out, 5);
-  out.Put8(9, static_cast<uint8_t>(m_dialog.selectedCell));
-  out.Put8(10, 0);
+      .WriteTo(out, StoneSplitRequestAt::kTool);
+  out.Put8(StoneSplitRequestAt::kSelectedCell, static_cast<uint8_t>(m_dialog.selectedCell));
+  out.Put8(StoneSplitRequestAt::kZero, 0);
   SendWithLock(g_shared.wardel, g_shared.requestBuffer, kLockOperation, kMessageType, kLockValue);
 }
 

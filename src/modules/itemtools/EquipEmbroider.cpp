@@ -858,10 +858,9 @@ int CEquipEmbroider::DrawCell(const HookDrawRecord& record) {
 // --- Requests.
 
 void CEquipEmbroider::WriteHead(RequestPayload& out, int operation, int hole) const {
-  // 0 u8 operation | 1..4 ItemRef of the fashion {1, 0xFF, cell, 1} | 5 u8 hole
   out.Reset(static_cast<uint8_t>(operation));
-  out.PutRef(1, ItemRef::InBag(m_dialog.fashionCell.Cell(), 1));
-  out.Put8(5, static_cast<uint8_t>(hole));
+  out.PutRef(EmbroiderRequestAt::kFashion, ItemRef::InBag(m_dialog.fashionCell.Cell(), 1));
+  out.Put8(EmbroiderRequestAt::kHole, static_cast<uint8_t>(hole));
 }
 
 void CEquipEmbroider::RequestSplit() {
@@ -876,12 +875,11 @@ void CEquipEmbroider::RequestSplit() {
 }
 
 void CEquipEmbroider::WriteOpenHoleCells(const HostIntList& cells, const HostIntList& counts) {
-  // 6 u16 number of cells found | 8.. up to ten ItemRef {1, 0xFF, cell, count}
-  constexpr int kMaxRefs = 10;
-  m_dialog.keptOpenHoleRequest.Put16(6, static_cast<uint16_t>(cells.size));
-  for (int k = 0; k < cells.size && k < kMaxRefs; ++k) {
+  m_dialog.keptOpenHoleRequest.Put16(EmbroiderRequestAt::kCellCount,
+                                     static_cast<uint16_t>(cells.size));
+  for (int k = 0; k < cells.size && k < EmbroiderRequestAt::kMaxCells; ++k) {
     const int count = k < counts.size ? counts.data[k] : 0;
-    m_dialog.keptOpenHoleRequest.PutRef(8 + 4 * static_cast<size_t>(k),
+    m_dialog.keptOpenHoleRequest.PutRef(EmbroiderRequestAt::Cell(static_cast<size_t>(k)),
                                         ItemRef::InBag(cells.data[k], count));
   }
 }
@@ -973,10 +971,9 @@ void CEquipEmbroider::RequestEmbroider(int hole) {
   if (!CanRequest(hole)) return;
   const int material = FirstMaterialCell(kEmbroideryMaterial, kMsgNoEmbroideryMaterial);
   if (material < 0) return;
-  // 6..9 ItemRef of the embroidery material
   RequestPayload payload;
   WriteHead(payload, kOpEmbroider, hole);
-  payload.PutRef(6, ItemRef::InBag(material, 1));
+  payload.PutRef(EmbroiderRequestAt::kMaterial, ItemRef::InBag(material, 1));
   SendRequest(*this, kServiceEmbroider, payload);
 }
 
@@ -1002,12 +999,10 @@ void CEquipEmbroider::RequestRub(int hole) {
 }
 
 void CEquipEmbroider::WriteToBuffer(int operation, int hole, int toolCell) {
-  // 0..5 the head | 6..9 ItemRef of the tool; the buffer's later bytes are left as they are
-  constexpr size_t kWritten = 10;
   RequestPayload message;
   WriteHead(message, operation, hole);
-  message.PutRef(6, ItemRef::InBag(toolCell, 1));
-  SendBufferWriter(g_shared.requests).PutBytes(0, message.Data(), kWritten);
+  message.PutRef(EmbroiderRequestAt::kTool, ItemRef::InBag(toolCell, 1));
+  SendBufferWriter(g_shared.requests).PutBytes(0, message.Data(), EmbroiderRequestAt::kToolBytes);
 }
 
 void CEquipEmbroider::RequestReEmbroider(int hole) {
@@ -1019,20 +1014,18 @@ void CEquipEmbroider::RequestReEmbroider(int hole) {
   // The result of an earlier hole is forgotten: it must not show under this one.
   ResetPending();
   m_dialog.pending.hole = hole;
-  // 6..9 ItemRef of the embroidery material | 10..13 ItemRef of the clear tool
   RequestPayload payload;
   WriteHead(payload, kOpReEmbroider, hole);
-  payload.PutRef(6, ItemRef::InBag(material, 1));
-  payload.PutRef(10, ItemRef::InBag(clearTool, 1));
+  payload.PutRef(EmbroiderRequestAt::kMaterial, ItemRef::InBag(material, 1));
+  payload.PutRef(EmbroiderRequestAt::kClearTool, ItemRef::InBag(clearTool, 1));
   SendRequest(*this, kServiceEmbroider, payload);
 }
 
 void CEquipEmbroider::RequestKeepResult(int choice) {
   if (m_dialog.fashionCell.Cell() < 0 || !HoleInRange(m_dialog.pending.hole)) return;
-  // 6 u8 decision: 2 for the script's choice 1, else 1
   RequestPayload payload;
   WriteHead(payload, kOpKeepResult, m_dialog.pending.hole);
-  payload.Put8(6, choice == 1 ? 2 : 1);
+  payload.Put8(EmbroiderRequestAt::kDecision, choice == 1 ? 2 : 1);
   SendRequest(*this, kServiceEmbroider, payload);
 }
 

@@ -4,6 +4,7 @@
 // operations with their replies.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/ItemDisplay.h"
@@ -76,6 +77,29 @@ inline constexpr int kOpKeepResult = 24;
 inline constexpr int kLockOpClear = 40;
 inline constexpr int kLockOpCut = 39;
 inline constexpr int kMessageType = 22;
+
+// The requests, RequestPayloads (the tool operations' first ten bytes go into the shared send
+// buffer). Every one opens with the head:
+//   0 u8 operation | 1 ItemRef of the fashion {1, 0xFF, cell, 1} | 5 u8 hole
+// and goes on by operation:
+//   open hole      6 u16 number of cells found | 8 + 4k ItemRef k {1, 0xFF, cell, count}, k < 10
+//   embroider      6 ItemRef of the embroidery material
+//   re-embroider   6 ItemRef of the embroidery material | 10 ItemRef of the clear tool
+//   clear, cut, rub  6 ItemRef of the tool; the buffer's later bytes are left as they are
+//   keep result    6 u8 decision: 2 for the script's choice 1, else 1
+struct EmbroiderRequestAt {
+  static constexpr size_t kFashion = 1;
+  static constexpr size_t kHole = 5;
+  static constexpr size_t kCellCount = 6;
+  static constexpr size_t kCells = 8;
+  static constexpr int kMaxCells = 10;
+  static constexpr size_t kMaterial = 6;
+  static constexpr size_t kClearTool = 10;
+  static constexpr size_t kTool = 6;
+  static constexpr size_t kToolBytes = 10;
+  static constexpr size_t kDecision = 6;
+  static constexpr size_t Cell(size_t k) { return kCells + 4 * k; }
+};
 
 inline constexpr int kEmbroideryState = 49;  // the player's activity state
 inline constexpr int kConfirmBox = 33;

@@ -512,7 +512,7 @@ void CEquipOther::AddMenuEntries(void* menu, int itemId, bool flag, int currentK
     const bool flagged =
         g_shared.itemFlags != nullptr && g_shared.itemFlags->HasItemFlag(itemId, k.kind);
     if (!((!flag && currentKind == k.kind) || flagged)) continue;
-    const int32_t count = ByteView(menu, kMenuHeaderBytes).S32(0);
+    const int32_t count = ByteView(menu, kMenuHeaderBytes).S32(kMenuCountAt);
     // The count is bounded before the entry's offset is formed, and the offset is worked out
     // in 64 bits: no count may bring it back inside the menu on a 32-bit build.
     if (count < 0 || count >= kMaxMenuEntries) return;
@@ -520,18 +520,18 @@ void CEquipOther::AddMenuEntries(void* menu, int itemId, bool flag, int currentK
     ByteWriter out(menu, static_cast<size_t>(at + kMenuEntryBytes));
     const size_t e = static_cast<size_t>(at);
     const char* caption = MenuEntryTexts()[k.textIndex];
-    out.Put32(0, static_cast<uint32_t>(count + 1));
-    out.Put32(e, 0);
-    out.Put32(e + 4, static_cast<uint32_t>(command++));
+    out.Put32(kMenuCountAt, static_cast<uint32_t>(count + 1));
+    out.Put32(e + MenuEntryAt::kZero, 0);
+    out.Put32(e + MenuEntryAt::kCommand, static_cast<uint32_t>(command++));
     const size_t n = strnlen(caption, kMenuTextBytes);
-    out.PutBytes(e + 8, caption, n);
-    out.Put8(e + 8 + n, 0);
-    out.Put8(e + 8 + kMenuTextBytes, 0);
-    out.Put32(e + 23080, static_cast<uint32_t>(k.textIndex));
-    out.Put32(e + 23084, 7);
-    out.Put32(e + 23088, 0);
-    out.Put32(e + 23092, 0);
-    out.Put32(e + 23096, 3);
+    out.PutBytes(e + MenuEntryAt::kText, caption, n);
+    out.Put8(e + MenuEntryAt::kText + n, 0);
+    out.Put8(e + MenuEntryAt::kTextEnd, 0);
+    out.Put32(e + MenuEntryAt::kTextIndex, static_cast<uint32_t>(k.textIndex));
+    out.Put32(e + MenuEntryAt::kSeven, 7);
+    out.Put32(e + MenuEntryAt::kZeroA, 0);
+    out.Put32(e + MenuEntryAt::kZeroB, 0);
+    out.Put32(e + MenuEntryAt::kThree, 3);
   }
 }
 

@@ -60,8 +60,20 @@ inline constexpr EventPair UseItemRequest{2600, 1501};
 // 8 text (1024 bytes) | 1032 u8 0 | 23080 s32 text index | 23084 s32 7 | 23088 s32 0 |
 // 23092 s32 0 | 23096 s32 3
 inline constexpr size_t kMenuHeaderBytes = 4;
+inline constexpr size_t kMenuCountAt = 0;
 inline constexpr size_t kMenuEntryBytes = 23108;
 inline constexpr size_t kMenuTextBytes = 1024;
+struct MenuEntryAt {
+  static constexpr size_t kZero = 0;
+  static constexpr size_t kCommand = 4;
+  static constexpr size_t kText = 8;
+  static constexpr size_t kTextEnd = kText + kMenuTextBytes;
+  static constexpr size_t kTextIndex = 23080;
+  static constexpr size_t kSeven = 23084;
+  static constexpr size_t kZeroA = 23088;
+  static constexpr size_t kZeroB = 23092;
+  static constexpr size_t kThree = 23096;
+};
 inline constexpr int kFirstMenuCommand = 4000;
 // No client menu holds this many entries: a larger count is a damaged menu, not room.
 inline constexpr int32_t kMaxMenuEntries = 256;
