@@ -273,7 +273,8 @@ TEST_F(CapabilityPanelTest, DetailRowsDrawTheirNumbersAtTheirPlaces) {
   EXPECT_EQ(DrawCell(kListWidget, 210, {0, 0, 243, 40}),
             (std::vector<std::string>{"CategoryDetail.gsa 47,0 0", "95,3 30x12 '5'",
                                       "95,24 30x12 '0'", "187,3 30x12 '0'", "187,24 30x12 '60'"}));
-  EXPECT_EQ(host.skills.rowCalls, (std::vector<int>{0, 3, 2, 6}));
+  // The numbers are those of the last recomputation: the draw asks the skill host nothing.
+  EXPECT_TRUE(host.skills.rowCalls.empty());
 }
 
 TEST_F(CapabilityPanelTest, EntryAndMemberRowsDrawTheirNamesValuesAndDetails) {

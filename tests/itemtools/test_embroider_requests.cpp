@@ -589,11 +589,11 @@ TEST(EmbroiderScenario, OpensAHoleEmbroidersReEmbroidersAndClearsAHole) {
       "\nui OnOpenEquipEmBroid (490) \"1,1\"\n",
       "\nui OnUpdateEquipEmBroidOpen (493) \"1\"\n",
       "\nbox 33 ",
-      "\nbox 33 button 1 -> 1\nrequest service 106: 12 01 ff 08 01 01 02 00 01 ff 02 01 01 ff 03 "
-      "01 "
-      "(+122 zero)\n",
-      "\nreply op 18 result 0\nmessage 55163 (hole opened)\nui OnUpdateEquipEmBroidOpen (493) "
-      "\"1\"\n",
+      ("\nbox 33 button 1 -> 1\nrequest service 106: 12 01 ff 08 01 01 02 00 01 ff 02 01 01 ff 03 "
+       "01 "
+       "(+122 zero)\n"),
+      ("\nreply op 18 result 0\nmessage 55163 (hole opened)\nui OnUpdateEquipEmBroidOpen (493) "
+       "\"1\"\n"),
       "\nrequest service 107: 13 01 ff 08 01 01 01 ff 04 01 (+128 zero)\n",
       "\nmessage 55164 (embroidered)\nui OnUpdateEquipEmBroid (494) \"1\"\n",
       "\ndraw cell 7:4 -> 1\n",

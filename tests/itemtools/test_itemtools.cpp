@@ -672,12 +672,12 @@ TEST(ItemToolsScenario, SplitMenuPanelScissorsAndRubbing) {
   ASSERT_EQ(run.status, 0) << run.output;
   const char* const lines[] = {
       "\nui OnOpenWareDlg (78) \"1\"\n",
-      "\nclick 1:5 -> 1\ncursor Restore\n"
-      "ui OnOpenEquipSplitDlg (70) \"1, \"Split the rare-grade Ironbark Mail?\"\"\n"
-      "note: split question: Split the rare-grade Ironbark Mail?\n",
-      "\nlua_EquipOther_ConfirmSplit()\nskill data SetUseItemId 37100501\nskill data "
-      "SetUseContainer 1\n"
-      "skill data SetUseCell 5\nskill data SetUseExtra -1\nposted {2600, 1501} by ",
+      ("\nclick 1:5 -> 1\ncursor Restore\n"
+       "ui OnOpenEquipSplitDlg (70) \"1, \"Split the rare-grade Ironbark Mail?\"\"\n"
+       "note: split question: Split the rare-grade Ironbark Mail?\n"),
+      ("\nlua_EquipOther_ConfirmSplit()\nskill data SetUseItemId 37100501\nskill data "
+       "SetUseContainer 1\n"
+       "skill data SetUseCell 5\nskill data SetUseExtra -1\nposted {2600, 1501} by "),
       "\nlua_EquipOther_SetMode(0) -> 0\nnote: split mode left\n",
       "\nactor 4242 used 0x2361bd5\nmessage 20110 (split tool used)\n",
       "\nmenu of item 30020001 kind 14\n  entry 4000 \"Socket gems\" text 3\n",

@@ -307,7 +307,8 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"300 units of one cell: two entries of 255 and 45", false, 0,
                     {{12, 300}},
                     {1, 0, 0,  1, 0xFF, 40, 1,  2, 0,  1, 0xFF, 12, 255,  1, 0xFF, 12, 45},
-                    300}));
+                    300}),
+    testing::NameCases());
 // clang-format on
 
 // The host may deliver the reply while the request is being posted.
@@ -740,8 +741,8 @@ TEST(RefineScenario, RefinesOnceThenCyclesUntilTheMoneyBudgetIsSpent) {
       // The cycle: target level 10.
       "\nrequest service 5: 01 0a 00 01 ff 14 01 01 00 01 ff 1f 02 (+125 zero)\n",
       "\nui OnAutoRefineStartNext (273) \"\"\nlua_AutoRefine_OpenOneCycle()\n",
-      "\nui OnAutoRefineUpdateUI (275) \"14, 16, 0\"\nui OnAutoRefineStop (274) \"\"\n"
-      "message 54157 (the automatic cycle stops)\n",
+      ("\nui OnAutoRefineUpdateUI (275) \"14, 16, 0\"\nui OnAutoRefineStop (274) \"\"\n"
+       "message 54157 (the automatic cycle stops)\n"),
       "\nnote: the cycle ran 3 times\n",
   };
   EXPECT_TRUE(testing::HasLinesInOrder(run.output, lines));
