@@ -137,11 +137,11 @@ TEST_F(SkillTest, TargetingWhileBlockedOrWithoutHosts) {
   EXPECT_EQ(host.oblen.messages, std::vector<int>{51025});
   EXPECT_TRUE(host.quorel.cursorCalls.empty());
   host.actors.blocked = false;
-  other::g_shared.messages = nullptr;
+  other::g_shared.oblen = nullptr;
   EXPECT_EQ(UseOn(kContainerBag, 5), 0);
   EXPECT_EQ(host.oblen.messages, std::vector<int>{51025});
   // Not armed, or no location: nothing.
-  other::g_shared.messages = &host.oblen;
+  other::g_shared.oblen = &host.oblen;
   ASSERT_EQ(Send(PickCancelled), 0);
   EXPECT_EQ(UseOn(kContainerBag, 5), 0);
   ASSERT_EQ(Pick(&scissors, kContainerBag, 40), 1);

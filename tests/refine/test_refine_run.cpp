@@ -662,7 +662,7 @@ TEST_F(RefineCycleHost, CycleBuyingForSevenCellsIsNotSentEither) {
 // A run that sends nothing must not have the scripts start the next one at once, for ever.
 TEST_F(RefineCycleHost, RunThatSendsNothingStopsTheCycle) {
   EXPECT_EQ(Send(LockOperationGranted, 24), 1);
-  refine::g_shared.requestBuffer = nullptr;
+  refine::g_shared.requests = nullptr;
   host.quorel.events.clear();
   for (int state : {1, 2, 3}) DrawThrough(state);
   EXPECT_TRUE(requests.requests.empty());

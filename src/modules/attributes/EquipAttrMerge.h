@@ -62,17 +62,19 @@ inline constexpr int kEventNeed = 447;          // "OnUpdateNeedCharm"
 inline constexpr size_t kPairRowBytes = 11;
 // Table 37 is the exchange table: its rows are read as exchange::ExchangeRow.
 
-// The hosts found at start-up, in the order they are looked up, and the table fetched with
-// them. Each module made starts with none.
+// Kept beside the singleton. Each module made starts with none of it: nothing outlives the
+// module object.
 struct Shared {
+  // Hosts, found at ModuleStart in this order.
   IQuorel* quorel = nullptr;
-  IBrevanSoltra* actors = nullptr;  // looked up, not used further
+  IBrevanSoltra* brevanSoltra = nullptr;  // looked up, not used further
   ITessen* tessen = nullptr;
   IVarrow* varrow = nullptr;
   IOblen* oblen = nullptr;
   ICadrix* cadrix = nullptr;
   ILumeth* lumeth = nullptr;
   IParvet* parvet = nullptr;
+  // Fetched with them.
   IConfigTable* qualityTable = nullptr;
 };
 

@@ -51,15 +51,17 @@ inline constexpr int kMsgTooSoon = 54162;
 inline constexpr int kMsgCellEmpty = 54163;
 inline constexpr int kMsgRepaired = 54164;
 
-// Kept beside the singleton: the hosts found at start-up and the throttle's stamp, which
-// lives for the whole process.
+// Kept beside the singleton.
 struct Shared {
+  // Hosts, found at ModuleStart.
   IQuorel* quorel = nullptr;
   CRequestBufferHost* requests = nullptr;
   ITessen* tessen = nullptr;
   IOblen* oblen = nullptr;
   CClockHost* clock = nullptr;
   CActorHost* actors = nullptr;
+
+  // Outlives the module object: the throttle's stamp lives for the whole process.
   uint32_t lastRequestTime = 0;
 };
 extern Shared g_shared;

@@ -75,14 +75,16 @@ inline constexpr int kLineBytes = 260;
 inline constexpr int kMsgWrongItem = 54136;
 inline constexpr int kMsgNotASource = 54137;
 
-// The hosts found at start-up and the table fetched with them. Each module made starts with
-// none: a start the hard check stopped must not use a former module's hosts.
+// Kept beside the singleton. Each module made starts with none of it (a start the hard check
+// stopped must not use a former module's hosts): nothing outlives the module object.
 struct Shared {
+  // Hosts, found at ModuleStart.
   IQuorel* quorel = nullptr;
   ICadrix* cadrix = nullptr;
   IOblen* oblen = nullptr;
   ITessen* tessen = nullptr;
   CExchangeGateHost* gate = nullptr;
+  // Fetched with them.
   IConfigTable* exchangeTable = nullptr;
 };
 

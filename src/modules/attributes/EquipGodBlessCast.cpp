@@ -104,7 +104,7 @@ namespace {
 // Looked up unchecked: a missing host only turns its calls off.
 const HostLookup kHosts[] = {
     HostLookup::Plain(hostname::kQuorel, &g_shared.quorel),
-    HostLookup::Plain(hostname::kBrevanSoltra, &g_shared.actors),
+    HostLookup::Plain(hostname::kBrevanSoltra, &g_shared.brevanSoltra),
     HostLookup::Plain(hostname::kTessen, &g_shared.tessen),
     HostLookup::Plain(hostname::kVarrow, &g_shared.varrow),
     HostLookup::Plain(hostname::kOblen, &g_shared.oblen),

@@ -105,11 +105,12 @@ struct Roll {
   uint32_t effectStart = 0;
 };
 
-// The hosts found at start-up, in the order they are looked up. Each module made starts with
-// none.
+// Kept beside the singleton. Each module made starts with none of it: nothing outlives the
+// module object.
 struct Shared {
+  // Hosts, found at ModuleStart in this order.
   IQuorel* quorel = nullptr;
-  IBrevanSoltra* actors = nullptr;  // looked up, not used further
+  IBrevanSoltra* brevanSoltra = nullptr;  // looked up, not used further
   ITessen* tessen = nullptr;
   IVarrow* varrow = nullptr;
   IOblen* oblen = nullptr;

@@ -122,15 +122,15 @@ const EventMapEntry<CEquipSuitSystem> CEquipSuitSystem::kEventMap[] = {
 namespace {
 
 const HostLookup kHosts[] = {
-    HostLookup::Stored(&hostname::StoredQuorel, &g_shared.ui),
+    HostLookup::Stored(&hostname::StoredQuorel, &g_shared.quorel),
     HostLookup::Stored(&hostname::PacketHost, &g_shared.packets),
     HostLookup::Stored(&hostname::RenderHost, &g_shared.render),
     HostLookup::Stored(&hostname::ActorHost, &g_shared.actors),
-    HostLookup::Stored(&hostname::StoredTessen, &g_shared.items),
-    HostLookup::Stored(&hostname::StoredOblen, &g_shared.messages),
-    HostLookup::Stored(&hostname::TipHost, &g_shared.tips),
+    HostLookup::Stored(&hostname::StoredTessen, &g_shared.tessen),
+    HostLookup::Stored(&hostname::StoredOblen, &g_shared.oblen),
+    HostLookup::Stored(&hostname::TipHost, &g_shared.tip),
     HostLookup::Stored(&hostname::ClockHost, &g_shared.clock),
-    HostLookup::Stored(&hostname::StoredCadrix, &g_shared.tables, kLineTables),
+    HostLookup::Stored(&hostname::StoredCadrix, &g_shared.cadrix, kLineTables),
     HostLookup::Stored(&hostname::ViewRectHost, &g_shared.viewRect, kLineViewRect),
     HostLookup::Stored(&hostname::EffectHost, &g_shared.effects, kLineEffects),
     HostLookup::Stored(&hostname::ItemLockHost, &g_shared.itemLocks, kLineItemLock),
@@ -179,7 +179,7 @@ ModuleStartup CEquipSuitSystem::Registrations() const {
       .Closing<CEquipSuitSystem, &CEquipSuitSystem::CloseAtStop>()
       .Hosts(kHosts)
       .AfterLookups(&AfterLookups)
-      .Quorel(&g_shared.ui)
+      .Quorel(&g_shared.quorel)
       .FunctionsFirst()
       .Functions(kFunctions)
       .Hooks(kHooks)
@@ -348,7 +348,7 @@ int OnSuitTabClick(void* record, IWidget*) {
   if (!click.valid() || m == nullptr || click.container() != kContainerSuitTabs) return 0;
   if (IsSuitIndex(click.cell())) {
     m->SelectSuit(click.cell());
-    RestoreCursor(g_shared.ui);
+    RestoreCursor(g_shared.quorel);
   }
   return 1;
 }
@@ -444,7 +444,7 @@ int CEquipSuitSystem::SetSelectionEffectParam(int a) {
   return 1;
 }
 
-IVarrow* CEquipSuitSystem::Items() const { return VarrowOf(g_shared.items); }
+IVarrow* CEquipSuitSystem::Items() const { return VarrowOf(g_shared.tessen); }
 
 IItemContainer* CEquipSuitSystem::Preview() const {
   IVarrow* varrow = Items();
@@ -616,7 +616,7 @@ void CEquipSuitSystem::SelectSuit(int s) {
 }
 
 void CEquipSuitSystem::LoadSuitIntoPreview(int s) {
-  ITessen* tessen = g_shared.items;
+  ITessen* tessen = g_shared.tessen;
   IItemContainer* preview = Preview();
   if (!IsSuitIndex(s) || tessen == nullptr || preview == nullptr) return;
   preview->ClearAll();
@@ -680,7 +680,7 @@ void CEquipSuitSystem::SyncPreviewStates() {
         IItemObject* live = c->GetItem(cell);
         if (live == nullptr || live->GetGuid() != guid) continue;
         if (const uint8_t* state = live->GetState()) p->LoadState(state, ItemStateView::kBytes);
-        if (IItem* view = p->GetView()) g_shared.items->RefreshItemView(view, 0);
+        if (IItem* view = p->GetView()) g_shared.tessen->RefreshItemView(view, 0);
       }
     }
   }
@@ -702,7 +702,7 @@ void CEquipSuitSystem::PutBagItemIntoSuit(int bagCell, int sourceContainer, int 
 
   IItemContainer* preview = Preview();
   if (preview == nullptr) return;
-  IItemObject* copy = g_shared.items->CreateItem(kKindEquipment, item->GetTemplateId());
+  IItemObject* copy = g_shared.tessen->CreateItem(kKindEquipment, item->GetTemplateId());
   if (copy == nullptr) return;
   const ItemStateView live(item->GetState());
   uint8_t state[ItemStateView::kBytes];
@@ -724,7 +724,7 @@ void CEquipSuitSystem::CopyWornIntoPreview() {
   for (int i = 0; i < worn->CellCount(); ++i) {
     IItemObject* w = worn->GetItem(i);
     if (w == nullptr) continue;
-    IItemObject* copy = g_shared.items->CreateItem(kKindEquipment, w->GetTemplateId());
+    IItemObject* copy = g_shared.tessen->CreateItem(kKindEquipment, w->GetTemplateId());
     if (copy == nullptr) continue;
     SetGuidOf(copy, w->GetGuid());
     if (const uint8_t* state = w->GetState()) copy->LoadState(state, ItemStateView::kBytes);
@@ -906,8 +906,8 @@ int CEquipSuitSystem::WriteTooltip(void* record) {
       std::snprintf(r.text(), HookCellRecord::kTextBytes, NumberTabFormat(), s + 1, s + 1);
     return 1;
   }
-  if (container != kContainerSuitPreview || g_shared.items == nullptr) return 0;
-  IItemObject* copy = g_shared.items->GetItemAt(kContainerSuitPreview, cell);
+  if (container != kContainerSuitPreview || g_shared.tessen == nullptr) return 0;
+  IItemObject* copy = g_shared.tessen->GetItemAt(kContainerSuitPreview, cell);
   IItem* view = ViewOf(copy);
   if (view == nullptr) return 0;
   int liveContainer = 0, liveCell = 0;

@@ -140,17 +140,18 @@ struct PendingPut {
   int position = 0;
 };
 
-// The hosts found at start, kept for the module's life.
+// Kept beside the singleton: only hosts, looked up again at every start.
 struct Shared {
-  IQuorel* ui = nullptr;
+  // Hosts, found at ModuleStart.
+  IQuorel* quorel = nullptr;
   CPacketHost* packets = nullptr;
   CRenderHost* render = nullptr;
   CActorHost* actors = nullptr;
-  ITessen* items = nullptr;
-  IOblen* messages = nullptr;
-  CTipHost* tips = nullptr;
+  ITessen* tessen = nullptr;
+  IOblen* oblen = nullptr;
+  CTipHost* tip = nullptr;
   CClockHost* clock = nullptr;
-  ICadrix* tables = nullptr;
+  ICadrix* cadrix = nullptr;
   CViewRectHost* viewRect = nullptr;
   CEffectHost* effects = nullptr;
   CItemLockHost* itemLocks = nullptr;

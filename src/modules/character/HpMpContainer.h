@@ -87,25 +87,27 @@ inline constexpr int kFirstAttribute = 101;
 
 inline constexpr size_t kTooltipBytes = 4096;
 
-// Everything the module keeps, for the whole process: set at load, never reset by
-// construction or destruction.
+// Kept beside the singleton, for the whole process: set at load, never reset by construction
+// or destruction.
 struct Shared {
-  IQuorel* ui = nullptr;
-  ITessen* items = nullptr;
+  // Hosts, found at ModuleStart.
+  IQuorel* quorel = nullptr;
+  ITessen* tessen = nullptr;
   CActorHost* actors = nullptr;
   CRenderHost* render = nullptr;
-  ILumeth* effects = nullptr;
+  ILumeth* lumeth = nullptr;
   CLuaTableHost* luaTable = nullptr;
   CReservoirAuxHost* aux = nullptr;
-  IOblen* messages = nullptr;
+  IOblen* oblen = nullptr;
   CRequestBufferHost* requests = nullptr;
-  IHollin* npcs = nullptr;
-  IParvet* info = nullptr;
-  IVarrow* system = nullptr;
-  IBrevanFennic* entities = nullptr;
-  ICadrix* tables = nullptr;
-  IWardel* lock = nullptr;
+  IHollin* hollin = nullptr;
+  IParvet* parvet = nullptr;
+  IVarrow* varrow = nullptr;
+  IBrevanFennic* brevanFennic = nullptr;
+  ICadrix* cadrix = nullptr;
+  IWardel* wardel = nullptr;
 
+  // Outlive the module object: the reservoir's state, its images and effect, the tooltip.
   int bagSlot = -1;
   uint8_t autoRefill = 0;
   uint32_t refillTimer = kRefillPeriod;

@@ -64,7 +64,7 @@ int ScriptGetCardLevel(lua_State* L);
 
 const HostLookup kHosts[] = {
     HostLookup::Stored(&hostname::StoredQuorel, &g_shared.quorel, kLineHosts),
-    HostLookup::Stored(&hostname::RequestBufferHost, &g_shared.requestBuffer, kLineHosts),
+    HostLookup::Stored(&hostname::RequestBufferHost, &g_shared.requests, kLineHosts),
     HostLookup::Stored(&hostname::StoredTessen, &g_shared.tessen, kLineHosts),
     HostLookup::Stored(&hostname::TipHost, &g_shared.tip),
     HostLookup::Stored(&hostname::ActorHost, &g_shared.actors, kLineHosts),

@@ -61,16 +61,18 @@ struct GemLocation {
   int cell = -1;
 };
 
-// The hosts found at ModuleStart and the first mouse position ever seen, kept beside the
-// singleton for the whole process.
+// Kept beside the singleton.
 struct Shared {
+  // Hosts, found at ModuleStart.
   IQuorel* quorel = nullptr;
-  CRequestBufferHost* requestBuffer = nullptr;  // looked up, not used
+  CRequestBufferHost* requests = nullptr;  // looked up, not used
   ITessen* tessen = nullptr;
   CTipHost* tip = nullptr;
   CActorHost* actors = nullptr;
   IOblen* oblen = nullptr;
   ICadrix* cadrix = nullptr;
+
+  // Outlives the module object: the first mouse position ever seen.
   MouseOrigin mouseOrigin;
 };
 extern Shared g_shared;

@@ -82,12 +82,14 @@ enum PreviewType : int {
   kPreviewInvalid = 3,    // fewer than four cards, or cards of different levels
 };
 
-// The hosts and images found at ModuleStart (never cleared) and the draw tick all phases of
-// the animation share, kept beside the singleton.
+// Kept beside the singleton: the hosts (CardPanelHosts), never cleared, and what follows.
 struct Shared : CardPanelHosts {
+  // Loaded with the hosts; each module made starts with none.
   IImage* imageMixed = nullptr;
   IImage* imageInvalid = nullptr;
   IImage* animationImages[kImageCount] = {};
+
+  // Outlives the module object: the draw tick all phases of the animation share.
   int32_t drawTick = 0;
 };
 extern Shared g_shared;

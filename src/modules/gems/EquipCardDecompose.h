@@ -54,7 +54,7 @@ inline constexpr int kMsgDecomposed = 20109;
 inline constexpr int kEventOpen = 487;   // "OnOpenStoneDecompose"
 inline constexpr int kEventCheck = 488;  // "OnCheckDecompose"
 
-// The hosts found at ModuleStart, kept beside the singleton and never cleared.
+// Kept beside the singleton: only hosts (CardPanelHosts), never cleared.
 struct Shared : CardPanelHosts {};
 extern Shared g_shared;
 

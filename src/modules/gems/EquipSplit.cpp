@@ -52,7 +52,7 @@ int ScriptGetEquipCardNum(lua_State* L);
 
 const HostLookup kHosts[] = {
     HostLookup::Plain(hostname::kQuorel, &g_shared.quorel),
-    HostLookup::Plain(hostname::kBrevanSoltra, &g_shared.actors),
+    HostLookup::Plain(hostname::kBrevanSoltra, &g_shared.brevanSoltra),
     HostLookup::Plain(hostname::kTessen, &g_shared.tessen),
     HostLookup::Plain(hostname::kVarrow, &g_shared.varrow),
     HostLookup::Plain(hostname::kOblen, &g_shared.oblen),

@@ -97,10 +97,12 @@ class SplitRowView {
 inline constexpr int kSourceOk = 0;
 inline constexpr int kSourceRefused = -1;  // refused without a message
 
-// The hosts found at ModuleStart. Each module made starts with none.
+// Kept beside the singleton: only hosts. Each module made starts with none: nothing outlives
+// the module object.
 struct Shared {
+  // Hosts, found at ModuleStart.
   IQuorel* quorel = nullptr;
-  IBrevanSoltra* actors = nullptr;  // looked up, not used
+  IBrevanSoltra* brevanSoltra = nullptr;  // looked up, not used
   IOblen* oblen = nullptr;
   ITessen* tessen = nullptr;
   IVarrow* varrow = nullptr;  // looked up, not used

@@ -44,7 +44,7 @@ int ScriptGetCost(lua_State* L);
 
 const HostLookup kHosts[] = {
     HostLookup::Stored(&hostname::StoredQuorel, &g_shared.quorel, kLineHosts),
-    HostLookup::Stored(&hostname::RequestBufferHost, &g_shared.requestBuffer, kLineHosts),
+    HostLookup::Stored(&hostname::RequestBufferHost, &g_shared.requests, kLineHosts),
     HostLookup::Stored(&hostname::StoredTessen, &g_shared.tessen, kLineHosts),
     HostLookup::Stored(&hostname::TipHost, &g_shared.tip),
     HostLookup::Stored(&hostname::ActorHost, &g_shared.actors, kLineHosts),
@@ -380,7 +380,7 @@ void CStoneSplit::SendStoneSplitRequest() {
     ShowTip(GL_STORED("You have no split tool."));
     return;
   }
-  ByteWriter out = SendBufferWriter(g_shared.requestBuffer);
+  ByteWriter out = SendBufferWriter(g_shared.requests);
   if (!out.Has(0, kRequestBytes) || g_shared.tessen == nullptr) return;
   out.Put8(StoneSplitRequestAt::kOperation, kOperation);
   ItemRef::Make(g_shared.tessen->GetContainerCode(m_dialog.equipContainer), m_dialog.equipCell, 1)
@@ -389,7 +389,7 @@ void CStoneSplit::SendStoneSplitRequest() {
       .WriteTo(out, StoneSplitRequestAt::kTool);
   out.Put8(StoneSplitRequestAt::kSelectedCell, static_cast<uint8_t>(m_dialog.selectedCell));
   out.Put8(StoneSplitRequestAt::kZero, 0);
-  SendWithLock(g_shared.wardel, g_shared.requestBuffer, kLockOperation, kMessageType, kLockValue);
+  SendWithLock(g_shared.wardel, g_shared.requests, kLockOperation, kMessageType, kLockValue);
 }
 
 }  // namespace gearloom

@@ -47,11 +47,11 @@ struct StoneSplitRequestAt {
   static constexpr size_t kZero = 10;
 };
 
-// The hosts and the frame image found at ModuleStart and the first mouse position ever seen,
-// kept beside the singleton for the whole process.
+// Kept beside the singleton, for the whole process.
 struct Shared {
+  // Hosts, found at ModuleStart.
   IQuorel* quorel = nullptr;
-  CRequestBufferHost* requestBuffer = nullptr;
+  CRequestBufferHost* requests = nullptr;
   ITessen* tessen = nullptr;
   CTipHost* tip = nullptr;
   CActorHost* actors = nullptr;
@@ -59,7 +59,10 @@ struct Shared {
   CRenderHost* render = nullptr;
   IWardel* wardel = nullptr;
   ICadrix* cadrix = nullptr;
+  // Loaded with them; each module made starts with none.
   IImage* frameImage = nullptr;
+
+  // Outlives the module object: the first mouse position ever seen.
   MouseOrigin mouseOrigin;
 };
 extern Shared g_shared;

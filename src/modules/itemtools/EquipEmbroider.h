@@ -146,9 +146,9 @@ inline constexpr int32_t kShowClearTool = 20722010;
 inline constexpr int32_t kShowUnbound = 20719010;
 inline constexpr int32_t kShowBound = 20719011;
 
-// Kept beside the singleton: the hosts found at start-up, and the draw hook's two values,
-// which live for the whole process.
+// Kept beside the singleton, for the whole process.
 struct Shared {
+  // Hosts, found at ModuleStart.
   IQuorel* quorel = nullptr;
   CRequestBufferHost* requests = nullptr;
   ITessen* tessen = nullptr;
@@ -158,7 +158,10 @@ struct Shared {
   CTipHost* tip = nullptr;
   IWardel* wardel = nullptr;
   CRenderHost* render = nullptr;
+  // Loaded with them.
   IImage* animImage = nullptr;  // the animation over cells 4 and 5
+
+  // Outlive the module object: the draw hook's values.
   bool drawnOnce = false;
   int animFrameCount = 0;  // the image's frame count, read on the first draw
   uint32_t lastStepTime = 0;

@@ -85,22 +85,24 @@ struct SplitMode {
   ItemLocation target;
 };
 
-// Kept beside the singleton: the hosts found at start-up, the split-tool mode and its target,
-// and the split tool's table row.
+// Kept beside the singleton (the item-tool module's too).
 struct Shared {
-  IQuorel* ui = nullptr;
+  // Hosts, found at ModuleStart.
+  IQuorel* quorel = nullptr;
   CRequestBufferHost* requests = nullptr;
-  ITessen* items = nullptr;
-  CTipHost* tips = nullptr;
+  ITessen* tessen = nullptr;
+  CTipHost* tip = nullptr;
   CActorHost* actors = nullptr;
   CSkillDataHost* skillData = nullptr;
-  IOblen* messages = nullptr;
+  IOblen* oblen = nullptr;
   CItemFlagHost* itemFlags = nullptr;
-  ICadrix* tables = nullptr;
-  CItemLockHost* further = nullptr;  // looked up, never used
+  ICadrix* cadrix = nullptr;
+  CItemLockHost* itemLocks = nullptr;  // looked up, never used
   IWardel* wardel = nullptr;
   CTableByNameHost* tablesByName = nullptr;
 
+  // Outlive the module object: the split-tool mode and its target, the split tool's table
+  // row and the host state the cursor upkeep acts in.
   SplitMode split;
   bool cursorHeld = false;
   const uint8_t* splitToolRecord = nullptr;

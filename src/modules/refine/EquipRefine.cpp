@@ -85,7 +85,7 @@ int lua_Refine_UpdateUIStatus(lua_State* L);
 const HostLookup kHosts[] = {
     HostLookup::Stored(&hostname::StoredQuorel, &g_shared.quorel, kLineHosts),
     HostLookup::Stored(&hostname::StoredTessen, &g_shared.tessen, kLineHosts),
-    HostLookup::Stored(&hostname::RequestBufferHost, &g_shared.requestBuffer, kLineHosts),
+    HostLookup::Stored(&hostname::RequestBufferHost, &g_shared.requests, kLineHosts),
     HostLookup::Stored(&hostname::TipHost, &g_shared.firstTip, kLineHosts),
     HostLookup::Stored(&hostname::RenderHost, &g_shared.render, kLineHosts),
     HostLookup::Stored(&hostname::ClockHost, &g_shared.clock, kLineHosts),

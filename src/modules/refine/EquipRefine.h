@@ -169,12 +169,12 @@ struct SharedDialog {
   int32_t drawTick = 0;    // shared by the animation counters
 };
 
-// Values kept beside the singleton, shared by the callbacks.
+// Kept beside the singleton, shared by the callbacks.
 struct Shared {
-  // Hosts found at ModuleStart, never cleared.
+  // Hosts, found at ModuleStart; never cleared.
   IQuorel* quorel = nullptr;
   ITessen* tessen = nullptr;
-  CRequestBufferHost* requestBuffer = nullptr;
+  CRequestBufferHost* requests = nullptr;
   CRenderHost* render = nullptr;
   CClockHost* clock = nullptr;
   CTipHost* firstTip = nullptr;  // the first look-up; kept, not used after start-up
@@ -189,6 +189,8 @@ struct Shared {
   CCounterHostB* counterB = nullptr;
   IWardel* wardel = nullptr;
 
+  // Outlive the module object: the dialog's values the hooks share, and the images loaded
+  // with the hosts.
   SharedDialog dialog;
   IImage* hoverImage = nullptr;
   IImage* refineImages[kImageCount] = {};

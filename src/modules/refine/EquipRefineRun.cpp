@@ -488,7 +488,7 @@ bool CEquipRefine::SendRefineRequest(uint8_t withStone, bool* stopReported) {
   refine::Shared& w = g_shared;
   IVarrow* items = Varrow();
   // The request goes out as an event; the buffer host is only required to be there.
-  if (w.requestBuffer == nullptr || w.dialog.refineDialogOpen == 0 || items == nullptr ||
+  if (w.requests == nullptr || w.dialog.refineDialogOpen == 0 || items == nullptr ||
       w.tessen == nullptr)
     return false;
   RequestPayload payload(kRefineOperation);
