@@ -17,5 +17,11 @@ struct ProcessOutput {
 ProcessOutput RunFreshProcess(const char* program, char* const argv[], char* const envp[], int fd,
                               bool quiet);
 
+// For the benchmarks that measure a process's first load, start or run: this program again,
+// running only the benchmarks `filter` names, with `mark` ("NAME=1") added to its environment
+// so that the child knows it is one. The child writes its text with WriteToParent.
+ProcessOutput RunThisProgramFresh(const std::string& filter, const char* mark);
+void WriteToParent(const std::string& text);
+
 }  // namespace bench
 }  // namespace gearloom

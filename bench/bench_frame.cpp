@@ -17,8 +17,6 @@
 #include "FreshProcess.h"
 #include "HeapCount.h"
 
-extern char** environ;
-
 namespace gearloom {
 namespace {
 
@@ -39,7 +37,6 @@ void OneFrame() {
 }
 
 constexpr const char kChildMark[] = "GEARLOOM_BENCH_FRAME=1";
-constexpr int kChildOut = 3;
 
 // In the fresh process: "nanoseconds allocations" per frame, the median of blocks of frames.
 std::string FramesInThisProcess() {
@@ -71,25 +68,18 @@ void BM_OneFrameOfEveryModule(benchmark::State& state) {
     for (auto _ : state) {
     }
     const std::string text = FramesInThisProcess();
-    if (write(kChildOut, text.data(), text.size()) < 0) std::_Exit(1);
+    bench::WriteToParent(text);
     return;
   }
   if (!bench::HeapCountWorks()) {
     state.SkipWithError("the allocation counter found no library code in the link map");
     return;
   }
-  std::vector<char*> env;
-  for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
-  env.push_back(const_cast<char*>(kChildMark));
-  env.push_back(nullptr);
-  char self[] = "/proc/self/exe";
-  char filter[] = "--benchmark_filter=^BM_OneFrameOfEveryModule/";
-  char* argv[] = {self, filter, nullptr};
   std::vector<double> frames;
   double allocations = 0;
   for (auto _ : state) {
     const bench::ProcessOutput run =
-        bench::RunFreshProcess(self, argv, env.data(), kChildOut, true);
+        bench::RunThisProgramFresh("^BM_OneFrameOfEveryModule/", kChildMark);
     char* rest = nullptr;
     const double ns = run.ok && !run.text.empty() ? std::strtod(run.text.c_str(), &rest) : -1;
     if (ns < 0) {

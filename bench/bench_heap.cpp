@@ -15,14 +15,11 @@
 #include "StandinHost.h"
 #include "gearloom/exports.h"
 
-extern char** environ;
-
 namespace gearloom {
 namespace {
 
 // Set in the fresh process, which writes its figures to descriptor 3.
 constexpr const char kChildMark[] = "GEARLOOM_BENCH_HEAP=1";
-constexpr int kChildOut = 3;
 
 // In the fresh process: "bytes allocations" once the seventeen modules are up.
 void HeapOfAStartInThisProcess() {
@@ -32,7 +29,7 @@ void HeapOfAStartInThisProcess() {
     modules.push_back(host.BringUp(kGearloomFactories[i], kGearloomFactoryNames[i] + 6));
   const std::string text =
       std::to_string(bench::LibraryHeapBytes()) + " " + std::to_string(bench::HeapAllocations());
-  if (write(kChildOut, text.data(), text.size()) < 0) std::_Exit(1);
+  bench::WriteToParent(text);
   for (auto it = modules.rbegin(); it != modules.rend(); ++it) host.BringDown(*it);
 }
 
@@ -48,17 +45,10 @@ void BM_HeapHeldAfterAllModulesStarted(benchmark::State& state) {
     state.SkipWithError("the allocation counter found no library code in the link map");
     return;
   }
-  std::vector<char*> env;
-  for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
-  env.push_back(const_cast<char*>(kChildMark));
-  env.push_back(nullptr);
-  char self[] = "/proc/self/exe";
-  char filter[] = "--benchmark_filter=^BM_HeapHeldAfterAllModulesStarted/";
-  char* argv[] = {self, filter, nullptr};
   double bytes = 0, blocks = 0;
   for (auto _ : state) {
     const bench::ProcessOutput run =
-        bench::RunFreshProcess(self, argv, env.data(), kChildOut, true);
+        bench::RunThisProgramFresh("^BM_HeapHeldAfterAllModulesStarted/", kChildMark);
     char* rest = nullptr;
     bytes = run.ok && !run.text.empty() ? std::strtod(run.text.c_str(), &rest) : -1;
     if (bytes < 0) {

@@ -24,8 +24,6 @@
 #include "modules/refine/EquipRefine.h"
 #include "modules/refine/EquipRefineProbe.h"
 
-extern char** environ;
-
 namespace gearloom {
 namespace {
 
@@ -190,24 +188,17 @@ BENCHMARK(BM_RefineWholeRun)
     ->ArgNames({"cycle", "outcome"})
     ->Iterations(200);
 
-// Set in the fresh process of BM_RefineFirstRunOfAProcess, which writes its count to
-// descriptor 3.
+// Set in the fresh process of BM_RefineFirstRunOfAProcess, which writes its count to the
+// parent.
 constexpr const char kChildMark[] = "GEARLOOM_BENCH_FIRST_RUN=1";
-constexpr int kChildOut = 3;
 
 // The allocations of the first run of a case in a fresh process of this program; -1 when it
 // failed.
 long FirstRunInFreshProcess(int cycle, int outcome) {
-  std::vector<char*> env;
-  for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
-  env.push_back(const_cast<char*>(kChildMark));
-  env.push_back(nullptr);
-  char self[] = "/proc/self/exe";
-  const std::string filter =
-      "--benchmark_filter=^BM_RefineFirstRunOfAProcess/cycle:" + std::to_string(cycle) +
-      "/outcome:" + std::to_string(outcome) + "/";
-  char* argv[] = {self, const_cast<char*>(filter.c_str()), nullptr};
-  const bench::ProcessOutput run = bench::RunFreshProcess(self, argv, env.data(), kChildOut, true);
+  const bench::ProcessOutput run =
+      bench::RunThisProgramFresh("^BM_RefineFirstRunOfAProcess/cycle:" + std::to_string(cycle) +
+                                     "/outcome:" + std::to_string(outcome) + "/",
+                                 kChildMark);
   return run.ok && !run.text.empty() ? std::strtol(run.text.c_str(), nullptr, 10) : -1;
 }
 
@@ -224,7 +215,7 @@ void BM_RefineFirstRunOfAProcess(benchmark::State& state) {
       n = scene.Run();
     }
     const std::string text = std::to_string(n);
-    if (write(kChildOut, text.data(), text.size()) < 0) std::_Exit(1);
+    bench::WriteToParent(text);
     return;
   }
   long allocations = 0;

@@ -22,8 +22,6 @@
 #include "modules/gems/EquipCardCompose.h"
 #include "modules/itemtools/EquipEmbroider.h"
 
-extern char** environ;
-
 namespace gearloom {
 namespace {
 
@@ -153,7 +151,6 @@ BENCHMARK(BM_EmbroideryWholeRun)->Iterations(100);
 
 // Set in the fresh process of a first-run benchmark, which writes its count to descriptor 3.
 constexpr const char kChildMark[] = "GEARLOOM_BENCH_FIRST_WHOLE_RUN=1";
-constexpr int kChildOut = 3;
 
 // The first run of a process: in a fresh process of this program, so that nothing a run did
 // before in this one has grown what the run uses. "allocs": that run's.
@@ -166,20 +163,13 @@ void FirstRun(benchmark::State& state, const char* name) {
       n = scene.Run();
     }
     const std::string text = std::to_string(n);
-    if (write(kChildOut, text.data(), text.size()) < 0) std::_Exit(1);
+    bench::WriteToParent(text);
     return;
   }
-  std::vector<char*> env;
-  for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
-  env.push_back(const_cast<char*>(kChildMark));
-  env.push_back(nullptr);
-  char self[] = "/proc/self/exe";
-  const std::string filter = std::string("--benchmark_filter=^") + name + "/";
-  char* argv[] = {self, const_cast<char*>(filter.c_str()), nullptr};
+  const std::string filter = std::string("^") + name + "/";
   long allocations = 0;
   for (auto _ : state) {
-    const bench::ProcessOutput run =
-        bench::RunFreshProcess(self, argv, env.data(), kChildOut, true);
+    const bench::ProcessOutput run = bench::RunThisProgramFresh(filter, kChildMark);
     const long n = run.ok && !run.text.empty() ? std::strtol(run.text.c_str(), nullptr, 10) : -1;
     if (n < 0) {
       state.SkipWithError("the first run failed");

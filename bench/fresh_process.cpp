@@ -5,6 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <vector>
+
+extern char** environ;
+
 namespace gearloom {
 namespace bench {
 
@@ -33,6 +38,25 @@ ProcessOutput RunFreshProcess(const char* program, char* const argv[], char* con
   result.ok = spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
               WEXITSTATUS(status) == 0;
   return result;
+}
+
+namespace {
+constexpr int kChildOut = 3;  // the descriptor a fresh child writes its text to
+}  // namespace
+
+ProcessOutput RunThisProgramFresh(const std::string& filter, const char* mark) {
+  std::vector<char*> env;
+  for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
+  env.push_back(const_cast<char*>(mark));
+  env.push_back(nullptr);
+  char self[] = "/proc/self/exe";
+  const std::string option = "--benchmark_filter=" + filter;
+  char* argv[] = {self, const_cast<char*>(option.c_str()), nullptr};
+  return RunFreshProcess(self, argv, env.data(), kChildOut, true);
+}
+
+void WriteToParent(const std::string& text) {
+  if (write(kChildOut, text.data(), text.size()) < 0) std::_Exit(1);
 }
 
 }  // namespace bench
