@@ -5,7 +5,6 @@
 #include "common/Descramble.h"
 #include "common/Diagnostics.h"
 #include "common/HostCalls.h"
-#include "common/HostNames.h"
 #include "common/ItemDisplay.h"
 #include "common/ItemRecords.h"
 #include "common/ModuleStartup.h"
@@ -95,17 +94,7 @@ const EventMapEntry<CEquipAttrMerge> CEquipAttrMerge::kEventMap[] = {
 
 namespace {
 
-// Looked up unchecked: a missing host only turns its calls off.
-const HostLookup kHosts[] = {
-    HostLookup::Plain(hostname::kQuorel, &g_shared.quorel),
-    HostLookup::Plain(hostname::kBrevanSoltra, &g_shared.brevanSoltra),
-    HostLookup::Plain(hostname::kTessen, &g_shared.tessen),
-    HostLookup::Plain(hostname::kVarrow, &g_shared.varrow),
-    HostLookup::Plain(hostname::kOblen, &g_shared.oblen),
-    HostLookup::Plain(hostname::kCadrix, &g_shared.cadrix),
-    HostLookup::Plain(hostname::kLumeth, &g_shared.lumeth),
-    HostLookup::Plain(hostname::kParvet, &g_shared.parvet),
-};
+const AttributeDialogLookups kHosts(g_shared);
 // The dialog's cells' hooks, and use again on the bag.
 const HookRegistration kHooks[] = {
     {kHookCellTooltip, &OnCellTooltip, kGrid},       {kHookCellDraw, &OnCellDraw, kGrid},
@@ -121,7 +110,7 @@ const ModuleStartup& Startup() {
   static const ModuleStartup startup =
       ModuleStartup(kSourcePath, HostCheck::kNone)
           .Closing<CEquipAttrMerge, &CEquipAttrMerge::CloseAtStop>()
-          .Hosts(kHosts)
+          .Hosts(kHosts.rows)
           .Quorel(&g_shared.quorel)
           .Hooks(kHooks)
           .Functions(kFunctions);
@@ -242,7 +231,7 @@ int CEquipAttrMerge::OnChoiceSelected(const ModuleEvent& e) {
 
 namespace {
 
-// Hooks.
+// ---- Hooks ----
 
 int OnCellTooltip(void* record, IWidget*) {
   CEquipAttrMerge* m = Module();
@@ -289,7 +278,7 @@ int OnCellUse(void* record, IWidget*) {
   return 0;
 }
 
-// Script functions.
+// ---- Script functions ----
 
 int ScriptOpenUI(lua_State*) {
   if (CEquipAttrMerge* m = Module()) m->OpenDialog();
@@ -303,7 +292,7 @@ int ScriptCloseUI(lua_State*) {
 
 }  // namespace
 
-// The dialog.
+// ---- The dialog ----
 
 void CEquipAttrMerge::OpenDialog() {
   m_dialog.open = 1;

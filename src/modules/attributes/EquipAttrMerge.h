@@ -10,6 +10,7 @@
 #include "common/Requests.h"
 #include "gearloom/host/tables.h"
 #include "gearloom/modules/IEquipAttrMerge.h"
+#include "modules/attributes/AttributeDialogHosts.h"
 
 namespace gearloom {
 
@@ -62,19 +63,9 @@ inline constexpr int kEventNeed = 447;          // "OnUpdateNeedCharm"
 inline constexpr size_t kPairRowBytes = 11;
 // Table 37 is the exchange table: its rows are read as exchange::ExchangeRow.
 
-// Kept beside the singleton. Each module made starts with none of it: nothing outlives the
-// module object.
-struct Shared {
-  // Hosts, found at ModuleStart in this order.
-  IQuorel* quorel = nullptr;
-  IBrevanSoltra* brevanSoltra = nullptr;  // looked up, not used further
-  ITessen* tessen = nullptr;
-  IVarrow* varrow = nullptr;
-  IOblen* oblen = nullptr;
-  ICadrix* cadrix = nullptr;
-  ILumeth* lumeth = nullptr;
-  IParvet* parvet = nullptr;
-  // Fetched with them.
+// Kept beside the singleton: the hosts (AttributeDialogHosts) and the table fetched with
+// them. Each module made starts with none of it: nothing outlives the module object.
+struct Shared : AttributeDialogHosts {
   IConfigTable* qualityTable = nullptr;
 };
 

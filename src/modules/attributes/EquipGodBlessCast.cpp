@@ -6,7 +6,6 @@
 #include "common/Diagnostics.h"
 #include "common/HeaderConstants.h"
 #include "common/HostCalls.h"
-#include "common/HostNames.h"
 #include "common/ItemRecords.h"
 #include "common/ModuleStartup.h"
 #include "common/ScriptText.h"
@@ -101,17 +100,7 @@ const EventMapEntry<CEquipGodBlessCast> CEquipGodBlessCast::kEventMap[] = {
 
 namespace {
 
-// Looked up unchecked: a missing host only turns its calls off.
-const HostLookup kHosts[] = {
-    HostLookup::Plain(hostname::kQuorel, &g_shared.quorel),
-    HostLookup::Plain(hostname::kBrevanSoltra, &g_shared.brevanSoltra),
-    HostLookup::Plain(hostname::kTessen, &g_shared.tessen),
-    HostLookup::Plain(hostname::kVarrow, &g_shared.varrow),
-    HostLookup::Plain(hostname::kOblen, &g_shared.oblen),
-    HostLookup::Plain(hostname::kCadrix, &g_shared.cadrix),
-    HostLookup::Plain(hostname::kLumeth, &g_shared.lumeth),
-    HostLookup::Plain(hostname::kParvet, &g_shared.parvet),
-};
+const AttributeDialogLookups kHosts(g_shared);
 // The cast cell's hooks, and use again on the bag.
 const HookRegistration kHooks[] = {
     {kHookCellTooltip, &OnCellTooltip, kGrid},       {kHookCellDraw, &OnCellDraw, kGrid},
@@ -127,7 +116,7 @@ const ModuleStartup& Startup() {
   static const ModuleStartup startup =
       ModuleStartup(kSourcePath, HostCheck::kNone)
           .Closing<CEquipGodBlessCast, &CEquipGodBlessCast::CloseAtStop>()
-          .Hosts(kHosts)
+          .Hosts(kHosts.rows)
           .Quorel(&g_shared.quorel)
           .Hooks(kHooks)
           .Functions(kFunctions);
@@ -222,7 +211,7 @@ int CEquipGodBlessCast::OnChoiceConfirmed(const ModuleEvent& e) {
 
 namespace {
 
-// Hooks.
+// ---- Hooks ----
 
 int OnCellTooltip(void* record, IWidget*) {
   CEquipGodBlessCast* m = Module();
@@ -265,7 +254,7 @@ int OnCellUse(void* record, IWidget*) {
   return 0;
 }
 
-// Script functions.
+// ---- Script functions ----
 
 int ScriptOpenUI(lua_State*) {
   if (CEquipGodBlessCast* m = Module()) m->OpenDialog();
@@ -279,7 +268,7 @@ int ScriptCloseUI(lua_State*) {
 
 }  // namespace
 
-// The dialog.
+// ---- The dialog ----
 
 void CEquipGodBlessCast::CloseDialog() {
   m_dialog.cast.Clear();  // the copy is ours to release

@@ -11,6 +11,7 @@
 #include "common/Requests.h"
 #include "gearloom/host/tables.h"
 #include "gearloom/modules/IEquipGodBlessCast.h"
+#include "modules/attributes/AttributeDialogHosts.h"
 
 namespace gearloom {
 
@@ -105,19 +106,9 @@ struct Roll {
   uint32_t effectStart = 0;
 };
 
-// Kept beside the singleton. Each module made starts with none of it: nothing outlives the
-// module object.
-struct Shared {
-  // Hosts, found at ModuleStart in this order.
-  IQuorel* quorel = nullptr;
-  IBrevanSoltra* brevanSoltra = nullptr;  // looked up, not used further
-  ITessen* tessen = nullptr;
-  IVarrow* varrow = nullptr;
-  IOblen* oblen = nullptr;
-  ICadrix* cadrix = nullptr;
-  ILumeth* lumeth = nullptr;
-  IParvet* parvet = nullptr;
-};
+// Kept beside the singleton: only hosts (AttributeDialogHosts). Each module made starts with
+// none: nothing outlives the module object.
+struct Shared : AttributeDialogHosts {};
 
 // What the dialog shows and the player chose; reset as a whole when it closes.
 struct Dialog {

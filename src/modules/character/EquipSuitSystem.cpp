@@ -89,7 +89,7 @@ const char* EquipName() { return GL_STORED("lua_EquipSuit_Equip"); }
 
 }  // namespace
 
-// ---- records ----
+// ---- Records ----
 
 SuitItemRecord SuitItemRecord::Read(const ByteView& bytes, size_t offset) {
   SuitItemRecord r;
@@ -272,7 +272,7 @@ namespace {
 
 CEquipSuitSystem* Module() { return CEquipSuitSystem::Active(); }
 
-// ---- hooks ----
+// ---- Hooks ----
 
 int OnSuitCellDrop(void* record, IWidget*) {
   const HookDropRecord drop(record);
@@ -363,7 +363,7 @@ int OnSuitAvatarDraw(void* record, IWidget* widget) {
   return m != nullptr ? m->DrawAvatar(record, widget) : 0;
 }
 
-// ---- script functions ----
+// ---- Script functions ----
 
 int ScriptSetBagPut(lua_State* L) {
   const int on = LuaIntArg(L, 1);
@@ -430,7 +430,7 @@ int ScriptEquip(lua_State* L) {
 
 }  // namespace
 
-// ---- own operations ----
+// ---- Own operations ----
 
 void CEquipSuitSystem::CreateSelectionEffect() {
   if (g_shared.effects == nullptr) return;
@@ -528,7 +528,7 @@ void CEquipSuitSystem::SetPreviewVariant(int value) {
   RefreshPreviewModel();
 }
 
-// ---- requests ----
+// ---- Requests ----
 
 void CEquipSuitSystem::SendMessage(const uint8_t* buffer) {
   SendPacketMessage(g_shared.packets, g_shared.idPairs, kMessageType, buffer);
@@ -605,7 +605,7 @@ void CEquipSuitSystem::Rotate(int mode, int degrees) {
   m_previewAngle = static_cast<int>(sum % 360);
 }
 
-// ---- the preview ----
+// ---- The preview ----
 
 void CEquipSuitSystem::SelectSuit(int s) {
   if (!IsSuitIndex(s)) return;
@@ -751,7 +751,7 @@ void CEquipSuitSystem::RemoveFromPreview(int cell) {
   RefreshPreviewModel();
 }
 
-// ---- the preview actor ----
+// ---- The preview actor ----
 
 void CEquipSuitSystem::EnsurePreviewActor() {
   CActorHost* actors = g_shared.actors;
@@ -809,7 +809,7 @@ void CEquipSuitSystem::RefreshPreviewModel() {
   }
 }
 
-// ---- drawing and tooltips ----
+// ---- Drawing and tooltips ----
 
 void CEquipSuitSystem::DrawSuitCell(void* record) {
   const HookDrawRecord r(record);

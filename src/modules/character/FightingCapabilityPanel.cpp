@@ -158,7 +158,7 @@ const char* ThroughCache(char* cache, bool sameCell, const char* text) {
 
 }  // namespace
 
-// ---- the breakdown list ----
+// ---- The breakdown list ----
 
 void CFightingCapabilitySystem::AppendRow(int parentId, int rowId, int rowLevel, const char* name,
                                           size_t nameBytes, int value, int index) {
@@ -269,7 +269,7 @@ int CFightingCapabilitySystem::BreakdownPath(int id, int* out) const {
   return n;
 }
 
-// ---- drawing ----
+// ---- Drawing ----
 
 void CFightingCapabilitySystem::Draw(void* record) {
   const HookDrawRecord r(record);
@@ -421,7 +421,7 @@ void CFightingCapabilitySystem::DrawDetailRow(int index, int kind, int x, int y)
   }
 }
 
-// ---- tooltips ----
+// ---- Tooltips ----
 
 int CFightingCapabilitySystem::Tooltip(void* record) {
   const HookCellRecord r(record);

@@ -252,7 +252,7 @@ int OnCellState(void* record, IWidget*) {
   return AnswerCellState(record, kListWidget, CellStateAnswer{-1, -1, -1});
 }
 
-// The script functions.
+// ---- The script functions ----
 
 int ScriptRefresh(lua_State* L) {
   const int n = LuaIntArg(L, 1);

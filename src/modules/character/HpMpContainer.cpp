@@ -300,7 +300,7 @@ namespace {
 
 CHpMpContainer* Module() { return CHpMpContainer::Active(); }
 
-// --- Hooks and the script function.
+// ---- Hooks and the script function ----
 
 // The globe of one reserve, filled from the bottom of a 70-pixel band.
 void DrawGlobe(const HookDrawRecord& r, const ReserveValues& v, IImage* image, int xOffset) {

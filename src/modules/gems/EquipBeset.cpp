@@ -62,6 +62,22 @@ int ScriptGetCost(lua_State* L);
 int ScriptStopCarry(lua_State* L);
 int ScriptGetCardLevel(lua_State* L);
 
+}  // namespace
+
+const EventMapEntry<CEquipBeset> CEquipBeset::kEventMap[] = {
+    {ModuleStart, &CEquipBeset::OnModuleStart},
+    {ModuleStop, &CEquipBeset::OnModuleStop},
+    {ServiceReply, &CEquipBeset::OnServiceReply},
+    {MouseMoved, &CEquipBeset::OnMouseMoved},
+    {InventoryChanged, &CEquipBeset::OnInventoryChanged},
+    {ItemPicked, &CEquipBeset::OnItemPicked},
+    {ItemUsedOnTarget, &CEquipBeset::OnItemUsedOnTarget},
+    {PickCancelled, &CEquipBeset::OnPickCancelled},
+    {},
+};
+
+namespace {
+
 const HostLookup kHosts[] = {
     HostLookup::Stored(&hostname::StoredQuorel, &g_shared.quorel, kLineHosts),
     HostLookup::Stored(&hostname::RequestBufferHost, &g_shared.requests, kLineHosts),
@@ -166,20 +182,7 @@ class TooltipText {
 };
 }  // namespace
 
-const EventMapEntry<CEquipBeset> CEquipBeset::kEventMap[] = {
-    {ModuleStart, &CEquipBeset::OnModuleStart},
-    {ModuleStop, &CEquipBeset::OnModuleStop},
-    {ServiceReply, &CEquipBeset::OnServiceReply},
-    {MouseMoved, &CEquipBeset::OnMouseMoved},
-    {InventoryChanged, &CEquipBeset::OnInventoryChanged},
-    {ItemPicked, &CEquipBeset::OnItemPicked},
-    {ItemUsedOnTarget, &CEquipBeset::OnItemUsedOnTarget},
-    {PickCancelled, &CEquipBeset::OnPickCancelled},
-    {},
-};
-
-// ---------------------------------------------------------------------------------------------
-// Start-up, shut-down and events
+// ---- Start-up, shut-down and events ----
 
 int CEquipBeset::OnModuleStart(const ModuleEvent&) {
   StartModule(*this, GetKernel(), Startup());
@@ -271,8 +274,7 @@ int CEquipBeset::OnPickCancelled(const ModuleEvent&) {
   return 0;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Hooks and script functions
+// ---- Hooks and script functions ----
 
 namespace {
 
@@ -362,8 +364,7 @@ int ScriptGetCardLevel(lua_State* L) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
-// What the hooks and script functions do
+// ---- What the hooks and script functions do ----
 
 void CEquipBeset::SetOpen(bool open) {
   if (IItemContainer* grid = Grid()) grid->ClearAll();
@@ -448,8 +449,7 @@ void CEquipBeset::WriteTooltip(void* record, int cell) {
   AnswerTooltip(record, text.c_str(), kItemTooltipChars);
 }
 
-// ---------------------------------------------------------------------------------------------
-// The use checks and placing
+// ---- The use checks and placing ----
 
 CEquipBeset::UseCheck CEquipBeset::CheckUse(IItemObject* target, IItemObject* hand) {
   if (g_shared.tessen == nullptr) return UseCheck::kRefused;
@@ -564,8 +564,7 @@ void CEquipBeset::Refresh() {
                                charm ? 1 : 0, mismatch ? 1 : 0);
 }
 
-// ---------------------------------------------------------------------------------------------
-// The gem, the charm and the request
+// ---- The gem, the charm and the request ----
 
 int CEquipBeset::GetGemLevel() {
   IItemObject* gem = ItemObjectOf(SourceItemOf(GridView(kGemCell)));
@@ -611,8 +610,7 @@ void CEquipBeset::SendBesetRequest(bool useCharm, uint8_t option) {
   SendRequest(*this, kService, payload);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Opening
+// ---- Opening ----
 
 int CEquipBeset::OpenPanel() {
   auto* decompose = FindModuleAs<IEquipCardDecompose>(Manager(), GL_STORED("EquipCardDecompose"));
@@ -633,8 +631,7 @@ int CEquipBeset::OpenPanel() {
   return -1;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Taking items back
+// ---- Taking items back ----
 
 void CEquipBeset::RemoveCell(int cell) {
   if (cell != kEquipCell && cell != kGemCell) return;

@@ -50,6 +50,20 @@ int ScriptGetCost(lua_State* L);
 int ScriptDecomposeCard(lua_State* L);
 int ScriptCountCharms(lua_State* L);
 
+}  // namespace
+
+const EventMapEntry<CEquipCardDecompose> CEquipCardDecompose::kEventMap[] = {
+    {ModuleStart, &CEquipCardDecompose::OnModuleStart},
+    {ModuleStop, &CEquipCardDecompose::OnModuleStop},
+    {ServiceReply, &CEquipCardDecompose::OnServiceReply},
+    {InventoryChanged, &CEquipCardDecompose::OnInventoryChanged},
+    {NpcServiceChosen, &CEquipCardDecompose::OnNpcServiceChosen},
+    {LockOperationNotice, &CEquipCardDecompose::OnLockOperationNotice},
+    {},
+};
+
+namespace {
+
 const CardPanelLookups kHosts(g_shared, {kLineHosts, kLineSkillData, kLineLuaTable, kLineCounterA,
                                          kLineCounterB});
 const HookRegistration kHooks[] = {
@@ -101,18 +115,7 @@ void Log(IKernel* kernel, const char* text) { LogText(kernel, kLogChannel, text)
 
 }  // namespace
 
-const EventMapEntry<CEquipCardDecompose> CEquipCardDecompose::kEventMap[] = {
-    {ModuleStart, &CEquipCardDecompose::OnModuleStart},
-    {ModuleStop, &CEquipCardDecompose::OnModuleStop},
-    {ServiceReply, &CEquipCardDecompose::OnServiceReply},
-    {InventoryChanged, &CEquipCardDecompose::OnInventoryChanged},
-    {NpcServiceChosen, &CEquipCardDecompose::OnNpcServiceChosen},
-    {LockOperationNotice, &CEquipCardDecompose::OnLockOperationNotice},
-    {},
-};
-
-// ---------------------------------------------------------------------------------------------
-// Start-up, shut-down and events
+// ---- Start-up, shut-down and events ----
 
 int CEquipCardDecompose::OnModuleStart(const ModuleEvent&) {
   m_open = false;
@@ -164,8 +167,7 @@ int CEquipCardDecompose::OnLockOperationNotice(const ModuleEvent& e) {
   return 1;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Hooks and script functions
+// ---- Hooks and script functions ----
 
 namespace {
 
@@ -229,8 +231,7 @@ int ScriptCountCharms(lua_State* L) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
-// What the hooks and script functions do
+// ---- What the hooks and script functions do ----
 
 void CEquipCardDecompose::ClearStone(int cell) {
   if (cell != kStoneCell) return;
@@ -255,8 +256,7 @@ int CEquipCardDecompose::GetCost() {
              : 0;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Opening
+// ---- Opening ----
 
 void CEquipCardDecompose::OpenPanel() {
   IActor* player = LocalPlayerOf(g_shared.actors);
@@ -283,8 +283,7 @@ IItemContainer* CEquipCardDecompose::GetWorkGrid() {
   return grid;
 }
 
-// ---------------------------------------------------------------------------------------------
-// The stone
+// ---- The stone ----
 
 bool CEquipCardDecompose::PlaceStone(int container, int cell) {
   IItemObject* item = ContainerItem(Varrow(), container, cell);

@@ -50,6 +50,20 @@ int ScriptOpenUI(lua_State* L);
 int ScriptCloseUI(lua_State* L);
 int ScriptGetEquipCardNum(lua_State* L);
 
+}  // namespace
+
+const EventMapEntry<CEquipSplit> CEquipSplit::kEventMap[] = {
+    {ModuleStart, &CEquipSplit::OnModuleStart},
+    {ModuleStop, &CEquipSplit::OnModuleStop},
+    {NpcServiceChosen, &CEquipSplit::OnNpcServiceChosen},
+    {ItemMoved, &CEquipSplit::OnItemMoved},
+    {ServiceReply, &CEquipSplit::OnServiceReply},
+    {DialogButtonClicked, &CEquipSplit::OnDialogButtonClicked},
+    {},
+};
+
+namespace {
+
 const HostLookup kHosts[] = {
     HostLookup::Plain(hostname::kQuorel, &g_shared.quorel),
     HostLookup::Plain(hostname::kBrevanSoltra, &g_shared.brevanSoltra),
@@ -97,16 +111,6 @@ const ModuleStartup& Startup() {
 }
 
 }  // namespace
-
-const EventMapEntry<CEquipSplit> CEquipSplit::kEventMap[] = {
-    {ModuleStart, &CEquipSplit::OnModuleStart},
-    {ModuleStop, &CEquipSplit::OnModuleStop},
-    {NpcServiceChosen, &CEquipSplit::OnNpcServiceChosen},
-    {ItemMoved, &CEquipSplit::OnItemMoved},
-    {ServiceReply, &CEquipSplit::OnServiceReply},
-    {DialogButtonClicked, &CEquipSplit::OnDialogButtonClicked},
-    {},
-};
 
 CEquipSplit::CEquipSplit() { g_shared = Shared{}; }
 
@@ -177,8 +181,7 @@ int CEquipSplit::OnDialogButtonClicked(const ModuleEvent& e) {
   return 1;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Hooks and script functions
+// ---- Hooks and script functions ----
 
 namespace {
 
@@ -256,8 +259,7 @@ int ScriptGetEquipCardNum(lua_State* L) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
-// What the hooks and script functions do
+// ---- What the hooks and script functions do ----
 
 void CEquipSplit::Open(int mode) {
   m_dialog.open = true;
@@ -271,8 +273,7 @@ void CEquipSplit::Close(int mode) {
   SetConfirmEnabled(mode, 0.0);
 }
 
-// ---------------------------------------------------------------------------------------------
-// The dialogs
+// ---- The dialogs ----
 
 void CEquipSplit::ShowDialog(int dialog) {
   if (IsMode(dialog)) SetWidgetProperty(g_shared.quorel, kDialogPaths[dialog], kPropShown, 1.0);
@@ -429,8 +430,7 @@ int GridOf(int container) {
 
 }  // namespace split
 
-// ---------------------------------------------------------------------------------------------
-// The grids
+// ---- The grids ----
 
 IItemObject* SplitGrids::Item(int grid, int cell) const {
   if (grid < 0 || grid >= kGridCount || cell < 0 || cell >= kGridCells) return nullptr;

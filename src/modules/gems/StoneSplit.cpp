@@ -42,6 +42,21 @@ int ScriptEndItemUse(lua_State* L);
 int ScriptIsDisappearStone(lua_State* L);
 int ScriptGetCost(lua_State* L);
 
+}  // namespace
+
+const EventMapEntry<CStoneSplit> CStoneSplit::kEventMap[] = {
+    {ModuleStart, &CStoneSplit::OnModuleStart},
+    {ModuleStop, &CStoneSplit::OnModuleStop},
+    {ServiceReply, &CStoneSplit::OnServiceReply},
+    {MouseMoved, &CStoneSplit::OnMouseMoved},
+    {ItemPicked, &CStoneSplit::OnItemPicked},
+    {ItemUsedOnTarget, &CStoneSplit::OnItemUsedOnTarget},
+    {PickCancelled, &CStoneSplit::OnPickCancelled},
+    {},
+};
+
+namespace {
+
 const HostLookup kHosts[] = {
     HostLookup::Stored(&hostname::StoredQuorel, &g_shared.quorel, kLineHosts),
     HostLookup::Stored(&hostname::RequestBufferHost, &g_shared.requests, kLineHosts),
@@ -110,22 +125,10 @@ void ShowTip(const char* text) { gems::ShowTipOf(g_shared.tip, text); }
 
 }  // namespace
 
-const EventMapEntry<CStoneSplit> CStoneSplit::kEventMap[] = {
-    {ModuleStart, &CStoneSplit::OnModuleStart},
-    {ModuleStop, &CStoneSplit::OnModuleStop},
-    {ServiceReply, &CStoneSplit::OnServiceReply},
-    {MouseMoved, &CStoneSplit::OnMouseMoved},
-    {ItemPicked, &CStoneSplit::OnItemPicked},
-    {ItemUsedOnTarget, &CStoneSplit::OnItemUsedOnTarget},
-    {PickCancelled, &CStoneSplit::OnPickCancelled},
-    {},
-};
-
 // The frame image is each module's own: a module made starts without one.
 CStoneSplit::CStoneSplit() { g_shared.frameImage = nullptr; }
 
-// ---------------------------------------------------------------------------------------------
-// Start-up, shut-down and events
+// ---- Start-up, shut-down and events ----
 
 int CStoneSplit::OnModuleStart(const ModuleEvent&) {
   StartModule(*this, GetKernel(), Startup());
@@ -198,8 +201,7 @@ int CStoneSplit::OnPickCancelled(const ModuleEvent&) {
   return 0;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Hooks and script functions
+// ---- Hooks and script functions ----
 
 namespace {
 
@@ -284,8 +286,7 @@ int ScriptGetCost(lua_State* L) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
-// The dialog
+// ---- The dialog ----
 
 void CStoneSplit::SetOpen(bool open) {
   const bool wasOpen = m_dialog.open;

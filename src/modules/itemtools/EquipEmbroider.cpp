@@ -93,7 +93,7 @@ int IntRequest(lua_State* L);
 
 }  // namespace
 
-// --- Tables.
+// ---- Tables ----
 
 const EventMapEntry<CEquipEmbroider> CEquipEmbroider::kEventMap[] = {
     {ModuleStart, &CEquipEmbroider::OnModuleStart},
@@ -181,7 +181,7 @@ const ModuleStartup& Startup() {
 
 }  // namespace
 
-// --- Handlers.
+// ---- Handlers ----
 
 int CEquipEmbroider::OnModuleStart(const ModuleEvent&) {
   StartModule(*this, GetKernel(), Startup());
@@ -327,7 +327,7 @@ int CEquipEmbroider::OnPickCancelled(const ModuleEvent&) {
 
 namespace {
 
-// --- Hooks.
+// ---- Hooks ----
 
 int OnEmbroiderCellDrop(void* record, IWidget*) {
   const HookDropRecord drop(record);
@@ -372,7 +372,9 @@ int OnEmbroiderBoxClosed(void* record, IWidget*) {
   return m != nullptr ? m->OnBoxClosed(record) : 0;
 }
 
-// --- Script functions. Those that take arguments act only on exactly that many.
+// ---- Script functions ----
+
+// Those that take arguments act only on exactly that many.
 
 bool Args(lua_State* L, int n) { return lua_gettop(L) == n; }
 
@@ -513,7 +515,7 @@ int lua_EquipEmbroider_IsFashionBound(lua_State* L) {
 
 }  // namespace
 
-// --- Placements and tools.
+// ---- Placements and tools ----
 
 bool CEquipEmbroider::PlaceFashion(int bagCell) {
   switch (m_dialog.mode) {
@@ -650,7 +652,7 @@ void CEquipEmbroider::EnterToolMode(int toolMode, int fashionBagCell, int toolBa
   if (toolMode == kRubbing) g_shared.quorel->FireUIEvent(kEventRubbing, "%d,%d", attribute, value);
 }
 
-// --- Cells and locks.
+// ---- Cells and locks ----
 
 IItemContainer* CEquipEmbroider::Grid() const { return ContainerOf(g_shared.tessen, kGrid); }
 
@@ -765,7 +767,7 @@ void CEquipEmbroider::ToggleStatus(int on) {
   }
 }
 
-// --- The animation over cells 4 and 5.
+// ---- The animation over cells 4 and 5 ----
 
 int CEquipEmbroider::DrawCell(const HookDrawRecord& record) {
   const int cell = record.cell();

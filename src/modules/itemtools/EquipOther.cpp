@@ -47,7 +47,7 @@ int ScriptOpenPanel(lua_State* L);
 int ScriptGetBonusText(lua_State* L);
 int ScriptHoldCursor(lua_State* L);
 
-// --- Texts.
+// ---- Texts ----
 
 const char* LeavingCursor() { return GL_STORED("Normal"); }
 const char* GameStateName() { return GL_STORED("GameRunning"); }
@@ -100,7 +100,7 @@ const char* SplitCursor() {
   return CarryCursor();
 }
 
-// --- Panels, opened through their module's first own operation.
+// ---- Panels, opened through their module's first own operation ----
 
 template <class I>
 bool OpenWithoutArgument(IModule* module, int) {
@@ -156,7 +156,7 @@ const EventMapEntry<CEquipOther> CEquipOther::kEventMap[] = {
 
 namespace {
 
-// --- Start-up tables.
+// ---- Start-up tables ----
 
 const HostLookup kHosts[] = {
     HostLookup::Stored(&hostname::StoredQuorel, &g_shared.quorel),
@@ -282,7 +282,7 @@ namespace {
 
 CEquipOther* Module() { return CEquipOther::Active(); }
 
-// --- Hooks.
+// ---- Hooks ----
 
 int OnOtherBoxClosed(void* record, IWidget*) {
   const HookMessageBoxRecord box(record);
@@ -342,7 +342,7 @@ int OnOtherCancelMode(void* record, IWidget*) {
   return 1;
 }
 
-// --- Script functions.
+// ---- Script functions ----
 
 int ScriptSetMode(lua_State* L) {
   const bool on = lua_tonumber(L, 1) != 0;
