@@ -235,7 +235,7 @@ int CHpMpContainer::OnReservoirReply(const ModuleEvent& e) {
       return 1;
     }
     case kOpPutOn:
-      Equip(reply.Data().U8(0), 1);
+      Equip(reply.Data().U8(PutOnReplyAt::kBagCell), 1);
       AutoRefillCheck();
       if (g_shared.requests != nullptr) g_shared.requests->ResetAutoSwitch(0);
       return 1;

@@ -66,6 +66,10 @@ struct ReservoirRequestAt {
   static constexpr size_t kOperation = 0;
   static constexpr size_t kBagCell = 1;
 };
+// The put-on reply's data (ServerReply::Data): 0 u8 the bag cell the reservoir came from.
+struct PutOnReplyAt {
+  static constexpr size_t kBagCell = 0;
+};
 
 inline constexpr int kRecordAutoSwitch = 55;
 inline constexpr int kEventInfo = 550;           // "UpdateHpMpContainerInfo"

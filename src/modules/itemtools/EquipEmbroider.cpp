@@ -261,9 +261,8 @@ int CEquipEmbroider::OnServiceReply(const ModuleEvent& e) {
       break;
     case kOpReEmbroider:
       RefreshFashion();
-      // The new attribute at data byte 0, its value at data bytes 2 and 3.
-      m_dialog.pending.value = reply.Data().U16(2);
-      m_dialog.pending.attr = reply.Data().S8(0);
+      m_dialog.pending.value = reply.Data().U16(ReEmbroiderReplyAt::kValue);
+      m_dialog.pending.attr = reply.Data().S8(ReEmbroiderReplyAt::kAttribute);
       m_dialog.cell4Frame = 0;
       m_dialog.cell5Frame = 0;
       ui->FireUIEvent(kEventEmbroider, "%d", 1);

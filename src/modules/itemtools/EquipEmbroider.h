@@ -90,6 +90,11 @@ struct EmbroiderRequestAt {
   static constexpr size_t kDecision = 6;
   static constexpr size_t Cell(size_t k) { return kCells + 4 * k; }
 };
+// The re-embroider reply's data (ServerReply::Data): 0 s8 the new attribute | 2 u16 its value.
+struct ReEmbroiderReplyAt {
+  static constexpr size_t kAttribute = 0;
+  static constexpr size_t kValue = 2;
+};
 
 inline constexpr int kEmbroideryState = 49;  // the player's activity state
 inline constexpr int kConfirmBox = 33;

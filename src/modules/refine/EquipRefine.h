@@ -53,6 +53,10 @@ struct RefineRequestAt {
   static constexpr int kRoom = (kFamily - kEntries) / 4;
   static constexpr size_t Entry(size_t k) { return kEntries + 4 * k; }
 };
+// The refine reply's data (ServerReply::Data): 0 s8 bag cell of the refined equipment.
+struct RefineReplyAt {
+  static constexpr size_t kCell = 0;
+};
 
 // The refine material: the unbound template and the bound one.
 inline constexpr int32_t kUnboundMaterial = 20346030;

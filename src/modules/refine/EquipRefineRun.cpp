@@ -129,7 +129,7 @@ int CEquipRefine::OnServiceReply(const ModuleEvent& e) {
   refine::Shared& w = g_shared;
   // A closed dialog's grid may serve another dialog by now: the result is shown, the grid left.
   const bool open = w.dialog.refineDialogOpen != 0;
-  const int cell = reply.Bytes().S8(3);
+  const int cell = reply.Data().S8(refine::RefineReplyAt::kCell);
   if (cell >= 0 && cell < refine::kBagCells) {
     IItemObject* item = ContainerItem(Varrow(), refine::kBag, cell);
     if (item == nullptr)
