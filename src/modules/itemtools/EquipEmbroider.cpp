@@ -532,33 +532,6 @@ bool CEquipEmbroider::PlaceFashion(int bagCell) {
   }
 }
 
-namespace {
-
-// The bag item a placement takes: "Tessen", "Quorel" and "Oblen" known and the cell filled.
-IItemObject* PlaceableItem(int bagCell) {
-  if (g_shared.tessen == nullptr || g_shared.quorel == nullptr || g_shared.oblen == nullptr)
-    return nullptr;
-  return ItemIn(g_shared.tessen->GetContainer(kContainerBag), bagCell);
-}
-
-// The checks every placement makes: a fashion that has not run out. False after a refusal
-// (with its message, when it has one).
-bool PlaceableFashion(IItemObject* item, int notFashion, int expired, int* timeState) {
-  if (!IsFashion(item)) {
-    ShowMessage(g_shared.oblen, notFashion);
-    return false;
-  }
-  *timeState = GetTimeState(item);
-  if (*timeState == kNoTime) return false;
-  if (*timeState == kExpired) {
-    ShowMessage(g_shared.oblen, expired);
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 void CEquipEmbroider::PlaceForSplit(int bagCell) {
   IItemObject* item = PlaceableItem(bagCell);
   int time = kNoTime;

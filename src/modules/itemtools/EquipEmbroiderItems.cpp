@@ -1,4 +1,5 @@
-// The embroidery module's item tests, over the records of the items "Tessen" hands over.
+// The embroidery module's item tests, over the records of the items "Tessen" hands over, and
+// the checks a placement makes.
 #include "modules/itemtools/EquipEmbroiderItems.h"
 
 #include "common/Descramble.h"
@@ -149,8 +150,6 @@ bool ReadRubbingAttribute(IItemObject* item, int* attribute, int* value) {
   return true;
 }
 
-// Whether one of the fashion's first hole entries (three at most) is embroidered with the
-// attribute, whatever hole index it names.
 bool HasEmbroidered(IItemObject* fashion, int attribute) {
   const ByteView state = StateOf(fashion).Bytes();
   const int n = state.S8(ItemStateAt::kHoleCount);
@@ -159,6 +158,26 @@ bool HasEmbroidered(IItemObject* fashion, int attribute) {
     if (entry.State() == kHoleEmbroidered && entry.Attribute() == attribute) return true;
   }
   return false;
+}
+
+IItemObject* PlaceableItem(int bagCell) {
+  if (g_shared.tessen == nullptr || g_shared.quorel == nullptr || g_shared.oblen == nullptr)
+    return nullptr;
+  return ItemIn(g_shared.tessen->GetContainer(kContainerBag), bagCell);
+}
+
+bool PlaceableFashion(IItemObject* item, int notFashion, int expired, int* timeState) {
+  if (!IsFashion(item)) {
+    ShowMessage(g_shared.oblen, notFashion);
+    return false;
+  }
+  *timeState = GetTimeState(item);
+  if (*timeState == kNoTime) return false;
+  if (*timeState == kExpired) {
+    ShowMessage(g_shared.oblen, expired);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace embroider

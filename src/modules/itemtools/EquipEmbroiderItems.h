@@ -1,6 +1,6 @@
 // The embroidery module's item tests and their tables: which items are fashions, tools and
-// materials, a fashion's time state and holes, the material search over the bag and the
-// attribute a rubbing item carries.
+// materials, a fashion's time state and holes, the material search over the bag, the
+// attribute a rubbing item carries and the checks a placement makes.
 #pragma once
 
 #include <cstddef>
@@ -98,6 +98,12 @@ bool ReadRubbingAttribute(IItemObject* item, int* attribute, int* value);
 // Whether one of the fashion's first hole entries (three at most) is embroidered with the
 // attribute, whatever hole index it names.
 bool HasEmbroidered(IItemObject* fashion, int attribute);
+
+// The bag item a placement takes: "Tessen", "Quorel" and "Oblen" known and the cell filled.
+IItemObject* PlaceableItem(int bagCell);
+// The checks every placement (and a clear or rubbing tool) makes: a fashion that has not run
+// out, its time state in *timeState. False after a refusal (with its message, when it has one).
+bool PlaceableFashion(IItemObject* item, int notFashion, int expired, int* timeState);
 
 }  // namespace embroider
 }  // namespace gearloom
