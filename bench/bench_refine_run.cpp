@@ -122,19 +122,19 @@ class RunScene {
     standin::SendEvent(module, LockOperationGranted.event, LockOperationGranted.sub, kRefineLock);
     unsigned seen = 0;
     int waited = 0;
-    for (int frame = 0; frame < kMaxFrames && D().RefineAnimState != 0; ++frame) {
+    for (int frame = 0; frame < kMaxFrames && D().RefineAnimState != refine::kRunIdle; ++frame) {
       seen |= 1u << D().RefineAnimState;
       host.quorel.PlayWidgetFrameDraw(57, anim);
       host.quorel.PlayWidgetFrameDraw(58, anim);
       // The server answers a few frames after the request.
-      if (D().RefineAnimState == 4 && ++waited == 3) {
+      if (D().RefineAnimState == refine::kRunWaiting && ++waited == 3) {
         Reply(refineReply);
         if (outcome == kMilestone) Reply(milestoneReply);
       }
     }
     const long allocations = bench::HeapAllocations() - before;
     host.quorel.recording = true;
-    const bool whole = seen == StatesOf(outcome) && D().RefineAnimState == 0 &&
+    const bool whole = seen == StatesOf(outcome) && D().RefineAnimState == refine::kRunIdle &&
                        host.wardel.checks.size() == 1 && host.core.manager.posted.size() == 3 &&
                        host.oblen.messages.size() == 1 && Cycle().on == (cycle ? 1 : 0);
     return whole ? allocations : -1;

@@ -43,6 +43,130 @@ TemplateBuilder& TemplateBuilder::Repairable(uint8_t repairable) {
   return *this;
 }
 
+TemplateBuilder& TemplateBuilder::EquipSort(uint8_t sort) {
+  m_block.Put8(ItemTemplateAt::kEquipSort, sort);
+  return *this;
+}
+
+TemplateBuilder& TemplateBuilder::Position(int8_t position) {
+  m_block.Put8(ItemTemplateAt::kPosition, static_cast<uint8_t>(position));
+  return *this;
+}
+
+TemplateBuilder& TemplateBuilder::ConditionFree(int32_t value) {
+  m_block.Put32(ItemTemplateAt::kConditionFree, static_cast<uint32_t>(value));
+  return *this;
+}
+
+TemplateBuilder& TemplateBuilder::CardKind(int16_t kind) {
+  m_block.Put16(ItemTemplateAt::kCardKind, static_cast<uint16_t>(kind));
+  return *this;
+}
+
+TemplateBuilder& TemplateBuilder::Decomposable(uint8_t decomposable) {
+  m_block.Put8(ItemTemplateAt::kDecomposable, decomposable);
+  return *this;
+}
+
+TemplateBuilder& TemplateBuilder::PreviewBase(int32_t base) {
+  m_block.Put32(ItemTemplateAt::kPreviewBase, static_cast<uint32_t>(base));
+  return *this;
+}
+
+TemplateBuilder& TemplateBuilder::MemberGrade(int8_t grade) {
+  m_block.Put8(ItemTemplateAt::kMemberGrade, static_cast<uint8_t>(grade));
+  return *this;
+}
+
+TemplateBuilder& TemplateBuilder::RefineSplit(uint8_t split) {
+  m_block.Put8(ItemTemplateAt::kRefineSplit, split);
+  return *this;
+}
+
+TemplateBuilder& TemplateBuilder::Refinable(uint8_t refinable) {
+  m_block.Put8(ItemTemplateAt::kRefinable, refinable);
+  return *this;
+}
+
+TemplateBuilder& TemplateBuilder::RefusalChoice(uint8_t choice) {
+  m_block.Put8(ItemTemplateAt::kRefusalChoice, choice);
+  return *this;
+}
+
+TemplateBuilder& TemplateBuilder::TimeLimited(uint8_t limited) {
+  m_block.Put8(ItemTemplateAt::kTimeLimited, limited);
+  return *this;
+}
+
+TemplateBuilder& TemplateBuilder::FeeFactor(int32_t factor) {
+  m_block.Put32(ItemTemplateAt::kFeeFactor, static_cast<uint32_t>(factor));
+  return *this;
+}
+
+TemplateBuilder& TemplateBuilder::EquipLevel(int16_t level) {
+  m_block.Put16(ItemTemplateAt::kEquipLevel, static_cast<uint16_t>(level));
+  return *this;
+}
+
+TemplateBuilder& TemplateBuilder::RefinePriceBase(int32_t price) {
+  m_block.Put32(ItemTemplateAt::kRefinePriceBase, static_cast<uint32_t>(price));
+  return *this;
+}
+
+TemplateBuilder& TemplateBuilder::SplitKey(uint8_t key) {
+  m_block.Put8(ItemTemplateAt::kSplitKey, key);
+  return *this;
+}
+
+TemplateBuilder& TemplateBuilder::BlessCharmKind(int16_t kind) {
+  m_block.Put16(ItemTemplateAt::kBlessCharmKind, static_cast<uint16_t>(kind));
+  return *this;
+}
+
+TemplateBuilder& TemplateBuilder::FashionValue(uint8_t value) {
+  m_block.Put8(ItemTemplateAt::kFashionValue, value);
+  return *this;
+}
+
+TemplateBuilder& TemplateBuilder::AcceptedPositions(const std::vector<int8_t>& positions) {
+  for (size_t i = 0; i < positions.size(); ++i)
+    m_block.Put8(ItemTemplateAt::kAcceptedPositions + i, static_cast<uint8_t>(positions[i]));
+  return *this;
+}
+
+TemplateBuilder& TemplateBuilder::MemberName(const std::string& text) {
+  m_block.PutBytes(ItemTemplateAt::kMemberName, text.data(), text.size());
+  return *this;
+}
+
+TemplateBuilder& TemplateBuilder::GemName(const std::string& text) {
+  m_block.PutBytes(ItemTemplateAt::kGemName, text.data(), text.size());
+  m_block.Put8(ItemTemplateAt::kGemName + text.size(), 0);
+  return *this;
+}
+
+TemplateBuilder& TemplateBuilder::Description(const std::string& text) {
+  m_block.PutBytes(ItemTemplateAt::kDescription, text.data(), text.size());
+  m_block.Put8(ItemTemplateAt::kDescription + text.size(), 0);
+  return *this;
+}
+
+TemplateBuilder& TemplateBuilder::GemAttribute(int entry, uint8_t attribute, uint8_t type,
+                                               uint16_t value) {
+  const size_t at =
+      ItemTemplateAt::kGemAttrs + AttributeEntryAt::kBytes * static_cast<size_t>(entry);
+  m_block.Put8(at + AttributeEntryAt::kAttribute, attribute);
+  m_block.Put8(at + AttributeEntryAt::kType, type);
+  m_block.Put16(at + AttributeEntryAt::kValue, value);
+  return *this;
+}
+
+TemplateBuilder& TemplateBuilder::BlessRangeKeys(int32_t first, int32_t second) {
+  m_block.Put32(ItemTemplateAt::kBlessRangeKeys, static_cast<uint32_t>(first));
+  m_block.Put32(ItemTemplateAt::kBlessRangeKeys + 4, static_cast<uint32_t>(second));
+  return *this;
+}
+
 EquipRecordBuilder& EquipRecordBuilder::Level(int8_t level) {
   m_block.Put8(EquipRecordAt::kLevel, static_cast<uint8_t>(level));
   return *this;
@@ -82,6 +206,21 @@ EquipRecordBuilder& EquipRecordBuilder::Socket(int8_t hole, int32_t gemTemplate)
   return *this;
 }
 
+EquipRecordBuilder& EquipRecordBuilder::BlessCount(int8_t count) {
+  m_block.Put8(EquipRecordAt::kBlessCount, static_cast<uint8_t>(count));
+  return *this;
+}
+
+EquipRecordBuilder& EquipRecordBuilder::SocketCount(int8_t count) {
+  m_block.Put8(EquipRecordAt::kSocketCount, static_cast<uint8_t>(count));
+  return *this;
+}
+
+EquipRecordBuilder& EquipRecordBuilder::SkillWord(int32_t word) {
+  m_block.Put32(EquipRecordAt::kSkillWord, static_cast<uint32_t>(word));
+  return *this;
+}
+
 StateBuilder& StateBuilder::Cell(uint8_t cell) {
   m_block.Put8(ItemStateAt::kBagCell, cell);
   return *this;
@@ -118,6 +257,54 @@ StateBuilder& StateBuilder::EquipTimer(uint8_t timed, int32_t secondsLeft) {
 
 StateBuilder& StateBuilder::Equip(const EquipRecordBuilder& record) {
   m_block.Merge(ItemStateAt::kEquip, record.Block());
+  return *this;
+}
+
+StateBuilder& StateBuilder::FeeQuality(int8_t quality) {
+  m_block.Put8(ItemStateAt::kFeeQuality, static_cast<uint8_t>(quality));
+  return *this;
+}
+
+StateBuilder& StateBuilder::WorkLevel(int8_t level) {
+  m_block.Put8(ItemStateAt::kWorkLevel, static_cast<uint8_t>(level));
+  return *this;
+}
+
+StateBuilder& StateBuilder::AskBound(uint8_t ask) {
+  m_block.Put8(ItemStateAt::kAskBound, ask);
+  return *this;
+}
+
+StateBuilder& StateBuilder::Rubbing(int8_t attribute, int32_t value) {
+  m_block.Put8(ItemStateAt::kRubAttribute, static_cast<uint8_t>(attribute));
+  m_block.Put32(ItemStateAt::kRubValue, static_cast<uint32_t>(value));
+  return *this;
+}
+
+StateBuilder& StateBuilder::Reserve(int reserve, int32_t current, int32_t total, uint16_t perUse) {
+  const size_t at = ItemStateAt::kReserves + ReserveAt::kBytes * static_cast<size_t>(reserve);
+  m_block.Put32(at + ReserveAt::kCurrent, static_cast<uint32_t>(current));
+  m_block.Put32(at + ReserveAt::kTotal, static_cast<uint32_t>(total));
+  m_block.Put16(at + ReserveAt::kPerUse, perUse);
+  return *this;
+}
+
+StateBuilder& StateBuilder::Member(uint8_t level, int32_t id, const std::vector<int32_t>& sockets) {
+  m_block.Put8(ItemStateAt::kMemberLevel, level);
+  m_block.Put8(ItemStateAt::kMemberSocketCount, static_cast<uint8_t>(sockets.size()));
+  for (size_t s = 0; s < sockets.size(); ++s)
+    m_block.Put32(ItemStateAt::kMemberSocketIds + 4 * s, static_cast<uint32_t>(sockets[s]));
+  m_block.Put32(ItemStateAt::kMemberId, static_cast<uint32_t>(id));
+  return *this;
+}
+
+StateBuilder& StateBuilder::Hole(int8_t hole, int8_t state, int8_t attribute, uint16_t value) {
+  const size_t at = ItemStateAt::kHoleEntries + HoleEntryAt::kBytes * m_holes;
+  m_block.Put8(at + HoleEntryAt::kHole, static_cast<uint8_t>(hole));
+  m_block.Put8(at + HoleEntryAt::kState, static_cast<uint8_t>(state));
+  m_block.Put8(at + HoleEntryAt::kAttribute, static_cast<uint8_t>(attribute));
+  m_block.Put16(at + HoleEntryAt::kValue, value);
+  m_block.Put8(ItemStateAt::kHoleCount, ++m_holes);
   return *this;
 }
 

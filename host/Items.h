@@ -30,6 +30,33 @@ class TemplateBuilder {
   TemplateBuilder& Class(uint8_t cls);             // 58 = material or tool
   TemplateBuilder& Subtype(uint16_t subtype);
   TemplateBuilder& Repairable(uint8_t repairable);
+  TemplateBuilder& EquipSort(uint8_t sort);  // 6 = fashion
+  TemplateBuilder& Position(int8_t position);
+  TemplateBuilder& ConditionFree(int32_t value);  // -1 = the condition does not matter
+  TemplateBuilder& CardKind(int16_t kind);
+  TemplateBuilder& Decomposable(uint8_t decomposable);
+  TemplateBuilder& PreviewBase(int32_t base);
+  // The positions a gem goes into, from the first.
+  TemplateBuilder& AcceptedPositions(const std::vector<int8_t>& positions);
+  TemplateBuilder& MemberName(const std::string& name);
+  // A gem's name and description as socketing shows them, NUL-terminated.
+  TemplateBuilder& GemName(const std::string& name);
+  TemplateBuilder& Description(const std::string& text);
+  // Gem attribute entry 0 to 2.
+  TemplateBuilder& GemAttribute(int entry, uint8_t attribute, uint8_t type, uint16_t value);
+  TemplateBuilder& MemberGrade(int8_t grade);
+  TemplateBuilder& RefineSplit(uint8_t split);
+  TemplateBuilder& Refinable(uint8_t refinable);
+  TemplateBuilder& RefusalChoice(uint8_t choice);
+  TemplateBuilder& TimeLimited(uint8_t limited);
+  TemplateBuilder& FeeFactor(int32_t factor);
+  TemplateBuilder& EquipLevel(int16_t level);
+  TemplateBuilder& RefinePriceBase(int32_t price);
+  TemplateBuilder& SplitKey(uint8_t key);
+  TemplateBuilder& BlessCharmKind(int16_t kind);
+  TemplateBuilder& BlessRangeKeys(int32_t first, int32_t second);
+  TemplateBuilder& FashionValue(uint8_t value);
+  // Raw bytes, where a test writes past or beside the named fields.
   TemplateBuilder& Byte(size_t offset, uint8_t v) {
     m_block.Put8(offset, v);
     return *this;
@@ -64,6 +91,11 @@ class EquipRecordBuilder {
   EquipRecordBuilder& Holes(uint8_t holes);
   // The next socket entry and the count, as many as fit.
   EquipRecordBuilder& Socket(int8_t hole, int32_t gemTemplate);
+  EquipRecordBuilder& SkillWord(int32_t word);
+  // The counts as written, past what the entries written make them (a record that lies).
+  EquipRecordBuilder& BlessCount(int8_t count);
+  EquipRecordBuilder& SocketCount(int8_t count);
+  // A raw byte, where a test writes past or beside the named fields.
   EquipRecordBuilder& Byte(size_t offset, uint8_t v) {
     m_block.Put8(offset, v);
     return *this;
@@ -90,6 +122,18 @@ class StateBuilder {
   StateBuilder& EquipTimer(uint8_t timed, int32_t secondsLeft);
   // Only the record's written fields, so the timers stay as set.
   StateBuilder& Equip(const EquipRecordBuilder& record);
+  StateBuilder& FeeQuality(int8_t quality);
+  StateBuilder& WorkLevel(int8_t level);
+  StateBuilder& AskBound(uint8_t ask);
+  // The attribute and value a rubbing item carries.
+  StateBuilder& Rubbing(int8_t attribute, int32_t value);
+  // Reserve 0 to 3 of a reservoir (HP, MP, pet HP, pet MP).
+  StateBuilder& Reserve(int reserve, int32_t current, int32_t total, uint16_t perUse);
+  // A group member's level, id and socket ids (their count with them).
+  StateBuilder& Member(uint8_t level, int32_t id, const std::vector<int32_t>& sockets = {});
+  // The next hole entry of a fashion and the count.
+  StateBuilder& Hole(int8_t hole, int8_t state, int8_t attribute, uint16_t value);
+  // Raw bytes, where a test writes past or beside the named fields.
   StateBuilder& Byte(size_t offset, uint8_t v) {
     m_block.Put8(offset, v);
     return *this;
@@ -102,6 +146,7 @@ class StateBuilder {
 
  private:
   ByteBuilder m_block = ByteBuilder::Fixed(kBytes);
+  uint8_t m_holes = 0;
 };
 
 class Tessen;

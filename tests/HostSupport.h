@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "CoreHost.h"
+#include "StandinHost.h"
+#include "common/Requests.h"
 
 namespace gearloom {
 namespace testing {
@@ -51,6 +53,64 @@ template <class Lines>
   }
   return ::testing::AssertionSuccess();
 }
+
+// A payload of 138 bytes: the given leading bytes, the rest zero.
+inline std::vector<uint8_t> Payload(std::vector<uint8_t> head) {
+  head.resize(RequestPayload::kBytes, 0);
+  return head;
+}
+
+// The base of every module test: a fresh stand-in host, the module under test brought up as
+// the client does and brought down after the test, and the calls a test makes as the host
+// would, with what the host's own request log recorded.
+class ModuleTest : public ::testing::Test {
+ protected:
+  void TearDown() override { BringDownModule(); }
+
+  IModule* BringUpModule(GearloomFactory factory, const char* name) {
+    module = host.BringUp(factory, name);
+    return module;
+  }
+  // Brings the module down before the test ends (nothing is left for the tear-down).
+  void BringDownModule() {
+    if (module == nullptr) return;
+    host.BringDown(module);
+    module = nullptr;
+  }
+
+  // Runs a script chunk; its error text, or "".
+  std::string Lua(const std::string& chunk) { return host.quorel.RunLua(chunk); }
+  // Calls a script function with numbers, as the scripts do; its first result as a number.
+  double Call(const char* name, std::initializer_list<double> args = {}) {
+    return CallScript(host.quorel.L(), name, args);
+  }
+  // Sends one event to the module's listener, as the host does.
+  int Send(EventPair pair, Param p1 = 0, Param p2 = 0, Param p3 = 0, Param p4 = 0) {
+    return standin::SendEvent(module, pair.event, pair.sub, p1, p2, p3, p4);
+  }
+
+  // The payload of the last service request (empty when none), with its service in *service.
+  std::vector<uint8_t> LastRequest(int* service = nullptr) const {
+    if (requests.requests.empty()) return {};
+    if (service != nullptr) *service = requests.requests.back().service;
+    return requests.requests.back().bytes;
+  }
+  // The payload of the last request to a service (empty when none).
+  std::vector<uint8_t> LastRequestTo(int service) const {
+    for (auto it = requests.requests.rbegin(); it != requests.requests.rend(); ++it)
+      if (it->service == service) return it->bytes;
+    return {};
+  }
+  size_t RequestCount(int service) const {
+    size_t n = 0;
+    for (const standin::RecordedRequest& r : requests.requests) n += r.service == service;
+    return n;
+  }
+
+  standin::Host host;
+  standin::RequestLog& requests = host.requests;
+  IModule* module = nullptr;
+};
 
 }  // namespace testing
 }  // namespace gearloom

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CaseTrace.h"
+#include "HostSupport.h"
 #include "RequestLog.h"
 #include "StandinHost.h"
 #include "TableHosts.h"
@@ -53,10 +54,9 @@ ByteBuilder PairRow(int32_t oldId, int32_t newId, int8_t fallback = 0, uint8_t s
   return row;
 }
 
-class AttrMerge : public ::testing::Test {
+class AttrMerge : public testing::ModuleTest {
  protected:
   void SetUp() override {
-    requests.Attach(host.core.manager);
     host.tessen.AddContainer(kContainerBag, kBagCells);
     host.tessen.SetContainerCode(kContainerBag, 1);
     for (int id : {kOld, kNew, kStray, kOther})
@@ -67,15 +67,13 @@ class AttrMerge : public ::testing::Test {
     host.cadrix.Table(attrmerge::kQualityTable);
     Pairs().Add(PairRow(kOld, kNew));
     Pairs().Add(PairRow(kOther, kStray));
-    module = host.BringUp(&CreateEquipAttrMerge, "EquipAttrMerge");
+    BringUpModule(&CreateEquipAttrMerge, "EquipAttrMerge");
     Open();
   }
-  void TearDown() override { host.BringDown(module); }
-
   standin::ConfigTable& Pairs() { return host.cadrix.Table(attrmerge::kPairTable); }
   CEquipAttrMerge& merge() { return *CEquipAttrMerge::m_pSingleton; }
-  void Open() { ASSERT_EQ(host.quorel.RunLua("lua_EquipAttrMerge_OpenUI()"), ""); }
-  void Close() { ASSERT_EQ(host.quorel.RunLua("lua_EquipAttrMerge_CloseUI()"), ""); }
+  void Open() { ASSERT_EQ(Lua("lua_EquipAttrMerge_OpenUI()"), ""); }
+  void Close() { ASSERT_EQ(Lua("lua_EquipAttrMerge_CloseUI()"), ""); }
 
   // An equipment in a bag cell with its record's quality.
   standin::ItemObject& Equip(int cell, int templateId, uint8_t quality = 0) {
@@ -117,21 +115,6 @@ class AttrMerge : public ::testing::Test {
     ASSERT_EQ(UseInBag(9), 1);
     ASSERT_TRUE(merge().Cell(0).filled() && merge().Cell(1).filled());
   }
-  // The bytes of the last request to a service.
-  Bytes LastRequest(int service) const {
-    for (auto it = requests.requests.rbegin(); it != requests.requests.rend(); ++it)
-      if (it->service == service) return it->bytes;
-    return {};
-  }
-  size_t RequestCount(int service) const {
-    size_t n = 0;
-    for (const auto& r : requests.requests) n += r.service == service;
-    return n;
-  }
-
-  standin::Host host;
-  standin::RequestLog requests;
-  IModule* module = nullptr;
 };
 
 // Need from a table-84 row {old, new, fallback, step 0, step 1}: the old quality (or the
@@ -266,7 +249,7 @@ TEST_F(AttrMerge, BothCellsFilledEnableTheButtonAskForAPreviewAndShowTheNeed) {
   Bytes expected(RequestPayload::kBytes, 0);
   const uint8_t head[9] = {26, 1, 0xFF, 4, 0, 1, 0xFF, 9, 0};
   std::memcpy(expected.data(), head, sizeof head);
-  EXPECT_EQ(LastRequest(attrmerge::kPreviewService), expected);
+  EXPECT_EQ(LastRequestTo(attrmerge::kPreviewService), expected);
 
   // One cell emptied: the button goes off and the need text is cleared.
   host.quorel.PlayCellUse(attrmerge::kGrid, 1);
@@ -325,7 +308,7 @@ TEST_F(AttrMerge, TheNeedDecidesBetweenTheQuestionAndTheChoiceDialog) {
               "\xCA\xB9\xD3\xC3/C20\xCE\xB4\xB0\xF3\xB6\xA8/C00\xB5\xC4\xD7\xB0\xB1\xB8\xC6\xB7"
               "\xD6\xCA\xBE\xED\xD6\xE1");
     EXPECT_EQ(d.dialogId, -1);
-    EXPECT_EQ(merge().PreferBound(), 1);
+    EXPECT_EQ(merge().PreferBoundForTest(), 1);
     // The scrolls are looked for with that need when the player chooses.
     host.tessen.scrollSearches.clear();
     Event(ChoiceSelected, -1, 2);
@@ -375,14 +358,14 @@ TEST_F(AttrMerge, TheTransferCarriesTheScrollsTheItemHostPicked) {
   std::memset(expected.data() + 10, 0x11, 4);
   std::memset(expected.data() + 14, 0x22, 4);
   std::memset(expected.data() + 18, 0x33, 4);
-  EXPECT_EQ(LastRequest(attrmerge::kTransferService), expected);
+  EXPECT_EQ(LastRequestTo(attrmerge::kTransferService), expected);
 
   // The payload is kept: a later transfer with one entry leaves the older ones behind it.
   host.tessen.scrollEntries = {0x44444444};
   Event(ChoiceConfirmed, -1, 1);
   expected[9] = 1;
   std::memset(expected.data() + 10, 0x44, 4);
-  EXPECT_EQ(LastRequest(attrmerge::kTransferService), expected);
+  EXPECT_EQ(LastRequestTo(attrmerge::kTransferService), expected);
 
   // Too few scrolls: the text, and nothing sent.
   host.tessen.scrollsFound = false;
@@ -397,7 +380,7 @@ TEST_F(AttrMerge, TheConfirmationAnswerSendsATransferWithoutScrolls) {
   EXPECT_EQ(Event(MessageAnswered, 55304, 2), 1);  // declined
   EXPECT_EQ(RequestCount(attrmerge::kTransferService), 0u);
   EXPECT_EQ(Event(MessageAnswered, 55304, 1), 1);
-  const Bytes sent = LastRequest(attrmerge::kTransferService);
+  const Bytes sent = LastRequestTo(attrmerge::kTransferService);
   ASSERT_EQ(sent.size(), RequestPayload::kBytes);
   EXPECT_EQ(sent[0], 25);
   EXPECT_EQ(sent[9], 0);
@@ -442,8 +425,7 @@ TEST_F(AttrMerge, TransferReplies) {
   Reply(standin::ReplyBuilder(attrmerge::kOpTransfer));
   EXPECT_EQ(host.lumeth.effects[0]->releases, 1);
   EXPECT_TRUE(host.lumeth.playing[0].stopped);
-  host.BringDown(module);
-  module = nullptr;
+  BringDownModule();
   EXPECT_TRUE(host.lumeth.playing[1].stopped);
   EXPECT_EQ(host.quorel.HookCountOf(host.core.nextId - 1), 0u);
 }
@@ -470,7 +452,7 @@ TEST_F(AttrMerge, AnEffectThatCannotPlayStopsTheReleasedOne) {
 TEST_F(AttrMerge, PreviewReplies) {
   PlacePair(2, 0);
   Bytes state(257, 0);
-  state[15] = 1;
+  state[ItemStateAt::kBound] = 1;
   Preview(state);
   auto* first = static_cast<standin::ItemObject*>(merge().Cell(2).item);
   ASSERT_NE(first, nullptr);
@@ -491,8 +473,7 @@ TEST_F(AttrMerge, ReleasedWithItsDialogOpenItReleasesItsCopies) {
   std::vector<standin::ItemObject*> copies;
   for (int cell = 0; cell < 3; ++cell)
     copies.push_back(static_cast<standin::ItemObject*>(merge().Cell(cell).item));
-  host.BringDown(module);
-  module = nullptr;
+  BringDownModule();
   for (standin::ItemObject* copy : copies) EXPECT_EQ(copy->releases, 1);
 }
 

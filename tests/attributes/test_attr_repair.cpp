@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CaseTrace.h"
+#include "HostSupport.h"
 #include "RequestLog.h"
 #include "ServerHosts.h"
 #include "StandinHost.h"
@@ -13,6 +14,7 @@
 #include "common/ItemRecords.h"
 #include "gearloom/exports.h"
 #include "modules/attributes/EquipAttrRepair.h"
+#include "modules/attributes/EquipAttrRepairProbe.h"
 
 namespace gearloom {
 namespace {
@@ -26,7 +28,7 @@ constexpr int kSword = 30010001;  // equipment
 constexpr int kShield = 30010002;
 constexpr int kHerb = 20010001;  // not equipment
 
-class AttrRepairTest : public ::testing::Test {
+class AttrRepairTest : public testing::ModuleTest {
  protected:
   void SetUp() override {
     host.tessen.AddTemplate(TemplateBuilder(kSword, kKindEquipment).Name("Sword"));
@@ -41,12 +43,10 @@ class AttrRepairTest : public ::testing::Test {
     host.tessen.AddItem(kContainerWorn, 2, kShield);
     // The first request after load passes only once the clock is 3000 ms past the stamp 0.
     host.clock.now = 100000;
-    module = host.BringUp(CreateEquipAttrRepair, "EquipAttrRepair");
-    ASSERT_NE(module, nullptr);
+    ASSERT_NE(BringUpModule(CreateEquipAttrRepair, "EquipAttrRepair"), nullptr);
   }
 
   CEquipAttrRepair& repair() { return *CEquipAttrRepair::m_pSingleton; }
-  std::string Lua(const std::string& chunk) { return host.quorel.RunLua(chunk); }
   void EnterMode() { ASSERT_EQ(Lua("RepairSetMode(1)"), ""); }
   // Repair mode with the sword of bag cell 5 in the repair cell.
   void ShowSword() {
@@ -57,7 +57,7 @@ class AttrRepairTest : public ::testing::Test {
   void ExpectReleased() {
     EXPECT_EQ(bag->Mark(5), 0);
     EXPECT_EQ(Shown(), nullptr);
-    EXPECT_EQ(repair().SourceCell(), -1);
+    EXPECT_EQ(repair::StateProbe::SourceCellOf(repair()), -1);
   }
   IItemObject* Shown() { return grid->GetItem(0); }
   int Reply(uint8_t operation, int16_t result) {
@@ -70,10 +70,8 @@ class AttrRepairTest : public ::testing::Test {
     return standin::DeliverReply(host.core.manager, reply);
   }
 
-  standin::Host host;
   Container* bag = nullptr;
   Container* grid = nullptr;
-  IModule* module = nullptr;
 };
 
 TEST_F(AttrRepairTest, StartRegistersThreeHooksAndThreeScriptFunctions) {
@@ -185,7 +183,7 @@ TEST_F(AttrRepairTest, ASecondPutMovesTheLockToTheNewBagCell) {
   EXPECT_EQ(Shown()->GetTemplateId(), kShield);
   EXPECT_EQ(bag->Mark(5), 0);
   EXPECT_EQ(bag->Mark(6), 1);
-  EXPECT_EQ(repair().SourceCell(), 6);
+  EXPECT_EQ(repair::StateProbe::SourceCellOf(repair()), 6);
   EXPECT_EQ(bag->markCalls, (std::vector<std::pair<int, int>>{{5, 3}, {5, 0}, {6, 1}}));
 }
 
@@ -218,7 +216,7 @@ TEST_F(AttrRepairTest, AReleaseUnlocksTheCellItLockedAfterTheItemMoved) {
   EXPECT_EQ(host.oblen.messages, std::vector<int>{54164});
   EXPECT_EQ(Shown(), nullptr);
   EXPECT_EQ(bag->Mark(5), 0);
-  EXPECT_EQ(repair().SourceCell(), -1);
+  EXPECT_EQ(repair::StateProbe::SourceCellOf(repair()), -1);
 }
 
 TEST_F(AttrRepairTest, RequestWritesFiveBytesAndSendsMessageType22) {
@@ -261,7 +259,7 @@ TEST_F(AttrRepairTest, ThrottleLetsOneRequestThroughEvery3000Ms) {
   ShowSword();
   for (const Case& c : cases) {
     CASE_TRACE(c.what);
-    repair::g_shared.lastRequestTime = 0;
+    repair::StateProbe::LastRequestTime() = 0;
     host.requestBuffer.sends.clear();
     host.oblen.messages.clear();
     host.clock.now = c.first;
@@ -328,7 +326,7 @@ TEST_F(AttrRepairTest, ReleasingTheModuleUnlocksTheBagCell) {
   ShowSword();
   ASSERT_EQ(bag->Mark(5), 3);
   host.actors.player.states.calls.clear();
-  host.BringDown(module);
+  BringDownModule();
   EXPECT_EQ(bag->Mark(5), 0);
   // The mode it had on is left: the copy out of the grid, the repair state left.
   EXPECT_EQ(grid->HasItems(), 0);
@@ -336,7 +334,7 @@ TEST_F(AttrRepairTest, ReleasingTheModuleUnlocksTheBagCell) {
 }
 
 TEST_F(AttrRepairTest, StopDropsTheHooks) {
-  host.BringDown(module);
+  BringDownModule();
   EXPECT_EQ(host.quorel.HookCount(kHookCellUse, 0), 0u);
   EXPECT_EQ(host.quorel.PlayCellUse(kContainerBag, 5), 0);
 }

@@ -8,6 +8,7 @@
 
 #include "AssertCapture.h"
 #include "CaseTrace.h"
+#include "HostSupport.h"
 #include "RequestLog.h"
 #include "StandinHost.h"
 #include "TableHosts.h"
@@ -76,7 +77,7 @@ ByteBuilder MaterialRowBytes(int32_t templateId, const std::vector<Material>& li
   return row;
 }
 
-class ExchangeTest : public ::testing::Test {
+class ExchangeTest : public testing::ModuleTest {
  protected:
   void SetUp() override {
     for (int id : {kSource, kTarget, kOther})
@@ -103,9 +104,7 @@ class ExchangeTest : public ::testing::Test {
     Tables(25).Add(MaterialRowBytes(kTarget, {{kMatA, 5}, {kMatB, 3}, {kSource, 1}}));
     Tables(25).Add(MaterialRowBytes(kSource, {{kMatA, 2}}));
     Tables(9).Add(MaterialRowBytes(kTarget, {}));
-    requests.Attach(host.core.manager);
-    module = host.BringUp(CreateEquipExchange, "EquipExchange");
-    ASSERT_NE(module, nullptr);
+    ASSERT_NE(BringUpModule(CreateEquipExchange, "EquipExchange"), nullptr);
   }
 
   // The bag's source equipment (cell 4) with its own quality byte.
@@ -114,7 +113,6 @@ class ExchangeTest : public ::testing::Test {
                         StateBuilder().Equip(EquipRecordBuilder().Quality(quality)));
   }
   CEquipExchange& exchange() { return *CEquipExchange::m_pSingleton; }
-  std::string Lua(const std::string& chunk) { return host.quorel.RunLua(chunk); }
   // The host's dialog shows the chosen target in cell 1.
   void ShowTarget(int templateId) { host.tessen.AddItem(kGrid, 1, templateId); }
   int TemplateIn(int cell) {
@@ -139,11 +137,8 @@ class ExchangeTest : public ::testing::Test {
 
   standin::ConfigTable& Tables(int id) { return host.cadrix.Table(id); }
 
-  standin::Host host;
-  standin::RequestLog requests;
   Container* grid = nullptr;
   Container* bag = nullptr;
-  IModule* module = nullptr;
 };
 
 TEST_F(ExchangeTest, StartRegistersHooksScriptFunctionsAndFetchesTable37) {
@@ -235,8 +230,7 @@ TEST_F(ExchangeTest, ReleasedWithASourceShownItEmptiesTheGrid) {
   ASSERT_EQ(Lua("MarkItemChosen(0)"), "");
   ASSERT_EQ(host.quorel.PlayDrop(kContainerBag, 4, kGrid, 7), 0);
   ASSERT_NE(grid->GetItem(2), nullptr);
-  host.BringDown(module);
-  module = nullptr;
+  BringDownModule();
   EXPECT_EQ(grid->HasItems(), 0);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CaseTrace.h"
+#include "HostSupport.h"
 #include "RequestLog.h"
 #include "StandinHost.h"
 #include "modules/attributes/EquipGodBlessCast.h"
@@ -64,19 +65,17 @@ ByteBuilder RangeRow(int32_t key, std::vector<std::pair<uint8_t, uint16_t>> entr
   return row;
 }
 
-class GodBless : public ::testing::Test {
+class GodBless : public testing::ModuleTest {
  protected:
   void SetUp() override {
-    requests.Attach(host.core.manager);
     host.tessen.AddContainer(kContainerBag, kBagCells);
     host.tessen.SetContainerCode(kContainerBag, 1);
     host.tessen.AddTemplate(TemplateBuilder(kEquip, kKindEquipment)
                                 .Name("Blade")
-                                .Word(1910, 197)
-                                .Int(1912, kKeyA)
-                                .Int(1916, kKeyB));
+                                .BlessCharmKind(197)
+                                .BlessRangeKeys(kKeyA, kKeyB));
     host.tessen.AddTemplate(
-        TemplateBuilder(kEquip246, kKindEquipment).Name("Robe").Word(1910, 246));
+        TemplateBuilder(kEquip246, kKindEquipment).Name("Robe").BlessCharmKind(246));
     host.tessen.AddTemplate(TemplateBuilder(kPlain, kKindEquipment).Name("Stick"));
     host.tessen.AddTemplate(TemplateBuilder(kPotion, kKindConsumable).Name("Potion"));
     host.tessen.AddTemplate(TemplateBuilder(kCharm, kKindConsumable).Name("Charm").Subtype(197));
@@ -87,14 +86,12 @@ class GodBless : public ::testing::Test {
     host.tessen.money = 600;
     host.tessen.secondMoney = 400;
     host.cadrix.Table(godbless::kRangeTable).Add(RangeRow(kKeyA, {{7, 100}, {8, 1}}));
-    module = host.BringUp(&CreateEquipGodBlessCast, "EquipGodBlessCast");
+    BringUpModule(&CreateEquipGodBlessCast, "EquipGodBlessCast");
     Open();
   }
-  void TearDown() override { host.BringDown(module); }
-
   CEquipGodBlessCast& cast() { return *CEquipGodBlessCast::m_pSingleton; }
-  void Open() { ASSERT_EQ(host.quorel.RunLua("lua_EquipGodBlessCast_OpenUI()"), ""); }
-  void Close() { ASSERT_EQ(host.quorel.RunLua("lua_EquipGodBlessCast_CloseUI()"), ""); }
+  void Open() { ASSERT_EQ(Lua("lua_EquipGodBlessCast_OpenUI()"), ""); }
+  void Close() { ASSERT_EQ(Lua("lua_EquipGodBlessCast_CloseUI()"), ""); }
 
   standin::ItemObject& Equip(int cell, int templateId, bool bound,
                              EquipRecordBuilder record = EquipRecordBuilder()) {
@@ -130,10 +127,6 @@ class GodBless : public ::testing::Test {
     ASSERT_EQ(Sent(), 1u);
     ASSERT_EQ(Reply(godbless::kOpCast, 0, roll), 1);
   }
-
-  standin::Host host;
-  standin::RequestLog requests;
-  IModule* module = nullptr;
 };
 
 const Bytes kRoll = {2, 7, 1, 5, 0, 8, 2, 9, 0};  // Str +5, Dex +9%
@@ -144,15 +137,14 @@ TEST_F(GodBless, ReleasedWithItsDialogOpenItReleasesItsCopy) {
   UseInBag(3);
   auto* copy = static_cast<standin::ItemObject*>(cast().CastCopy());
   ASSERT_NE(copy, nullptr);
-  host.BringDown(module);
-  module = nullptr;
+  BringDownModule();
   EXPECT_EQ(copy->releases, 1);
 }
 
 TEST_F(GodBless, BoundEquipmentTakesBoundCharmsFirstWithoutAsking) {
   Equip(3, kEquip, true, EquipRecordBuilder().Bless(7, 1, 30));
   EXPECT_EQ(UseInBag(3), 1);
-  EXPECT_EQ(cast().CharmChoice(), 1);
+  EXPECT_EQ(cast().CharmChoiceForTest(), 1);
   EXPECT_TRUE(host.parvet.choices.empty());
   EXPECT_EQ(EventIds(), (std::vector<int>{442, 443, 444, 445, 441}));
   EXPECT_EQ(Texts(442)[0], "'" + Line("Str", "30 ", "60-160") + "', '/C011000'");
@@ -172,7 +164,7 @@ TEST_F(GodBless, TheCharmNameIsEscapedForTheQuotes) {
 TEST_F(GodBless, UnboundEquipmentAsksWhichCharmsToUse) {
   Equip(3, kEquip, false);
   UseInBag(3);
-  EXPECT_EQ(cast().CharmChoice(), 2);
+  EXPECT_EQ(cast().CharmChoiceForTest(), 2);
   ASSERT_EQ(host.parvet.choices.size(), 1u);
   const standin::ChoiceDialog& d = host.parvet.choices[0];
   // \n\n使用已绑定的天赐铸造符进行天赐铸造，铸造后的装备将变成绑定。
@@ -214,7 +206,7 @@ TEST_F(GodBless, UnboundEquipmentAsksWhichCharmsToUse) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Event(c.pair, -2, c.option), 1);
-    EXPECT_EQ(cast().CharmChoice(), c.choice);
+    EXPECT_EQ(cast().CharmChoiceForTest(), c.choice);
     EXPECT_EQ(Texts(445).back(), c.text);
   }
   EXPECT_EQ(Event(ChoiceConfirmed, -1, 1), 0);  // another dialog's
@@ -228,7 +220,7 @@ TEST_F(GodBless, ClosingForgetsTheCharmKindOfTheEquipmentShown) {
   UseInBag(3);
   Close();
   Open();
-  EXPECT_EQ(cast().CharmChoice(), 2);
+  EXPECT_EQ(cast().CharmChoiceForTest(), 2);
   EXPECT_EQ(Event(ChoiceConfirmed, -2, 1), 1);
   EXPECT_EQ(Texts(445).back(), kNoCharmText);
 }
@@ -355,7 +347,7 @@ TEST_F(GodBless, AttributeTexts) {
 TEST_F(GodBless, AtMostTwoAttributesAreRead) {
   // A count above 2 in the record and in a reply: only the two entries there are.
   EquipRecordBuilder record;
-  record.Bless(7, 1, 5).Bless(8, 1, 6).Byte(65, 9);
+  record.Bless(7, 1, 5).Bless(8, 1, 6).BlessCount(9);
   Equip(3, kEquip, true, record);
   Charm(5, false);
   UseInBag(3);
@@ -538,7 +530,7 @@ TEST_F(GodBless, CellHooksAndTheDialogsEvents) {
   EXPECT_EQ(cast().CastCopy(), nullptr);
   Close();
   EXPECT_EQ(host.quorel.PlayTooltip(godbless::kGrid, 0, &text), 0);
-  EXPECT_EQ(cast().CharmChoice(), 2);
+  EXPECT_EQ(cast().CharmChoiceForTest(), 2);
 }
 
 }  // namespace

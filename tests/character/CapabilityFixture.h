@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "HostSupport.h"
 #include "StandinHost.h"
 #include "common/ItemRecords.h"
 #include "gearloom/exports.h"
@@ -23,7 +24,7 @@ inline standin::ByteBuilder ValueRow(int32_t value, size_t offset = 1) {
   return row;
 }
 
-class CapabilityTest : public ::testing::Test {
+class CapabilityTest : public testing::ModuleTest {
  protected:
   static constexpr int kWornTemplate = 5100;
   static constexpr int kGemTemplate = 7100;
@@ -38,8 +39,7 @@ class CapabilityTest : public ::testing::Test {
   }
 
   void Start() {
-    module = host.BringUp(CreateFightingCapabilitySystem, "FightingCapabilitySystem");
-    ASSERT_NE(module, nullptr);
+    ASSERT_NE(BringUpModule(CreateFightingCapabilitySystem, "FightingCapabilitySystem"), nullptr);
     m = CFightingCapabilitySystem::m_pSingleton;
   }
 
@@ -61,22 +61,15 @@ class CapabilityTest : public ::testing::Test {
     host.tessen.AddTemplate(standin::TemplateBuilder(templateId, kKindCard).Level(level));
   }
 
-  // A group member in a cell of container 30: template grade byte 605 and name at 28; state
-  // level byte 44, id at 75, socket ids from 46.
+  // A group member in a cell of container 30: its template's grade and name, its state's level,
+  // id and socket ids.
   standin::ItemObject& AddMember(int cell, int templateId, int8_t grade, uint8_t memberLevel,
                                  int32_t id, const std::vector<int32_t>& sockets = {},
                                  const std::string& name = "") {
-    standin::TemplateBuilder t(templateId, kKindConsumable);
-    t.Byte(605, static_cast<uint8_t>(grade));
-    for (size_t i = 0; i < name.size(); ++i) t.Byte(28 + i, static_cast<uint8_t>(name[i]));
-    host.tessen.AddTemplate(t);
-    standin::StateBuilder state;
-    state.Byte(44, memberLevel).Byte(45, static_cast<uint8_t>(sockets.size()));
-    for (int k = 0; k < 4; ++k) state.Byte(75 + k, static_cast<uint8_t>(id >> (8 * k)));
-    for (size_t s = 0; s < sockets.size(); ++s)
-      for (int k = 0; k < 4; ++k)
-        state.Byte(46 + 4 * s + k, static_cast<uint8_t>(sockets[s] >> (8 * k)));
-    return host.tessen.AddItem(30, cell, templateId, state);
+    host.tessen.AddTemplate(
+        standin::TemplateBuilder(templateId, kKindConsumable).MemberGrade(grade).MemberName(name));
+    return host.tessen.AddItem(30, cell, templateId,
+                               standin::StateBuilder().Member(memberLevel, id, sockets));
   }
 
   // Only the second fighting value makes the score: the other parts give 0.
@@ -87,8 +80,6 @@ class CapabilityTest : public ::testing::Test {
 
   std::vector<int> Digits() const { return capability::StateProbe::Digits(*m); }
 
-  standin::Host host;
-  IModule* module = nullptr;
   CFightingCapabilitySystem* m = nullptr;
 };
 

@@ -4,14 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "HostSupport.h"
 #include "StandinHost.h"
 #include "common/ItemRecords.h"
 #include "gearloom/exports.h"
 #include "modules/character/HpMpContainer.h"
+#include "modules/character/HpMpContainerProbe.h"
 
 namespace gearloom {
 namespace testing {
@@ -28,10 +31,10 @@ struct ReserveSpec {
   uint16_t perUse;
 };
 
-class ReservoirTest : public ::testing::Test {
+class ReservoirTest : public testing::ModuleTest {
  protected:
   void SetUp() override {
-    reservoir::g_shared = reservoir::Shared{};  // the process's state, as at load
+    reservoir::StateProbe::ResetToLoad();  // the process's state, as at load
     host.tessen.AddTemplate(standin::TemplateBuilder(kReservoirTemplate, 1)
                                 .Class(kClassMaterialOrTool)
                                 .Subtype(kSubtypeReservoir));
@@ -42,23 +45,21 @@ class ReservoirTest : public ::testing::Test {
     host.hollin.npcId = kNpcId;
     host.render.AddImage(kHpImage, 60, 70, 1);
     host.render.AddImage(kMpImage, 60, 70, 1);
-    module = host.BringUp(CreateHpMpContainer, "HpMpContainer");
-    ASSERT_NE(module, nullptr);
+    ASSERT_NE(BringUpModule(CreateHpMpContainer, "HpMpContainer"), nullptr);
   }
 
   CHpMpContainer& res() { return *CHpMpContainer::m_pSingleton; }
-  // Writes the four HpMpReserve records (43, 53, 63, 73) of the bag item's state.
+  // Writes the four reserves (HP, MP, pet HP, pet MP) of the bag item's state.
   void SetReserves(ReserveSpec hp, ReserveSpec mp, ReserveSpec petHp, ReserveSpec petMp) {
     const ReserveSpec all[] = {hp, mp, petHp, petMp};
-    for (int i = 0; i < 4; ++i) {
-      uint8_t* at = item->state.data() + 43 + 10 * i;
-      Put(at, static_cast<uint32_t>(all[i].cur), 4);
-      Put(at + 4, static_cast<uint32_t>(all[i].total), 4);
-      Put(at + 8, all[i].perUse, 2);
-    }
+    standin::StateBuilder state;
+    for (int i = 0; i < 4; ++i) state.Reserve(i, all[i].cur, all[i].total, all[i].perUse);
+    const auto from = state.Bytes().begin() + ItemStateAt::kReserves;
+    std::copy(from, from + 4 * ReserveAt::kBytes, item->state.begin() + ItemStateAt::kReserves);
   }
   int32_t Cur(int reserve) const {
-    const uint8_t* at = item->state.data() + 43 + 10 * reserve;
+    const uint8_t* at = item->state.data() + ItemStateAt::kReserves +
+                        ReserveAt::kBytes * static_cast<size_t>(reserve) + ReserveAt::kCurrent;
     return static_cast<int32_t>(at[0] | at[1] << 8 | at[2] << 16 |
                                 static_cast<uint32_t>(at[3]) << 24);
   }
@@ -83,6 +84,14 @@ class ReservoirTest : public ::testing::Test {
                               reinterpret_cast<Param>(host.tessen.GetTemplate(templateId)),
                               attribute, change);
   }
+  // The switch as the script's info table gives it (nAutoRecover; -1: no table).
+  int AutoRecover() {
+    host.luaTable.fields.clear();
+    if (!Lua("lua_UpdateHpMpContainerInfo()").empty()) return -1;
+    for (const auto& f : host.luaTable.fields)
+      if (f.key == "nAutoRecover") return static_cast<int>(f.value);
+    return -1;
+  }
   std::vector<std::string> Events550() const { return host.quorel.TextsOf(550); }
   std::vector<std::vector<uint8_t>> Sends() const {
     std::vector<std::vector<uint8_t>> out;
@@ -91,13 +100,7 @@ class ReservoirTest : public ::testing::Test {
     return out;
   }
 
-  static void Put(uint8_t* at, uint32_t v, int width) {
-    for (int i = 0; i < width; ++i) at[i] = static_cast<uint8_t>(v >> 8 * i);
-  }
-
-  standin::Host host;
   standin::ItemObject* item = nullptr;
-  IModule* module = nullptr;
   int8_t where[4] = {};
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "HostSupport.h"
 #include "RequestLog.h"
 #include "StandinHost.h"
 #include "common/ItemRecords.h"
@@ -64,7 +65,7 @@ inline Bytes SuitList(const std::vector<ListedSuit>& suits, int count = kRecordC
   return m;
 }
 
-class SuitsTest : public ::testing::Test {
+class SuitsTest : public testing::ModuleTest {
  protected:
   void SetUp() override {
     using standin::TemplateBuilder;
@@ -73,12 +74,10 @@ class SuitsTest : public ::testing::Test {
     host.tessen.AddTemplate(TemplateBuilder(kHerb, kKindConsumable).Name("Herb"));
     host.actors.player.appearanceA = 3;
     host.actors.player.appearanceB = 7;
-    module = host.BringUp(CreateEquipSuit, "EquipSuit");
-    ASSERT_NE(module, nullptr);
+    ASSERT_NE(BringUpModule(CreateEquipSuit, "EquipSuit"), nullptr);
   }
 
   CEquipSuitSystem& suit() { return *CEquipSuitSystem::m_pSingleton; }
-  std::string Lua(const std::string& chunk) { return host.quorel.RunLua(chunk); }
   standin::Container& Preview() { return *host.tessen.ContainerAt(kContainerSuitPreview); }
   standin::ItemObject* PreviewAt(int cell) {
     return static_cast<standin::ItemObject*>(Preview().GetItem(cell));
@@ -93,6 +92,8 @@ class SuitsTest : public ::testing::Test {
     return item;
   }
 
+  using ModuleTest::Send;
+  // An ItemMessage {3900, 43} with the message's bytes.
   int Send(const Bytes& message) {
     return standin::SendEvent(module, ItemMessage.event, ItemMessage.sub, 0,
                               reinterpret_cast<Param>(message.data()));
@@ -117,9 +118,6 @@ class SuitsTest : public ::testing::Test {
     return true;
   }
   const std::vector<standin::ModelCall>& Model() const { return host.actors.modelCalls; }
-
-  standin::Host host;
-  IModule* module = nullptr;
 };
 
 }  // namespace suittest

@@ -46,12 +46,12 @@ TEST_F(CapabilityTest, StartFindsItsHostsRegistersFunctionsThenHooksAndLoadsImag
   std::vector<std::string> tables;
   for (int t = 0; t < kTableCount; ++t) tables.emplace_back(TableName(t));
   EXPECT_EQ(host.tablesByName.lookups, tables);
-  for (int t = 0; t < kTableCount; ++t) EXPECT_EQ(g_shared.tables[t], &Table(t));
+  for (int t = 0; t < kTableCount; ++t) EXPECT_EQ(StateProbe::TableOf(t), &Table(t));
 
-  host.BringDown(module);
+  BringDownModule();
   EXPECT_TRUE(host.quorel.hooks.empty());
   EXPECT_EQ(host.render.LiveImages(), 0u);
-  for (IImage* image : g_shared.images) EXPECT_EQ(image, nullptr);
+  for (IImage* image : StateProbe::Images()) EXPECT_EQ(image, nullptr);
 }
 
 TEST_F(CapabilityTest, WithoutAnyHostEveryPartIsZeroAndNothingIsRegistered) {
@@ -74,7 +74,7 @@ TEST_F(CapabilityTest, WithoutAnyHostEveryPartIsZeroAndNothingIsRegistered) {
   EXPECT_EQ(m->EntryValue(0, &first, &second, &third), 0);
   EXPECT_EQ(first + second + third, 0);
   EXPECT_EQ(m->CategoryValue(0), 0);
-  host.BringDown(module);
+  BringDownModule();
 }
 
 TEST_F(CapabilityTest, EachTriggerRecomputesTheScoreAndLetsOtherListenersSeeTheEvent) {
@@ -161,8 +161,8 @@ TEST_F(CapabilityItemTest, AnItemCountsItsOwnValuesAndEveryGemAsItsStateAllows) 
   int templateId = 6000;
   for (const Case& c : kCases) {
     CASE_TRACE(c.name);
-    host.tessen.AddTemplate(standin::TemplateBuilder(++templateId, kKindEquipment)
-                                .Int(50, static_cast<uint32_t>(c.templateInt50)));
+    host.tessen.AddTemplate(
+        standin::TemplateBuilder(++templateId, kKindEquipment).ConditionFree(c.templateInt50));
     standin::StateBuilder state;
     state.Equip(Record(2)).EquipTimer(static_cast<uint8_t>(c.timed), c.secondsLeft);
     standin::ItemObject& item = host.tessen.AddItem(kContainerBag, 0, templateId, state);
@@ -190,7 +190,7 @@ TEST_F(CapabilityItemTest, EquipmentPartKeepsEachPositionsValue) {
 // five entries inside its 241 bytes are read.
 TEST_F(CapabilityItemTest, ASocketCountBeyondTheRecordReadsOnlyTheEntriesInsideIt) {
   EquipRecordBuilder record = Record(5);
-  record.Byte(81, 127);
+  record.SocketCount(127);
   standin::ItemObject& item = Wear(2, record);
   item.traits.equipPos = 17;  // the gems only
   EXPECT_EQ(m->ItemValue(&item, 1, -1), 5000);
@@ -382,7 +382,7 @@ TEST_F(CapabilityTest, AMembersSocketCountBeyondTheStateReadsOnlyTheEntriesInsid
   Table(kGroupSocketTable).Add(standin::KeyedRow(0, 8)).Add(standin::KeyedRow(300, 8));
   Start();
   standin::ItemObject& member = AddMember(0, 9300, 0, 0, 0);
-  member.state[45] = 255;
+  member.state[ItemStateAt::kMemberSocketCount] = 255;
   member.state[250] = 0x2c;  // the last whole entry, at 250: key 300, grade 3
   member.state[251] = 0x01;
   EXPECT_EQ(m->Container30Value(0), 3);

@@ -45,7 +45,9 @@ class CapabilityPanelTest : public CapabilityTest {
     // Digit sprites have a frame per digit.
     Loaded(kDigitImage)->frames = 10;
   }
-  standin::Image* Loaded(int image) { return static_cast<standin::Image*>(g_shared.images[image]); }
+  standin::Image* Loaded(int image) {
+    return static_cast<standin::Image*>(StateProbe::ImageOf(image));
+  }
   standin::FightEntry& AddEntry(int index, const std::string& name, int power) {
     standin::FightEntry& e = host.fightEntries.Add(index);
     e.Name(name);
@@ -243,7 +245,7 @@ TEST_F(CapabilityPanelTest, HeadingsDrawTheirImageValueAndMarker) {
   EXPECT_EQ(host.render.texts[0].align, 6);
   EXPECT_EQ(host.render.texts[0].size, 12);
   // Without the open marker the closed one stands in; a row not in the list draws nothing.
-  g_shared.images[kMarkerImageA] = nullptr;
+  StateProbe::ImageOf(kMarkerImageA) = nullptr;
   EXPECT_EQ(DrawCell(kListWidget, 400, {10, 20, 243, 66}, 0x10)[1], "MarkerClosed.gsa 15,26 1");
   EXPECT_TRUE(DrawCell(kListWidget, 500).empty());
   EXPECT_TRUE(DrawCell(7, 1).empty());
@@ -298,7 +300,7 @@ TEST_F(CapabilityPanelTest, EntryAndMemberRowsDrawTheirNamesValuesAndDetails) {
   EXPECT_EQ(DrawCell(kListWidget, 361, {0, 0, 212, 66}),
             std::vector<std::string>{"EntryDetail.gsa 30,0 0"});
   // The entry rows' texts need their row image.
-  g_shared.images[kEntryRowImage] = nullptr;
+  StateProbe::ImageOf(kEntryRowImage) = nullptr;
   EXPECT_EQ(DrawCell(kListWidget, 310, {0, 0, 212, 66}),
             std::vector<std::string>{"MarkerClosed.gsa 5,6 1"});
 
@@ -425,28 +427,28 @@ TEST_F(CapabilityTooltipTest, ARowOriginOutsideTheIntRangeGivesNoText) {
 TEST_F(CapabilityTooltipTest, AHoveredCellIsAnsweredFromItsCacheUntilAnotherCellIsHovered) {
   const std::string equipment = Tip(110, 50, 0);
   ASSERT_FALSE(equipment.empty());
-  EXPECT_EQ(g_shared.equipTipCell, (TipCell{1, 1}));
+  EXPECT_EQ(StateProbe::EquipTipCell(), (TipCell{1, 1}));
   EXPECT_EQ(std::string(capability::StateProbe::EquipTipCache(*m)), equipment);
   // The same cell again: the cache, not the text anew.
   std::strcpy(capability::StateProbe::EquipTipCache(*m), "cached");
   EXPECT_EQ(Tip(110, 60, 5), "cached");
   EXPECT_EQ(Tip(110, 160, 5), equipment);
-  EXPECT_EQ(g_shared.equipTipCell, (TipCell{2, 1}));
+  EXPECT_EQ(StateProbe::EquipTipCell(), (TipCell{2, 1}));
   EXPECT_EQ(Tip(110, 0, 0), "");
-  EXPECT_EQ(g_shared.equipTipCell, TipCell{});
+  EXPECT_EQ(StateProbe::EquipTipCell(), TipCell{});
 
   EXPECT_EQ(Tip(210, 40, 5), "Skills: one point per skill and one per skill level.");
   std::strcpy(capability::StateProbe::CategoryTipCache(*m), "cached");
   EXPECT_EQ(Tip(210, 41, 6), "cached");
-  EXPECT_EQ(g_shared.categoryTipCell, 1);
+  EXPECT_EQ(StateProbe::CategoryTipCell(), 1);
   EXPECT_EQ(Tip(210, 0, 0), "");
-  EXPECT_EQ(g_shared.categoryTipCell, 0);
+  EXPECT_EQ(StateProbe::CategoryTipCell(), 0);
 
   EXPECT_EQ(Tip(311, 50, 3), "Power: the companion's own power.");
   std::strcpy(capability::StateProbe::EntryTipCache(*m), "cached");
   EXPECT_EQ(Tip(351, 60, 4), "cached");  // one cache for every entry detail row
   EXPECT_EQ(Tip(311, 150, 3), "");       // column 2: no text, the cache is cleared
-  EXPECT_EQ(g_shared.entryTipCell, (TipCell{2, 1}));
+  EXPECT_EQ(StateProbe::EntryTipCell(), (TipCell{2, 1}));
   EXPECT_EQ(capability::StateProbe::EntryTipCache(*m)[0], '\0');
 }
 

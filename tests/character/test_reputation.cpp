@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CaseTrace.h"
+#include "HostSupport.h"
 #include "StandinHost.h"
 #include "common/HostNames.h"
 #include "gearloom/exports.h"
@@ -50,16 +51,13 @@ std::vector<uint8_t> Record(int index, int32_t value, uint8_t kind = 20, uint16_
   return r;
 }
 
-class ReputationTest : public ::testing::Test {
+class ReputationTest : public testing::ModuleTest {
  protected:
   void SetUp() override {
     table().Add(Row(kValor, "Valor", kUppers, 55));
     Start();
   }
-  void Start() {
-    module = host.BringUp(CreateReputationSystem, "ReputationSystem");
-    ASSERT_NE(module, nullptr);
-  }
+  void Start() { ASSERT_NE(BringUpModule(CreateReputationSystem, "ReputationSystem"), nullptr); }
   ConfigTable& table() { return host.tablesByName.Table("zy3_reputation.bin"); }
   IReputationSystem& rep() { return *dynamic_cast<IReputationSystem*>(module); }
   int Update(const std::vector<uint8_t>& record) {
@@ -85,9 +83,6 @@ class ReputationTest : public ::testing::Test {
       out.push_back(std::to_string(m.id) + " " + std::to_string(m.kind) + " " + m.text);
     return out;
   }
-
-  standin::Host host;
-  IModule* module = nullptr;
 };
 
 TEST_F(ReputationTest, StartsWithoutReportsAndZeroValues) {

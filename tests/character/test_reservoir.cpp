@@ -46,19 +46,19 @@ TEST_F(ReservoirTest, StartLooksUpFifteenHostsPlaysTheOrbitAndRegistersInOrder) 
 }
 
 TEST_F(ReservoirTest, StopReleasesTheOrbitEffectAndImagesButLeavesItsHandle) {
-  host.BringDown(module);
+  BringDownModule();
   EXPECT_EQ(host.lumeth.effects[0]->releases, 1);
   EXPECT_FALSE(host.lumeth.playing[0].stopped);
   EXPECT_EQ(host.render.LiveImages(), 0u);
   EXPECT_TRUE(host.quorel.hooks.empty());
-  EXPECT_EQ(reservoir::g_shared.hpImage, nullptr);
+  EXPECT_EQ(reservoir::StateProbe::HpImage(), nullptr);
 }
 
 TEST(ReservoirStart, AnyMissingHostGivesOneLine166) {
   for (const char* name : {hostname::kQuorel, hostname::kLumeth, hostname::kWardel,
                            hostname::kReservoirAuxHostText, hostname::kTessen}) {
     CASE_TRACE(name);
-    reservoir::g_shared = reservoir::Shared{};
+    reservoir::StateProbe::ResetToLoad();
     standin::Host host;
     host.Leave(name);
     host.Leave(hostname::kHollin);  // two missing still give one line
@@ -73,19 +73,19 @@ TEST(ReservoirStart, AnyMissingHostGivesOneLine166) {
 
 // Mended: without the render host nothing is loaded, and nothing null is released at stop.
 TEST(ReservoirStart, ImagesNeedTheRenderHost) {
-  reservoir::g_shared = reservoir::Shared{};
+  reservoir::StateProbe::ResetToLoad();
   standin::Host host;
   host.Leave(hostname::kRenderHostText);
   IModule* m = host.BringUp(CreateHpMpContainer, "HpMpContainer");
   EXPECT_TRUE(host.render.loads.empty());
   host.BringDown(m);
-  reservoir::g_shared = reservoir::Shared{};
+  reservoir::StateProbe::ResetToLoad();
   standin::Host failing;
   failing.render.failLoad = true;
   IModule* f = failing.BringUp(CreateHpMpContainer, "HpMpContainer");
   EXPECT_EQ(failing.render.loads.size(), 2u);
   failing.BringDown(f);  // two null images: nothing to release
-  EXPECT_EQ(reservoir::g_shared.mpImage, nullptr);
+  EXPECT_EQ(reservoir::StateProbe::MpImage(), nullptr);
 }
 
 TEST_F(ReservoirTest, EquipShowsALockedCopyAndStartsTheArcsUnlessSilent) {
@@ -98,8 +98,8 @@ TEST_F(ReservoirTest, EquipShowsALockedCopyAndStartsTheArcsUnlessSilent) {
     CASE_TRACE(static_cast<int>(c.seconds) * 10 + c.silent);
     host.cadrix.Table(100).rows[0][28] = c.seconds;
     ASSERT_TRUE(res().Equip(kReservoirCell, c.silent));
-    EXPECT_EQ(reservoir::g_shared.orbitTime, c.orbit);
-    for (uint32_t left : reservoir::g_shared.orbitLeft) EXPECT_EQ(left, c.left);
+    EXPECT_EQ(reservoir::StateProbe::OrbitTime(), c.orbit);
+    for (uint32_t left : reservoir::StateProbe::OrbitLeftAll()) EXPECT_EQ(left, c.left);
   }
   IItemObject* copy = host.tessen.ContainerAt(109)->GetItem(0);
   ASSERT_NE(copy, nullptr);
@@ -150,9 +150,9 @@ TEST_F(ReservoirTest, TakingOffUnlocksClearsAndResets) {
   EXPECT_EQ(item->GetProp(4), 0);
   EXPECT_EQ(host.tessen.ContainerAt(109)->GetItem(0), nullptr);
   EXPECT_FALSE(res().HasContainer());
-  EXPECT_EQ(reservoir::g_shared.autoRefill, 0);
-  EXPECT_EQ(reservoir::g_shared.orbitTime, 0u);
-  for (uint32_t left : reservoir::g_shared.orbitLeft) EXPECT_EQ(left, 0u);
+  EXPECT_EQ(reservoir::StateProbe::AutoRefill(), 0);
+  EXPECT_EQ(reservoir::StateProbe::OrbitTime(), 0u);
+  for (uint32_t left : reservoir::StateProbe::OrbitLeftAll()) EXPECT_EQ(left, 0u);
   EXPECT_EQ(Events550(), (Texts{"", "", ""}));
 }
 
@@ -161,15 +161,14 @@ TEST_F(ReservoirTest, TakingOffUnlocksClearsAndResets) {
 TEST_F(ReservoirTest, ReleasedWithAReservoirEquippedItLetsTheItemGo) {
   Equip(0);
   ASSERT_EQ(item->GetProp(4), 1);
-  host.BringDown(module);
-  module = nullptr;
+  BringDownModule();
   EXPECT_EQ(item->GetProp(4), 0);
   EXPECT_EQ(host.tessen.ContainerAt(109)->GetItem(0), nullptr);
 }
 
 // Mended: "Quorel" is needed only for the event; the take-off happens without it.
 TEST(ReservoirNoQuorel, TakingOffStillUnlocksAndResets) {
-  reservoir::g_shared = reservoir::Shared{};
+  reservoir::StateProbe::ResetToLoad();
   standin::Host host;
   host.tessen.AddTemplate(standin::TemplateBuilder(kReservoirTemplate, 1).Class(58).Subtype(262));
   standin::ItemObject& item = host.tessen.AddItem(kContainerBag, 3, kReservoirTemplate);
@@ -255,7 +254,7 @@ TEST_F(ReservoirTest, RepliesPutOnTakeOffAndFailures) {
   EXPECT_EQ(Reply(1), 0);  // no reservoir, no state to fill
   EXPECT_EQ(Reply(2, 0, kReservoirCell), 1);
   EXPECT_EQ(res().GetBagSlot(), kReservoirCell);
-  for (uint32_t left : reservoir::g_shared.orbitLeft) EXPECT_EQ(left, 0u);  // silent
+  for (uint32_t left : reservoir::StateProbe::OrbitLeftAll()) EXPECT_EQ(left, 0u);  // silent
   EXPECT_EQ(host.requestBuffer.resets.size(), 2u);
   EXPECT_EQ(Reply(2, 1234), 1);
   EXPECT_EQ(host.oblen.messages, (std::vector<int>{1234}));
@@ -278,7 +277,7 @@ TEST_F(ReservoirTest, TheSwitchFollowsTheServersRecord) {
   for (const auto& c : kCases) {
     CASE_TRACE(c.value * 10 + c.form);
     EXPECT_EQ(Switch(c.value, c.form), c.result);
-    EXPECT_EQ(reservoir::g_shared.autoRefill, c.after);
+    EXPECT_EQ(AutoRecover(), c.after);
   }
   uint8_t other[4] = {54, 1, 0, 1};
   EXPECT_EQ(standin::SendEvent(module, 2700, 15, 0, reinterpret_cast<Param>(other)), 0);
@@ -309,7 +308,7 @@ TEST_F(ReservoirTest, AReserveAboveItsCapacityCountsZero) {
   SetReserves({9, 1000, 1}, {5000000, 10, 1}, {0, 0, 1}, {0, 0, 1});
   host.tessen.gold = 1;
   Switch(1);
-  reservoir::g_shared.refillTimer = 0;
+  reservoir::StateProbe::RefillTimer() = 0;
   res().Update(16);
   EXPECT_EQ(Sends(), (std::vector<Bytes>{{1, 0, 0, 0, 0, 0, 0, 0}}));
 }
@@ -337,14 +336,14 @@ TEST_F(ReservoirTest, TheAutomaticRefillAsksWhenAReserveFallsBelowOnePercent) {
   for (const auto& c : kCases) {
     CASE_TRACE(c.hp.cur);
     SetReserves(c.hp, {1000, 1000, 1}, {400, 400, 1}, {0, 0, 1});
-    reservoir::g_shared.refillTimer = 2999;
+    reservoir::StateProbe::RefillTimer() = 2999;
     res().AutoRefillCheck();
     EXPECT_EQ(host.requestBuffer.sends.size(), c.sends);
-    EXPECT_EQ(reservoir::g_shared.refillTimer, 4000u);
+    EXPECT_EQ(reservoir::StateProbe::RefillTimer(), 4000u);
   }
   host.tessen.gold = 0;  // the price is not covered: nothing is asked
   SetReserves({9, 1000, 1}, {1000, 1000, 1}, {400, 400, 1}, {0, 0, 1});
-  reservoir::g_shared.refillTimer = 0;
+  reservoir::StateProbe::RefillTimer() = 0;
   res().AutoRefillCheck();
   EXPECT_EQ(host.requestBuffer.sends.size(), 1u);
   EXPECT_EQ(host.requestBuffer.sends[0].type, 121);
@@ -357,23 +356,23 @@ TEST_F(ReservoirTest, FramesCountTheTimerDown) {
   host.tessen.gold = 100;
   SetReserves({9, 1000, 1}, {1000, 1000, 1}, {400, 400, 1}, {0, 0, 1});
   res().Update(4000);  // the check runs, but 4000 is not below 3000
-  EXPECT_EQ(reservoir::g_shared.refillTimer, 4000u);
+  EXPECT_EQ(reservoir::StateProbe::RefillTimer(), 4000u);
   EXPECT_TRUE(host.requestBuffer.sends.empty());
-  for (uint32_t left : reservoir::g_shared.orbitLeft) EXPECT_EQ(left, 0u);
+  for (uint32_t left : reservoir::StateProbe::OrbitLeftAll()) EXPECT_EQ(left, 0u);
   for (int i = 0; i < 249; ++i) res().Update(16);
-  EXPECT_EQ(reservoir::g_shared.refillTimer, 16u);
+  EXPECT_EQ(reservoir::StateProbe::RefillTimer(), 16u);
   EXPECT_TRUE(host.requestBuffer.sends.empty());
   res().Update(16);
   EXPECT_EQ(host.requestBuffer.sends.size(), 1u);
-  EXPECT_EQ(reservoir::g_shared.refillTimer, 4000u);
+  EXPECT_EQ(reservoir::StateProbe::RefillTimer(), 4000u);
   // A check that finds everything full resets the timer as well.
   SetReserves({1000, 1000, 1}, {1000, 1000, 1}, {400, 400, 1}, {0, 0, 1});
   for (int i = 0; i < 250; ++i) res().Update(16);
   EXPECT_EQ(host.requestBuffer.sends.size(), 1u);
-  EXPECT_EQ(reservoir::g_shared.refillTimer, 4000u);
+  EXPECT_EQ(reservoir::StateProbe::RefillTimer(), 4000u);
   Switch(0);
   res().Update(100);
-  EXPECT_EQ(reservoir::g_shared.refillTimer, 4000u);
+  EXPECT_EQ(reservoir::StateProbe::RefillTimer(), 4000u);
 }
 
 TEST_F(ReservoirTest, TheScriptFunctionGivesTheReservesAndAsksForTheSwitch) {
@@ -399,7 +398,7 @@ TEST_F(ReservoirTest, TheScriptFunctionGivesTheReservesAndAsksForTheSwitch) {
   EXPECT_EQ(host.requestBuffer.switches[0].mode, 6);
   EXPECT_EQ(host.requestBuffer.switches[1].on, 0);
   EXPECT_EQ(host.requestBuffer.switches[1].mode, 1);
-  EXPECT_EQ(reservoir::g_shared.autoRefill, 1);  // until the server's record comes
+  EXPECT_EQ(AutoRecover(), 1);  // until the server's record comes
 }
 
 }  // namespace

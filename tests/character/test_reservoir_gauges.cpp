@@ -168,7 +168,7 @@ TEST_F(ReservoirPanelTest, HealsOfThePlayerShowNumberLineEffectAndArc) {
     EXPECT_EQ(host.attachments[i].effect, c.effect);
     EXPECT_EQ(host.attachments[i].host, "Brevan.Fennic");
     EXPECT_EQ(host.attachments[i].anchor, 13310);  // player 1, anchor (3, 3, 1, 0)
-    EXPECT_EQ(reservoir::g_shared.orbitLeft[i], 2700u);
+    EXPECT_EQ(reservoir::StateProbe::OrbitLeft(i), 2700u);
     EXPECT_EQ(Events550(), (Texts{c.event, ""}));
     ++i;
   }
@@ -189,8 +189,8 @@ TEST_F(ReservoirPanelTest, HealsOfThePetFireNoNumberedEvent) {
   EXPECT_EQ(host.attachments[1].effect, "KV40_30000.eff");
   EXPECT_EQ(host.attachments[1].anchor, 23310);
   EXPECT_EQ(host.parvet.lines[1].text, "Reservoir pet MP +400");
-  EXPECT_EQ(reservoir::g_shared.orbitLeft[2], 2700u);
-  EXPECT_EQ(reservoir::g_shared.orbitLeft[3], 2700u);
+  EXPECT_EQ(reservoir::StateProbe::OrbitLeft(2), 2700u);
+  EXPECT_EQ(reservoir::StateProbe::OrbitLeft(3), 2700u);
   EXPECT_EQ(Events550(), (Texts{"", "", ""}));  // the equip's, then one per heal
 }
 
@@ -199,7 +199,7 @@ TEST_F(ReservoirPanelTest, HealsBeyondPerUseOrNotOfTheReservoirShowNothing) {
   Switch(1);
   host.tessen.gold = 100;
   SetReserves({5, 1000, 100}, {1000, 1000, 200}, {0, 400, 300}, {0, 0, 400});
-  reservoir::g_shared.refillTimer = 0;
+  reservoir::StateProbe::RefillTimer() = 0;
   host.quorel.events.clear();
   EXPECT_EQ(Heal(101, -101), 0);  // still the event and the refill check
   EXPECT_EQ(Events550(), (Texts{""}));

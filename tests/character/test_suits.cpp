@@ -38,7 +38,7 @@ TEST_F(SuitsTest, StartRegistersNineFunctionsThenEightHooksAndMakesTheSelectionE
   EXPECT_EQ(host.tablesByName.lookups.size(), 1u);  // asked for, never used
   EXPECT_TRUE(host.core.logger.lines.empty());
 
-  host.BringDown(module);
+  BringDownModule();
   EXPECT_EQ(host.quorel.hooks.size(), 0u);
   EXPECT_EQ(host.render.LiveImages(), 0u);
   EXPECT_EQ(host.effects.uiEffects[0]->releases, 0);  // the module never releases it
@@ -69,8 +69,7 @@ TEST(SuitsStart, EachCheckedHostMissingWritesItsOwnLineAndStartGoesOn) {
     }
     EXPECT_EQ(host.quorel.HookCountOf(module->GetId()), 8u);
     // Without the effect host there is no selection effect; nothing else depends on it.
-    EXPECT_EQ(suits::StateProbe::SelectionEffectOf(*CEquipSuitSystem::m_pSingleton) == nullptr,
-              std::string(c.host) == n::kEffectHostText);
+    EXPECT_EQ(host.effects.uiEffects.empty(), std::string(c.host) == n::kEffectHostText);
     host.BringDown(module);
   }
 }

@@ -568,8 +568,7 @@ TEST_F(SuitPanelTest, ThePreviewVariantSetsTheFiguresFirstLooks) {
 TEST_F(SuitPanelTest, ReleasedWithASuitShownItEmptiesThePreview) {
   ASSERT_EQ(Lua("lua_EquipSuit_Select(1)"), "");
   ASSERT_NE(Preview().HasItems(), 0);
-  host.BringDown(module);
-  module = nullptr;
+  BringDownModule();
   EXPECT_EQ(Preview().HasItems(), 0);
 }
 

@@ -14,15 +14,15 @@
 
 #include "HostSupport.h"
 #include "ItemHand.h"
-#include "RequestLog.h"
 #include "StandinHost.h"
 #include "gearloom/exports.h"
 #include "modules/gems/EquipBeset.h"
+#include "modules/gems/EquipBesetProbe.h"
 
 namespace gearloom {
 namespace testing {
 
-class BesetFixture : public ::testing::Test {
+class BesetFixture : public testing::ModuleTest {
  protected:
   static constexpr int kRuby = 5010304;
   static constexpr int kSapphire = 5020101;
@@ -34,20 +34,17 @@ class BesetFixture : public ::testing::Test {
 
   void SetUp() override {
     host.tessen.AddTemplate(
-        standin::TemplateBuilder(kRuby, 7).Name("Ruby").Level(4).Byte(604, 9).Byte(605, 3));
+        standin::TemplateBuilder(kRuby, 7).Name("Ruby").Level(4).AcceptedPositions({9, 3}));
     host.tessen.AddTemplate(standin::TemplateBuilder(kSapphire, 7).Name("Sapphire").Level(1));
     host.tessen.AddTemplate(
-        standin::TemplateBuilder(kHelmet, 2).Name("Helmet").Repairable(1).Byte(49, 3));
+        standin::TemplateBuilder(kHelmet, 2).Name("Helmet").Repairable(1).Position(3));
     host.tessen.AddTemplate(
         standin::TemplateBuilder(kCharm, 1).Name("Socketing Charm").Level(2).Subtype(110));
     host.cadrix.Table(19).Add(standin::KeyedRow(4, 20).Put32(12, 1500));
-    requests.Attach(host.core.manager);
-    beset::g_shared = beset::Shared{};  // one process may run several tests
-    module = host.BringUp(&CreateEquipBeset, "EquipBeset");
+    beset::StateProbe::ResetToLoad();  // one process may run several tests
+    BringUpModule(&CreateEquipBeset, "EquipBeset");
     m = CSingleton<CEquipBeset>::m_pSingleton;
   }
-  void TearDown() override { host.BringDown(module); }
-
   standin::ItemObject& AddGem(int cell = kGemCell, int templateId = kRuby, uint8_t bound = 0) {
     return host.tessen.AddItem(1, cell, templateId, standin::StateBuilder().Bound(bound));
   }
@@ -70,9 +67,6 @@ class BesetFixture : public ::testing::Test {
     host.tessen.AddItem(1, cell, kCharm, standin::StateBuilder().Bound(bound), 1);
   }
 
-  int Send(EventPair pair, Param p1 = 0, Param p2 = 0, Param p3 = 0, Param p4 = 0) {
-    return items.Send(pair, p1, p2, p3, p4);
-  }
   int Pick(int container, int cell) { return items.Pick(container, cell); }
   int UseOn(int container, int cell) { return items.UseOn(container, cell); }
   int Mouse(int x, int y) { return items.Mouse(x, y); }
@@ -84,8 +78,6 @@ class BesetFixture : public ::testing::Test {
   int Reply(int16_t result, uint8_t operation = 4) {
     return standin::DeliverReply(host.core.manager, standin::ReplyBuilder(operation, result));
   }
-  std::string Lua(const std::string& chunk) { return host.quorel.RunLua(chunk); }
-  double Call(const char* function) { return CallScript(host.quorel.L(), function); }
 
   IItemContainer* Grid() { return host.tessen.GetContainer(7); }
   int GridTemplate(int cell) {
@@ -95,9 +87,6 @@ class BesetFixture : public ::testing::Test {
   std::vector<std::string> EventTexts(int id) const { return host.quorel.TextsOf(id); }
   const std::vector<int>& Messages() const { return host.oblen.messages; }
 
-  standin::Host host;
-  standin::RequestLog requests;
-  IModule* module = nullptr;
   CEquipBeset* m = nullptr;
   ItemHand items{host, module};
   IItemObject*& handItem = items.item;

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "HostSupport.h"
-#include "RequestLog.h"
 #include "StandinHost.h"
 #include "common/HeaderConstants.h"
 #include "gearloom/exports.h"
 #include "gearloom/modules/IEquipRefine.h"
 #include "gearloom/modules/IStoneSplit.h"
 #include "modules/gems/EquipCardCompose.h"
+#include "modules/gems/EquipCardComposeProbe.h"
 
 namespace gearloom {
 namespace testing {
@@ -49,7 +49,7 @@ class CFakeRefine final : public TModule<CFakeRefine, IEquipRefine> {
 inline const EventMapEntry<CFakeStoneSplit> CFakeStoneSplit::kEventMap[] = {{}};
 inline const EventMapEntry<CFakeRefine> CFakeRefine::kEventMap[] = {{}};
 
-class ComposeFixture : public ::testing::Test {
+class ComposeFixture : public testing::ModuleTest {
  protected:
   static constexpr int kCard = 3100510;
   static constexpr int kPreview = 3100520;
@@ -68,14 +68,11 @@ class ComposeFixture : public ::testing::Test {
     host.tessen.AddTemplate(standin::TemplateBuilder(kCharmDisplay, 1).Name("Charm Shown"));
     host.cadrix.Table(10).Add(standin::KeyedRow(kPreview, 8));
     host.cadrix.Table(19).Add(standin::KeyedRow(kLevel, 20).Put32(4, 2000));
-    requests.Attach(host.core.manager);
-    module = host.BringUp(&CreateEquipCardCompose, "EquipCardCompose");
+    BringUpModule(&CreateEquipCardCompose, "EquipCardCompose");
     m = CSingleton<CEquipCardCompose>::m_pSingleton;
     anim = &host.quorel.AddWidget("anim", {100, 200, 80, 60});
     second = &host.quorel.AddWidget("second", {10, 20, 40, 30});
   }
-
-  void TearDown() override { host.BringDown(module); }
 
   void AddCardTemplate(int id, int level, int32_t previewBase, uint8_t cls = 0,
                        uint16_t cardKind = 0) {
@@ -83,8 +80,8 @@ class ComposeFixture : public ::testing::Test {
                                 .Name("Wolf Card")
                                 .Level(static_cast<int16_t>(level))
                                 .Class(cls)
-                                .Word(556, cardKind)
-                                .Int(584, static_cast<uint32_t>(previewBase)));
+                                .CardKind(static_cast<int16_t>(cardKind))
+                                .PreviewBase(previewBase));
   }
   // A card of the template in a bag cell: its attributes and bound byte.
   standin::ItemObject& AddCard(int cell, std::vector<uint32_t> attrs = {CardAttr(3, 1, 40)},
@@ -107,9 +104,7 @@ class ComposeFixture : public ::testing::Test {
   }
 
   IItemContainer* Grid() { return host.tessen.GetContainer(7); }
-  standin::Image* Img(int i) {
-    return static_cast<standin::Image*>(compose::g_shared.animationImages[i]);
-  }
+  standin::Image* Img(int i) { return host.render.Loaded(ComposeImage(i)); }
 
   int Draw(int widgetNumber = 57) {
     return host.quorel.PlayWidgetFrameDraw(widgetNumber, widgetNumber == 58 ? second : anim);
@@ -120,16 +115,9 @@ class ComposeFixture : public ::testing::Test {
     while (m->GetRun().phase == phase && n < limit) Draw(), ++n;
     return n;
   }
-  int Send(EventPair pair, Param p1 = 0, Param p2 = 0) {
-    return standin::SendEvent(module, pair.event, pair.sub, p1, p2);
-  }
   int Reply(int16_t result, uint8_t operation = 5) {
     return standin::DeliverReply(host.core.manager, standin::ReplyBuilder(operation, result));
   }
-  // Runs a script chunk; its error text, or "".
-  std::string Lua(const std::string& chunk) { return host.quorel.RunLua(chunk); }
-  // Calls a script function without arguments; its first result as a number.
-  double Call(const char* function) { return CallScript(host.quorel.L(), function); }
 
   std::vector<std::string> EventTexts(int id) const { return host.quorel.TextsOf(id); }
   std::vector<uint32_t> ProgressCodes() const { return ProgressCodesOf(host.core.manager); }
@@ -141,9 +129,6 @@ class ComposeFixture : public ::testing::Test {
     return out;
   }
 
-  standin::Host host;
-  standin::RequestLog requests;
-  IModule* module = nullptr;
   CEquipCardCompose* m = nullptr;
   standin::Widget* anim = nullptr;
   standin::Widget* second = nullptr;

@@ -264,7 +264,7 @@ TEST_F(BesetFixture, RefusedUsesShowTheirMessageOrTip) {
        {},
        {"This equipment already holds a gem of that kind."}},
       {"gem kind in the fifth entry, a count beyond the record",
-       FilledHoles(4).Socket(4, kRuby / 100 * 100 + 99).Byte(81, 0x7F),
+       FilledHoles(4).Socket(4, kRuby / 100 * 100 + 99).SocketCount(0x7F),
        3,
        0,
        false,
@@ -282,8 +282,8 @@ TEST_F(BesetFixture, RefusedUsesShowTheirMessageOrTip) {
     CASE_TRACE(c.name);
     host.tessen.AddTemplate(standin::TemplateBuilder(kHelmet, 2)
                                 .Repairable(1)
-                                .Byte(49, static_cast<uint8_t>(c.position))
-                                .Byte(772, c.refusalChoice));
+                                .Position(static_cast<int8_t>(c.position))
+                                .RefusalChoice(c.refusalChoice));
     standin::ItemObject& helmet = AddHelmet(kEquipCell, c.record);
     helmet.traits.busy = c.busy;
     helmet.traits.expired = c.expired;
@@ -344,7 +344,7 @@ TEST_F(BesetFixture, ARepairableEquipmentIsPlacedAtOnce) {
 }
 
 TEST_F(BesetFixture, ANonRepairableEquipmentWaitsForBox24WhicheverButtonCloses) {
-  host.tessen.AddTemplate(standin::TemplateBuilder(kHelmet, 2).Repairable(0).Byte(49, 3));
+  host.tessen.AddTemplate(standin::TemplateBuilder(kHelmet, 2).Repairable(0).Position(3));
   for (int button : {1, 2}) {
     CASE_TRACE(button);
     Lua("lua_EquipBeset_SetOpen(0)");
@@ -365,13 +365,14 @@ TEST_F(BesetFixture, ANonRepairableEquipmentWaitsForBox24WhicheverButtonCloses) 
     EXPECT_EQ(host.quorel.PlayMessageBoxClosed(4, button, 24), 0);
     EXPECT_EQ(GridTemplate(0), kHelmet);
     EXPECT_EQ(GridTemplate(1), kRuby);
-    EXPECT_EQ(std::make_pair(m->PendingTarget().container, m->PendingTarget().cell),
+    EXPECT_EQ(std::make_pair(beset::StateProbe::PendingTargetOf(*m).container,
+                             beset::StateProbe::PendingTargetOf(*m).cell),
               std::make_pair(-1, -1));
   }
 }
 
 TEST_F(BesetFixture, Box24PlacesOnlyWhatStillPassesTheUseChecks) {
-  host.tessen.AddTemplate(standin::TemplateBuilder(kHelmet, 2).Repairable(0).Byte(49, 3));
+  host.tessen.AddTemplate(standin::TemplateBuilder(kHelmet, 2).Repairable(0).Position(3));
   standin::Tessen& t = host.tessen;
   struct Case {
     const char* name;
@@ -397,14 +398,14 @@ TEST_F(BesetFixture, Box24PlacesOnlyWhatStillPassesTheUseChecks) {
     AddGem();
     AddHelmet();
     ASSERT_EQ(CarryAndUse(), 1);
-    ASSERT_EQ(m->PendingTarget().cell, kEquipCell);
+    ASSERT_EQ(beset::StateProbe::PendingTargetOf(*m).cell, kEquipCell);
     c.change();
     host.oblen.messages.clear();
     host.quorel.PlayMessageBoxClosed(4, 1, 24);
     EXPECT_EQ(Messages(), c.messages);
     EXPECT_EQ(Grid()->HasItems(), 0);
     EXPECT_FALSE(m->IsOpen());
-    EXPECT_EQ(m->PendingTarget().cell, -1);
+    EXPECT_EQ(beset::StateProbe::PendingTargetOf(*m).cell, -1);
     Send(PickCancelled);
   }
 }
@@ -506,8 +507,7 @@ TEST_F(BesetFixture, ReleasedWithItsDialogOpenItClosesIt) {
   ASSERT_TRUE(m->IsOpen());
   ASSERT_NE(Grid()->HasItems(), 0);
   host.actors.player.states.calls.clear();
-  host.BringDown(module);
-  module = nullptr;
+  BringDownModule();
   EXPECT_EQ(Grid()->HasItems(), 0);
   EXPECT_EQ(host.actors.player.states.calls, std::vector<std::string>{"Leave:5"});
 }

@@ -27,11 +27,6 @@ class BesetPlaced : public BesetFixture {
     static const std::vector<uint8_t> none;
     return requests.requests.empty() ? none : requests.requests.back().bytes;
   }
-  // Puts a NUL-ended text into a template's bytes.
-  static void PutText(standin::TemplateBuilder& t, size_t at, const std::string& text) {
-    for (size_t i = 0; i < text.size(); ++i) t.Byte(at + i, static_cast<uint8_t>(text[i]));
-    t.Byte(at + text.size(), 0);
-  }
 };
 
 TEST_F(BesetPlaced, TheRequestNamesEquipmentGemAndTheFirstFreeHole) {
@@ -50,8 +45,8 @@ TEST_F(BesetPlaced, TheRequestNamesEquipmentGemAndTheFirstFreeHole) {
       // Mended: entries past the third were not read, so hole 3 showed as free.
       {"holes 0 to 3 taken of five", FilledHoles(4), 4},
       {"all five holes taken", FilledHoles(5), 0xFF},
-      {"a count beyond the record", FilledHoles(5).Byte(81, 0x7F), 0xFF},
-      {"a negative count reads no entry", DefaultRecord().Byte(81, 0xFF), 0},
+      {"a count beyond the record", FilledHoles(5).SocketCount(0x7F), 0xFF},
+      {"a negative count reads no entry", DefaultRecord().SocketCount(-1), 0},
   };
   for (const Case& c : cases) {
     CASE_TRACE(c.name);
@@ -109,8 +104,9 @@ TEST_F(BesetPlaced, TheCharmGradeFollowsTheGemLevelAndAnUnboundCharmComesFirst) 
     CASE_TRACE(c.level);
     Lua("lua_EquipBeset_SetOpen(0)");
     requests.requests.clear();
-    host.tessen.AddTemplate(
-        standin::TemplateBuilder(kRuby, 7).Level(static_cast<int16_t>(c.level)).Byte(604, 3));
+    host.tessen.AddTemplate(standin::TemplateBuilder(kRuby, 7)
+                                .Level(static_cast<int16_t>(c.level))
+                                .AcceptedPositions({3}));
     host.tessen.AddTemplate(
         standin::TemplateBuilder(kCharm, 1).Level(static_cast<int16_t>(c.grade)).Subtype(110));
     AddCharm(20, 1);  // bound, found second
@@ -208,7 +204,7 @@ TEST_F(BesetPlaced, TakingTheGemBackShowsTheGemOfHoleZero) {
            .Socket(4, kOtherGem + 300)
            .Socket(0, kSapphire),
        kSapphire},
-      {"hole 0 past a count of -1", DefaultRecord().Byte(81, 0xFF), 0},
+      {"hole 0 past a count of -1", DefaultRecord().SocketCount(-1), 0},
   };
   for (const auto& c : cases) {
     CASE_TRACE(c.name);
@@ -284,11 +280,10 @@ TEST_F(BesetPlaced, TooltipsOfTheEquipmentTheNewGemAndTheHint) {
 
 TEST_F(BesetPlaced, TheSocketedGemsTooltipIsBuiltFromItsTemplate) {
   standin::TemplateBuilder sapphire(kSapphire, 7);
-  PutText(sapphire, 12, "Sapphire");
-  PutText(sapphire, 44, "A blue stone.");
-  sapphire.Byte(592, 4).Byte(593, 2).Word(594, 15);     // counts, a percentage
-  sapphire.Byte(596, 0xFF).Byte(597, 1).Word(598, 99);  // id below 0
-  sapphire.Byte(600, 7).Byte(601, 1).Word(602, 30);     // counts
+  sapphire.GemName("Sapphire").Description("A blue stone.");
+  sapphire.GemAttribute(0, 4, 2, 15);     // counts, a percentage
+  sapphire.GemAttribute(1, 0xFF, 1, 99);  // id below 0
+  sapphire.GemAttribute(2, 7, 1, 30);     // counts
   host.tessen.AddTemplate(sapphire);
   host.tessen.attrNames[4] = "Defence";
   host.tessen.attrNames[7] = "Strength";
@@ -319,8 +314,7 @@ TEST_F(BesetPlaced, TheBuiltTooltipReadsItsTextsInsideTheTemplateRecord) {
 TEST_F(BesetPlaced, WithoutSocketEntriesNoGemCountsAsSocketed) {
   // The record says no entries, though entry 0's bytes still hold the ruby.
   standin::EquipRecordBuilder record;
-  record.Holes(2).Byte(82, 0).Byte(83, kRuby & 0xFF).Byte(84, (kRuby >> 8) & 0xFF);
-  record.Byte(85, (kRuby >> 16) & 0xFF).Byte(86, 0);
+  record.Holes(2).Socket(0, kRuby).SocketCount(0);
   Place(record);
   static_cast<standin::ItemObject*>(Grid()->GetItem(1))->traits.tooltip = "ruby text";
   std::string text;

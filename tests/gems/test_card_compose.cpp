@@ -315,19 +315,19 @@ TEST_F(CardComposePanel, PreviewKeyFromTheLastBoundCard) {
   AddCard(13, {CardAttr(3, 1, 40)}, 2, 1, 7020);  // any non-zero byte is bound
   PlaceFour();
   ASSERT_EQ(m->GetDialog().previewType, 1);
-  ASSERT_NE(m->PreviewItem(), nullptr);
-  EXPECT_EQ(m->PreviewItem()->GetTemplateId(), 4000011);
+  ASSERT_NE(compose::StateProbe::PreviewItemOf(*m), nullptr);
+  EXPECT_EQ(compose::StateProbe::PreviewItemOf(*m)->GetTemplateId(), 4000011);
   // It carries the key card's state.
-  EXPECT_EQ(m->PreviewItem()->GetState()[15], 2);
+  EXPECT_EQ(compose::StateProbe::PreviewItemOf(*m)->GetState()[15], 2);
 
   // Unbound: card 0's base times ten, and the previous preview is released.
-  IItemObject* before = m->PreviewItem();
+  IItemObject* before = compose::StateProbe::PreviewItemOf(*m);
   for (int c = 0; c < 4; ++c) Lua("lua_CardCompose_RemoveCard(" + std::to_string(c) + ")");
-  host.tessen.ContainerAt(1)->cells[11]->state[15] = 0;
-  host.tessen.ContainerAt(1)->cells[13]->state[15] = 0;
+  host.tessen.ContainerAt(1)->cells[11]->state[ItemStateAt::kBound] = 0;
+  host.tessen.ContainerAt(1)->cells[13]->state[ItemStateAt::kBound] = 0;
   for (int c = 0; c < 4; ++c) host.quorel.PlayDrop(1, 10 + c, 7, c);
-  ASSERT_NE(m->PreviewItem(), nullptr);
-  EXPECT_EQ(m->PreviewItem()->GetTemplateId(), kPreview);
+  ASSERT_NE(compose::StateProbe::PreviewItemOf(*m), nullptr);
+  EXPECT_EQ(compose::StateProbe::PreviewItemOf(*m)->GetTemplateId(), kPreview);
   EXPECT_GT(static_cast<standin::ItemObject*>(before)->releases, 0);
 }
 
@@ -335,7 +335,7 @@ TEST_F(CardComposePanel, WithoutAPreviewRowTheResultCellShowsNothing) {
   host.cadrix.Table(10).rows.clear();
   FourIdentical();
   EXPECT_EQ(m->GetDialog().previewType, 1);
-  EXPECT_EQ(m->PreviewItem(), nullptr);
+  EXPECT_EQ(compose::StateProbe::PreviewItemOf(*m), nullptr);
   host.tessen.itemDraws.clear();
   EXPECT_EQ(host.quorel.PlayDraw(7, 4), 1);
   EXPECT_TRUE(host.tessen.itemDraws.empty());
@@ -349,11 +349,11 @@ TEST_F(CardComposePanel, WithoutAPreviewRowTheResultCellShowsNothing) {
 // inside the state are compared (a read past it fails under the address sanitizer).
 TEST_F(CardComposePanel, AnAttributeCountBeyondTheStateReadsOnlyTheState) {
   std::vector<uint32_t> attrs(58, CardAttr(3, 1, 40));
-  for (int c = 0; c < 4; ++c) AddCard(10 + c, attrs).state[22] = 255;
+  for (int c = 0; c < 4; ++c) AddCard(10 + c, attrs).state[ItemStateAt::kCardAttrCount] = 255;
   PlaceFour();
   EXPECT_EQ(m->GetDialog().previewType, 1);
   // The last attribute inside the state still counts.
-  host.tessen.ContainerAt(1)->cells[13]->state[23 + 4 * 57 + 3] = 9;
+  host.tessen.ContainerAt(1)->cells[13]->state[ItemStateAt::kCardAttrs + 4 * 57 + 3] = 9;
   Lua("lua_CardCompose_RemoveCard(3)");
   host.quorel.PlayDrop(1, 13, 7, 3);
   EXPECT_EQ(m->GetDialog().previewType, 2);
@@ -502,7 +502,8 @@ TEST_F(CardComposePanel, TooltipsByPreviewType) {
   EXPECT_EQ(text, "Put in four cards of one level");
   for (int c = 1; c < 4; ++c) host.quorel.PlayDrop(1, 10 + c, 7, c);
   // Type 1: the preview card's own tooltip over the stored text.
-  static_cast<standin::ItemObject*>(m->PreviewItem())->traits.tooltip = "Greater Wolf, 80";
+  static_cast<standin::ItemObject*>(compose::StateProbe::PreviewItemOf(*m))->traits.tooltip =
+      "Greater Wolf, 80";
   host.quorel.PlayTooltip(7, 4, &text);
   EXPECT_EQ(text, "Greater Wolf, 80");
   AddCard(14, {CardAttr(4, 1, 40)});
@@ -525,8 +526,7 @@ TEST_F(CardComposePanel, ReleasedOpenItClosesThePanel) {
   FourIdentical();
   ASSERT_NE(Grid()->HasItems(), 0);
   host.actors.player.states.calls.clear();
-  host.BringDown(module);
-  module = nullptr;
+  BringDownModule();
   EXPECT_EQ(Grid()->HasItems(), 0);
   EXPECT_EQ(host.actors.player.states.calls, std::vector<std::string>{"Leave:5"});
 }

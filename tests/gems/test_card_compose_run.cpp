@@ -23,7 +23,7 @@ class CardComposeRun : public ComposeFixture {
   // Four identical cards placed and a run started, from a draw tick of 0.
   void Start(uint8_t mode = 0) {
     FourIdentical(mode);
-    compose::g_shared.drawTick = 0;
+    compose::StateProbe::DrawTick() = 0;
     EXPECT_EQ(Lua("lua_CardCompose_Start(true, 0)"), "");
     ASSERT_EQ(m->GetRun().phase, 1);
   }
@@ -32,12 +32,6 @@ class CardComposeRun : public ComposeFixture {
     DrawThrough(2);
     DrawThrough(3);
     ASSERT_EQ(m->GetRun().phase, 4);
-  }
-  // The bytes of the last request to a service.
-  std::vector<uint8_t> LastRequest(int service) const {
-    for (auto it = requests.requests.rbegin(); it != requests.requests.rend(); ++it)
-      if (it->service == service) return it->bytes;
-    return {};
   }
 };
 
@@ -298,7 +292,7 @@ TEST_F(CardComposeRun, TheOutroAfterSuccessAndAfterFailure) {
 }
 
 TEST_F(CardComposeRun, MissingImagesEndTheirPhasesAtOnce) {
-  for (int i : {1, 4, 5, 7}) compose::g_shared.animationImages[i] = nullptr;
+  for (int i : {1, 4, 5, 7}) compose::StateProbe::AnimationImage(i) = nullptr;
   Start();
   Draw();
   EXPECT_EQ(m->GetRun().phase, 2);
@@ -345,10 +339,10 @@ TEST_F(CardComposeRun, ARunCutShortDoesNotLeaveItsFramesToTheNext) {
     Lua("lua_CardCompose_SetOpen(1)");
     for (int k = 0; k < 4; ++k)
       if (!Grid()->HasItem(k)) host.quorel.PlayDrop(1, 10 + k, 7, k);
-    const int tick = compose::g_shared.drawTick;
+    const int tick = compose::StateProbe::DrawTick();
     host.render.draws.clear();
     Lua("lua_CardCompose_Start(true, 0)");
-    EXPECT_EQ(compose::g_shared.drawTick, tick);
+    EXPECT_EQ(compose::StateProbe::DrawTick(), tick);
     Draw();
     ASSERT_EQ(DrawsOf(1).size(), 1u);
     EXPECT_EQ(DrawsOf(1)[0][0], 0);

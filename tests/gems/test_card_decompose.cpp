@@ -85,7 +85,7 @@ TEST(CardDecomposeStartup, MissingHostsAreReportedByTheirChecks) {
 
 // ---- The panel ----
 
-class CardDecompose : public ::testing::Test {
+class CardDecompose : public testing::ModuleTest {
  protected:
   static constexpr int kStone = 3300510;
   static constexpr int kShard = 3300500;
@@ -99,17 +99,14 @@ class CardDecompose : public ::testing::Test {
     host.tessen.AddTemplate(
         standin::TemplateBuilder(kCharm, 1).Name("Decompose Charm").Level(4).Subtype(204));
     host.cadrix.Table(19).Add(standin::KeyedRow(5, 20).Put32(8, 3000));
-    requests.Attach(host.core.manager);
-    module = host.BringUp(&CreateEquipCardDecompose, "EquipCardDecompose");
+    BringUpModule(&CreateEquipCardDecompose, "EquipCardDecompose");
     m = CSingleton<CEquipCardDecompose>::m_pSingleton;
   }
-  void TearDown() override { host.BringDown(module); }
-
   void AddStone(int id, int level, uint8_t decomposable, int kind = 7) {
     host.tessen.AddTemplate(standin::TemplateBuilder(id, kind)
                                 .Name("Wolf Stone")
                                 .Level(static_cast<int16_t>(level))
-                                .Byte(583, decomposable));
+                                .Decomposable(decomposable));
   }
   // Opens the panel and drops the stone of bag cell 10.
   void PlaceStone() {
@@ -127,7 +124,6 @@ class CardDecompose : public ::testing::Test {
     for (int c = 0; c < 6; ++c) ids.push_back(GridTemplate(c));
     return ids;
   }
-  std::string Lua(const std::string& chunk) { return host.quorel.RunLua(chunk); }
   // The results of a script call, as numbers.
   std::vector<double> Call(const std::string& call) {
     lua_State* L = host.quorel.L();
@@ -142,17 +138,7 @@ class CardDecompose : public ::testing::Test {
   int Reply(int16_t result, uint8_t operation = 16) {
     return standin::DeliverReply(host.core.manager, standin::ReplyBuilder(operation, result));
   }
-  std::vector<uint8_t> LastRequest() {
-    return requests.requests.empty() ? std::vector<uint8_t>() : requests.requests.back().bytes;
-  }
-  static std::vector<uint8_t> Request(std::vector<uint8_t> head) {
-    head.resize(138, 0);
-    return head;
-  }
 
-  standin::Host host;
-  standin::RequestLog requests;
-  IModule* module = nullptr;
   CEquipCardDecompose* m = nullptr;
 };
 
@@ -312,8 +298,7 @@ TEST_F(CardDecompose, ReleasedOpenItClosesThePanel) {
   PlaceStone();
   ASSERT_TRUE(m->IsOpen());
   host.actors.player.states.calls.clear();
-  host.BringDown(module);
-  module = nullptr;
+  BringDownModule();
   EXPECT_EQ(Grid().HasItems(), 0);
   EXPECT_EQ(host.actors.player.states.calls, std::vector<std::string>{"Leave:48"});
 }
@@ -324,22 +309,22 @@ TEST_F(CardDecompose, RequestBytes) {
   Lua("DecomposeCard()");
   ASSERT_EQ(requests.requests.size(), 1u);
   EXPECT_EQ(requests.requests[0].service, 102);
-  EXPECT_EQ(LastRequest(), Request({16}));
+  EXPECT_EQ(LastRequest(), testing::Payload({16}));
   PlaceStone();
   Lua("DecomposeCard()");
-  EXPECT_EQ(LastRequest(), Request({16, 1, 0xFF, 10, 1}));
+  EXPECT_EQ(LastRequest(), testing::Payload({16, 1, 0xFF, 10, 1}));
   // A bound charm only when there is no unbound one.
   host.tessen.AddItem(1, 30, kCharm, standin::StateBuilder().Bound(1));
   Lua("DecomposeCard()");
-  EXPECT_EQ(LastRequest(), Request({16, 1, 0xFF, 10, 1, 1, 0xFF, 30, 1}));
+  EXPECT_EQ(LastRequest(), testing::Payload({16, 1, 0xFF, 10, 1, 1, 0xFF, 30, 1}));
   host.tessen.AddItem(1, 40, kCharm);
   Lua("DecomposeCard()");
-  EXPECT_EQ(LastRequest(), Request({16, 1, 0xFF, 10, 1, 1, 0xFF, 40, 1}));
+  EXPECT_EQ(LastRequest(), testing::Payload({16, 1, 0xFF, 10, 1, 1, 0xFF, 40, 1}));
   // A copy without a view: logged, and the stone's reference stays zero; without the view the
   // stone has no level, so no charm is looked for.
   static_cast<standin::ItemObject*>(Grid().GetItem(4))->view.reset();
   Lua("DecomposeCard()");
-  EXPECT_EQ(LastRequest(), Request({16}));
+  EXPECT_EQ(LastRequest(), testing::Payload({16}));
   EXPECT_EQ(LogTexts(host), std::vector<std::string>{kNoStoneView});
   // Closed: nothing goes.
   Lua("DecomposeToggleStatus(0)");

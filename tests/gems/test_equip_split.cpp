@@ -15,6 +15,7 @@
 #include "common/HostNames.h"
 #include "gearloom/exports.h"
 #include "modules/gems/EquipSplit.h"
+#include "modules/gems/EquipSplitProbe.h"
 
 namespace gearloom {
 namespace {
@@ -54,7 +55,7 @@ TEST(EquipSplitStartup, MissingHostsAreNotReported) {
   host.BringDown(module);
 }
 
-class EquipSplit : public ::testing::Test {
+class EquipSplit : public testing::ModuleTest {
  protected:
   static constexpr int kBlade = 1200300;   // split key 7, may be refine-split
   static constexpr int kStone = 20500010;  // the refine stone of row 7
@@ -69,21 +70,20 @@ class EquipSplit : public ::testing::Test {
     AddRow(7, {kOre, 3, kLeather, 1}, {{5, 3}, {16, 2}});
     for (const char* path : {kRefineDialog, kMaterialDialog, kRefineConfirm, kMaterialConfirm})
       host.quorel.AddWidget(path);
-    requests.Attach(host.core.manager);
     host.tessen.copyUnits = 1;
-    module = host.BringUp(&CreateEquipSplit, "EquipSplit");
+    BringUpModule(&CreateEquipSplit, "EquipSplit");
     m = CSingleton<CEquipSplit>::m_pSingleton;
   }
   void TearDown() override {
-    host.BringDown(module);
+    BringDownModule();
     EXPECT_EQ(host.tessen.callsAfterRelease, 0);
   }
 
   void AddBlade(int id, uint8_t refineSplit, uint8_t key, int kind = 2) {
     host.tessen.AddTemplate(standin::TemplateBuilder(id, kind)
                                 .Name("Iron Blade")
-                                .Byte(765, refineSplit)
-                                .Byte(866, key));
+                                .RefineSplit(refineSplit)
+                                .SplitKey(key));
   }
   // A row of table 60: the key, up to four {product id, count} pairs, the refine stone and
   // {refine level, stones} pairs.
@@ -113,7 +113,6 @@ class EquipSplit : public ::testing::Test {
   int Reply(uint8_t op, int16_t result) {
     return standin::DeliverReply(host.core.manager, standin::ReplyBuilder(op, result));
   }
-  std::string Lua(const std::string& chunk) { return host.quorel.RunLua(chunk); }
   int CardCount(int mode) {
     lua_State* L = host.quorel.L();
     lua_settop(L, 0);
@@ -140,14 +139,7 @@ class EquipSplit : public ::testing::Test {
       if (p.property == property) values.push_back(p.value);
     return values;
   }
-  static std::vector<uint8_t> Request(std::vector<uint8_t> head) {
-    head.resize(138, 0);
-    return head;
-  }
 
-  standin::Host host;
-  standin::RequestLog requests;
-  IModule* module = nullptr;
   CEquipSplit* m = nullptr;
 };
 
@@ -295,7 +287,7 @@ TEST_F(EquipSplit, DraggingBySourceAndTarget) {
   EXPECT_EQ(GridIds(3), (std::vector<int>{kOre, 0, 0, 0}));
   EXPECT_EQ(Sets(kMaterialConfirm).back(), 1.0);
   // Without the item host or the message host nothing is looked at.
-  split::g_shared.oblen = nullptr;
+  split::StateProbe::DropOblen();
   EXPECT_EQ(Move(1515, 0, 1, 40), 0);
   EXPECT_EQ(GridIds(1)[0], kBlade);
 }
@@ -371,9 +363,9 @@ TEST_F(EquipSplit, ButtonsAndTheirRequests) {
   EXPECT_EQ(Button(66202), 1);
   ASSERT_EQ(requests.requests.size(), 2u);
   EXPECT_EQ(requests.requests[0].service, 61);
-  EXPECT_EQ(requests.requests[0].bytes, Request({10}));
+  EXPECT_EQ(requests.requests[0].bytes, testing::Payload({10}));
   EXPECT_EQ(requests.requests[1].service, 60);
-  EXPECT_EQ(requests.requests[1].bytes, Request({9}));
+  EXPECT_EQ(requests.requests[1].bytes, testing::Payload({9}));
   AddEquipment(20);
   AddEquipment(33);
   Open(0);
@@ -382,8 +374,8 @@ TEST_F(EquipSplit, ButtonsAndTheirRequests) {
   host.tessen.SetContainerCode(1, 4);
   Button(66201);
   Button(66202);
-  EXPECT_EQ(requests.requests[2].bytes, Request({10, 4, 0xFF, 20, 1}));
-  EXPECT_EQ(requests.requests[3].bytes, Request({9, 4, 0xFF, 33, 1}));
+  EXPECT_EQ(requests.requests[2].bytes, testing::Payload({10, 4, 0xFF, 20, 1}));
+  EXPECT_EQ(requests.requests[3].bytes, testing::Payload({9, 4, 0xFF, 33, 1}));
 }
 
 TEST_F(EquipSplit, Replies) {
@@ -463,8 +455,8 @@ TEST_F(EquipSplit, TheCardCountOfASource) {
       {"five entries",
        standin::EquipRecordBuilder(two).Socket(1, 0).Socket(2, 0).Socket(3, 0).Socket(4, 0), 5},
       // Mended: the count went out as the record gave it.
-      {"a count beyond the record", standin::EquipRecordBuilder(two).Byte(81, 0x7F), 5},
-      {"a negative count", standin::EquipRecordBuilder(two).Byte(81, 0xFF), 0},
+      {"a count beyond the record", standin::EquipRecordBuilder(two).SocketCount(0x7F), 5},
+      {"a negative count", standin::EquipRecordBuilder(two).SocketCount(-1), 0},
   };
   Open(0);
   EXPECT_EQ(CardCount(0), 0);

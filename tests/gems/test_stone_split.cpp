@@ -20,6 +20,7 @@
 #include "gearloom/exports.h"
 #include "modules/gems/EquipBeset.h"
 #include "modules/gems/StoneSplit.h"
+#include "modules/gems/StoneSplitProbe.h"
 
 namespace gearloom {
 namespace {
@@ -37,7 +38,7 @@ const EventMapEntry<FakeBeset> FakeBeset::kEventMap[] = {{}};
 
 // A split tool in bag cell 3; a sword in bag cell 8 with three entries (holes 0 and 2 hold a
 // ruby of level 2 and an opal of level 5 that is lost when split); a helmet worn at 2 with one.
-class StoneSplitFixture : public ::testing::Test {
+class StoneSplitFixture : public testing::ModuleTest {
  protected:
   static constexpr int kTool = 900111;
   static constexpr int kSword = 1300;
@@ -54,12 +55,10 @@ class StoneSplitFixture : public ::testing::Test {
     AddSword(8, SwordRecord());
     host.cadrix.Table(19).Add(standin::KeyedRow(2, 20).Put32(16, 300));
     host.cadrix.Table(19).Add(standin::KeyedRow(5, 20).Put32(16, 800));
-    stonesplit::g_shared = stonesplit::Shared{};
-    module = host.BringUp(&CreateStoneSplit, "StoneSplit");
+    stonesplit::StateProbe::ResetToLoad();
+    BringUpModule(&CreateStoneSplit, "StoneSplit");
     m = CSingleton<CStoneSplit>::m_pSingleton;
   }
-  void TearDown() override { host.BringDown(module); }
-
   static standin::EquipRecordBuilder SwordRecord() {
     return standin::EquipRecordBuilder().Holes(3).Socket(0, kRuby).Socket(1, 0).Socket(2, kOpal);
   }
@@ -77,9 +76,6 @@ class StoneSplitFixture : public ::testing::Test {
     host.tessen.AddItem(container, cell, kSword, standin::StateBuilder().Equip(record));
   }
 
-  int Send(EventPair pair, Param p1 = 0, Param p2 = 0, Param p3 = 0, Param p4 = 0) {
-    return items.Send(pair, p1, p2, p3, p4);
-  }
   int Pick(int container, int cell) { return items.Pick(container, cell); }
   int UseOn(int container, int cell) { return items.UseOn(container, cell); }
   int Mouse(int x, int y) { return items.Mouse(x, y); }
@@ -87,7 +83,6 @@ class StoneSplitFixture : public ::testing::Test {
     Pick(1, 3);
     UseOn(container, cell);
   }
-  std::string Lua(const std::string& chunk) { return host.quorel.RunLua(chunk); }
   // The first result of a script call as a text.
   std::string Call(const char* function) {
     lua_State* L = host.quorel.L();
@@ -106,8 +101,6 @@ class StoneSplitFixture : public ::testing::Test {
   }
   std::vector<std::string> EventTexts(int id) const { return host.quorel.TextsOf(id); }
 
-  standin::Host host;
-  IModule* module = nullptr;
   CStoneSplit* m = nullptr;
   testing::ItemHand items{host, module};
   IItemObject*& handItem = items.item;
@@ -188,7 +181,9 @@ TEST_F(StoneSplitFixture, OnlyAnUnlockedSplitToolInTheBagArms) {
     EXPECT_EQ(m->IsArmed(), c.result == 1);
     EXPECT_EQ(host.quorel.cursorCalls.size(), c.result == 1 ? 1u : 0u);
   }
-  EXPECT_EQ(std::make_pair(m->GetTool().container, m->GetTool().cell), std::make_pair(1, 3));
+  EXPECT_EQ(std::make_pair(stonesplit::StateProbe::ToolOf(*m).container,
+                           stonesplit::StateProbe::ToolOf(*m).cell),
+            std::make_pair(1, 3));
 }
 
 TEST_F(StoneSplitFixture, PickingAnythingWhileArmedDisarms) {
@@ -254,7 +249,7 @@ TEST_F(StoneSplitFixture, TheUseShowsOneStonePerHoleAndRemembersTheEquipment) {
       {"a count beyond the record names the five entries",
        1,
        11,
-       FiveEntries().Byte(81, 0x7F),
+       FiveEntries().SocketCount(0x7F),
        "1, 5, 5",
        {kOpal, 0, kRuby}},
   };
@@ -284,7 +279,8 @@ TEST_F(StoneSplitFixture, AnEquipmentWithoutEntriesOpensEmpty) {
     standin::EquipRecordBuilder record;
   } cases[] = {
       {"count 0", standin::EquipRecordBuilder().Holes(2)},
-      {"a negative count", standin::EquipRecordBuilder().Holes(2).Socket(0, kRuby).Byte(81, 0x80)},
+      {"a negative count",
+       standin::EquipRecordBuilder().Holes(2).Socket(0, kRuby).SocketCount(-128)},
   };
   for (const auto& c : cases) {
     CASE_TRACE(c.name);
@@ -480,7 +476,8 @@ TEST_F(StoneSplitFixture, RepliesResetTheDialog) {
     EXPECT_EQ(Grid()->HasItems(), 0);
     EXPECT_EQ(
         std::vector<int>({m->GetDialog().equipContainer, m->GetDialog().equipCell,
-                          m->GetDialog().selectedCell, m->GetTool().container, m->GetTool().cell}),
+                          m->GetDialog().selectedCell, stonesplit::StateProbe::ToolOf(*m).container,
+                          stonesplit::StateProbe::ToolOf(*m).cell}),
         std::vector<int>({-1, -1, -1, -1, -1}));
   }
   EXPECT_EQ(standin::DeliverReply(host.core.manager, standin::ReplyBuilder(4, 0)), 0);
@@ -492,8 +489,7 @@ TEST_F(StoneSplitFixture, ReleasedOpenItClosesTheDialog) {
   ASSERT_TRUE(m->IsOpen());
   ASSERT_NE(Grid()->HasItems(), 0);
   host.actors.player.states.calls.clear();
-  host.BringDown(module);
-  module = nullptr;
+  BringDownModule();
   EXPECT_EQ(Grid()->HasItems(), 0);
   EXPECT_EQ(host.actors.player.states.calls, std::vector<std::string>{"Leave:5"});
 }

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "RequestLog.h"
+#include "HostSupport.h"
 #include "StandinHost.h"
 #include "common/ItemRecords.h"
 #include "gearloom/exports.h"
 #include "modules/itemtools/EquipEmbroider.h"
+#include "modules/itemtools/EquipEmbroiderProbe.h"
 
 namespace gearloom {
 namespace testing {
@@ -26,7 +27,7 @@ struct Hole {
   uint16_t value;
 };
 
-class EmbroiderFixture : public ::testing::Test {
+class EmbroiderFixture : public testing::ModuleTest {
  protected:
   static constexpr int kFashion = 60010001;       // not time-limited, fashion value 7
   static constexpr int kTimedFashion = 60010002;  // time-limited
@@ -42,10 +43,12 @@ class EmbroiderFixture : public ::testing::Test {
   void SetUp() override {
     host.clock.now = 1000;  // also the library's platform tick
     using standin::TemplateBuilder;
-    host.tessen.AddTemplate(TemplateBuilder(kFashion, kKindEquipment).Byte(36, 6).Byte(1924, 7));
-    host.tessen.AddTemplate(
-        TemplateBuilder(kTimedFashion, kKindEquipment).Byte(36, 6).Byte(775, 1).Byte(1924, 200));
-    host.tessen.AddTemplate(TemplateBuilder(kCoat, kKindEquipment).Byte(36, 5));
+    host.tessen.AddTemplate(TemplateBuilder(kFashion, kKindEquipment).EquipSort(6).FashionValue(7));
+    host.tessen.AddTemplate(TemplateBuilder(kTimedFashion, kKindEquipment)
+                                .EquipSort(6)
+                                .TimeLimited(1)
+                                .FashionValue(200));
+    host.tessen.AddTemplate(TemplateBuilder(kCoat, kKindEquipment).EquipSort(5));
     const struct {
       int id;
       int kind;
@@ -56,31 +59,20 @@ class EmbroiderFixture : public ::testing::Test {
     for (const auto& t : kTools)
       host.tessen.AddTemplate(TemplateBuilder(t.id, t.kind).Class(58).Subtype(t.subtype));
     host.render.AddImage(kImagePath, 40, 40, 8);
-    module = host.BringUp(&CreateEquipEmbroider, "EquipEmbroider");
-    ASSERT_NE(module, nullptr);
+    ASSERT_NE(BringUpModule(&CreateEquipEmbroider, "EquipEmbroider"), nullptr);
     m = CSingleton<CEquipEmbroider>::m_pSingleton;
     bag = host.tessen.ContainerAt(kContainerBag);
     grid = host.tessen.ContainerAt(kContainerWorkGrid);
   }
-  void TearDown() override { host.BringDown(module); }
-
-  // A fashion in a bag cell: its holes, bound flag and seconds left (bytes 183..186).
+  // A fashion in a bag cell: its holes, bound flag and seconds left.
   standin::ItemObject& AddFashion(int cell, const std::vector<Hole>& holes = {}, int bound = 0,
                                   int templateId = kFashion, int32_t secondsLeft = 0) {
     standin::StateBuilder state;
-    state.Bound(static_cast<uint8_t>(bound)).Int(183, static_cast<uint32_t>(secondsLeft));
-    state.Byte(220, static_cast<uint8_t>(holes.size()));
-    for (size_t i = 0; i < holes.size(); ++i) {
-      const size_t at = 221 + 6 * i;
-      state.Byte(at, static_cast<uint8_t>(holes[i].index))
-          .Byte(at + 1, static_cast<uint8_t>(holes[i].state))
-          .Byte(at + 2, static_cast<uint8_t>(holes[i].attribute))
-          .Byte(at + 4, static_cast<uint8_t>(holes[i].value))
-          .Byte(at + 5, static_cast<uint8_t>(holes[i].value >> 8));
-    }
+    state.Bound(static_cast<uint8_t>(bound)).EquipTimer(0, secondsLeft);
+    for (const Hole& h : holes) state.Hole(h.index, h.state, h.attribute, h.value);
     return host.tessen.AddItem(kContainerBag, cell, templateId, state);
   }
-  // A tool or material stack; a timed one with secondsLeft (bytes 21..25).
+  // A tool or material stack; a timed one with secondsLeft.
   standin::ItemObject& AddTool(int cell, int templateId, int count = 1, int bound = 0,
                                int timed = 0, int32_t secondsLeft = 0) {
     standin::StateBuilder state;
@@ -89,12 +81,11 @@ class EmbroiderFixture : public ::testing::Test {
     return host.tessen.AddItem(kContainerBag, cell, templateId, state, count);
   }
   standin::ItemObject& AddRubbing(int cell, int attribute, int32_t value) {
-    standin::StateBuilder state;
-    state.Byte(16, static_cast<uint8_t>(attribute)).Int(17, static_cast<uint32_t>(value));
-    return host.tessen.AddItem(kContainerBag, cell, kRubbingId, state);
+    return host.tessen.AddItem(
+        kContainerBag, cell, kRubbingId,
+        standin::StateBuilder().Rubbing(static_cast<int8_t>(attribute), value));
   }
 
-  std::string Lua(const std::string& chunk) { return host.quorel.RunLua(chunk); }
   // The values a script function returned to Lua, as text ("nil", "3", "{1,2,3}").
   std::string LuaValue(const std::string& call, const char* keys[] = nullptr, int n = 0) {
     std::string chunk = "local r = " + call + "\nif type(r) ~= 'table' then result = tostring(r)";
@@ -110,9 +101,6 @@ class EmbroiderFixture : public ::testing::Test {
     return value;
   }
 
-  int Send(EventPair pair, Param p1 = 0, Param p2 = 0, Param p3 = 0, Param p4 = 0) {
-    return standin::SendEvent(module, pair.event, pair.sub, p1, p2, p3, p4);
-  }
   // The dialog opened by its NPC service (105, 106 or 107).
   void Open(int service) { ASSERT_EQ(Send(NpcServiceChosen, 0, service), 1); }
   // The dialog opened in mode 2 with the fashion of bag cell `cell` placed.
@@ -139,6 +127,9 @@ class EmbroiderFixture : public ::testing::Test {
                 reinterpret_cast<Param>(target.data()));
   }
 
+  // The dialog's state, where no host call shows it.
+  const embroider::Dialog& D() const { return embroider::StateProbe::DialogOf(*m); }
+
   int GridTemplate(int cell) {
     IItemObject* item = grid->GetItem(cell);
     return item != nullptr ? item->GetTemplateId() : 0;
@@ -150,27 +141,12 @@ class EmbroiderFixture : public ::testing::Test {
   }
   std::vector<std::string> Texts(int id) const { return host.quorel.TextsOf(id); }
   const std::vector<int>& Messages() const { return host.oblen.messages; }
-  // The payload of the last service request (empty when none), with its service in *service.
-  std::vector<uint8_t> LastRequest(int* service = nullptr) const {
-    if (requests.requests.empty()) return {};
-    if (service != nullptr) *service = requests.requests.back().service;
-    return requests.requests.back().bytes;
-  }
 
-  standin::Host host;
-  standin::RequestLog& requests = host.requests;
-  IModule* module = nullptr;
   CEquipEmbroider* m = nullptr;
   standin::Container* bag = nullptr;
   standin::Container* grid = nullptr;
   std::array<int32_t, 2> target{};  // the cell record ItemUsedOnTarget points to
 };
-
-// A payload of 138 bytes: the given leading bytes, the rest zero.
-inline std::vector<uint8_t> Payload(std::vector<uint8_t> head) {
-  head.resize(RequestPayload::kBytes, 0);
-  return head;
-}
 
 }  // namespace testing
 }  // namespace gearloom

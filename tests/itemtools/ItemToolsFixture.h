@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "HostSupport.h"
 #include "StandinHost.h"
 #include "common/ItemRecords.h"
 #include "gearloom/exports.h"
 #include "modules/itemtools/EquipOther.h"
+#include "modules/itemtools/EquipOtherProbe.h"
 #include "modules/itemtools/EquipSkill.h"
 
 namespace gearloom {
@@ -22,11 +24,10 @@ inline constexpr int kRubbing = 20480001;   // kind 1, subtype 48
 inline constexpr int kGemA = 70010004;      // level 4
 inline constexpr int kGemB = 70010007;      // level 7
 
-class ItemToolsTest : public ::testing::Test {
+class ItemToolsTest : public testing::ModuleTest {
  protected:
   void SetUp() override {
-    other::g_shared = other::Shared{};
-    skill::g_pending = skill::Pending{};
+    other::StateProbe::ResetToLoad();
     host.tessen.AddContainer(9, 17);
     host.tessen.AddTemplate(standin::TemplateBuilder(kMail, kKindEquipment).Name("Ironbark Mail"));
     host.tessen.AddTemplate(standin::TemplateBuilder(kStone, kKindMaterial).Name("Stone"));
@@ -36,16 +37,11 @@ class ItemToolsTest : public ::testing::Test {
     host.tessen.AddTemplate(standin::TemplateBuilder(kGemB, kKindCard).Level(7));
     host.tessen.AddItem(kContainerBag, 10, kStone);
     BeforeStart();
-    module = host.BringUp(CreateEquipOther, "EquipOther");
-    ASSERT_NE(module, nullptr);
+    ASSERT_NE(BringUpModule(CreateEquipOther, "EquipOther"), nullptr);
   }
   virtual void BeforeStart() {}
 
   CEquipOther& tools() { return *CEquipOther::m_pSingleton; }
-  std::string Lua(const std::string& chunk) { return host.quorel.RunLua(chunk); }
-  int Send(EventPair pair, Param p1 = 0, Param p2 = 0, Param p3 = 0, Param p4 = 0) {
-    return standin::SendEvent(module, pair.event, pair.sub, p1, p2, p3, p4);
-  }
   int Pick(IItemObject* item, int container, int cell) {
     at = {container, cell};
     return Send(ItemPicked, reinterpret_cast<Param>(item), reinterpret_cast<Param>(at.data()));
@@ -57,16 +53,13 @@ class ItemToolsTest : public ::testing::Test {
                 reinterpret_cast<Param>(target.data()));
   }
   int Answer(int message, int button) { return Send(MessageAnswered, message, button); }
-  // An equipment with a skill word (EquipRecord byte 179, state byte 195).
+  // An equipment with a skill word.
   standin::ItemObject& Mail(int container, int cell, int32_t skillWord = 0) {
-    standin::StateBuilder state;
-    state.Equip(standin::EquipRecordBuilder());
-    for (int i = 0; i < 4; ++i) state.Byte(195 + i, static_cast<uint8_t>(skillWord >> (8 * i)));
-    return host.tessen.AddItem(container, cell, kMail, state);
+    return host.tessen.AddItem(
+        container, cell, kMail,
+        standin::StateBuilder().Equip(standin::EquipRecordBuilder().SkillWord(skillWord)));
   }
 
-  standin::Host host;
-  IModule* module = nullptr;
   std::array<int32_t, 2> at{}, target{};
 };
 

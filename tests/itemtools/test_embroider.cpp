@@ -60,7 +60,7 @@ TEST_F(EmbroiderTest, StartRegistersSevenHooksThenTwentyOneFunctionsAndLoadsTheI
                                              "lua_EquipEmbroider_IsSecondBound",
                                              "lua_EquipEmbroider_IsFashionBound"}));
   EXPECT_EQ(host.render.loads, std::vector<std::string>{kImagePath});
-  EXPECT_EQ(embroider::g_shared.animImage, host.render.Loaded(kImagePath));
+  EXPECT_EQ(embroider::StateProbe::AnimationImage(), host.render.Loaded(kImagePath));
   EXPECT_TRUE(host.core.logger.lines.empty());
   EXPECT_FALSE(m->IsOpen());
 
@@ -72,8 +72,7 @@ TEST_F(EmbroiderTest, StartRegistersSevenHooksThenTwentyOneFunctionsAndLoadsTheI
   IItemContainer* grid = host.tessen.GetContainer(kContainerWorkGrid);
   ASSERT_NE(grid->HasItems(), 0);
   host.actors.player.states.calls.clear();
-  host.BringDown(module);
-  module = nullptr;
+  BringDownModule();
   EXPECT_EQ(host.quorel.HookCountOf(id), 0u);
   EXPECT_EQ(host.render.LiveImages(), 0u);
   EXPECT_EQ(bag->Mark(2), 0);
@@ -89,10 +88,9 @@ TEST_F(EmbroiderTest, TheClassImageIsLoadedOnceAndReleasedOnce) {
   IModule* second = host.BringUp(&CreateEquipEmbroider, "EquipEmbroiderToo");
   EXPECT_EQ(host.render.loads, std::vector<std::string>{kImagePath});
   EXPECT_EQ(host.render.LiveImages(), 1u);
-  host.BringDown(module);
-  module = nullptr;
+  BringDownModule();
   EXPECT_EQ(host.render.LiveImages(), 1u);
-  EXPECT_EQ(embroider::g_shared.animImage, host.render.Loaded(kImagePath));
+  EXPECT_EQ(embroider::StateProbe::AnimationImage(), host.render.Loaded(kImagePath));
   host.BringDown(second);
   EXPECT_EQ(host.render.LiveImages(), 0u);
   ASSERT_EQ(host.render.images.size(), 1u);
@@ -134,12 +132,12 @@ TEST_F(EmbroiderTest, TheThreeServicesOpenTheirModesAndSetModeIsSilent) {
   for (int i = 0; i < 3; ++i) {
     CASE_TRACE(services[i]);
     EXPECT_EQ(Send(NpcServiceChosen, 0, services[i]), 1);
-    EXPECT_EQ(m->DialogState().mode, i);
+    EXPECT_EQ(D().mode, i);
     EXPECT_EQ(Texts(490).back(), std::to_string(i) + ",1");
   }
   EXPECT_EQ(Send(NpcServiceChosen, 0, 108), 0);
   EXPECT_EQ(Send(NpcServiceChosen, 0, 104), 0);
-  EXPECT_EQ(m->DialogState().mode, 2);
+  EXPECT_EQ(D().mode, 2);
   EXPECT_TRUE(m->IsOpen());
 
   const size_t events = host.quorel.events.size();
@@ -152,7 +150,7 @@ TEST_F(EmbroiderTest, TheThreeServicesOpenTheirModesAndSetModeIsSilent) {
   for (const auto& c : calls) {
     CASE_TRACE(c.call);
     ASSERT_EQ(Lua(c.call), "");
-    EXPECT_EQ(m->DialogState().mode, c.mode);
+    EXPECT_EQ(D().mode, c.mode);
   }
   EXPECT_EQ(host.quorel.events.size(), events);
 }
@@ -181,11 +179,11 @@ TEST_F(EmbroiderTest, EachModePlacesAFashionAndRefusesOtherItemsWithItsMessages)
     EXPECT_EQ(h.quorel.PlayDrop(kContainerBag, 12, kContainerWorkGrid, 0), 1);
     EXPECT_EQ(h.quorel.PlayCellUse(kContainerBag, 13), 1);
     EXPECT_EQ(Messages(), (std::vector<int>{c.notFashion, c.expired}));
-    EXPECT_EQ(m->DialogState().fashionCell.Cell(), -1);
+    EXPECT_EQ(D().fashionCell.Cell(), -1);
     EXPECT_TRUE(Texts(c.event).empty());
 
     EXPECT_EQ(h.quorel.PlayDrop(kContainerBag, 10, kContainerWorkGrid, 0), 1);
-    EXPECT_EQ(m->DialogState().fashionCell.Cell(), 10);
+    EXPECT_EQ(D().fashionCell.Cell(), 10);
     EXPECT_EQ(bag->Mark(10), 1);
     EXPECT_EQ(CopySource(0), 10);
     EXPECT_EQ(Texts(c.event).size(), 1u);
@@ -221,7 +219,7 @@ TEST_F(EmbroiderTest, SplitPlacementShowsTheBoundMarkerAndTheFashionsTime) {
 
   EXPECT_EQ(host.quorel.PlayCellUse(kContainerBag, 22), 1);
   EXPECT_EQ(Messages(), std::vector<int>{55186});
-  EXPECT_EQ(m->DialogState().fashionCell.Cell(), 21);
+  EXPECT_EQ(D().fashionCell.Cell(), 21);
 }
 
 TEST_F(EmbroiderTest, TheRemainingTimeRoundsUpToItsUnit) {
@@ -303,12 +301,12 @@ TEST_F(EmbroiderTest, MaterialsCountBoundFirstAndExpiredOnesOnlyWhenAsked) {
   PlaceForEmbroider(40);
   EXPECT_EQ(GridTemplate(4), 20720010);
   EXPECT_EQ(GridTemplate(5), 20722010);
-  EXPECT_EQ(m->DialogState().embroideryMaterialTotal, 12);
-  EXPECT_EQ(m->DialogState().clearToolTotal, 3);
+  EXPECT_EQ(D().embroideryMaterialTotal, 12);
+  EXPECT_EQ(D().clearToolTotal, 3);
   EXPECT_EQ(Texts(494), std::vector<std::string>{"1"});
   bag->ClearCell(13);
   EXPECT_EQ(Send(InventoryChanged), 0);
-  EXPECT_EQ(m->DialogState().clearToolTotal, 0);
+  EXPECT_EQ(D().clearToolTotal, 0);
   EXPECT_EQ(GridTemplate(5), 20722010);  // one display item, drawn with count 0
 }
 
@@ -364,13 +362,13 @@ TEST_F(EmbroiderToolTest, TheClearToolOpensModeThreeOnAFashionThatHasNotRunOut) 
   EXPECT_EQ(host.tessen.itemUseCancels, 0);
 
   EXPECT_EQ(ApplyTool(1, 2), 1);
-  EXPECT_EQ(m->DialogState().mode, 3);
+  EXPECT_EQ(D().mode, 3);
   EXPECT_EQ(m->ToolCursor(), 3);
   EXPECT_EQ(host.tessen.itemUseCancels, 1);
   EXPECT_EQ(Texts(490), std::vector<std::string>{"3,1"});
   EXPECT_EQ(Texts(495), std::vector<std::string>{""});
-  EXPECT_EQ(m->DialogState().fashionCell.Cell(), 2);
-  EXPECT_EQ(m->DialogState().secondCell.Cell(), 1);
+  EXPECT_EQ(D().fashionCell.Cell(), 2);
+  EXPECT_EQ(D().secondCell.Cell(), 1);
   EXPECT_EQ(bag->Mark(2), 1);
   EXPECT_EQ(bag->Mark(1), 2);
   EXPECT_EQ(CopySource(0), 2);
@@ -386,7 +384,7 @@ TEST_F(EmbroiderToolTest, TheCutToolTakesAnExpiredFashionAndTheRubbingItemShowsI
   AddTool(1, kCutToolId, 1, 1);
   AddFashion(3, {}, 0, kTimedFashion, 0);
   EXPECT_EQ(ApplyTool(1, 3), 1);
-  EXPECT_EQ(m->DialogState().mode, 4);
+  EXPECT_EQ(D().mode, 4);
   EXPECT_EQ(Texts(496), std::vector<std::string>{""});
   EXPECT_EQ(LuaValue("lua_EquipEmbroider_IsSecondBound()"), "1");
   ASSERT_EQ(Lua("lua_EquipEmbroider_SetMode(-1)"), "");
@@ -403,10 +401,10 @@ TEST_F(EmbroiderToolTest, TheCutToolTakesAnExpiredFashionAndTheRubbingItemShowsI
   EXPECT_EQ(Messages(), (std::vector<int>{55174, 55173, 55172}));
   EXPECT_EQ(m->ToolCursor(), 2);
   EXPECT_EQ(ApplyTool(5, 7), 1);
-  EXPECT_EQ(m->DialogState().mode, 5);
+  EXPECT_EQ(D().mode, 5);
   EXPECT_EQ(Texts(497), std::vector<std::string>{"5,300"});
   EXPECT_EQ(CopySource(4), 5);
-  EXPECT_EQ(m->DialogState().secondCell.Cell(), 5);
+  EXPECT_EQ(D().secondCell.Cell(), 5);
   EXPECT_EQ(bag->Mark(1), 0);  // the cut tool's cell was given back
   ASSERT_EQ(Lua("lua_EquipEmbroider_SetMode(-1)"), "");
 
@@ -476,23 +474,23 @@ TEST_F(EmbroiderDrawTest, BothFramesStepOncePerTwentyMillisecondsAndStopAfterThe
   EXPECT_EQ(Frames(), (std::vector<int>{5, 0}));
   host.clock.now += 19;
   Draw(4);
-  EXPECT_EQ(m->DialogState().cell4Frame, 5);
+  EXPECT_EQ(D().cell4Frame, 5);
   host.clock.now += 1;  // 20 ms, across the clock's wrap
   Draw(4);
-  EXPECT_EQ(m->DialogState().cell4Frame, 6);
-  EXPECT_EQ(m->DialogState().cell5Frame, 1);
+  EXPECT_EQ(D().cell4Frame, 6);
+  EXPECT_EQ(D().cell5Frame, 1);
   Draw(5);  // the step time moved: no second step
   EXPECT_EQ(Frames(), (std::vector<int>{5, 5, 1}));
   host.clock.now += 20;
   Draw(4);
-  EXPECT_EQ(m->DialogState().cell4Frame, 7);
+  EXPECT_EQ(D().cell4Frame, 7);
   EXPECT_EQ(Frames(), std::vector<int>{6});
   host.clock.now += 20;
   Draw(4);  // frame 7, the image's last, then a step to 8
   Draw(5);  // 8 is past the strip: no frame over cell 4 any more
   EXPECT_EQ(Frames(), (std::vector<int>{7, 3}));
-  EXPECT_EQ(m->DialogState().cell4Frame, -1);
-  EXPECT_EQ(m->DialogState().cell5Frame, 3);
+  EXPECT_EQ(D().cell4Frame, -1);
+  EXPECT_EQ(D().cell5Frame, 3);
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST_F(EmbroiderRequestTest, ServiceRequestsNameTheFashionTheHoleAndTheFirstBoun
   EXPECT_EQ(LastRequest(&service),
             Payload({23, 1, 0xFF, 0x21, 1, 2, 1, 0xFF, 9, 1, 1, 0xFF, 14, 1}));
   EXPECT_EQ(service, 107);
-  EXPECT_EQ(m->DialogState().pending.hole, 2);
+  EXPECT_EQ(D().pending.hole, 2);
   const struct {
     const char* choice;
     uint8_t decision;
@@ -167,7 +167,7 @@ TEST_F(EmbroiderRequestTest, AnEmptyBagShowsWhichMaterialIsMissing) {
   host.oblen.messages.clear();
   ASSERT_EQ(Lua("lua_EquipEmbroider_ReEmbroider(0)"), "");
   EXPECT_EQ(Messages(), std::vector<int>{55183});
-  EXPECT_EQ(m->DialogState().pending.hole, -1);
+  EXPECT_EQ(D().pending.hole, -1);
   EXPECT_TRUE(requests.requests.empty());
   EXPECT_TRUE(host.wardel.checks.empty());
 }
@@ -299,8 +299,8 @@ TEST_F(EmbroiderRequestTest, EachSuccessfulReplyShowsItsMessageAndUpdatesTheDial
   ASSERT_EQ(Lua("lua_EquipEmbroider_SetAnimFrames(3, 3)"), "");
   EXPECT_EQ(Reply(19), 0);
   EXPECT_EQ(Messages().back(), 55164);
-  EXPECT_EQ(m->DialogState().cell4Frame, 0);
-  EXPECT_EQ(m->DialogState().cell5Frame, -1);
+  EXPECT_EQ(D().cell4Frame, 0);
+  EXPECT_EQ(D().cell5Frame, -1);
   EXPECT_EQ(Texts(494).back(), "1");
   EXPECT_EQ(GridTemplate(1), 20721010);
 
@@ -309,16 +309,16 @@ TEST_F(EmbroiderRequestTest, EachSuccessfulReplyShowsItsMessageAndUpdatesTheDial
   const size_t messages = Messages().size();
   EXPECT_EQ(Reply(23, 0, {62, 0xEE, 0x2C, 0x01}), 0);
   EXPECT_EQ(Messages().size(), messages);
-  EXPECT_EQ(m->DialogState().pending.attr, 62);
-  EXPECT_EQ(m->DialogState().pending.value, 300);
-  EXPECT_EQ(m->DialogState().cell4Frame, 0);
-  EXPECT_EQ(m->DialogState().cell5Frame, 0);
+  EXPECT_EQ(D().pending.attr, 62);
+  EXPECT_EQ(D().pending.value, 300);
+  EXPECT_EQ(D().cell4Frame, 0);
+  EXPECT_EQ(D().cell5Frame, 0);
   const char* keys[] = {"nHoleIndex", "nAttr", "nValue"};
   EXPECT_EQ(LuaValue("lua_EquipEmbroider_GetPendingResult()", keys, 3), "{1,62,300}");
   EXPECT_EQ(Reply(24), 0);
   EXPECT_EQ(Messages().back(), 55168);
-  EXPECT_EQ(m->DialogState().pending.hole, -1);
-  EXPECT_EQ(m->DialogState().pending.attr, -1);
+  EXPECT_EQ(D().pending.hole, -1);
+  EXPECT_EQ(D().pending.attr, -1);
   EXPECT_EQ(LuaValue("lua_EquipEmbroider_GetPendingResult()", keys, 3), "nil");
 
   EXPECT_EQ(Reply(18), 0);
@@ -330,7 +330,7 @@ TEST_F(EmbroiderRequestTest, EachSuccessfulReplyShowsItsMessageAndUpdatesTheDial
   ASSERT_EQ(Apply(12), 1);
   EXPECT_EQ(Reply(20), 0);
   EXPECT_EQ(Messages().back(), 55165);
-  EXPECT_EQ(m->DialogState().secondCell.Cell(), -1);
+  EXPECT_EQ(D().secondCell.Cell(), -1);
   EXPECT_EQ(bag->Mark(12), 0);
   EXPECT_EQ(Texts(495).back(), "");
   EXPECT_EQ(Reply(21), 0);
@@ -342,9 +342,9 @@ TEST_F(EmbroiderRequestTest, EachSuccessfulReplyShowsItsMessageAndUpdatesTheDial
   EXPECT_EQ(Reply(22), 0);
   EXPECT_EQ(Messages().back(), 55167);
   EXPECT_EQ(Texts(490).back(), "5,0");
-  EXPECT_EQ(m->DialogState().mode, 5);
-  EXPECT_EQ(m->DialogState().secondCell.Cell(), 22);
-  EXPECT_EQ(m->DialogState().fashionCell.Cell(), kFashionCell);
+  EXPECT_EQ(D().mode, 5);
+  EXPECT_EQ(D().secondCell.Cell(), 22);
+  EXPECT_EQ(D().fashionCell.Cell(), kFashionCell);
 
   // The split empties cells 0 and 6 and gives the fashion back.
   Open(105);
@@ -354,7 +354,7 @@ TEST_F(EmbroiderRequestTest, EachSuccessfulReplyShowsItsMessageAndUpdatesTheDial
   EXPECT_EQ(Messages().back(), 55162);
   EXPECT_EQ(GridTemplate(0), 0);
   EXPECT_EQ(GridTemplate(6), 0);
-  EXPECT_EQ(m->DialogState().fashionCell.Cell(), -1);
+  EXPECT_EQ(D().fashionCell.Cell(), -1);
   EXPECT_EQ(bag->Mark(kFashionCell), 0);
   EXPECT_EQ(Texts(492).back(), "-1,-1,''");
   EXPECT_EQ(LuaValue("lua_EquipEmbroider_HasFashion()"), "0");
@@ -374,7 +374,7 @@ TEST_F(EmbroiderRequestTest, AFailedReplyShowsTheServersMessageButARubbingShowsN
     EXPECT_EQ(Messages(), c.messages);
     EXPECT_EQ(host.quorel.events.size(), events);
   }
-  EXPECT_EQ(m->DialogState().fashionCell.Cell(), kFashionCell);
+  EXPECT_EQ(D().fashionCell.Cell(), kFashionCell);
   EXPECT_EQ(Send(ServiceReply, 0, 0), 0);  // no reply record
 }
 
@@ -415,17 +415,17 @@ TEST_F(EmbroiderRequestTest, EveryNegativeAnimationFrameMeansNoAnimation) {
   AddTool(5, kThreadId, 3);
   Place(107);
   ASSERT_EQ(Lua("lua_EquipEmbroider_SetAnimFrames(-5, -2)"), "");
-  EXPECT_EQ(m->DialogState().cell4Frame, -1);
-  EXPECT_EQ(m->DialogState().cell5Frame, -1);
+  EXPECT_EQ(D().cell4Frame, -1);
+  EXPECT_EQ(D().cell5Frame, -1);
   for (int i = 0; i < 3; ++i) {
     host.quorel.PlayDraw(kContainerWorkGrid, 4);
     host.quorel.PlayDraw(kContainerWorkGrid, 5);
     host.clock.now += 25;
   }
   EXPECT_TRUE(host.render.draws.empty());
-  EXPECT_EQ(m->DialogState().cell4Frame, -1);
+  EXPECT_EQ(D().cell4Frame, -1);
   EXPECT_EQ(Lua("lua_EquipEmbroider_SetAnimFrames(4)"), "");
-  EXPECT_EQ(m->DialogState().cell4Frame, -1);
+  EXPECT_EQ(D().cell4Frame, -1);
 }
 
 TEST_F(EmbroiderRequestTest, ASecondToolGivesTheFirstOnesCellBackAndAReleaseFindsAMovedItem) {
@@ -437,7 +437,7 @@ TEST_F(EmbroiderRequestTest, ASecondToolGivesTheFirstOnesCellBackAndAReleaseFind
   ASSERT_EQ(Apply(16), 1);
   EXPECT_EQ(bag->Mark(12), 0);
   EXPECT_EQ(bag->Mark(16), 1);
-  EXPECT_EQ(m->DialogState().secondCell.Cell(), 16);
+  EXPECT_EQ(D().secondCell.Cell(), 16);
 
   // The fashion moved to another cell since it was locked: its old cell is unlocked anyway.
   bag->PutItem(50, bag->GetItem(kFashionCell), 1);
@@ -445,7 +445,7 @@ TEST_F(EmbroiderRequestTest, ASecondToolGivesTheFirstOnesCellBackAndAReleaseFind
   ASSERT_EQ(Lua("lua_EquipEmbroider_ReleaseFashion(); lua_EquipEmbroider_ReleaseSecond()"), "");
   EXPECT_EQ(bag->Mark(kFashionCell), 0);
   EXPECT_EQ(bag->markCalls.back(), (std::pair<int, int>{16, 0}));
-  EXPECT_EQ(m->DialogState().fashionCell.Cell(), -1);
+  EXPECT_EQ(D().fashionCell.Cell(), -1);
 }
 
 TEST_F(EmbroiderRequestTest, ItemEventsWithoutTheirCellRecordDoNothing) {
@@ -461,7 +461,7 @@ TEST_F(EmbroiderRequestTest, ItemEventsWithoutTheirCellRecordDoNothing) {
   EXPECT_EQ(Send(ItemUsedOnTarget, reinterpret_cast<Param>(tool), 0,
                  reinterpret_cast<Param>(bag->GetItem(kFashionCell)), 0),
             0);
-  EXPECT_EQ(m->DialogState().mode, -1);
+  EXPECT_EQ(D().mode, -1);
   EXPECT_EQ(m->ToolCursor(), 0);
   EXPECT_EQ(host.tessen.itemUseCancels, 0);
 }
@@ -477,7 +477,7 @@ TEST_F(EmbroiderRequestTest, AReEmbroiderForgetsTheEarlierResultAndAFailedOneIts
   ASSERT_EQ(Lua("lua_EquipEmbroider_ReEmbroider(1)"), "");
   EXPECT_EQ(LuaValue("lua_EquipEmbroider_GetPendingResult()", keys, 3), "nil");
   ASSERT_EQ(Reply(23, 4002), 0);
-  EXPECT_EQ(m->DialogState().pending.hole, -1);
+  EXPECT_EQ(D().pending.hole, -1);
   const size_t sent = requests.requests.size();
   ASSERT_EQ(Lua("lua_EquipEmbroider_ConfirmReEmbroider(1)"), "");
   EXPECT_EQ(requests.requests.size(), sent);

@@ -1,5 +1,6 @@
 // The item tool module: start-up, the split-tool mode with its clicks, confirmation and fee,
 // the menu entries, the panel openers, and its event and hook answers.
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -73,7 +74,7 @@ TEST_F(ItemToolsTest, StartRegistersSixHooksSixFunctionsAndMakesTheSkill) {
   ASSERT_NE(tools().Skill(), nullptr);
   EXPECT_EQ(static_cast<CEquipSkill*>(CEquipSkill::m_pSingleton), tools().Skill());
   const int id = module->GetId();
-  standin::BringDown(host.core, module);
+  BringDownModule();
   EXPECT_EQ(static_cast<CEquipSkill*>(CEquipSkill::m_pSingleton), nullptr);
   EXPECT_EQ(host.quorel.HookCountOf(id), 0u);
 }
@@ -95,7 +96,7 @@ TEST(ItemToolsStart, OnlyFourHostsAreReportedEachOnItsOwnLine) {
   };
   for (const auto& c : kCases) {
     CASE_TRACE(c.name);
-    other::g_shared = other::Shared{};
+    other::StateProbe::ResetToLoad();
     standin::Host host;
     host.Leave(c.name);
     IModule* module = host.BringUp(CreateEquipOther, "EquipOther");
@@ -184,11 +185,11 @@ TEST_F(ItemToolsTest, SplitClicks) {
     host.quorel.events.clear();
     EXPECT_EQ(host.quorel.PlayCellClick(c.container, c.cell), c.result);
     EXPECT_EQ(host.oblen.messages, c.messages);
-    EXPECT_EQ(tools().SplitState().targetChosen, c.chosen);
+    EXPECT_EQ(other::StateProbe::SplitOf().targetChosen, c.chosen);
     EXPECT_EQ(host.quorel.TextsOf(70).size(), c.chosen ? 1u : 0u);
     if (c.chosen) {
-      EXPECT_EQ(tools().SplitState().target.container, c.container);
-      EXPECT_EQ(tools().SplitState().target.cell, c.cell);
+      EXPECT_EQ(other::StateProbe::SplitOf().target.container, c.container);
+      EXPECT_EQ(other::StateProbe::SplitOf().target.cell, c.cell);
     }
   }
   (void)mail;
@@ -267,7 +268,7 @@ TEST_F(ItemToolsTest, ConfirmSplitHandsOverTheTargetOfThisModeOnly) {
 }
 
 TEST(ItemToolsStart, ConfirmSplitWithoutTheSkillDataHostOnlyLeavesTheMode) {
-  other::g_shared = other::Shared{};
+  other::StateProbe::ResetToLoad();
   standin::Host host;
   host.Leave(hostname::kSkillDataHostText);
   host.tessen.AddTemplate(TemplateBuilder(kMail, kKindEquipment));
@@ -282,20 +283,19 @@ TEST(ItemToolsStart, ConfirmSplitWithoutTheSkillDataHostOnlyLeavesTheMode) {
   EXPECT_FALSE(m.IsModeOn());
 }
 
-// The fee's state: quality at byte 24 (record byte 8), sockets from byte 97.
+// The fee's state: its fee quality and socketed gems (the count as given, or theirs).
 standin::StateBuilder FeeState(int quality, std::vector<int32_t> gems, int count = -1) {
+  standin::EquipRecordBuilder record;
+  record.Quality(4);  // the record's own quality byte is not read
+  for (int32_t gem : gems) record.Socket(0, gem);
+  if (count >= 0) record.SocketCount(static_cast<int8_t>(count));
   standin::StateBuilder state;
-  state.Byte(24, static_cast<uint8_t>(quality));
-  state.Byte(26, 4);  // the record's own quality byte is not read
-  state.Byte(97, static_cast<uint8_t>(count >= 0 ? count : static_cast<int>(gems.size())));
-  for (size_t i = 0; i < gems.size(); ++i)
-    for (int b = 0; b < 4; ++b)
-      state.Byte(98 + 28 * i + 1 + b, static_cast<uint8_t>(gems[i] >> (8 * b)));
+  state.FeeQuality(static_cast<int8_t>(quality)).Equip(record);
   return state;
 }
 
 TEST_F(ItemToolsTest, ScoreAndFee) {
-  host.tessen.AddTemplate(TemplateBuilder(kMail + 5, kKindEquipment).Int(780, 100));
+  host.tessen.AddTemplate(TemplateBuilder(kMail + 5, kKindEquipment).FeeFactor(100));
   const struct {
     const char* what;
     int quality;
@@ -332,8 +332,8 @@ TEST_F(ItemToolsTest, ScoreAndFee) {
 
 TEST_F(ItemToolsTest, ScoreAndFeeSaturateInsteadOfOverflowing) {
   host.tessen.AddTemplate(TemplateBuilder(kGemA + 100, kKindCard).Level(32767));
-  host.tessen.AddTemplate(TemplateBuilder(kMail + 6, kKindEquipment).Int(780, 0x7FFFFFFF));
-  host.tessen.AddTemplate(TemplateBuilder(kMail + 7, kKindEquipment).Int(780, 0x80000000u));
+  host.tessen.AddTemplate(TemplateBuilder(kMail + 6, kKindEquipment).FeeFactor(0x7FFFFFFF));
+  host.tessen.AddTemplate(TemplateBuilder(kMail + 7, kKindEquipment).FeeFactor(INT32_MIN));
   const int32_t big = kGemA + 100;
   ItemObject& a =
       host.tessen.AddItem(kContainerBag, 20, kMail + 6, FeeState(4, {big, big, big, big, big}));
@@ -347,7 +347,7 @@ TEST_F(ItemToolsTest, ScoreAndFeeSaturateInsteadOfOverflowing) {
 }
 
 TEST_F(ItemToolsTest, FinishLeavesTheModeAfterTheFeeAndWornTests) {
-  host.tessen.AddTemplate(TemplateBuilder(kMail + 5, kKindEquipment).Int(780, 100));
+  host.tessen.AddTemplate(TemplateBuilder(kMail + 5, kKindEquipment).FeeFactor(100));
   ItemObject& onCursor =
       host.tessen.AddItem(kContainerBag, 30, kMail + 5, FeeState(3, {kGemA, kGemB}));
   standin::Container* bag = host.tessen.ContainerAt(kContainerBag);

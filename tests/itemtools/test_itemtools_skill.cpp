@@ -40,18 +40,18 @@ TEST_F(SkillTest, ArmingByTheToolsSubtype) {
   ItemObject& wrongKind = host.tessen.AddItem(kContainerBag, 42, kMail + 1);
   EXPECT_EQ(Pick(&scissors, kContainerBag, 40), 1);
   EXPECT_TRUE(tools().IsSkillActive());
-  EXPECT_EQ(skillTool().ArmedTool().mode, 1);
-  EXPECT_EQ(skillTool().ArmedTool().templateId, kScissors);
-  EXPECT_EQ(skillTool().ArmedTool().cell, 40);
-  EXPECT_EQ(skillTool().ArmedTool().extra, -1);
+  EXPECT_EQ(other::StateProbe::ArmedToolOf(skillTool()).mode, 1);
+  EXPECT_EQ(other::StateProbe::ArmedToolOf(skillTool()).templateId, kScissors);
+  EXPECT_EQ(other::StateProbe::ArmedToolOf(skillTool()).cell, 40);
+  EXPECT_EQ(other::StateProbe::ArmedToolOf(skillTool()).extra, -1);
   EXPECT_EQ(host.quorel.cursorCalls, std::vector<std::string>{"Set:ArmSkillScissors"});
   EXPECT_EQ(Send(PickCancelled), 0);
   EXPECT_FALSE(tools().IsSkillActive());
-  EXPECT_EQ(skillTool().ArmedTool().container, -1);
+  EXPECT_EQ(other::StateProbe::ArmedToolOf(skillTool()).container, -1);
   // Any container holds a tool.
   EXPECT_EQ(Pick(&rubbing, 9, 2), 1);
-  EXPECT_EQ(skillTool().ArmedTool().mode, 2);
-  EXPECT_EQ(skillTool().ArmedTool().container, 9);
+  EXPECT_EQ(other::StateProbe::ArmedToolOf(skillTool()).mode, 2);
+  EXPECT_EQ(other::StateProbe::ArmedToolOf(skillTool()).container, 9);
   // The cell-use hook puts it down and answers 1 only then.
   EXPECT_EQ(host.quorel.PlayCellUse(kContainerBag, 3), 1);
   EXPECT_FALSE(tools().IsSkillActive());
@@ -121,7 +121,7 @@ TEST_F(SkillTest, TargetChecks) {
     }
     EXPECT_TRUE(tools().IsSkillActive());  // the host's own cancel puts the tool down
   }
-  const skill::PendingUse& p = skill::g_pending.scissors;
+  const skill::PendingUse& p = other::StateProbe::PendingUses().scissors;
   EXPECT_EQ((std::vector<int>{p.toolContainer, p.toolCell, p.toolExtra, p.targetContainer,
                               p.targetCell, p.targetExtra}),
             (std::vector<int>{1, 40, -1, 1, 5, -1}));
@@ -137,11 +137,11 @@ TEST_F(SkillTest, TargetingWhileBlockedOrWithoutHosts) {
   EXPECT_EQ(host.oblen.messages, std::vector<int>{51025});
   EXPECT_TRUE(host.quorel.cursorCalls.empty());
   host.actors.blocked = false;
-  other::g_shared.oblen = nullptr;
+  other::StateProbe::SetMessageHost(nullptr);
   EXPECT_EQ(UseOn(kContainerBag, 5), 0);
   EXPECT_EQ(host.oblen.messages, std::vector<int>{51025});
   // Not armed, or no location: nothing.
-  other::g_shared.oblen = &host.oblen;
+  other::StateProbe::SetMessageHost(&host.oblen);
   ASSERT_EQ(Send(PickCancelled), 0);
   EXPECT_EQ(UseOn(kContainerBag, 5), 0);
   ASSERT_EQ(Pick(&scissors, kContainerBag, 40), 1);
@@ -204,7 +204,8 @@ TEST_F(SkillTest, AnsweredYesTheToolMessageGoesThroughTheLock) {
                   target = static_cast<uint8_t>(c.targetCell);
     EXPECT_EQ(LastMessage(), (std::vector<uint8_t>{2, c.code, cell, 0xFF, 0, 0xAB, 0xAB, 0xAB, 5, 1,
                                                    0xFF, target, 1}));
-    const skill::PendingUse& p = c.scissors ? skill::g_pending.scissors : skill::g_pending.rubbing;
+    const skill::PendingUse& p = c.scissors ? other::StateProbe::PendingUses().scissors
+                                            : other::StateProbe::PendingUses().rubbing;
     EXPECT_EQ(p.toolContainer, c.code);  // stored back
     EXPECT_EQ(p.targetContainer, 1);
     Send(PickCancelled);
@@ -232,7 +233,7 @@ TEST_F(SkillTest, AnAnswerWithoutItsConfirmationSendsNothing) {
   EXPECT_EQ(Answer(51009, 1), 1);  // a repeat
   EXPECT_EQ(host.wardel.checks.size(), 1u);
   // The record keeps its values.
-  EXPECT_EQ(skill::g_pending.scissors.targetCell, 5);
+  EXPECT_EQ(other::StateProbe::PendingUses().scissors.targetCell, 5);
 }
 
 // Both tools' questions open at once: a late answer to one leaves the other's wait as it was.
@@ -249,7 +250,7 @@ TEST_F(SkillTest, EachQuestionWaitsForItsOwnAnswer) {
   };
   for (const auto& c : kCases) {
     CASE_TRACE(c.what);
-    skill::g_pending = skill::Pending{};
+    other::StateProbe::ClearPendingUses();
     host.wardel.checks.clear();
     ItemObject& scissors = Scissors();
     ASSERT_EQ(Pick(&scissors, kContainerBag, 40), 1);
@@ -280,8 +281,7 @@ TEST_F(SkillTest, BlockedAtSendingShowsTheMessageAndSendsNothing) {
 }
 
 TEST(SkillStart, WithoutTheActorHostNoTargetIsChosenAndNothingIsSent) {
-  other::g_shared = other::Shared{};
-  skill::g_pending = skill::Pending{};
+  other::StateProbe::ResetToLoad();
   standin::Host host;
   host.Leave(hostname::kActorHostText);
   host.tessen.AddTemplate(TemplateBuilder(kScissors, kKindConsumable).Subtype(47));

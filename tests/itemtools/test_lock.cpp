@@ -16,6 +16,7 @@
 #include "common/ItemRecords.h"
 #include "gearloom/exports.h"
 #include "modules/itemtools/EquipLock.h"
+#include "modules/itemtools/EquipLockProbe.h"
 
 namespace gearloom {
 namespace {
@@ -31,10 +32,10 @@ constexpr int kArmourCell = 9;
 constexpr int kStoneCell = 10;
 const char kCarry[] = "Cursor_Carry";
 
-class LockTest : public ::testing::Test {
+class LockTest : public testing::ModuleTest {
  protected:
   void SetUp() override {
-    lock::g_shared = lock::Shared{};
+    lock::StateProbe::ResetToLoad();
     host.tessen.AddContainer(9, 17);
     host.tessen.AddTemplate(TemplateBuilder(kLockItem, kKindConsumable).Class(58).Subtype(125));
     host.tessen.AddTemplate(TemplateBuilder(kArmour, kKindEquipment));
@@ -43,12 +44,10 @@ class LockTest : public ::testing::Test {
     armour = &host.tessen.AddItem(kContainerBag, kArmourCell, kArmour);
     host.tessen.AddItem(kContainerBag, kStoneCell, kStone);
     host.tessen.AddItem(kContainerWorn, 2, kArmour);
-    module = host.BringUp(CreateEquipLock, "EquipLock");
-    ASSERT_NE(module, nullptr);
+    ASSERT_NE(BringUpModule(CreateEquipLock, "EquipLock"), nullptr);
   }
 
   CEquipLock& lockTool() { return *CEquipLock::m_pSingleton; }
-  std::string Lua(const std::string& chunk) { return host.quorel.RunLua(chunk); }
 
   int Pick(IItemObject* item, int container, int cell, int cls = 58, int subtype = 125) {
     at = {container, cell};
@@ -77,8 +76,6 @@ class LockTest : public ::testing::Test {
   }
   std::vector<int> Messages() { return host.oblen.messages; }
 
-  standin::Host host;
-  IModule* module = nullptr;
   ItemObject* tool = nullptr;
   ItemObject* armour = nullptr;
   std::array<int32_t, 2> at{}, target{};
@@ -99,7 +96,7 @@ TEST_F(LockTest, StartRegistersFiveHooksThenTwoScriptFunctions) {
   EXPECT_EQ(names, (std::vector<std::string>{"lua_EquipLock_DoLock", "lua_EquipLock_Cancel"}));
   EXPECT_EQ(host.quorel.PlayCellState(7, 0).result, 0);
   const int id = module->GetId();
-  standin::BringDown(host.core, module);
+  BringDownModule();
   EXPECT_EQ(host.quorel.HookCountOf(id), 0u);
 }
 
@@ -116,7 +113,7 @@ TEST(LockStart, OneLineForAnyMissingHostButTheTipHost) {
   };
   for (const auto& c : kCases) {
     CASE_TRACE(c.name);
-    lock::g_shared = lock::Shared{};
+    lock::StateProbe::ResetToLoad();
     standin::Host host;
     host.Leave(c.name);
     IModule* module = host.BringUp(CreateEquipLock, "EquipLock");
@@ -132,7 +129,7 @@ TEST(LockStart, OneLineForAnyMissingHostButTheTipHost) {
     standin::BringDown(host.core, module);
   }
   // Two missing hosts still make one line.
-  lock::g_shared = lock::Shared{};
+  lock::StateProbe::ResetToLoad();
   standin::Host host;
   host.Leave(hostname::kWardel);
   host.Leave(hostname::kOblen);
@@ -144,8 +141,8 @@ TEST_F(LockTest, PickingTheLockItemArmsWithTheCarryCursor) {
   EXPECT_EQ(Pick(tool, kContainerBag, kToolCell), 1);
   EXPECT_TRUE(lockTool().LockMode());
   EXPECT_EQ(host.quorel.cursorCalls, std::vector<std::string>{"Set:Cursor_Carry"});
-  EXPECT_EQ(lockTool().LockDialog().toolContainer, 1);
-  EXPECT_EQ(lockTool().LockDialog().toolCell, kToolCell);
+  EXPECT_EQ(lock::StateProbe::DialogOf().toolContainer, 1);
+  EXPECT_EQ(lock::StateProbe::DialogOf().toolCell, kToolCell);
   // Picking anything while armed, the lock item too, puts it down without arming again.
   EXPECT_EQ(Pick(tool, kContainerBag, kToolCell), 0);
   EXPECT_FALSE(lockTool().LockMode());
@@ -192,7 +189,7 @@ TEST_F(LockTest, ArmingRefusals) {
     if (item == nullptr && c.cell == 22) item = host.tessen.GetItemAt(1, 22);
     EXPECT_EQ(Pick(item, c.container, c.cell, c.cls, c.subtype), c.result);
     EXPECT_EQ(lockTool().LockMode(), c.result == 1);
-    EXPECT_EQ(lockTool().LockDialog().toolContainer, c.result == 1 ? c.container : -1);
+    EXPECT_EQ(lock::StateProbe::DialogOf().toolContainer, c.result == 1 ? c.container : -1);
   }
   // No location in the event.
   lockTool().ResetLock();
@@ -283,7 +280,7 @@ TEST_F(LockTest, MouseRuleHoldsAcrossTheWholeCoordinateRange) {
   EXPECT_EQ(Mouse(65535, 65535), 1);
   EXPECT_EQ(Mouse(65535, 0), 1);
   EXPECT_EQ(Mouse(3, 4), 0);
-  lock::g_shared.mouseOrigin = MouseOrigin{};
+  lock::StateProbe::MouseOriginOf() = MouseOrigin{};
   EXPECT_EQ(Mouse(65535, 65535), 0);
   EXPECT_EQ(Mouse(0, 0), 1);
   EXPECT_EQ(Mouse(65531, 65532), 0);
@@ -299,8 +296,8 @@ TEST_F(LockTest, UseOnABagEquipmentOpensTheDialog) {
   EXPECT_EQ(host.quorel.events[0].text, "1");
   EXPECT_FALSE(lockTool().LockMode());
   EXPECT_TRUE(lockTool().IsLockDialogOpen());
-  EXPECT_EQ(lockTool().LockDialog().targetContainer, 1);
-  EXPECT_EQ(lockTool().LockDialog().targetCell, kArmourCell);
+  EXPECT_EQ(lock::StateProbe::DialogOf().targetContainer, 1);
+  EXPECT_EQ(lock::StateProbe::DialogOf().targetCell, kArmourCell);
   EXPECT_TRUE(Messages().empty());
 }
 
@@ -312,7 +309,7 @@ TEST_F(LockTest, ReleasedWithItsDialogOpenTheNextModuleFindsItClosed) {
   standin::BringDown(host.core, module);
   module = host.BringUp(CreateEquipLock, "EquipLock");
   EXPECT_FALSE(lockTool().IsLockDialogOpen());
-  EXPECT_EQ(lockTool().LockDialog().targetCell, -1);
+  EXPECT_EQ(lock::StateProbe::DialogOf().targetCell, -1);
 }
 
 TEST_F(LockTest, UseRefusalsKeepTheToolArmed) {
@@ -341,7 +338,7 @@ TEST_F(LockTest, UseRefusalsKeepTheToolArmed) {
     EXPECT_EQ(host.quorel.cursorCalls, std::vector<std::string>{"Restore"});
     EXPECT_TRUE(lockTool().LockMode());
     EXPECT_FALSE(lockTool().IsLockDialogOpen());
-    EXPECT_EQ(lockTool().LockDialog().targetCell, -1);
+    EXPECT_EQ(lock::StateProbe::DialogOf().targetCell, -1);
   }
   EXPECT_TRUE(host.quorel.events.empty());
 }
@@ -365,7 +362,7 @@ TEST_F(LockTest, UseIsIgnoredWithoutTheArmedToolOrAWholeEvent) {
 }
 
 TEST(LockStart, WithoutQuorelNoDialogOpensButLockModeEnds) {
-  lock::g_shared = lock::Shared{};
+  lock::StateProbe::ResetToLoad();
   standin::Host host;
   host.Leave(hostname::kQuorel);
   host.tessen.AddTemplate(TemplateBuilder(kLockItem, kKindConsumable));
@@ -443,10 +440,10 @@ TEST_F(LockTest, ContainerCodesAreStoredBackBeforeTheSend) {
   ASSERT_EQ(Pick(host.tessen.GetItemAt(9, 12), 9, 12), 1);
   ASSERT_EQ(UseOn(kContainerBag, kArmourCell), 1);
   host.Leave(hostname::kWardel);
-  lock::g_shared.wardel = nullptr;  // the send fails, so the stored values stay in view
+  lock::StateProbe::DropWardel();  // the send fails, so the stored values stay in view
   lockTool().SendLockRequest(5);
-  EXPECT_EQ(lockTool().LockDialog().toolContainer, 36);
-  EXPECT_EQ(lockTool().LockDialog().targetContainer, 1);
+  EXPECT_EQ(lock::StateProbe::DialogOf().toolContainer, 36);
+  EXPECT_EQ(lock::StateProbe::DialogOf().targetContainer, 1);
   EXPECT_TRUE(host.wardel.checks.empty());
 }
 
@@ -458,7 +455,7 @@ TEST_F(LockTest, EachScriptFunctionResetsEverything) {
     ASSERT_EQ(Lua(call), "");
     EXPECT_FALSE(lockTool().IsLockDialogOpen());
     EXPECT_FALSE(lockTool().LockMode());
-    const lock::Dialog& s = lockTool().LockDialog();
+    const lock::Dialog& s = lock::StateProbe::DialogOf();
     EXPECT_EQ((std::array<int, 4>{s.toolContainer, s.toolCell, s.targetContainer, s.targetCell}),
               (std::array<int, 4>{-1, -1, -1, -1}));
   }

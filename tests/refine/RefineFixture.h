@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "HostSupport.h"
-#include "RequestLog.h"
 #include "StandinHost.h"
 #include "common/HeaderConstants.h"
 #include "common/ModuleStartup.h"
@@ -27,7 +26,7 @@ namespace testing {
 // Path of refine animation image i.
 inline std::string RefineImage(int i) { return TheHeaderConstants().refineImagesAndText[i]; }
 
-class RefineFixture : public ::testing::Test {
+class RefineFixture : public testing::ModuleTest {
  protected:
   static constexpr int kEquipTemplate = 5001;
   static constexpr int kEquipCell = 40;
@@ -36,13 +35,12 @@ class RefineFixture : public ::testing::Test {
   void SetUp() override {
     for (int i = 0; i < refine::kImageCount; ++i) host.render.AddImage(RefineImage(i), 80, 40, 6);
     host.tessen.AddTemplate(
-        standin::TemplateBuilder(kEquipTemplate, 2).Byte(771, 1).Int(854, kPrice));
+        standin::TemplateBuilder(kEquipTemplate, 2).Refinable(1).RefinePriceBase(kPrice));
     host.tessen.AddTemplate(standin::TemplateBuilder(refine::kUnboundMaterial, 17));
     host.tessen.AddTemplate(standin::TemplateBuilder(refine::kBoundMaterial, 17));
     for (int level = 1; level <= 16; ++level)
       host.cadrix.Table(22).Add(standin::KeyedRow(level, 31).Put16(8, 5).Put16(27, 37));
-    requests.Attach(host.core.manager);
-    module = host.BringUp(&CreateEquipRefine, "EquipRefine");
+    BringUpModule(&CreateEquipRefine, "EquipRefine");
     m = CSingleton<CEquipRefine>::m_pSingleton;
     anim = &host.quorel.AddWidget("anim", {100, 200, 80, 60});
     confirm = &host.quorel.AddWidget("EquipRefineDlg.Confirm");
@@ -53,17 +51,15 @@ class RefineFixture : public ::testing::Test {
     for (std::vector<uint8_t>& row : host.cadrix.Table(22).rows) std::memcpy(&row[8], &need, 2);
   }
 
-  standin::Image* Img(int i) {
-    return static_cast<standin::Image*>(refine::g_shared.refineImages[i]);
-  }
+  standin::Image* Img(int i) { return host.render.Loaded(RefineImage(i)); }
 
   // Opens the dialog with an equipment of that refine level in bag cell 40, shown in cell 0,
   // and one material copy in cell 1.
   void PlaceEquipment(int level, uint8_t family = 0) {
     m->OpenPanel(family);
-    standin::StateBuilder state;
-    state.Byte(25, static_cast<uint8_t>(level)).Equip(standin::EquipRecordBuilder());
-    host.tessen.AddItem(1, kEquipCell, kEquipTemplate, state);
+    host.tessen.AddItem(1, kEquipCell, kEquipTemplate,
+                        standin::StateBuilder().Equip(
+                            standin::EquipRecordBuilder().Level(static_cast<int8_t>(level))));
     IItemContainer* grid = host.tessen.GetContainer(refine::kWorkGrid);
     IItemObject* copy = host.tessen.CreateItem(0, kEquipTemplate);
     grid->PutItem(0, copy, 1);
@@ -74,7 +70,7 @@ class RefineFixture : public ::testing::Test {
   // The refine level the server leaves on the bag item (both level bytes of its state).
   void SetBagLevel(int level) {
     std::vector<uint8_t>& state = host.tessen.ContainerAt(1)->cells[kEquipCell]->state;
-    state[25] = state[239] = static_cast<uint8_t>(level);
+    state[ItemStateAt::kRefineLevel] = state[ItemStateAt::kWorkLevel] = static_cast<uint8_t>(level);
   }
   void AddUnits(int cell, int count, int templateId = refine::kUnboundMaterial) {
     host.tessen.AddItem(1, cell, templateId, {}, count);
@@ -86,30 +82,23 @@ class RefineFixture : public ::testing::Test {
 
   // A frame draw of the widget, as the host draws it.
   int Draw(int widgetNumber = 57) { return host.quorel.PlayWidgetFrameDraw(widgetNumber, anim); }
-  // Calls a script function of the module with numbers, as the scripts do; its first result.
-  double Call(const char* name, std::initializer_list<double> args = {}) {
-    return CallScript(host.quorel.L(), name, args);
-  }
   // Draws widget 57 until the run leaves `state`; the number of draws, at most `limit`.
-  int DrawThrough(int state, int limit = 200) {
+  int DrawThrough(refine::RunState state, int limit = 200) {
     int n = 0;
     while (D().RefineAnimState == state && n < limit) Draw(), ++n;
     return n;
-  }
-  int Send(EventPair pair, Param p1 = 0, Param p2 = 0) {
-    return standin::SendEvent(module, pair.event, pair.sub, p1, p2);
   }
   int Reply(int16_t result, int cell = kEquipCell, uint8_t operation = 1) {
     standin::ReplyBuilder reply(operation, result);
     reply.Put8(3, static_cast<uint8_t>(cell));
     return standin::DeliverReply(host.core.manager, reply);
   }
-  // Starts a run and draws it to the request (state 4).
+  // Starts a run and draws it to the request (waiting for the reply from then on).
   void RunToRequest() {
     ASSERT_EQ(Send(LockOperationGranted, 24), 1);
-    DrawThrough(1);
-    DrawThrough(2);
-    DrawThrough(3);
+    DrawThrough(refine::kRunStarting);
+    DrawThrough(refine::kRunWorking);
+    DrawThrough(refine::kRunRequesting);
   }
 
   std::vector<std::string> EventTexts(int id) const { return host.quorel.TextsOf(id); }
@@ -119,9 +108,6 @@ class RefineFixture : public ::testing::Test {
     return p != nullptr ? p->value : -1;
   }
 
-  standin::Host host;
-  standin::RequestLog requests;
-  IModule* module = nullptr;
   CEquipRefine* m = nullptr;
   standin::Widget* anim = nullptr;
   standin::Widget* confirm = nullptr;

@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
         TableCase{"no family record, no points host",
                   [](standin::Host& h) {
                     h.skillData.records.clear();
-                    refine::g_shared.counterB = nullptr;
+                    refine::StateProbe::DropCounterB();
                   },
                   "nFamilyCost=0 nFamilyFlat=0 nFamilyLevel=3 nFamilyPerMille=0 "
                   "nFamilyValue=77 nPlayerCost=30 nPlayerDataId=389212 nPlayerFlat=10 "

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CaseTrace.h"
+#include "HostSupport.h"
 #include "StandinHost.h"
 #include "common/HeaderConstants.h"
 #include "common/HostNames.h"
@@ -51,7 +52,7 @@ void RefineRow(Host& h, int level, int16_t need) {
 // the others 3).
 void Prepare(Host& h) {
   h.tessen.AddTemplate(
-      standin::TemplateBuilder(kEquip, kKindEquipment).Repairable(1).Byte(771, 1).Word(794, 30));
+      standin::TemplateBuilder(kEquip, kKindEquipment).Repairable(1).Refinable(1).EquipLevel(30));
   h.tessen.AddTemplate(standin::TemplateBuilder(kPotion, kKindConsumable));
   h.tessen.AddTemplate(standin::TemplateBuilder(kUnbound, kKindMaterial));
   h.tessen.AddTemplate(standin::TemplateBuilder(kBound, kKindMaterial));
@@ -59,15 +60,12 @@ void Prepare(Host& h) {
   for (int level = 1; level <= 7; ++level) RefineRow(h, level, level == 7 ? 6 : 3);
 }
 
-class RefineDialog : public ::testing::Test {
+class RefineDialog : public testing::ModuleTest {
  protected:
   RefineDialog() { Prepare(host); }
-  ~RefineDialog() override {
-    if (module != nullptr) host.BringDown(module);
-  }
 
   void Start() {
-    module = host.BringUp(&CreateEquipRefine, "EquipRefine");
+    BringUpModule(&CreateEquipRefine, "EquipRefine");
     refine = dynamic_cast<IEquipRefine*>(module);
   }
   void StartOpen(uint8_t family = 0) {
@@ -112,20 +110,15 @@ class RefineDialog : public ::testing::Test {
     for (const auto& l : host.core.logger.lines) texts.push_back(l.text);
     return texts;
   }
-  int Send(EventPair pair, Param p1 = 0, Param p2 = 0) {
-    return standin::SendEvent(module, pair.event, pair.sub, p1, p2);
-  }
   // The number a script expression gives.
-  double Lua(const std::string& expression) {
-    EXPECT_EQ(host.quorel.RunLua("result = " + expression), "");
+  double LuaNumber(const std::string& expression) {
+    EXPECT_EQ(Lua("result = " + expression), "");
     lua_getglobal(host.quorel.L(), "result");
     const double v = lua_tonumber(host.quorel.L(), -1);
     lua_pop(host.quorel.L(), 1);
     return v;
   }
 
-  Host host;
-  IModule* module = nullptr;
   IEquipRefine* refine = nullptr;
 };
 
@@ -169,8 +162,7 @@ TEST_F(RefineDialog, RegistersEighteenFunctionsThenTenHooksInOrder) {
   EXPECT_TRUE(LogTexts().empty());
 
   const int id = module->GetId();
-  host.BringDown(module);
-  module = nullptr;
+  BringDownModule();
   EXPECT_EQ(host.quorel.HookCountOf(id), 0u);
   EXPECT_EQ(host.render.LiveImages(), 0u);
 }
@@ -214,7 +206,7 @@ TEST_F(RefineDialog, EveryRefineImageThatFailsWritesLine648) {
   Start();
   // The hover image fails silently; ten of the eleven refine images fail.
   EXPECT_EQ(LogTexts(), std::vector<std::string>(10, AssertLine(648)));
-  EXPECT_NE(refine::g_shared.refineImages[9], nullptr);
+  EXPECT_NE(refine::StateProbe::RefineImage(9), nullptr);
 }
 
 TEST_F(RefineDialog, WithoutQuorelNothingIsRegisteredOrFired) {
@@ -239,11 +231,11 @@ TEST_F(RefineDialog, OpenPanelEntersTheRefiningStateAndEmptiesTheGrid) {
   EXPECT_EQ(host.actors.player.states.calls, std::vector<std::string>{"Enter:3"});
   EXPECT_EQ(Grid().HasItems(), 0);
   EXPECT_EQ(Events(62), std::vector<std::string>{"1"});
-  EXPECT_EQ(Lua("lua_Refine_GetIsFamilyRefine()"), 1);
+  EXPECT_EQ(LuaNumber("lua_Refine_GetIsFamilyRefine()"), 1);
 
   refine->OpenPanel(0);  // again: emptied again, fired again
   EXPECT_EQ(Events(62).size(), 2u);
-  EXPECT_EQ(Lua("lua_Refine_GetIsFamilyRefine()"), 0);
+  EXPECT_EQ(LuaNumber("lua_Refine_GetIsFamilyRefine()"), 0);
 
   EXPECT_EQ(host.quorel.RunLua("lua_EquipRefine_SetOpen(0)"), "");
   EXPECT_EQ(refine->IsOpen(), 0);
@@ -257,7 +249,7 @@ TEST_F(RefineDialog, OpenPanelRefusedByTheStateComponentChangesNothing) {
   EXPECT_EQ(refine->IsOpen(), 0);
   EXPECT_EQ(host.tip.tips.size(), 1u);
   EXPECT_TRUE(Events(62).empty());
-  EXPECT_EQ(Lua("lua_Refine_GetIsFamilyRefine()"), 0);
+  EXPECT_EQ(LuaNumber("lua_Refine_GetIsFamilyRefine()"), 0);
 
   host.actors.hasPlayer = false;  // without a player there is nothing to ask
   refine->OpenPanel(1);
@@ -353,8 +345,8 @@ TEST_F(RefineDialog, EquipmentChecks) {
     Prepare(local);
     local.tessen.AddTemplate(standin::TemplateBuilder(kEquip, kKindEquipment)
                                  .Repairable(1)
-                                 .Byte(771, c.refinable)
-                                 .Word(794, static_cast<uint16_t>(c.equipLevel)));
+                                 .Refinable(c.refinable)
+                                 .EquipLevel(static_cast<int16_t>(c.equipLevel)));
     local.actors.player.attributes[103] = c.playerLevel;
     IModule* m = local.BringUp(&CreateEquipRefine, "EquipRefine");
     dynamic_cast<IEquipRefine*>(m)->OpenPanel(0);
@@ -391,7 +383,7 @@ TEST_F(RefineDialog, EquipmentWithoutTemplateIsRefusedAfterLine340) {
 
 TEST_F(RefineDialog, NotRepairableAsksBox23AndEitherButtonPlaces) {
   host.tessen.AddTemplate(
-      standin::TemplateBuilder(kEquip, kKindEquipment).Repairable(0).Byte(771, 1));
+      standin::TemplateBuilder(kEquip, kKindEquipment).Repairable(0).Refinable(1));
   for (int button : {1, 2}) {
     if (module == nullptr) StartOpen();
     refine->OpenPanel(0);
@@ -419,7 +411,7 @@ TEST_F(RefineDialog, NotRepairableAsksBox23AndEitherButtonPlaces) {
 // not placed.
 TEST_F(RefineDialog, Box23ChecksWhatTheCellHoldsWhenItCloses) {
   host.tessen.AddTemplate(
-      standin::TemplateBuilder(kEquip, kKindEquipment).Repairable(0).Byte(771, 1));
+      standin::TemplateBuilder(kEquip, kKindEquipment).Repairable(0).Refinable(1));
   const struct {
     const char* name;
     void (*change)(standin::ItemObject& item, Host& host);
@@ -485,7 +477,7 @@ class BoundQuestion : public RefineDialog {
     AddMaterial(kBound, 51, 1);
     AddMaterial(kUnbound, 10, 5);
     standin::ItemObject& item = AddEquip();
-    item.state[90] = 1;
+    item.state[ItemStateAt::kAskBound] = 1;
     ASSERT_EQ(host.quorel.PlayDrop(1, kEquipCell, 7, 0), 1);
   }
 };
@@ -500,8 +492,8 @@ TEST_F(BoundQuestion, NoQuestionForABoundItemOrByte90Zero) {
   AddMaterial(kUnbound, 10, 5);
   for (const auto& c : cases) {
     standin::ItemObject& item = AddEquip();
-    item.state[15] = c.bound;
-    item.state[90] = c.ask;
+    item.state[ItemStateAt::kBound] = c.bound;
+    item.state[ItemStateAt::kAskBound] = c.ask;
     ASSERT_EQ(host.quorel.PlayDrop(1, kEquipCell, 7, 0), 1);
     EXPECT_TRUE(host.tip.choices.empty());
     EXPECT_EQ(D().boundAllowed, 1);
@@ -557,8 +549,7 @@ TEST_F(BoundQuestion, TheAnswerFillsTheMaterials) {
     EXPECT_EQ(MaterialSources(), c.sources) << c.option;
     EXPECT_EQ(D().boundChoice, c.boundChoice);
     EXPECT_EQ(D().boundAllowed, c.boundChoice);
-    host.BringDown(module);
-    module = nullptr;
+    BringDownModule();
   }
 }
 
@@ -588,7 +579,7 @@ TEST_F(RefineDialog, MaterialsFillMarkAndRelease) {
   AddMaterial(kUnbound, 10, 1);
   AddMaterial(kUnbound, 11, 5);
   standin::ItemObject& equip = AddEquip(6);  // level 7 needs 6 units
-  equip.state[15] = 1;                       // bound: the bound material may be used
+  equip.state[ItemStateAt::kBound] = 1;      // bound: the bound material may be used
   ASSERT_EQ(host.quorel.PlayDrop(1, kEquipCell, 7, 0), 1);
 
   EXPECT_EQ(MaterialSources(), (std::vector<int>{50, 51, 10, 11, 11, 11}));
@@ -713,8 +704,8 @@ TEST_F(RefineDialog, MaterialCellsCountBoundUnitsOnlyWhenAllowed) {
     AddMaterial(kBound, 50, 2);
     AddMaterial(kUnbound, 10, 5);
     standin::ItemObject& equip = AddEquip();
-    equip.state[15] = c.bound;
-    equip.state[90] = 1;
+    equip.state[ItemStateAt::kBound] = c.bound;
+    equip.state[ItemStateAt::kAskBound] = 1;
     ASSERT_EQ(host.quorel.PlayDrop(1, kEquipCell, 7, 0), 1);
     if (c.option != 0) {
       Send(ChoiceSelected, 9, c.option);
@@ -724,8 +715,7 @@ TEST_F(RefineDialog, MaterialCellsCountBoundUnitsOnlyWhenAllowed) {
     EXPECT_EQ(host.quorel.PlayDraw(7, 2), 1);
     ASSERT_EQ(host.tessen.countDraws.size(), 1u);
     EXPECT_EQ(host.tessen.countDraws[0].count, c.shown);
-    host.BringDown(module);
-    module = nullptr;
+    BringDownModule();
   }
 }
 
@@ -735,7 +725,7 @@ TEST_F(RefineDialog, TopLevelEmptiesTheWholeGrid) {
   AddEquip(3);
   ASSERT_EQ(host.quorel.PlayDrop(1, kEquipCell, 7, 0), 1);
   // The server raised the level to 16 meanwhile; the next refill finds it.
-  static_cast<standin::ItemObject*>(Bag().GetItem(kEquipCell))->state[239] = 16;
+  static_cast<standin::ItemObject*>(Bag().GetItem(kEquipCell))->state[ItemStateAt::kWorkLevel] = 16;
   Send(ItemMessage);
   EXPECT_EQ(Grid().HasItems(), 0);
   EXPECT_EQ(host.oblen.messages, std::vector<int>{20019});
@@ -747,13 +737,13 @@ TEST_F(RefineDialog, UpdateTextsCarryAttributesAndTheLevelWorkedWith) {
   StartOpen();
   AddMaterial(kUnbound, 10, 5);
   standin::ItemObject& equip = AddEquip(5);
-  equip.state[203] = 2;
+  equip.state[ItemStateAt::kRefineAttrCount] = 2;
   const int32_t values[2] = {3, 7};
-  std::memcpy(&equip.state[204], values, sizeof values);
+  std::memcpy(&equip.state[ItemStateAt::kRefineAttrs], values, sizeof values);
   ASSERT_EQ(host.quorel.PlayDrop(1, kEquipCell, 7, 0), 1);
   // Byte 239 was 0: it takes byte 25 through the host, once, and the row looked up is that
   // of level 6.
-  EXPECT_EQ(equip.state[239], 5);
+  EXPECT_EQ(equip.state[ItemStateAt::kWorkLevel], 5);
   ASSERT_EQ(host.tessen.stateWrites.size(), 1u);
   EXPECT_EQ(host.tessen.stateWrites[0].item, &equip);
   EXPECT_EQ(host.tessen.stateWrites[0].offset, 239);
@@ -761,21 +751,21 @@ TEST_F(RefineDialog, UpdateTextsCarryAttributesAndTheLevelWorkedWith) {
   EXPECT_EQ(Events(63).back(), "1, '3/8', '7/12', '0/16', 5");
   EXPECT_EQ(Events(213).back(), "3");
 
-  EXPECT_EQ(Lua("lua_EquipRefine_GetNextRowValue()"), 600);  // int32 at 10, row of level 6
-  EXPECT_EQ(Lua("lua_EquipRefine_GetRowValue(4.7)"), 40);    // s16 at 6, row of level 4
-  EXPECT_EQ(Lua("lua_EquipRefine_GetRowValue(1e300)"), 0);   // clamped: no such row
-  EXPECT_EQ(Lua("lua_EquipRefine_GetEquipInfoByte()"), 5);
-  EXPECT_EQ(Lua("lua_EquipRefine_IsIdle()"), 1);
+  EXPECT_EQ(LuaNumber("lua_EquipRefine_GetNextRowValue()"), 600);  // int32 at 10, row of level 6
+  EXPECT_EQ(LuaNumber("lua_EquipRefine_GetRowValue(4.7)"), 40);    // s16 at 6, row of level 4
+  EXPECT_EQ(LuaNumber("lua_EquipRefine_GetRowValue(1e300)"), 0);   // clamped: no such row
+  EXPECT_EQ(LuaNumber("lua_EquipRefine_GetEquipInfoByte()"), 5);
+  EXPECT_EQ(LuaNumber("lua_EquipRefine_IsIdle()"), 1);
 }
 
 TEST_F(RefineDialog, ASetLevelWorkedWithIsKeptWithoutAWrite) {
   StartOpen();
   AddMaterial(kUnbound, 10, 5);
   standin::ItemObject& equip = AddEquip(5);
-  equip.state[239] = 7;
+  equip.state[ItemStateAt::kWorkLevel] = 7;
   ASSERT_EQ(host.quorel.PlayDrop(1, kEquipCell, 7, 0), 1);
   EXPECT_TRUE(host.tessen.stateWrites.empty());
-  EXPECT_EQ(equip.state[239], 7);
+  EXPECT_EQ(equip.state[ItemStateAt::kWorkLevel], 7);
   // Not ready: there is no level-8 row.
   EXPECT_EQ(Events(63).back(), "0, '0/8', '0/12', '0/16', 7");
 }
@@ -852,7 +842,7 @@ TEST_F(RefineDialog, WithoutTipHostTheBoundFlagMatchesTheFill) {
   AddMaterial(kBound, 50, 1);
   AddMaterial(kUnbound, 10, 5);
   standin::ItemObject& equip = AddEquip();
-  equip.state[90] = 1;
+  equip.state[ItemStateAt::kAskBound] = 1;
   ASSERT_EQ(host.quorel.PlayDrop(1, kEquipCell, 7, 0), 1);
   EXPECT_EQ(MaterialSources(), (std::vector<int>{50, 10, 10}));
   EXPECT_EQ(D().boundAllowed, 1);
@@ -886,8 +876,7 @@ TEST_F(RefineDialog, NoRowForTheNextLevelIsNotReady) {
     EXPECT_TRUE(MaterialSources().empty());
     EXPECT_EQ(Events(63).back(), "0, '0/8', '0/12', '0/16', 9") << withTable;
     EXPECT_EQ(Events(213).back(), "0");
-    host.BringDown(module);
-    module = nullptr;
+    BringDownModule();
   }
 }
 

@@ -164,6 +164,7 @@ TEST(RefineRun, RemainingBudgets) {
   EXPECT_EQ(RemainingBudget(INT32_MAX, -5), INT32_MAX);
 }
 
+using testing::Payload;
 using testing::RefineFixture;
 using testing::RefineImage;
 
@@ -174,7 +175,7 @@ TEST_F(RefineRunHost, StartAsksTheLockOnlyWhenIdle) {
   ASSERT_EQ(host.wardel.checks.size(), 1u);
   EXPECT_EQ(host.wardel.checks[0].op, 24);
   EXPECT_EQ(Call("lua_EquipRefine_IsIdle"), 1);  // the run waits for the grant
-  D().RefineAnimState = 2;
+  D().RefineAnimState = refine::kRunWorking;
   Call("lua_EquipRefine_Start");
   EXPECT_EQ(host.wardel.checks.size(), 1u);
 }
@@ -185,7 +186,7 @@ TEST_F(RefineRunHost, LockEventsOfOtherOperationsAreNotTaken) {
   EXPECT_EQ(Send(LockOperationGranted, 7), 0);
   EXPECT_EQ(Call("lua_EquipRefine_IsIdle"), 1);
   EXPECT_EQ(Send(LockOperationGranted, 24), 1);
-  EXPECT_EQ(D().RefineAnimState, 1);
+  EXPECT_EQ(D().RefineAnimState, refine::kRunStarting);
   EXPECT_EQ(ConfirmValue(), 1);
   EXPECT_EQ(ProgressCodes(), std::vector<uint32_t>{0xE7AD700Bu});
 }
@@ -195,10 +196,10 @@ TEST_F(RefineRunHost, GrantIsTakenOnlyWhenIdle) {
   PlaceEquipment(3);
   AddUnits(12, 5);
   RunToRequest();
-  ASSERT_EQ(D().RefineAnimState, 4);
+  ASSERT_EQ(D().RefineAnimState, refine::kRunWaiting);
   EXPECT_EQ(Send(LockOperationGranted, 24), 0);
-  EXPECT_EQ(D().RefineAnimState, 4);
-  DrawThrough(4, 10);
+  EXPECT_EQ(D().RefineAnimState, refine::kRunWaiting);
+  DrawThrough(refine::kRunWaiting, 10);
   EXPECT_EQ(requests.requests.size(), 1u);
   EXPECT_EQ(ProgressCodes().size(), 1u);
 }
@@ -206,13 +207,13 @@ TEST_F(RefineRunHost, GrantIsTakenOnlyWhenIdle) {
 // Six frames from a tick of 0: frames 0 to 4 four draws each, the last one once, in the draw
 // that ends the state.
 TEST_F(RefineRunHost, StartAnimationTakesTwentyOneDraws) {
-  refine::g_shared.dialog.drawTick = 0;
+  refine::StateProbe::DrawTick() = 0;
   Send(LockOperationGranted, 24);
   host.render.draws.clear();
   for (int i = 0; i < 20; ++i) Draw();
-  EXPECT_EQ(D().RefineAnimState, 1);
+  EXPECT_EQ(D().RefineAnimState, refine::kRunStarting);
   Draw();
-  EXPECT_EQ(D().RefineAnimState, 2);
+  EXPECT_EQ(D().RefineAnimState, refine::kRunWorking);
   std::vector<int> frames;
   for (const standin::ImageDraw& d : host.render.draws) frames.push_back(d.frame);
   const std::vector<int> expected = {0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5};
@@ -226,14 +227,14 @@ TEST_F(RefineRunHost, StartAnimationTakesTwentyOneDraws) {
 TEST_F(RefineRunHost, MissingImagesEndTheirStatesInTheDrawThatReachesThem) {
   PlaceEquipment(3);
   AddUnits(12, 5);
-  for (IImage*& image : refine::g_shared.refineImages) image = nullptr;
+  for (int i = 0; i < refine::kImageCount; ++i) refine::StateProbe::RefineImage(i) = nullptr;
   Send(LockOperationGranted, 24);
   Draw();
-  EXPECT_EQ(D().RefineAnimState, 2);
+  EXPECT_EQ(D().RefineAnimState, refine::kRunWorking);
   Draw();
-  EXPECT_EQ(D().RefineAnimState, 3);
+  EXPECT_EQ(D().RefineAnimState, refine::kRunRequesting);
   Draw();
-  EXPECT_EQ(D().RefineAnimState, 4);
+  EXPECT_EQ(D().RefineAnimState, refine::kRunWaiting);
   EXPECT_EQ(requests.requests.size(), 1u);
   EXPECT_TRUE(host.render.draws.empty());
 }
@@ -242,7 +243,7 @@ TEST_F(RefineRunHost, SecondWidgetDrawsOnlyInTheWorkingState) {
   Send(LockOperationGranted, 24);
   Draw(58);
   EXPECT_TRUE(host.render.draws.empty());
-  D().RefineAnimState = 2;
+  D().RefineAnimState = refine::kRunWorking;
   D().frameCounters[2] = 6;  // working frame 3: the second animation's frame 0
   Draw(58);
   ASSERT_EQ(host.render.draws.size(), 1u);
@@ -284,10 +285,8 @@ TEST_P(RefineRequest, Bytes) {
   RunToRequest();
   ASSERT_EQ(requests.requests.size(), 1u);
   EXPECT_EQ(requests.requests[0].service, 5);
-  std::vector<uint8_t> expected = c.bytes;
-  expected.resize(RequestPayload::kBytes, 0);
-  EXPECT_EQ(requests.requests[0].bytes, expected);
-  EXPECT_EQ(D().RefineAnimState, 4);
+  EXPECT_EQ(requests.requests[0].bytes, Payload(c.bytes));
+  EXPECT_EQ(D().RefineAnimState, refine::kRunWaiting);
 }
 
 // clang-format off
@@ -320,9 +319,9 @@ TEST_F(RefineRunHost, AReplyDeliveredInsideThePostIsNotOverwritten) {
   RunToRequest();
   ASSERT_EQ(requests.requests.size(), 1u);
   EXPECT_EQ(host.oblen.messages, std::vector<int>{20022});
-  EXPECT_EQ(D().RefineAnimState, 5);  // showing the result, not waiting for ever
-  DrawThrough(5);
-  DrawThrough(6);
+  EXPECT_EQ(D().RefineAnimState, refine::kRunResult);  // showing the result, not waiting for ever
+  DrawThrough(refine::kRunResult);
+  DrawThrough(refine::kRunFinishing);
   EXPECT_EQ(Call("lua_EquipRefine_IsIdle"), 1);
 }
 
@@ -349,7 +348,7 @@ TEST_F(RefineRunHost, ReplyOfASuccess) {
   EXPECT_EQ(host.oblen.messages, std::vector<int>{20022});
   EXPECT_EQ(ProgressCodes(), (std::vector<uint32_t>{0xE7AD700Bu, 0x7A9981F0u}));
   EXPECT_EQ(D().lastSuccess, 1);
-  EXPECT_EQ(D().RefineAnimState, 5);
+  EXPECT_EQ(D().RefineAnimState, refine::kRunResult);
   EXPECT_EQ(ConfirmValue(), 0);
   EXPECT_EQ(Cycle().usedTotals[0], 5);
   EXPECT_EQ(Cycle().usedTotals[1], 128);
@@ -360,7 +359,7 @@ TEST_F(RefineRunHost, ReplyOfASuccess) {
   EXPECT_NE(after, before);
   EXPECT_EQ(after->GetView()->GetCell(), 40);
   // A second run adds its own start values: the refill after the reply showed a need of 5.
-  D().RefineAnimState = 0;
+  D().RefineAnimState = refine::kRunIdle;
   RunToRequest();
   Reply(0);
   EXPECT_EQ(Cycle().usedTotals[0], 10);
@@ -383,12 +382,12 @@ TEST_F(RefineRunHost, ReplyOfAFailureAndOfOtherOperations) {
   AddUnits(12, 5);
   RunToRequest();
   EXPECT_EQ(Reply(0, 40, 2), 0);  // another module's operation
-  EXPECT_EQ(D().RefineAnimState, 4);
+  EXPECT_EQ(D().RefineAnimState, refine::kRunWaiting);
   EXPECT_EQ(Reply(5012), 1);
   EXPECT_EQ(host.oblen.messages, std::vector<int>{5012});
   EXPECT_EQ(ProgressCodes().back(), 0x88187C4Cu);
   EXPECT_EQ(D().lastSuccess, 0);
-  EXPECT_EQ(D().RefineAnimState, 5);
+  EXPECT_EQ(D().RefineAnimState, refine::kRunResult);
 }
 
 TEST_F(RefineRunHost, ResetLeavesARunIdleUntilItsReplyComes) {
@@ -398,7 +397,7 @@ TEST_F(RefineRunHost, ResetLeavesARunIdleUntilItsReplyComes) {
   Call("lua_EquipRefine_ResetAnim");
   EXPECT_EQ(Call("lua_EquipRefine_IsIdle"), 1);
   EXPECT_EQ(Reply(0), 1);
-  EXPECT_EQ(D().RefineAnimState, 5);
+  EXPECT_EQ(D().RefineAnimState, refine::kRunResult);
 }
 
 // The reply's check lines come whether or not the dialog is still open.
@@ -417,7 +416,7 @@ TEST_F(RefineRunHost, ReplyCellsThatPutNothingBack) {
                {40, false, ""}};
   for (const Case& c : cases) {
     host.core.logger.lines.clear();
-    refine::g_shared.dialog.refineDialogOpen = c.open ? 1 : 0;
+    refine::StateProbe::DialogOpen() = c.open ? 1 : 0;
     Reply(0, c.cell);
     EXPECT_EQ(host.tessen.GetContainer(7)->GetItem(0), shown) << c.cell << " " << c.open;
     if (*c.line == '\0') {
@@ -461,12 +460,12 @@ TEST_F(RefineRunHost, MilestoneAnimationFollowsTheFinish) {
   EXPECT_EQ(Reply(0, 0, 13), 0);
   EXPECT_EQ(D().milestonePending, 1);
   EXPECT_EQ(D().milestoneIndex, 1);
-  DrawThrough(5);
-  DrawThrough(6);
-  ASSERT_EQ(D().RefineAnimState, 7);
+  DrawThrough(refine::kRunResult);
+  DrawThrough(refine::kRunFinishing);
+  ASSERT_EQ(D().RefineAnimState, refine::kRunMilestone);
   host.render.draws.clear();
   host.quorel.events.clear();
-  const int draws = DrawThrough(7);
+  const int draws = DrawThrough(refine::kRunMilestone);
   EXPECT_EQ(draws, 21);  // the text image's six frames
   EXPECT_EQ(host.render.draws[0].path, RefineImage(8));
   EXPECT_EQ(host.render.draws[0].x, 100 - 34);
@@ -562,27 +561,27 @@ TEST_F(RefineCycleHost, ClosingTheDialogSwitchesTheCycleOff) {
   ASSERT_EQ(requests.requests.size(), 1u);
   EXPECT_EQ(requests.requests[0].bytes[1], 0);  // no target level
   Reply(0);
-  for (int state : {5, 6}) DrawThrough(state);
+  for (refine::RunState state : {refine::kRunResult, refine::kRunFinishing}) DrawThrough(state);
   EXPECT_TRUE(EventTexts(273).empty());  // no "OnAutoRefineStartNext"
 }
 
 TEST_F(RefineCycleHost, EachRunEndsWithStartNext) {
   RunToRequest();
   Reply(0);
-  for (int state : {5, 6}) DrawThrough(state);
+  for (refine::RunState state : {refine::kRunResult, refine::kRunFinishing}) DrawThrough(state);
   EXPECT_EQ(Call("lua_EquipRefine_IsIdle"), 1);
   EXPECT_EQ(EventTexts(273), std::vector<std::string>{""});
 }
 
 TEST_F(RefineCycleHost, SwitchOffDuringARunStopsAtTheResult) {
   Send(LockOperationGranted, 24);
-  DrawThrough(1);
-  ASSERT_EQ(D().RefineAnimState, 2);
+  DrawThrough(refine::kRunStarting);
+  ASSERT_EQ(D().RefineAnimState, refine::kRunWorking);
   Call("lua_AutoRefine_SetSwitch", {0});
   EXPECT_EQ(Cycle().on, 1);
   EXPECT_EQ(Cycle().stopPending, 1);
-  DrawThrough(2);
-  DrawThrough(3);
+  DrawThrough(refine::kRunWorking);
+  DrawThrough(refine::kRunRequesting);
   Reply(0);  // the run consumed 5 units and 128 money
   host.quorel.events.clear();
   Draw();
@@ -590,8 +589,8 @@ TEST_F(RefineCycleHost, SwitchOffDuringARunStopsAtTheResult) {
   EXPECT_EQ(Cycle().stopPending, 0);
   EXPECT_EQ(EventTexts(275), std::vector<std::string>{"5, 4872, 0"});
   EXPECT_EQ(Cycle().usedTotals[0], 0);
-  DrawThrough(5);
-  DrawThrough(6);
+  DrawThrough(refine::kRunResult);
+  DrawThrough(refine::kRunFinishing);
   EXPECT_TRUE(EventTexts(273).empty());
 }
 
@@ -600,9 +599,10 @@ TEST_F(RefineCycleHost, SwitchingOnAgainCancelsTheDeferredStop) {
   Call("lua_AutoRefine_SetSwitch", {0});
   Call("lua_AutoRefine_SetSwitch", {1});
   EXPECT_EQ(Cycle().stopPending, 0);
-  for (int state : {1, 2, 3}) DrawThrough(state);
+  for (refine::RunState state : {refine::kRunStarting, refine::kRunWorking, refine::kRunRequesting})
+    DrawThrough(state);
   Reply(0);
-  for (int state : {5, 6}) DrawThrough(state);
+  for (refine::RunState state : {refine::kRunResult, refine::kRunFinishing}) DrawThrough(state);
   EXPECT_EQ(Cycle().on, 1);
   EXPECT_EQ(EventTexts(273).size(), 1u);
 }
@@ -618,12 +618,11 @@ TEST_F(RefineRunHost, RefineStoneEntry) {
   RunToRequest();
   ASSERT_EQ(requests.requests.size(), 1u);
   // The material's entry, then the stone's.
-  std::vector<uint8_t> expected = {1, 0, 0, 1, 0xFF, 40, 1, 2, 0, 1, 0xFF, 12, 5, 1, 0xFF, 60, 1};
-  expected.resize(RequestPayload::kBytes, 0);
-  EXPECT_EQ(requests.requests[0].bytes, expected);
+  EXPECT_EQ(requests.requests[0].bytes,
+            Payload({1, 0, 0, 1, 0xFF, 40, 1, 2, 0, 1, 0xFF, 12, 5, 1, 0xFF, 60, 1}));
   // Six cells of units leave no room for it: nothing is sent.
   Reply(0);
-  D().RefineAnimState = 0;
+  D().RefineAnimState = refine::kRunIdle;
   SetNeed(6);
   host.tessen.ContainerAt(1)->ClearCell(12);
   for (int cell = 20; cell < 26; ++cell) AddUnits(cell, 1);
@@ -662,9 +661,10 @@ TEST_F(RefineCycleHost, CycleBuyingForSevenCellsIsNotSentEither) {
 // A run that sends nothing must not have the scripts start the next one at once, for ever.
 TEST_F(RefineCycleHost, RunThatSendsNothingStopsTheCycle) {
   EXPECT_EQ(Send(LockOperationGranted, 24), 1);
-  refine::g_shared.requests = nullptr;
+  refine::StateProbe::DropRequestBuffer();
   host.quorel.events.clear();
-  for (int state : {1, 2, 3}) DrawThrough(state);
+  for (refine::RunState state : {refine::kRunStarting, refine::kRunWorking, refine::kRunRequesting})
+    DrawThrough(state);
   EXPECT_TRUE(requests.requests.empty());
   EXPECT_EQ(Call("lua_EquipRefine_IsIdle"), 1);
   EXPECT_EQ(ConfirmValue(), 0);
@@ -680,7 +680,8 @@ TEST_F(RefineCycleHost, ShortRunWhoseCheckFailsStopsOnce) {
   D().need1 = 8;
   Send(LockOperationGranted, 24);
   host.quorel.events.clear();
-  for (int state : {1, 2, 3}) DrawThrough(state);
+  for (refine::RunState state : {refine::kRunStarting, refine::kRunWorking, refine::kRunRequesting})
+    DrawThrough(state);
   EXPECT_TRUE(requests.requests.empty());
   EXPECT_EQ(host.tip.tips.size(), 1u);
   EXPECT_EQ(Cycle().on, 0);
@@ -692,7 +693,8 @@ TEST_F(RefineCycleHost, RunWithoutNeedStopsTheCycle) {
   SetNeed(0);  // nothing to take: nothing to send
   host.tessen.GetContainer(7)->ClearCell(1);
   Send(LockOperationGranted, 24);
-  for (int state : {1, 2, 3}) DrawThrough(state);
+  for (refine::RunState state : {refine::kRunStarting, refine::kRunWorking, refine::kRunRequesting})
+    DrawThrough(state);
   EXPECT_TRUE(requests.requests.empty());
   EXPECT_EQ(Cycle().on, 0);
   EXPECT_TRUE(EventTexts(273).empty());
@@ -714,8 +716,8 @@ TEST_F(RefineRunHost, ReplyAfterTheDialogClosedLeavesTheGridAlone) {
   EXPECT_EQ(grid->GetItem(1), nullptr);
   EXPECT_EQ(host.oblen.messages, std::vector<int>{20022});
   EXPECT_EQ(Cycle().usedTotals[0], 5);
-  DrawThrough(5);
-  DrawThrough(6);
+  DrawThrough(refine::kRunResult);
+  DrawThrough(refine::kRunFinishing);
   EXPECT_EQ(grid->GetItem(0), other);
 }
 

@@ -114,7 +114,8 @@ class CEquipAttrMerge final : public TModule<CEquipAttrMerge, IEquipAttrMerge> {
   // Draws a cell's item and moves the effect to the cell's centre.
   void DrawCell(void* record, const HookDrawRecord& cell);
   const owned::OwnedCell& Cell(int cell) const { return m_dialog.cells[cell]; }
-  uint8_t PreferBound() const { return m_dialog.preferBound; }
+  // For the tests: which copy the scroll choice prefers, shown by no host call.
+  uint8_t PreferBoundForTest() const { return m_dialog.preferBound; }
 
  private:
   // Sorts the bag item into cell 1 (old) or 0 (new) by table 84; -1 not placeable, -2 refused.

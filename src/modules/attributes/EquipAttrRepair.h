@@ -66,6 +66,8 @@ struct Shared {
 };
 extern Shared g_shared;
 
+struct StateProbe;
+
 }  // namespace repair
 
 class CEquipAttrRepair final : public TModule<CEquipAttrRepair, IEquipAttrRepair> {
@@ -87,12 +89,13 @@ class CEquipAttrRepair final : public TModule<CEquipAttrRepair, IEquipAttrRepair
   void CancelCell();
   void RequestRepair();
   void PutIntoGrid(IItemContainer* bag, int cell, IItemContainer* grid);
-  int SourceCell() const { return m_lock.Cell(); }
 
  private:
   void ReleaseSource();
   // Releases the shown bag item and empties the repair cell; nothing when none is shown.
   void ClearRepairCell();
+
+  friend struct repair::StateProbe;
 
   uint8_t m_repairMode = 0;
   BagCellLock m_lock;  // the bag cell of the item shown in the repair cell

@@ -161,7 +161,8 @@ class CEquipGodBlessCast final : public TModule<CEquipGodBlessCast, IEquipGodBle
   // Draws the cast item and moves the effect with it; false without a cast item.
   bool DrawCell(void* record, const HookDrawRecord& cell);
   IItemObject* CastCopy() const { return m_dialog.cast.item; }
-  int CharmChoice() const { return m_dialog.charmChoice; }
+  // For the tests: the charm choice the cast goes with, shown by no host call.
+  int CharmChoiceForTest() const { return m_dialog.charmChoice; }
 
  private:
   bool CheckBagItem(int bagCell);

@@ -3,6 +3,7 @@
 // and bench/ include it.
 #pragma once
 
+#include <iterator>
 #include <vector>
 
 #include "modules/character/FightingCapabilitySystem.h"
@@ -34,6 +35,16 @@ struct StateProbe {
   static TipCache& EquipTipCache(M& m) { return m.m_equipTipCache; }
   static TipCache& CategoryTipCache(M& m) { return m.m_categoryTipCache; }
   static TipCache& EntryTipCache(M& m) { return m.m_entryTipCache; }
+  // The cell each tooltip cache holds the text of.
+  static TipCell EquipTipCell() { return g_shared.equipTipCell; }
+  static int CategoryTipCell() { return g_shared.categoryTipCell; }
+  static TipCell EntryTipCell() { return g_shared.entryTipCell; }
+  // The images and tables the class holds (an image set to null is one that did not load).
+  static IImage*& ImageOf(int image) { return g_shared.images[image]; }
+  static std::vector<IImage*> Images() {
+    return std::vector<IImage*>(std::begin(g_shared.images), std::end(g_shared.images));
+  }
+  static IConfigTable* TableOf(int table) { return g_shared.tables[table]; }
 };
 
 }  // namespace capability

@@ -87,6 +87,8 @@ struct Dialog {
 // or when every hole holds a gem. Entries past the record are not read.
 int FirstFreeHoleOf(const uint8_t* equipRecord);
 
+struct StateProbe;
+
 }  // namespace beset
 
 class CEquipBeset final : public TModule<CEquipBeset, IEquipBeset> {
@@ -112,7 +114,6 @@ class CEquipBeset final : public TModule<CEquipBeset, IEquipBeset> {
   bool IsCarrying() const { return m_carrying; }
   void StopCarrying() { m_carrying = false; }
   // The bag equipment waiting on the confirmation box, {-1, -1} when none.
-  const beset::GemLocation& PendingTarget() const { return m_pending; }
   void SetOpen(bool open);
   void ConfirmClosed();
   void RemoveCell(int cell);
@@ -133,6 +134,8 @@ class CEquipBeset final : public TModule<CEquipBeset, IEquipBeset> {
   bool FindBesetCharm(int* container, int* cell);
   int FirstFreeHole(IItemObject* equipment);
   void SendBesetRequest(bool useCharm, uint8_t option);
+
+  friend struct beset::StateProbe;
 
   beset::Dialog m_dialog;
   beset::GemLocation m_pending;  // the target of the confirmation box

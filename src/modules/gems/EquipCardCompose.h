@@ -113,6 +113,8 @@ struct Run {
 // states: the four 257-byte ItemStates; a card's attribute count is cut to what its state holds.
 bool CardsIdentical(const uint8_t* const states[kCardCells]);
 
+struct StateProbe;
+
 }  // namespace compose
 
 class CEquipCardCompose final : public TModule<CEquipCardCompose, IEquipCardCompose> {
@@ -138,7 +140,6 @@ class CEquipCardCompose final : public TModule<CEquipCardCompose, IEquipCardComp
   const compose::Dialog& GetDialog() const { return m_dialog; }
   const compose::Run& GetRun() const { return m_run; }
   // The card the result cell previews, owned by the module; null when none.
-  IItemObject* PreviewItem() const { return m_previewItem; }
   void SetOpen(bool open);
   // Container 7 through "Varrow", or null (logged when "Tessen" or "Varrow" is missing).
   IItemContainer* GetWorkGrid();
@@ -179,6 +180,8 @@ class CEquipCardCompose final : public TModule<CEquipCardCompose, IEquipCardComp
   void DrawOutro(IWidget* widget, const WidgetRect& r);
   void HoldWorkFrame(IWidget* widget, const WidgetRect& r, int dx);
   void SendComposeRequest();
+
+  friend struct compose::StateProbe;
 
   compose::Dialog m_dialog;
   compose::Run m_run;

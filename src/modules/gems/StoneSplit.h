@@ -82,6 +82,8 @@ struct Tool {
   int cell = -1;
 };
 
+struct StateProbe;
+
 }  // namespace stonesplit
 
 class CStoneSplit final : public TModule<CStoneSplit, IStoneSplit> {
@@ -105,7 +107,6 @@ class CStoneSplit final : public TModule<CStoneSplit, IStoneSplit> {
 
   // What the hooks and script functions do.
   const stonesplit::Dialog& GetDialog() const { return m_dialog; }
-  const stonesplit::Tool& GetTool() const { return m_tool; }
   bool IsArmed() const { return m_tool.armed; }
   void SetOpen(bool open);
   void SelectCell(int cell);
@@ -121,6 +122,8 @@ class CStoneSplit final : public TModule<CStoneSplit, IStoneSplit> {
   void RefreshSelection();
   // The view of the selected cell, or null when none is selected.
   IItem* SelectedView();
+
+  friend struct stonesplit::StateProbe;
 
   stonesplit::Dialog m_dialog;
   stonesplit::Tool m_tool;

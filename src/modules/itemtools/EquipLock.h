@@ -81,7 +81,6 @@ class CEquipLock final : public TModule<CEquipLock, IEquipLock> {
   int OnPickCancelled(const ModuleEvent& e);
 
   bool LockMode() const { return m_lockMode; }
-  const lock::Dialog& LockDialog() const { return lock::g_shared.dialog; }
   // What the script functions do.
   void SendLockRequest(int number);
   void ResetLock();

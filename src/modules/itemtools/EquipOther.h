@@ -149,7 +149,6 @@ class CEquipOther final : public TModule<CEquipOther, IEquipOther> {
 
   // The scissors and rubbing tools, created at start and deleted at stop; null meanwhile.
   CEquipSkill* Skill() const { return m_skill; }
-  const other::SplitMode& SplitState() const { return other::g_shared.split; }
 
  private:
   IConfigTable* m_menuTable = nullptr;

@@ -56,6 +56,10 @@ struct Tool {
 
 }  // namespace skill
 
+namespace other {
+struct StateProbe;
+}  // namespace other
+
 class CEquipSkill final : public CSingleton<CEquipSkill> {
  public:
   virtual ~CEquipSkill() = default;
@@ -70,7 +74,6 @@ class CEquipSkill final : public CSingleton<CEquipSkill> {
   void ApplyCursor();
   void ApplyCursorInHook();
   bool IsSkillActive() const { return m_tool.armed; }
-  const skill::Tool& ArmedTool() const { return m_tool; }
 
  private:
   bool PickScissorsTarget(int container, int cell);
@@ -81,6 +84,8 @@ class CEquipSkill final : public CSingleton<CEquipSkill> {
   bool MayChoose();
   void Send(skill::PendingUse& use);
   skill::PendingUse UseOn(int container, int cell) const;
+
+  friend struct other::StateProbe;
 
   skill::Tool m_tool;
 };

@@ -452,7 +452,7 @@ void CEquipRefine::OpenPanel(uint8_t familyFlag) {
   ReleaseMaterialMarks();  // the grid that showed them is emptied
   if (IItemContainer* grid = DialogGrid()) grid->ClearAll();
   if (w.quorel != nullptr) {
-    m_dialog.RefineAnimState = 0;
+    m_dialog.RefineAnimState = kRunIdle;
     w.quorel->FireUIEvent(kEventOpenDialog, OneIntFormat(), 1);
   }
 }
@@ -554,7 +554,7 @@ void CEquipRefine::PlaceEquipment(int container, int cell) {
   ITessen* tessen = g_shared.tessen;
   IItemObject* item = ContainerItem(Varrow(), container, cell);
   IItemContainer* grid = DialogGrid();
-  if (item == nullptr || grid == nullptr || m_dialog.RefineAnimState != 0) return;
+  if (item == nullptr || grid == nullptr || m_dialog.RefineAnimState != kRunIdle) return;
 
   IItemObject* copy = ShowDisplayCopy(tessen, grid, 0, container, cell);
   if (copy == nullptr) return;

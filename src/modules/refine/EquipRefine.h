@@ -145,6 +145,20 @@ struct AutoCycle {
   int32_t usedTotals[3] = {};
 };
 
+// The states of a refine run, in the order a run goes through them; a state past the last
+// ends the run.
+enum RunState : int32_t {
+  kRunIdle = 0,
+  kRunStarting = 1,    // the start animation
+  kRunWorking = 2,     // the working animation (and the second layer)
+  kRunRequesting = 3,  // the frame that sends the request
+  kRunWaiting = 4,     // the request sent, waiting for the server's reply
+  kRunResult = 5,      // the success or failure animation
+  kRunFinishing = 6,   // the finish animation
+  kRunMilestone = 7,   // the milestone mark of a refine from 8, 10 or 12
+  kRunEnded = 8,
+};
+
 // One refine dialog's values; a module starts with Dialog{}. The material marks are not
 // among them: they stand for marks on the host's bag cells and are released, not reset.
 struct Dialog {
@@ -154,7 +168,7 @@ struct Dialog {
   BoxPending boxPending;
   uint8_t familyRefine = 0;
   int32_t frameCounters[kImageCount] = {};
-  int32_t RefineAnimState = 0;
+  int32_t RefineAnimState = kRunIdle;  // a RunState
   uint8_t lastSuccess = 0;
   uint8_t stoneFlag = 0;
   int32_t boundChoice = -1;
@@ -252,7 +266,7 @@ class CEquipRefine final : public TModule<CEquipRefine, IEquipRefine> {
   int OnLockOperationGranted(const ModuleEvent& e);  // EquipRefineRun.cpp
 
   // What the hooks and script functions do (the dialog's in EquipRefine.cpp).
-  bool IsIdle() const { return m_dialog.RefineAnimState == 0; }
+  bool IsIdle() const { return m_dialog.RefineAnimState == refine::kRunIdle; }
   uint8_t IsFamilyRefine() const { return m_dialog.familyRefine; }
   // The units a material cell shows: the unbound ones, and the bound ones when allowed.
   int32_t ShownUnitCount() const;
@@ -278,7 +292,7 @@ class CEquipRefine final : public TModule<CEquipRefine, IEquipRefine> {
   // The run's and the cycle's (EquipRefineRun.cpp).
   void DrawRun(int widgetNumber, IWidget* widget);
   void AskRefinePermission();
-  void ResetAnim() { m_dialog.RefineAnimState = 0; }
+  void ResetAnim() { m_dialog.RefineAnimState = refine::kRunIdle; }
   bool AutoRefineCanDo();
   void SetAutoParam(int type, int value);
   void ClearAutoParams();

@@ -148,7 +148,7 @@ int CEquipRefine::OnServiceReply(const ModuleEvent& e) {
   AddToTotal(m_cycle.usedTotals[1], m_cycle.cost2AtStart);
   AddToTotal(m_cycle.usedTotals[2], m_cycle.cost3AtStart);
   ClearMaterialCells();
-  m_dialog.RefineAnimState = 5;
+  m_dialog.RefineAnimState = refine::kRunResult;
   SetConfirmProperty(0);
   return 1;
 }
@@ -160,9 +160,9 @@ int CEquipRefine::OnLockOperationNotice(const ModuleEvent& e) {
 int CEquipRefine::OnLockOperationGranted(const ModuleEvent& e) {
   // A grant while a run is under way would send a second request before the first is
   // answered: only an idle dialog takes it.
-  if (e.p1 != kRefineLock || m_dialog.RefineAnimState != 0) return 0;
+  if (e.p1 != kRefineLock || m_dialog.RefineAnimState != refine::kRunIdle) return 0;
   SetConfirmProperty(1);
-  m_dialog.RefineAnimState = 1;
+  m_dialog.RefineAnimState = refine::kRunStarting;
   PostProgress(*this, kProgressRunStarted);
   return 1;
 }
@@ -231,7 +231,7 @@ int lua_AutoRefine_CanDo(lua_State* L) {
 
 void CEquipRefine::AskRefinePermission() {
   refine::Shared& w = g_shared;
-  if (m_dialog.RefineAnimState == 0 && w.wardel != nullptr)
+  if (m_dialog.RefineAnimState == refine::kRunIdle && w.wardel != nullptr)
     w.wardel->SendWithLockCheck(kRefineLock, 0, 0, 0, 0, -1);
 }
 
@@ -261,11 +261,11 @@ void CEquipRefine::EndAnimState(int counter, int next) {
 
 void CEquipRefine::SetAnimState(int state) {
   m_dialog.RefineAnimState = state;
-  if (state >= 8) {
-    m_dialog.RefineAnimState = 0;
+  if (state >= refine::kRunEnded) {
+    m_dialog.RefineAnimState = refine::kRunIdle;
     FireStartNext();
   }
-  if (state == 2) {
+  if (state == refine::kRunWorking) {
     // The working animation of a refine from 8, 10 or 12 may end in a milestone.
     const int level = CurrentRefineLevel();
     if (level == 8 || level == 10 || level == 12) {
@@ -282,38 +282,38 @@ void CEquipRefine::FireStartNext() {
 }
 
 void CEquipRefine::DrawRun(int widgetNumber, IWidget* widget) {
-  if (m_dialog.RefineAnimState == 0) return;
+  if (m_dialog.RefineAnimState == refine::kRunIdle) return;
   WidgetRect r{};
   if (widget != nullptr) widget->GetWidgetRect(&r);
   if (widgetNumber == kSecondWidget) {
-    if (m_dialog.RefineAnimState == 2) DrawSecondLayer(widget, r);
+    if (m_dialog.RefineAnimState == refine::kRunWorking) DrawSecondLayer(widget, r);
     return;
   }
   if (widgetNumber != kAnimWidget) return;
   unsigned advancing = 0;  // counters this draw steps, together, on the shared tick
   switch (m_dialog.RefineAnimState) {
-    case 1:
+    case refine::kRunStarting:
       m_cycle.needAtStart = m_dialog.need1;
       m_cycle.cost2AtStart = m_dialog.cost2;
       m_cycle.cost3AtStart = m_dialog.cost3;
-      advancing = DrawLoop(widget, r, kImgStart, kCtrStart, -1, 2);
+      advancing = DrawLoop(widget, r, kImgStart, kCtrStart, -1, refine::kRunWorking);
       break;
-    case 2:
-      advancing = DrawLoop(widget, r, kImgWork, kCtrWork, 0, 3);
+    case refine::kRunWorking:
+      advancing = DrawLoop(widget, r, kImgWork, kCtrWork, 0, refine::kRunRequesting);
       break;
-    case 3:
+    case refine::kRunRequesting:
       DrawRequestState(widget, r);
       break;
-    case 4:
+    case refine::kRunWaiting:
       HoldWorkFrame(widget, r, 0);
       break;
-    case 5:
+    case refine::kRunResult:
       advancing = DrawResultState(widget, r);
       break;
-    case 6:
+    case refine::kRunFinishing:
       advancing = DrawFinishState(widget, r);
       break;
-    case 7:
+    case refine::kRunMilestone:
       advancing = DrawMilestoneState(widget, r);
       break;
     default:
@@ -360,7 +360,7 @@ void CEquipRefine::DrawRequestState(IWidget* widget, const WidgetRect& r) {
 void CEquipRefine::EndEmptyRun(bool stopReported) {
   // Nothing was sent, so no reply will switch the confirm widget back, and starting the next
   // run at once would send nothing again, for ever: the cycle stops here.
-  m_dialog.RefineAnimState = 0;
+  m_dialog.RefineAnimState = refine::kRunIdle;
   SetConfirmProperty(0);
   if (m_cycle.on != 1) return;
   m_cycle.on = 0;
@@ -402,9 +402,9 @@ unsigned CEquipRefine::DrawResultState(IWidget* widget, const WidgetRect& r) {
     if (f + 1 < Frames(result))
       advancing |= 1u << kCtrResult;
     else
-      EndAnimState(kCtrResult, 6);
+      EndAnimState(kCtrResult, refine::kRunFinishing);
   } else {
-    EndAnimState(kCtrResult, 6);
+    EndAnimState(kCtrResult, refine::kRunFinishing);
   }
   // A switch-off asked for during the run takes effect now; the run itself completes.
   if (m_cycle.stopPending == 1) {
@@ -421,7 +421,7 @@ unsigned CEquipRefine::DrawFinishState(IWidget* widget, const WidgetRect& r) {
   if (finish == nullptr || widget == nullptr || f < 0 || f >= Frames(finish)) {
     ClearMaterialCells();
     m_dialog.frameCounters[kCtrFinish] = 0;
-    m_dialog.RefineAnimState = 0;
+    m_dialog.RefineAnimState = refine::kRunIdle;
     FireStartNext();
     return 0;
   }
@@ -438,9 +438,9 @@ unsigned CEquipRefine::DrawFinishState(IWidget* widget, const WidgetRect& r) {
   m_dialog.frameCounters[kCtrFinish] = 0;
   if (m_dialog.milestonePending == 1) {
     m_dialog.milestonePending = 0;
-    m_dialog.RefineAnimState = 7;
+    m_dialog.RefineAnimState = refine::kRunMilestone;
   } else {
-    m_dialog.RefineAnimState = 0;
+    m_dialog.RefineAnimState = refine::kRunIdle;
     FireStartNext();
   }
   return 0;
@@ -453,7 +453,7 @@ unsigned CEquipRefine::DrawMilestoneState(IWidget* widget, const WidgetRect& r) 
   const int m9 = m_dialog.frameCounters[kImgMarkText] / 2;
   if (mark != nullptr && text == nullptr) {
     ClearMaterialCells();
-    SetAnimState(8);
+    SetAnimState(refine::kRunEnded);
     return 0;
   }
   if (mark != nullptr && widget != nullptr && m8 >= 0 && m8 < Frames(mark))
@@ -462,13 +462,13 @@ unsigned CEquipRefine::DrawMilestoneState(IWidget* widget, const WidgetRect& r) 
     DrawCentred(text, r, m9, -2, -43);
     if (m9 + 1 < Frames(text)) return (1u << kImgMark) | (1u << kImgMarkText);
     m_dialog.frameCounters[kImgMark] = m_dialog.frameCounters[kImgMarkText] = 0;
-    m_dialog.RefineAnimState = 0;
+    m_dialog.RefineAnimState = refine::kRunIdle;
     FireStartNext();
     ReportRefinedEquipment();
     return 0;
   }
   ClearMaterialCells();
-  SetAnimState(8);
+  SetAnimState(refine::kRunEnded);
   return 0;
 }
 
@@ -532,7 +532,7 @@ bool CEquipRefine::SendRefineRequest(uint8_t withStone, bool* stopReported) {
                    ItemRef::Make(w.tessen->GetContainerCode(groups[k].container), groups[k].cell,
                                  groups[k].units));
   // The host may deliver the reply inside the post: the run must be waiting for it by then.
-  m_dialog.RefineAnimState = 4;
+  m_dialog.RefineAnimState = refine::kRunWaiting;
   SendRequest(*this, kRefineService, payload);
   return true;
 }
@@ -668,7 +668,8 @@ void CEquipRefine::SetAutoSwitch(bool on) {
   // A run under way completes with the cycle on, unless a stop is pending already: then, as
   // with no run, the cycle stops now (the pending flag stays, so the run's result state still
   // carries it out).
-  if (m_cycle.stopPending != 1 && m_dialog.RefineAnimState >= 1 && m_dialog.RefineAnimState <= 4) {
+  if (m_cycle.stopPending != 1 && m_dialog.RefineAnimState >= refine::kRunStarting &&
+      m_dialog.RefineAnimState <= refine::kRunWaiting) {
     m_cycle.stopPending = 1;
     return;
   }
