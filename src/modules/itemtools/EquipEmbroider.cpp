@@ -374,7 +374,6 @@ int OnEmbroiderBoxClosed(void* record, IWidget*) {
 // ---- Script functions ----
 
 // Those that take arguments act only on exactly that many.
-
 bool Args(lua_State* L, int n) { return lua_gettop(L) == n; }
 
 int lua_EquipEmbroider_ToggleStatus(lua_State* L) {
