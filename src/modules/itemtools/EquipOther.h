@@ -101,8 +101,8 @@ struct Shared {
   IWardel* wardel = nullptr;
   CTableByNameHost* tablesByName = nullptr;
 
-  // Outlive the module object: the split-tool mode and its target, the split tool's table
-  // row and the host state the cursor upkeep acts in.
+  // Outlive the module object: the split-tool mode and its target, whether the cursor is
+  // held, the split tool's table row and the host state the cursor upkeep acts in.
   SplitMode split;
   bool cursorHeld = false;
   const uint8_t* splitToolRecord = nullptr;
