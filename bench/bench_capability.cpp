@@ -83,7 +83,7 @@ struct CapabilityScene {
     }
     quorel.list = list;
     quorel.digits = digits;
-    g_shared.ui = &quorel;
+    g_shared.quorel = &quorel;
     g_shared.render = &render;
     for (int i = 0; i < kImageCount; ++i) g_shared.images[i] = &images[i];
     host.skills.rowCalls.reserve(64);

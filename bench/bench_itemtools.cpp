@@ -30,7 +30,7 @@ class ItemToolsBench {
     m = CEquipOther::m_pSingleton;
     for (const standin::HookEntry& h : host.quorel.hooks)
       if (h.kind == kHookCursorQuery) cursorHook = h.callback;
-    other::g_shared.ui = &quiet;
+    other::g_shared.quorel = &quiet;
   }
   // Split mode on, or the rubbing tool in hand.
   void Enter(bool splitMode) {

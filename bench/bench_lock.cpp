@@ -34,7 +34,7 @@ class LockBench {
     standin::SendEvent(module, ItemPicked.event, ItemPicked.sub, reinterpret_cast<Param>(tool),
                        reinterpret_cast<Param>(at.data()), 58, 125);
     for (const standin::HookEntry& h : host.quorel.hooks) hooks[h.kind] = h.callback;
-    lock::g_shared.ui = &quiet;
+    lock::g_shared.quorel = &quiet;
   }
 
   standin::Host host;

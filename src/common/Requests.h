@@ -22,6 +22,7 @@ inline constexpr uint8_t kBagContainerCode = 1;
 struct ItemRef {
   static constexpr size_t kBytes = 4;
   static constexpr uint8_t kMarker = 0xFF;
+  static constexpr size_t kCodeAt = 0, kCellAt = 2, kCountAt = 3;
 
   uint8_t code = kBagContainerCode;
   uint8_t cell = 0;
@@ -57,7 +58,10 @@ class RequestPayload {
   // Clears all 138 bytes and sets the operation.
   void Reset(uint8_t operation);
 
-  uint8_t Operation() const { return m_bytes[0]; }
+  static constexpr size_t kOperationAt = 0;
+  uint8_t Operation() const { return m_bytes[kOperationAt]; }
+  // Sets byte 0 and keeps the others.
+  void SetOperation(uint8_t operation) { m_bytes[kOperationAt] = operation; }
   const uint8_t* Data() const { return m_bytes; }
   ByteView View() const { return ByteView(m_bytes, kBytes); }
 

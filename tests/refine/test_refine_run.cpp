@@ -164,6 +164,7 @@ TEST(RefineRun, RemainingBudgets) {
   EXPECT_EQ(RemainingBudget(INT32_MAX, -5), INT32_MAX);
 }
 
+using testing::Payload;
 using testing::RefineFixture;
 using testing::RefineImage;
 
@@ -251,12 +252,9 @@ TEST_F(RefineRunHost, SecondWidgetDrawsOnlyInTheWorkingState) {
   EXPECT_EQ(D().frameCounters[2], 6);  // widget 58 steps nothing
 }
 
-std::vector<uint8_t> RequestBytes(std::initializer_list<std::pair<int, uint8_t>> set) {
-  std::vector<uint8_t> bytes(138, 0);
-  for (const auto& b : set) bytes[b.first] = b.second;
-  return bytes;
-}
-
+// A request row: the payload's leading bytes, every later one zero.
+//   0 op | 1 target | 2 buy | 3 ItemRef equipment | 7 u16 entry count | 9 + 4k ItemRef entry k |
+//   33 family
 struct RequestCase {
   const char* what;
   bool cycle;
@@ -287,77 +285,30 @@ TEST_P(RefineRequest, Bytes) {
   RunToRequest();
   ASSERT_EQ(requests.requests.size(), 1u);
   EXPECT_EQ(requests.requests[0].service, 5);
-  EXPECT_EQ(requests.requests[0].bytes, c.bytes);
+  EXPECT_EQ(requests.requests[0].bytes, Payload(c.bytes));
   EXPECT_EQ(D().RefineAnimState, refine::kRunWaiting);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefineRequest,
     ::testing::Values(
-        RequestCase{"cycle off: no target, no buy flag; units grouped by cell",
-                    false,
-                    0,
+        RequestCase{"cycle off: no target, no buy flag; units grouped by cell", false, 0,
                     {{12, 3}, {30, 2}},
-                    RequestBytes({{0, 1},
-                                  {3, 1},
-                                  {4, 0xFF},
-                                  {5, 40},
-                                  {6, 1},
-                                  {7, 2},
-                                  {9, 1},
-                                  {10, 0xFF},
-                                  {11, 12},
-                                  {12, 3},
-                                  {13, 1},
-                                  {14, 0xFF},
-                                  {15, 30},
-                                  {16, 2}})},
-        RequestCase{"cycle on: target and buy flag; only the need is taken; family",
-                    true,
-                    1,
+                    {1, 0, 0,  1, 0xFF, 40, 1,  2, 0,  1, 0xFF, 12, 3,  1, 0xFF, 30, 2}},
+        RequestCase{"cycle on: target and buy flag; only the need is taken; family", true, 1,
                     {{12, 3}, {30, 4}},
-                    RequestBytes({{0, 1},
-                                  {1, 7},
-                                  {2, 1},
-                                  {3, 1},
-                                  {4, 0xFF},
-                                  {5, 40},
-                                  {6, 1},
-                                  {7, 2},
-                                  {9, 1},
-                                  {10, 0xFF},
-                                  {11, 12},
-                                  {12, 3},
-                                  {13, 1},
-                                  {14, 0xFF},
-                                  {15, 30},
-                                  {16, 2},
-                                  {33, 3}})},
-        RequestCase{"cycle on with buying: no unit in the bag",
-                    true,
-                    0,
+                    {1, 7, 1,  1, 0xFF, 40, 1,  2, 0,  1, 0xFF, 12, 3,  1, 0xFF, 30, 2,
+                     0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0,  3}},
+        RequestCase{"cycle on with buying: no unit in the bag", true, 0,
                     {},
-                    RequestBytes({{0, 1}, {1, 7}, {2, 1}, {3, 1}, {4, 0xFF}, {5, 40}, {6, 1}})},
-        RequestCase{"300 units of one cell: two entries of 255 and 45",
-                    false,
-                    0,
+                    {1, 7, 1,  1, 0xFF, 40, 1}},
+        RequestCase{"300 units of one cell: two entries of 255 and 45", false, 0,
                     {{12, 300}},
-                    RequestBytes({{0, 1},
-                                  {3, 1},
-                                  {4, 0xFF},
-                                  {5, 40},
-                                  {6, 1},
-                                  {7, 2},
-                                  {9, 1},
-                                  {10, 0xFF},
-                                  {11, 12},
-                                  {12, 255},
-                                  {13, 1},
-                                  {14, 0xFF},
-                                  {15, 12},
-                                  {16, 45}}),
+                    {1, 0, 0,  1, 0xFF, 40, 1,  2, 0,  1, 0xFF, 12, 255,  1, 0xFF, 12, 45},
                     300}),
     testing::NameCases());
+// clang-format on
 
 // The host may deliver the reply while the request is being posted.
 TEST_F(RefineRunHost, AReplyDeliveredInsideThePostIsNotOverwritten) {
@@ -666,20 +617,9 @@ TEST_F(RefineRunHost, RefineStoneEntry) {
   D().stoneFlag = 1;
   RunToRequest();
   ASSERT_EQ(requests.requests.size(), 1u);
-  EXPECT_EQ(requests.requests[0].bytes, RequestBytes({{0, 1},
-                                                      {3, 1},
-                                                      {4, 0xFF},
-                                                      {5, 40},
-                                                      {6, 1},
-                                                      {7, 2},
-                                                      {9, 1},
-                                                      {10, 0xFF},
-                                                      {11, 12},
-                                                      {12, 5},
-                                                      {13, 1},
-                                                      {14, 0xFF},
-                                                      {15, 60},
-                                                      {16, 1}}));
+  // The material's entry, then the stone's.
+  EXPECT_EQ(requests.requests[0].bytes,
+            Payload({1, 0, 0, 1, 0xFF, 40, 1, 2, 0, 1, 0xFF, 12, 5, 1, 0xFF, 60, 1}));
   // Six cells of units leave no room for it: nothing is sent.
   Reply(0);
   D().RefineAnimState = refine::kRunIdle;

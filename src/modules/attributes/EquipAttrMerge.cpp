@@ -5,7 +5,6 @@
 #include "common/Descramble.h"
 #include "common/Diagnostics.h"
 #include "common/HostCalls.h"
-#include "common/HostNames.h"
 #include "common/ItemDisplay.h"
 #include "common/ItemRecords.h"
 #include "common/ModuleStartup.h"
@@ -95,17 +94,7 @@ const EventMapEntry<CEquipAttrMerge> CEquipAttrMerge::kEventMap[] = {
 
 namespace {
 
-// Looked up unchecked: a missing host only turns its calls off.
-const HostLookup kHosts[] = {
-    HostLookup::Plain(hostname::kQuorel, &g_shared.quorel),
-    HostLookup::Plain(hostname::kBrevanSoltra, &g_shared.actors),
-    HostLookup::Plain(hostname::kTessen, &g_shared.tessen),
-    HostLookup::Plain(hostname::kVarrow, &g_shared.varrow),
-    HostLookup::Plain(hostname::kOblen, &g_shared.oblen),
-    HostLookup::Plain(hostname::kCadrix, &g_shared.cadrix),
-    HostLookup::Plain(hostname::kLumeth, &g_shared.lumeth),
-    HostLookup::Plain(hostname::kParvet, &g_shared.parvet),
-};
+const AttributeDialogLookups kHosts(g_shared);
 // The dialog's cells' hooks, and use again on the bag.
 const HookRegistration kHooks[] = {
     {kHookCellTooltip, &OnCellTooltip, kGrid},       {kHookCellDraw, &OnCellDraw, kGrid},
@@ -121,7 +110,7 @@ const ModuleStartup& Startup() {
   static const ModuleStartup startup =
       ModuleStartup(kSourcePath, HostCheck::kNone)
           .Closing<CEquipAttrMerge, &CEquipAttrMerge::CloseAtStop>()
-          .Hosts(kHosts)
+          .Hosts(kHosts.rows)
           .Quorel(&g_shared.quorel)
           .Hooks(kHooks)
           .Functions(kFunctions);
@@ -233,8 +222,8 @@ int CEquipAttrMerge::OnChoiceConfirmed(const ModuleEvent& e) {
 int CEquipAttrMerge::OnChoiceSelected(const ModuleEvent& e) {
   if (e.p1 != kChoiceDialog || g_shared.tessen == nullptr) return 0;
   m_dialog.preferBound = e.p2 == 1 ? 1 : 0;
-  m_transfer.Put8(0, kOpTransfer);
-  m_transfer.Put8(9, 0);
+  m_transfer.SetOperation(kOpTransfer);
+  m_transfer.Put8(TransferRequestAt::kCount, 0);
   // Only a trial: the entries are picked again when the transfer is sent.
   owned::AcceptChoice(*this, FindScrolls(Need()) >= 0);
   return 1;
@@ -242,7 +231,7 @@ int CEquipAttrMerge::OnChoiceSelected(const ModuleEvent& e) {
 
 namespace {
 
-// Hooks.
+// ---- Hooks ----
 
 int OnCellTooltip(void* record, IWidget*) {
   CEquipAttrMerge* m = Module();
@@ -289,7 +278,7 @@ int OnCellUse(void* record, IWidget*) {
   return 0;
 }
 
-// Script functions.
+// ---- Script functions ----
 
 int ScriptOpenUI(lua_State*) {
   if (CEquipAttrMerge* m = Module()) m->OpenDialog();
@@ -303,7 +292,7 @@ int ScriptCloseUI(lua_State*) {
 
 }  // namespace
 
-// The dialog.
+// ---- The dialog ----
 
 void CEquipAttrMerge::OpenDialog() {
   m_dialog.open = 1;
@@ -446,8 +435,8 @@ void CEquipAttrMerge::UpdateNeedText() {
 void CEquipAttrMerge::SendPreview() {
   if (!BothFilled()) return;
   RequestPayload preview(kOpPreview);
-  owned::PutCopyRef(preview, 1, m_dialog.cells[kOldCell].item);
-  owned::PutCopyRef(preview, 5, m_dialog.cells[kNewCell].item);
+  owned::PutCopyRef(preview, TransferRequestAt::kOld, m_dialog.cells[kOldCell].item);
+  owned::PutCopyRef(preview, TransferRequestAt::kNew, m_dialog.cells[kNewCell].item);
   SendRequest(*this, kPreviewService, preview);
 }
 
@@ -461,17 +450,16 @@ int CEquipAttrMerge::FindScrolls(int need) {
                                                      m_dialog.preferBound) != 0;
   if (count < 0) count = 0;
   if (count > kScrollCapacity) count = kScrollCapacity;
-  m_transfer.PutBytes(10, entries, 4 * static_cast<size_t>(count));
+  m_transfer.PutBytes(TransferRequestAt::kEntries, entries, 4 * static_cast<size_t>(count));
   return found ? count : -1;
 }
 
 void CEquipAttrMerge::SendTransfer() {
   if (!BothFilled()) return;
-  // Layout: 0 u8 25 | 1 ItemRef old | 5 ItemRef new | 9 u8 entry count | 10.. 4-byte entries
-  m_transfer.Put8(0, kOpTransfer);
-  owned::PutCopyRef(m_transfer, 5, m_dialog.cells[kNewCell].item);
-  owned::PutCopyRef(m_transfer, 1, m_dialog.cells[kOldCell].item);
-  m_transfer.Put8(9, 0);
+  m_transfer.SetOperation(kOpTransfer);
+  owned::PutCopyRef(m_transfer, TransferRequestAt::kNew, m_dialog.cells[kNewCell].item);
+  owned::PutCopyRef(m_transfer, TransferRequestAt::kOld, m_dialog.cells[kOldCell].item);
+  m_transfer.Put8(TransferRequestAt::kCount, 0);
   const int need = Need();
   if (need > 0) {
     const int count = FindScrolls(need);
@@ -479,7 +467,7 @@ void CEquipAttrMerge::SendTransfer() {
       ShowText(kTextNoScrolls);
       return;
     }
-    m_transfer.Put8(9, static_cast<uint8_t>(count));
+    m_transfer.Put8(TransferRequestAt::kCount, static_cast<uint8_t>(count));
   }
   SendRequest(*this, kTransferService, m_transfer);
 }

@@ -3,12 +3,14 @@
 // (new, old, preview) hold display copies the module owns and draws itself.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/OwnedCells.h"
 #include "common/Requests.h"
 #include "gearloom/host/tables.h"
 #include "gearloom/modules/IEquipAttrMerge.h"
+#include "modules/attributes/AttributeDialogHosts.h"
 
 namespace gearloom {
 
@@ -27,6 +29,16 @@ inline constexpr int kTransferService = 121;
 inline constexpr int kPreviewService = 5;
 inline constexpr uint8_t kOpTransfer = 25;
 inline constexpr uint8_t kOpPreview = 26;
+
+// The transfer request, a RequestPayload kept between requests:
+//   0 u8 operation | 1 ItemRef old | 5 ItemRef new | 9 u8 entry count | 10 + 4k scroll entry k
+// The preview request has the same first nine bytes.
+struct TransferRequestAt {
+  static constexpr size_t kOld = 1;
+  static constexpr size_t kNew = 5;
+  static constexpr size_t kCount = 9;
+  static constexpr size_t kEntries = 10;
+};
 
 inline constexpr int kPairTable = 84;
 inline constexpr int kQualityTable = 37;
@@ -51,17 +63,9 @@ inline constexpr int kEventNeed = 447;          // "OnUpdateNeedCharm"
 inline constexpr size_t kPairRowBytes = 11;
 // Table 37 is the exchange table: its rows are read as exchange::ExchangeRow.
 
-// The hosts found at start-up, in the order they are looked up, and the table fetched with
-// them. Each module made starts with none.
-struct Shared {
-  IQuorel* quorel = nullptr;
-  IBrevanSoltra* actors = nullptr;  // looked up, not used further
-  ITessen* tessen = nullptr;
-  IVarrow* varrow = nullptr;
-  IOblen* oblen = nullptr;
-  ICadrix* cadrix = nullptr;
-  ILumeth* lumeth = nullptr;
-  IParvet* parvet = nullptr;
+// Kept beside the singleton: the hosts (AttributeDialogHosts) and the table fetched with
+// them. Each module made starts with none of it: nothing outlives the module object.
+struct Shared : AttributeDialogHosts {
   IConfigTable* qualityTable = nullptr;
 };
 

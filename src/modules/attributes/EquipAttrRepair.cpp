@@ -261,10 +261,10 @@ void CEquipAttrRepair::RequestRepair() {
   g_shared.lastRequestTime = g_shared.clock->GetTime();
   IItem* view = copy->GetView();
   if (view == nullptr || g_shared.requests == nullptr) return;
-  // RepairPacket: 0 u8 operation | 1..4 ItemRef of the bag item {1, 0xFF, cell, count}.
   ByteWriter out = SendBufferWriter(g_shared.requests);
-  out.Put8(0, kOperation);
-  ItemRef::InBag(view->GetCell(), copy->GetProp(kPropStackCount)).WriteTo(out, 1);
+  out.Put8(RepairRequestAt::kOperation, kOperation);
+  ItemRef::InBag(view->GetCell(), copy->GetProp(kPropStackCount))
+      .WriteTo(out, RepairRequestAt::kItem);
   SendBufferMessage(g_shared.requests, kMessageType);
 }
 

@@ -2,6 +2,7 @@
 // and the player's repairing state, and the throttled repair request.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/ItemDisplay.h"
@@ -28,6 +29,13 @@ inline constexpr int kRepairingState = 2;
 inline constexpr uint32_t kRequestInterval = 3000;  // ms between two accepted requests
 inline constexpr int kMessageType = 22;
 
+// The repair message, written into the shared send buffer:
+//   0 u8 operation | 1 ItemRef of the bag item {1, 0xFF, cell, count}
+struct RepairRequestAt {
+  static constexpr size_t kOperation = 0;
+  static constexpr size_t kItem = 1;
+};
+
 inline constexpr int kBag = 1;
 inline constexpr int kShortcutBar = 2;
 inline constexpr int kWornEquipment = 3;
@@ -43,15 +51,17 @@ inline constexpr int kMsgTooSoon = 54162;
 inline constexpr int kMsgCellEmpty = 54163;
 inline constexpr int kMsgRepaired = 54164;
 
-// Kept beside the singleton: the hosts found at start-up and the throttle's stamp, which
-// lives for the whole process.
+// Kept beside the singleton.
 struct Shared {
+  // Hosts, found at ModuleStart.
   IQuorel* quorel = nullptr;
   CRequestBufferHost* requests = nullptr;
   ITessen* tessen = nullptr;
   IOblen* oblen = nullptr;
   CClockHost* clock = nullptr;
   CActorHost* actors = nullptr;
+
+  // Outlives the module object: the throttle's stamp lives for the whole process.
   uint32_t lastRequestTime = 0;
 };
 extern Shared g_shared;

@@ -221,14 +221,12 @@ void CEquipExchange::SendOperation(int operation) {
   int unused1 = 0;
   int unused2 = 0;
   g_shared.tessen->FillItemRefBytes(&code, &unused1, &unused2);
-  // ExchangeRequest: 0 operation, 1..4 u32 target template, 5: 1, 6: source container code,
-  // 7: source cell, 8: 1; the rest of the 138 bytes stays 0.
   RequestPayload payload(static_cast<uint8_t>(operation));
-  payload.Put32(1, static_cast<uint32_t>(m_dialog.chosen));
-  payload.Put8(5, 1);
-  payload.Put8(6, static_cast<uint8_t>(code));
-  payload.Put8(7, static_cast<uint8_t>(m_dialog.sourceCell));
-  payload.Put8(8, 1);
+  payload.Put32(ExchangeRequestAt::kTarget, static_cast<uint32_t>(m_dialog.chosen));
+  payload.Put8(ExchangeRequestAt::kOneBeforeSource, 1);
+  payload.Put8(ExchangeRequestAt::kSourceCode, static_cast<uint8_t>(code));
+  payload.Put8(ExchangeRequestAt::kSourceCell, static_cast<uint8_t>(m_dialog.sourceCell));
+  payload.Put8(ExchangeRequestAt::kOneAfterSource, 1);
   SendRequest(*this, kServiceCode, payload);
 }
 

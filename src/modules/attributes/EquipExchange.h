@@ -2,6 +2,7 @@
 // 95), the preview and exchange requests and the preview reply's materials and quality cost.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/ModuleStartup.h"
@@ -40,6 +41,16 @@ inline constexpr int kLineMarkArgs = 525;
 inline constexpr int kServiceCode = 5;
 inline constexpr int kOpExchange = 11;
 inline constexpr int kOpPreview = 12;
+
+// The exchange and preview requests, a RequestPayload: 0 u8 operation |
+//   1 u32 target template | 5 u8 1 | 6 u8 source container code | 7 u8 source cell | 8 u8 1
+struct ExchangeRequestAt {
+  static constexpr size_t kTarget = 1;
+  static constexpr size_t kOneBeforeSource = 5;
+  static constexpr size_t kSourceCode = 6;
+  static constexpr size_t kSourceCell = 7;
+  static constexpr size_t kOneAfterSource = 8;
+};
 inline constexpr int kGateCheck = 4;
 
 inline constexpr int kBag = 1;
@@ -64,14 +75,16 @@ inline constexpr int kLineBytes = 260;
 inline constexpr int kMsgWrongItem = 54136;
 inline constexpr int kMsgNotASource = 54137;
 
-// The hosts found at start-up and the table fetched with them. Each module made starts with
-// none: a start the hard check stopped must not use a former module's hosts.
+// Kept beside the singleton. Each module made starts with none of it (a start the hard check
+// stopped must not use a former module's hosts): nothing outlives the module object.
 struct Shared {
+  // Hosts, found at ModuleStart.
   IQuorel* quorel = nullptr;
   ICadrix* cadrix = nullptr;
   IOblen* oblen = nullptr;
   ITessen* tessen = nullptr;
   CExchangeGateHost* gate = nullptr;
+  // Fetched with them.
   IConfigTable* exchangeTable = nullptr;
 };
 

@@ -6,7 +6,6 @@
 #include "common/Diagnostics.h"
 #include "common/HeaderConstants.h"
 #include "common/HostCalls.h"
-#include "common/HostNames.h"
 #include "common/ItemRecords.h"
 #include "common/ModuleStartup.h"
 #include "common/ScriptText.h"
@@ -101,17 +100,7 @@ const EventMapEntry<CEquipGodBlessCast> CEquipGodBlessCast::kEventMap[] = {
 
 namespace {
 
-// Looked up unchecked: a missing host only turns its calls off.
-const HostLookup kHosts[] = {
-    HostLookup::Plain(hostname::kQuorel, &g_shared.quorel),
-    HostLookup::Plain(hostname::kBrevanSoltra, &g_shared.actors),
-    HostLookup::Plain(hostname::kTessen, &g_shared.tessen),
-    HostLookup::Plain(hostname::kVarrow, &g_shared.varrow),
-    HostLookup::Plain(hostname::kOblen, &g_shared.oblen),
-    HostLookup::Plain(hostname::kCadrix, &g_shared.cadrix),
-    HostLookup::Plain(hostname::kLumeth, &g_shared.lumeth),
-    HostLookup::Plain(hostname::kParvet, &g_shared.parvet),
-};
+const AttributeDialogLookups kHosts(g_shared);
 // The cast cell's hooks, and use again on the bag.
 const HookRegistration kHooks[] = {
     {kHookCellTooltip, &OnCellTooltip, kGrid},       {kHookCellDraw, &OnCellDraw, kGrid},
@@ -127,7 +116,7 @@ const ModuleStartup& Startup() {
   static const ModuleStartup startup =
       ModuleStartup(kSourcePath, HostCheck::kNone)
           .Closing<CEquipGodBlessCast, &CEquipGodBlessCast::CloseAtStop>()
-          .Hosts(kHosts)
+          .Hosts(kHosts.rows)
           .Quorel(&g_shared.quorel)
           .Hooks(kHooks)
           .Functions(kFunctions);
@@ -222,7 +211,7 @@ int CEquipGodBlessCast::OnChoiceConfirmed(const ModuleEvent& e) {
 
 namespace {
 
-// Hooks.
+// ---- Hooks ----
 
 int OnCellTooltip(void* record, IWidget*) {
   CEquipGodBlessCast* m = Module();
@@ -265,7 +254,7 @@ int OnCellUse(void* record, IWidget*) {
   return 0;
 }
 
-// Script functions.
+// ---- Script functions ----
 
 int ScriptOpenUI(lua_State*) {
   if (CEquipGodBlessCast* m = Module()) m->OpenDialog();
@@ -279,7 +268,7 @@ int ScriptCloseUI(lua_State*) {
 
 }  // namespace
 
-// The dialog.
+// ---- The dialog ----
 
 void CEquipGodBlessCast::CloseDialog() {
   m_dialog.cast.Clear();  // the copy is ours to release
@@ -408,7 +397,6 @@ int CEquipGodBlessCast::FindCharmCell() {
 }
 
 void CEquipGodBlessCast::SendCast() {
-  // Layout: 0 u8 15 | 1 ItemRef charm (zero when none) | 5 ItemRef equipment
   RequestPayload payload(kOpCast);
   if (m_dialog.charmChoice == kChoiceNone) {
     owned::ShowChoice(g_shared.parvet, kCharmChoice, kChoiceDialog);
@@ -419,8 +407,9 @@ void CEquipGodBlessCast::SendCast() {
   const int64_t money = g_shared.tessen->GetMoney() + g_shared.tessen->GetSecondMoney();
   const int charmCell = FindCharmCell();
   if (charmCell >= 0)
-    payload.PutRef(1, ItemRef::InBag(charmCell, cast.item->GetProp(kPropStackCount)));
-  owned::PutCopyRef(payload, 5, cast.item);
+    payload.PutRef(CastRequestAt::kCharm,
+                   ItemRef::InBag(charmCell, cast.item->GetProp(kPropStackCount)));
+  owned::PutCopyRef(payload, CastRequestAt::kEquipment, cast.item);
   int message = 0;
   if (charmCell < 0)
     message = kMsgNoCharm;
@@ -441,10 +430,9 @@ void CEquipGodBlessCast::SendActOnRoll() {
     m_dialog.roll = Roll{};
     return;
   }
-  // Layout: 0 u8 27 | 1 ItemRef equipment | 5 u8 2
   RequestPayload payload(kOpActOnRoll);
-  owned::PutCopyRef(payload, 1, m_dialog.cast.item);
-  payload.Put8(5, kActOnRollArgument);
+  owned::PutCopyRef(payload, ActOnRollRequestAt::kEquipment, m_dialog.cast.item);
+  payload.Put8(ActOnRollRequestAt::kArgument, kActOnRollArgument);
   SendRequest(*this, kService, payload);
 }
 

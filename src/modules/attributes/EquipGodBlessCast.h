@@ -11,6 +11,7 @@
 #include "common/Requests.h"
 #include "gearloom/host/tables.h"
 #include "gearloom/modules/IEquipGodBlessCast.h"
+#include "modules/attributes/AttributeDialogHosts.h"
 
 namespace gearloom {
 
@@ -24,6 +25,18 @@ inline constexpr int kService = 90;
 inline constexpr uint8_t kOpCast = 15;
 inline constexpr uint8_t kOpActOnRoll = 27;
 inline constexpr uint8_t kActOnRollArgument = 2;
+
+// The cast request, a RequestPayload:
+//   0 u8 operation | 1 ItemRef charm (zero when none) | 5 ItemRef equipment
+struct CastRequestAt {
+  static constexpr size_t kCharm = 1;
+  static constexpr size_t kEquipment = 5;
+};
+// The act-on-roll request, a RequestPayload: 0 u8 operation | 1 ItemRef equipment | 5 u8 2
+struct ActOnRollRequestAt {
+  static constexpr size_t kEquipment = 1;
+  static constexpr size_t kArgument = 5;
+};
 inline constexpr int kCastButton = 66300;
 inline constexpr int kActOnRollButton = 66302;
 inline constexpr int kChoiceDialog = -2;
@@ -93,18 +106,9 @@ struct Roll {
   uint32_t effectStart = 0;
 };
 
-// The hosts found at start-up, in the order they are looked up. Each module made starts with
-// none.
-struct Shared {
-  IQuorel* quorel = nullptr;
-  IBrevanSoltra* actors = nullptr;  // looked up, not used further
-  ITessen* tessen = nullptr;
-  IVarrow* varrow = nullptr;
-  IOblen* oblen = nullptr;
-  ICadrix* cadrix = nullptr;
-  ILumeth* lumeth = nullptr;
-  IParvet* parvet = nullptr;
-};
+// Kept beside the singleton: only hosts (AttributeDialogHosts). Each module made starts with
+// none: nothing outlives the module object.
+struct Shared : AttributeDialogHosts {};
 
 // What the dialog shows and the player chose; reset as a whole when it closes.
 struct Dialog {

@@ -89,22 +89,22 @@ const char* EquipName() { return GL_STORED("lua_EquipSuit_Equip"); }
 
 }  // namespace
 
-// ---- records ----
+// ---- Records ----
 
 SuitItemRecord SuitItemRecord::Read(const ByteView& bytes, size_t offset) {
   SuitItemRecord r;
-  r.position = bytes.U8(offset);
-  r.templateId = bytes.S32(offset + 1);
-  r.guid = GuidOf(bytes.U32(offset + 5), bytes.U32(offset + 9));
+  r.position = bytes.U8(offset + kPositionAt);
+  r.templateId = bytes.S32(offset + kTemplateIdAt);
+  r.guid = GuidOf(bytes.U32(offset + kGuidAt), bytes.U32(offset + kGuidAt + 4));
   return r;
 }
 
 bool SuitItemRecord::WriteTo(ByteWriter& out, size_t offset) const {
   if (!out.Has(offset, kBytes)) return false;
-  out.Put8(offset, position);
-  out.Put32(offset + 1, static_cast<uint32_t>(templateId));
-  out.Put32(offset + 5, static_cast<uint32_t>(guid));
-  out.Put32(offset + 9, static_cast<uint32_t>(guid >> 32));
+  out.Put8(offset + kPositionAt, position);
+  out.Put32(offset + kTemplateIdAt, static_cast<uint32_t>(templateId));
+  out.Put32(offset + kGuidAt, static_cast<uint32_t>(guid));
+  out.Put32(offset + kGuidAt + 4, static_cast<uint32_t>(guid >> 32));
   return true;
 }
 
@@ -122,15 +122,15 @@ const EventMapEntry<CEquipSuitSystem> CEquipSuitSystem::kEventMap[] = {
 namespace {
 
 const HostLookup kHosts[] = {
-    HostLookup::Stored(&hostname::StoredQuorel, &g_shared.ui),
+    HostLookup::Stored(&hostname::StoredQuorel, &g_shared.quorel),
     HostLookup::Stored(&hostname::PacketHost, &g_shared.packets),
     HostLookup::Stored(&hostname::RenderHost, &g_shared.render),
     HostLookup::Stored(&hostname::ActorHost, &g_shared.actors),
-    HostLookup::Stored(&hostname::StoredTessen, &g_shared.items),
-    HostLookup::Stored(&hostname::StoredOblen, &g_shared.messages),
-    HostLookup::Stored(&hostname::TipHost, &g_shared.tips),
+    HostLookup::Stored(&hostname::StoredTessen, &g_shared.tessen),
+    HostLookup::Stored(&hostname::StoredOblen, &g_shared.oblen),
+    HostLookup::Stored(&hostname::TipHost, &g_shared.tip),
     HostLookup::Stored(&hostname::ClockHost, &g_shared.clock),
-    HostLookup::Stored(&hostname::StoredCadrix, &g_shared.tables, kLineTables),
+    HostLookup::Stored(&hostname::StoredCadrix, &g_shared.cadrix, kLineTables),
     HostLookup::Stored(&hostname::ViewRectHost, &g_shared.viewRect, kLineViewRect),
     HostLookup::Stored(&hostname::EffectHost, &g_shared.effects, kLineEffects),
     HostLookup::Stored(&hostname::ItemLockHost, &g_shared.itemLocks, kLineItemLock),
@@ -179,7 +179,7 @@ ModuleStartup CEquipSuitSystem::Registrations() const {
       .Closing<CEquipSuitSystem, &CEquipSuitSystem::CloseAtStop>()
       .Hosts(kHosts)
       .AfterLookups(&AfterLookups)
-      .Quorel(&g_shared.ui)
+      .Quorel(&g_shared.quorel)
       .FunctionsFirst()
       .Functions(kFunctions)
       .Hooks(kHooks)
@@ -272,7 +272,7 @@ namespace {
 
 CEquipSuitSystem* Module() { return CEquipSuitSystem::Active(); }
 
-// ---- hooks ----
+// ---- Hooks ----
 
 int OnSuitCellDrop(void* record, IWidget*) {
   const HookDropRecord drop(record);
@@ -348,7 +348,7 @@ int OnSuitTabClick(void* record, IWidget*) {
   if (!click.valid() || m == nullptr || click.container() != kContainerSuitTabs) return 0;
   if (IsSuitIndex(click.cell())) {
     m->SelectSuit(click.cell());
-    RestoreCursor(g_shared.ui);
+    RestoreCursor(g_shared.quorel);
   }
   return 1;
 }
@@ -363,7 +363,7 @@ int OnSuitAvatarDraw(void* record, IWidget* widget) {
   return m != nullptr ? m->DrawAvatar(record, widget) : 0;
 }
 
-// ---- script functions ----
+// ---- Script functions ----
 
 int ScriptSetBagPut(lua_State* L) {
   const int on = LuaIntArg(L, 1);
@@ -430,7 +430,7 @@ int ScriptEquip(lua_State* L) {
 
 }  // namespace
 
-// ---- own operations ----
+// ---- Own operations ----
 
 void CEquipSuitSystem::CreateSelectionEffect() {
   if (g_shared.effects == nullptr) return;
@@ -444,7 +444,7 @@ int CEquipSuitSystem::SetSelectionEffectParam(int a) {
   return 1;
 }
 
-IVarrow* CEquipSuitSystem::Items() const { return VarrowOf(g_shared.items); }
+IVarrow* CEquipSuitSystem::Items() const { return VarrowOf(g_shared.tessen); }
 
 IItemContainer* CEquipSuitSystem::Preview() const {
   IVarrow* varrow = Items();
@@ -516,10 +516,9 @@ int CEquipSuitSystem::ActivateShortcut(int slot) {
 }
 
 int CEquipSuitSystem::SendPendingPut() {
-  // 0 u8 operation 8 | 1..4 ItemRef {source code, 0xFF, bag cell, 1}
   m_pendingPutPayload.Reset(kPutOperation);
-  m_pendingPutPayload.PutRef(
-      1, ItemRef::Make(m_pendingPut.sourceCode & 0xFF, m_pendingPut.bagCell & 0xFF, 1));
+  m_pendingPutPayload.PutRef(PutRequestAt::kItem, ItemRef::Make(m_pendingPut.sourceCode & 0xFF,
+                                                                m_pendingPut.bagCell & 0xFF, 1));
   return SendRequest(*this, kPutService, m_pendingPutPayload);
 }
 
@@ -529,40 +528,36 @@ void CEquipSuitSystem::SetPreviewVariant(int value) {
   RefreshPreviewModel();
 }
 
-// ---- requests ----
+// ---- Requests ----
 
 void CEquipSuitSystem::SendMessage(const uint8_t* buffer) {
   SendPacketMessage(g_shared.packets, g_shared.idPairs, kMessageType, buffer);
 }
 
 void CEquipSuitSystem::SendSaveSuit() {
-  // SaveSuit: 0 u8 34 | 1 u8 current suit | 2 name, at most 31 bytes | 34 u8 n |
-  //   35 + 13k SuitItemRecord k, n at most 255
   uint8_t buffer[kMessageBytes] = {};
   ByteWriter out(buffer, sizeof buffer);
   SuitRecord& suit = m_suits[m_currentSuit];
-  out.Put8(0, kCommandSave);
-  out.Put8(1, static_cast<uint8_t>(m_currentSuit));
-  out.PutBytes(2, suit.name, strnlen(suit.name, kNameBytes - 1));
+  out.Put8(SaveSuitMessageAt::kCommand, kCommandSave);
+  out.Put8(SaveSuitMessageAt::kSuit, static_cast<uint8_t>(m_currentSuit));
+  out.PutBytes(SaveSuitMessageAt::kName, suit.name, strnlen(suit.name, kNameBytes - 1));
   size_t n = 0;
   for (const auto& entry : suit.items) {
     if (n == kMaxSaveItems) break;
-    entry.second.WriteTo(out, kSaveItemsOffset + SuitItemRecord::kBytes * n);
+    entry.second.WriteTo(out, SaveSuitMessageAt::kItems + SuitItemRecord::kBytes * n);
     ++n;
   }
-  out.Put8(34, static_cast<uint8_t>(n));
+  out.Put8(SaveSuitMessageAt::kCount, static_cast<uint8_t>(n));
   suit.valid = 1;
   SendMessage(buffer);
 }
 
 void CEquipSuitSystem::SendEquipSuitItems(int namedSuit) {
-  // EquipSuitItem: 0 u8 35 | 1 u8 container | 2 u8 cell | 3 u8 sub | 4 u8 position |
-  //   5 u8 suit index; one message per bag item that may be worn now
   const SuitRecord& suit = m_suits[IsSuitIndex(namedSuit) ? namedSuit : m_currentSuit];
   IVarrow* varrow = Items();
   uint8_t buffer[kMessageBytes] = {};
   ByteWriter out(buffer, sizeof buffer);
-  out.Put8(0, kCommandEquip);
+  out.Put8(EquipSuitItemMessageAt::kCommand, kCommandEquip);
   for (const auto& entry : suit.items) {
     int container = 0, cell = 0;
     if (!Locate(entry.first, false, &container, &cell)) continue;
@@ -573,22 +568,21 @@ void CEquipSuitSystem::SendEquipSuitItems(int namedSuit) {
     if (view->CheckWear(1, 0) == 0 || !view->CheckWearState() ||
         object->GetProp(kPropLockedUnits) != 0)
       continue;
-    out.Put8(1, static_cast<uint8_t>(container));
-    out.Put8(2, static_cast<uint8_t>(cell));
-    out.Put8(3, 0);
-    out.Put8(4, entry.second.position);
-    out.Put8(5, static_cast<uint8_t>(suit.index));
+    out.Put8(EquipSuitItemMessageAt::kContainer, static_cast<uint8_t>(container));
+    out.Put8(EquipSuitItemMessageAt::kCell, static_cast<uint8_t>(cell));
+    out.Put8(EquipSuitItemMessageAt::kSub, 0);
+    out.Put8(EquipSuitItemMessageAt::kPosition, entry.second.position);
+    out.Put8(EquipSuitItemMessageAt::kSuit, static_cast<uint8_t>(suit.index));
     SendMessage(buffer);
   }
 }
 
 void CEquipSuitSystem::SendRenameSuit() {
-  // RenameSuit: 0 u8 36 | 1 u8 suit index | 2 the pending name without its terminator
   uint8_t buffer[kMessageBytes] = {};
   ByteWriter out(buffer, sizeof buffer);
-  out.Put8(0, kCommandRename);
-  out.Put8(1, static_cast<uint8_t>(m_suits[m_currentSuit].index));
-  out.PutBytes(2, m_pendingName, strnlen(m_pendingName, kNameBytes - 1));
+  out.Put8(RenameSuitMessageAt::kCommand, kCommandRename);
+  out.Put8(RenameSuitMessageAt::kSuit, static_cast<uint8_t>(m_suits[m_currentSuit].index));
+  out.PutBytes(RenameSuitMessageAt::kName, m_pendingName, strnlen(m_pendingName, kNameBytes - 1));
   SendMessage(buffer);
 }
 
@@ -611,7 +605,7 @@ void CEquipSuitSystem::Rotate(int mode, int degrees) {
   m_previewAngle = static_cast<int>(sum % 360);
 }
 
-// ---- the preview ----
+// ---- The preview ----
 
 void CEquipSuitSystem::SelectSuit(int s) {
   if (!IsSuitIndex(s)) return;
@@ -622,7 +616,7 @@ void CEquipSuitSystem::SelectSuit(int s) {
 }
 
 void CEquipSuitSystem::LoadSuitIntoPreview(int s) {
-  ITessen* tessen = g_shared.items;
+  ITessen* tessen = g_shared.tessen;
   IItemContainer* preview = Preview();
   if (!IsSuitIndex(s) || tessen == nullptr || preview == nullptr) return;
   preview->ClearAll();
@@ -686,7 +680,7 @@ void CEquipSuitSystem::SyncPreviewStates() {
         IItemObject* live = c->GetItem(cell);
         if (live == nullptr || live->GetGuid() != guid) continue;
         if (const uint8_t* state = live->GetState()) p->LoadState(state, ItemStateView::kBytes);
-        if (IItem* view = p->GetView()) g_shared.items->RefreshItemView(view, 0);
+        if (IItem* view = p->GetView()) g_shared.tessen->RefreshItemView(view, 0);
       }
     }
   }
@@ -708,7 +702,7 @@ void CEquipSuitSystem::PutBagItemIntoSuit(int bagCell, int sourceContainer, int 
 
   IItemContainer* preview = Preview();
   if (preview == nullptr) return;
-  IItemObject* copy = g_shared.items->CreateItem(kKindEquipment, item->GetTemplateId());
+  IItemObject* copy = g_shared.tessen->CreateItem(kKindEquipment, item->GetTemplateId());
   if (copy == nullptr) return;
   const ItemStateView live(item->GetState());
   uint8_t state[ItemStateView::kBytes];
@@ -730,7 +724,7 @@ void CEquipSuitSystem::CopyWornIntoPreview() {
   for (int i = 0; i < worn->CellCount(); ++i) {
     IItemObject* w = worn->GetItem(i);
     if (w == nullptr) continue;
-    IItemObject* copy = g_shared.items->CreateItem(kKindEquipment, w->GetTemplateId());
+    IItemObject* copy = g_shared.tessen->CreateItem(kKindEquipment, w->GetTemplateId());
     if (copy == nullptr) continue;
     SetGuidOf(copy, w->GetGuid());
     if (const uint8_t* state = w->GetState()) copy->LoadState(state, ItemStateView::kBytes);
@@ -757,7 +751,7 @@ void CEquipSuitSystem::RemoveFromPreview(int cell) {
   RefreshPreviewModel();
 }
 
-// ---- the preview actor ----
+// ---- The preview actor ----
 
 void CEquipSuitSystem::EnsurePreviewActor() {
   CActorHost* actors = g_shared.actors;
@@ -815,7 +809,7 @@ void CEquipSuitSystem::RefreshPreviewModel() {
   }
 }
 
-// ---- drawing and tooltips ----
+// ---- Drawing and tooltips ----
 
 void CEquipSuitSystem::DrawSuitCell(void* record) {
   const HookDrawRecord r(record);
@@ -912,8 +906,8 @@ int CEquipSuitSystem::WriteTooltip(void* record) {
       std::snprintf(r.text(), HookCellRecord::kTextBytes, NumberTabFormat(), s + 1, s + 1);
     return 1;
   }
-  if (container != kContainerSuitPreview || g_shared.items == nullptr) return 0;
-  IItemObject* copy = g_shared.items->GetItemAt(kContainerSuitPreview, cell);
+  if (container != kContainerSuitPreview || g_shared.tessen == nullptr) return 0;
+  IItemObject* copy = g_shared.tessen->GetItemAt(kContainerSuitPreview, cell);
   IItem* view = ViewOf(copy);
   if (view == nullptr) return 0;
   int liveContainer = 0, liveCell = 0;

@@ -59,12 +59,41 @@ inline constexpr uint8_t kCommandSave = 34;
 inline constexpr uint8_t kCommandEquip = 35;
 inline constexpr uint8_t kCommandRename = 36;
 inline constexpr uint8_t kCommandList = 37;
-inline constexpr size_t kSaveItemsOffset = 35;
 inline constexpr size_t kMaxSaveItems = 255;
 
-// The pending put of a bag item: operation 8 of service 6.
+// SaveSuit: 0 u8 34 | 1 u8 current suit | 2 name, at most 31 bytes | 34 u8 n |
+//   35 + 13k SuitItemRecord k, n at most 255
+struct SaveSuitMessageAt {
+  static constexpr size_t kCommand = 0;
+  static constexpr size_t kSuit = 1;
+  static constexpr size_t kName = 2;
+  static constexpr size_t kCount = 34;
+  static constexpr size_t kItems = 35;
+};
+// EquipSuitItem: 0 u8 35 | 1 u8 container | 2 u8 cell | 3 u8 sub | 4 u8 position |
+//   5 u8 suit index; one message per bag item that may be worn now
+struct EquipSuitItemMessageAt {
+  static constexpr size_t kCommand = 0;
+  static constexpr size_t kContainer = 1;
+  static constexpr size_t kCell = 2;
+  static constexpr size_t kSub = 3;
+  static constexpr size_t kPosition = 4;
+  static constexpr size_t kSuit = 5;
+};
+// RenameSuit: 0 u8 36 | 1 u8 suit index | 2 the pending name without its terminator
+struct RenameSuitMessageAt {
+  static constexpr size_t kCommand = 0;
+  static constexpr size_t kSuit = 1;
+  static constexpr size_t kName = 2;
+};
+
+// The pending put of a bag item: operation 8 of service 6, a RequestPayload:
+//   0 u8 operation | 1 ItemRef {source code, 0xFF, bag cell, 1}
 inline constexpr uint8_t kPutOperation = 8;
 inline constexpr int kPutService = 6;
+struct PutRequestAt {
+  static constexpr size_t kItem = 1;
+};
 
 inline constexpr size_t kNameBytes = 32;
 inline constexpr size_t kRenameLimit = 16;  // longest name the rename takes
@@ -79,6 +108,7 @@ inline constexpr EventPair IgnoredEvent{4700, 2};
 //   0 u8 equipment position | 1 s32 template id | 5 u64 guid, low half first
 struct SuitItemRecord {
   static constexpr size_t kBytes = 13;
+  static constexpr size_t kPositionAt = 0, kTemplateIdAt = 1, kGuidAt = 5;
   uint8_t position = 0;
   int32_t templateId = 0;
   uint64_t guid = 0;
@@ -110,17 +140,18 @@ struct PendingPut {
   int position = 0;
 };
 
-// The hosts found at start, kept for the module's life.
+// Kept beside the singleton: only hosts, looked up again at every start.
 struct Shared {
-  IQuorel* ui = nullptr;
+  // Hosts, found at ModuleStart.
+  IQuorel* quorel = nullptr;
   CPacketHost* packets = nullptr;
   CRenderHost* render = nullptr;
   CActorHost* actors = nullptr;
-  ITessen* items = nullptr;
-  IOblen* messages = nullptr;
-  CTipHost* tips = nullptr;
+  ITessen* tessen = nullptr;
+  IOblen* oblen = nullptr;
+  CTipHost* tip = nullptr;
   CClockHost* clock = nullptr;
-  ICadrix* tables = nullptr;
+  ICadrix* cadrix = nullptr;
   CViewRectHost* viewRect = nullptr;
   CEffectHost* effects = nullptr;
   CItemLockHost* itemLocks = nullptr;

@@ -158,7 +158,7 @@ const char* ThroughCache(char* cache, bool sameCell, const char* text) {
 
 }  // namespace
 
-// ---- the breakdown list ----
+// ---- The breakdown list ----
 
 void CFightingCapabilitySystem::AppendRow(int parentId, int rowId, int rowLevel, const char* name,
                                           size_t nameBytes, int value, int index) {
@@ -189,7 +189,7 @@ void CFightingCapabilitySystem::RebuildBreakdownRows() {
   AppendRow(200, 210, 2, "", 0, 0, 0);
   AppendRow(-1, 300, 1, "", 0, EntriesPart(), 0);
 
-  IVarrow* varrow = VarrowOf(g_shared.items);
+  IVarrow* varrow = VarrowOf(g_shared.tessen);
   if (IItemContainer* entries =
           varrow != nullptr ? varrow->GetContainer(kEntryContainer, 0) : nullptr) {
     const int n = entries->CellCount();
@@ -212,7 +212,7 @@ void CFightingCapabilitySystem::RebuildBreakdownRows() {
 
   AppendRow(-1, 400, 1, "", 0, Container30Part(), 0);
   if (IItemContainer* group =
-          g_shared.items != nullptr ? g_shared.items->GetContainer(kGroupContainer) : nullptr) {
+          g_shared.tessen != nullptr ? g_shared.tessen->GetContainer(kGroupContainer) : nullptr) {
     const int n = group->CellCount();
     int next = 410;
     for (int i = 0; i < n && i < kGroupMembers; ++i) {
@@ -269,7 +269,7 @@ int CFightingCapabilitySystem::BreakdownPath(int id, int* out) const {
   return n;
 }
 
-// ---- drawing ----
+// ---- Drawing ----
 
 void CFightingCapabilitySystem::Draw(void* record) {
   const HookDrawRecord r(record);
@@ -291,7 +291,8 @@ void CFightingCapabilitySystem::DrawScore(int x, int y, int w) {
 }
 
 void CFightingCapabilitySystem::DrawDigitsWidget(int x, int y, int w) {
-  IWidget* widget = g_shared.ui != nullptr ? g_shared.ui->FindWidget(DigitsWidgetPath()) : nullptr;
+  IWidget* widget =
+      g_shared.quorel != nullptr ? g_shared.quorel->FindWidget(DigitsWidgetPath()) : nullptr;
   if (widget == nullptr) return;
   WidgetProperty p;
   p.property = kPropertyNumber;
@@ -420,7 +421,7 @@ void CFightingCapabilitySystem::DrawDetailRow(int index, int kind, int x, int y)
   }
 }
 
-// ---- tooltips ----
+// ---- Tooltips ----
 
 int CFightingCapabilitySystem::Tooltip(void* record) {
   const HookCellRecord r(record);
@@ -430,7 +431,8 @@ int CFightingCapabilitySystem::Tooltip(void* record) {
   const bool entryDetailRow = IsEntryDetailRow(id) && id % 300 / 10 >= 1 && id % 300 / 10 <= 5;
   const bool memberDetailRow = IsMemberDetailRow(id) && id % 400 / 10 >= 1 && id % 400 / 10 <= 5;
   if (id == 10 || id == 110 || id == 210 || entryDetailRow || memberDetailRow) {
-    IWidget* list = g_shared.ui != nullptr ? g_shared.ui->FindWidget(ListWidgetPath()) : nullptr;
+    IWidget* list =
+        g_shared.quorel != nullptr ? g_shared.quorel->FindWidget(ListWidgetPath()) : nullptr;
     if (list == nullptr) return 0;
     // The row's origin inside the list, from the widget's values for the row.
     WidgetProperty px;

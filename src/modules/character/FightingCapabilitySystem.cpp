@@ -134,16 +134,16 @@ const EventMapEntry<CFightingCapabilitySystem> CFightingCapabilitySystem::kEvent
 namespace {
 
 const HostLookup kHosts[] = {
-    HostLookup::Stored(&hostname::StoredQuorel, &g_shared.ui),
+    HostLookup::Stored(&hostname::StoredQuorel, &g_shared.quorel),
     HostLookup::Stored(&hostname::RenderHost, &g_shared.render),
-    HostLookup::Stored(&hostname::StoredTessen, &g_shared.items),
+    HostLookup::Stored(&hostname::StoredTessen, &g_shared.tessen),
     HostLookup::Stored(&hostname::SkillHost, &g_shared.skills),
     HostLookup::Stored(&hostname::FightEntryHost, &g_shared.entries),
     HostLookup::Stored(&hostname::ActorHost, &g_shared.actors),
     HostLookup::Stored(&hostname::CursorPosHost, &g_shared.cursor),
     HostLookup::Stored(&hostname::FightValueHostA, &g_shared.valuesA),
     HostLookup::Stored(&hostname::FightValueHostB, &g_shared.valuesB),
-    HostLookup::Stored(&hostname::TableByNameHost, &g_shared.tableHost),
+    HostLookup::Stored(&hostname::TableByNameHost, &g_shared.tablesByName),
 };
 const HookRegistration kHooks[] = {
     {kHookListRowPath, &OnRowPath, 0},     {kHookListRowLayout, &OnRowLayout, 0},
@@ -174,7 +174,7 @@ const ImageSlot kImages[] = {
 const ModuleStartup& Startup() {
   static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kNone)
                                            .Hosts(kHosts)
-                                           .Quorel(&g_shared.ui)
+                                           .Quorel(&g_shared.quorel)
                                            .FunctionsFirst()
                                            .Functions(kFunctions)
                                            .Hooks(kHooks)
@@ -187,7 +187,7 @@ const ModuleStartup& Startup() {
 int CFightingCapabilitySystem::OnModuleStart(const ModuleEvent&) {
   StartModule(*this, GetKernel(), Startup());
   for (int t = 0; t < kTableCount; ++t)
-    g_shared.tables[t] = NamedTableOf(g_shared.tableHost, TableName(t));
+    g_shared.tables[t] = NamedTableOf(g_shared.tablesByName, TableName(t));
   return 0;
 }
 
@@ -252,7 +252,7 @@ int OnCellState(void* record, IWidget*) {
   return AnswerCellState(record, kListWidget, CellStateAnswer{-1, -1, -1});
 }
 
-// The script functions.
+// ---- The script functions ----
 
 int ScriptRefresh(lua_State* L) {
   const int n = LuaIntArg(L, 1);
@@ -297,7 +297,7 @@ int32_t RowValue(const uint8_t* row, size_t offset) {
   return ByteView(row, offset + 4).S32(offset);
 }
 
-IItemContainer* ContainerOf(int id) { return gearloom::ContainerOf(VarrowOf(g_shared.items), id); }
+IItemContainer* ContainerOf(int id) { return gearloom::ContainerOf(VarrowOf(g_shared.tessen), id); }
 
 }  // namespace
 
@@ -342,7 +342,7 @@ int CFightingCapabilitySystem::CharacterPart() {
 }
 
 int CFightingCapabilitySystem::EquipmentPart() {
-  if (VarrowOf(g_shared.items) == nullptr) return 0;
+  if (VarrowOf(g_shared.tessen) == nullptr) return 0;
   IItemContainer* worn = ContainerOf(kWornContainer);
   for (int& v : m_positionValue) v = 0;
   if (worn == nullptr) return 0;
@@ -388,7 +388,7 @@ int CFightingCapabilitySystem::ItemValue(IItemObject* item, int detail, int grou
   for (int k = 0; k < record.SocketEntries(); ++k) {
     const SocketEntryView socket = record.Socket(k);
     const uint8_t* gem =
-        g_shared.items != nullptr ? g_shared.items->GetTemplate(socket.GemTemplateId()) : nullptr;
+        g_shared.tessen != nullptr ? g_shared.tessen->GetTemplate(socket.GemTemplateId()) : nullptr;
     if (gem == nullptr) continue;
     const uint8_t* rowJ = TableRow(kGemValueTable, ItemTemplateView(gem).Level());
     if (rowJ != nullptr && cond > 0) sum = Add(sum, RowValue(rowJ, 1));
@@ -561,7 +561,7 @@ int CFightingCapabilitySystem::EntryValue(int index, int* first, int* second, in
 }
 
 int CFightingCapabilitySystem::Container30Part() {
-  if (VarrowOf(g_shared.items) == nullptr) return 0;
+  if (VarrowOf(g_shared.tessen) == nullptr) return 0;
   for (GroupMemberDetail& d : m_groupDetail) d = GroupMemberDetail{};
   IItemContainer* group = ContainerOf(kGroupContainer);
   if (group == nullptr) return 0;

@@ -77,21 +77,24 @@ struct TipCell {
   bool operator==(const TipCell& o) const { return column == o.column && line == o.line; }
 };
 
-// Kept beside the singleton: the hosts, images and tables found at start-up, and the cells
-// the last tooltip of each kind answered.
+// Kept beside the singleton.
 struct Shared {
-  IQuorel* ui = nullptr;
+  // Hosts, found at ModuleStart.
+  IQuorel* quorel = nullptr;
   CRenderHost* render = nullptr;
-  ITessen* items = nullptr;
+  ITessen* tessen = nullptr;
   CSkillHost* skills = nullptr;
   CFightEntryHost* entries = nullptr;
   CActorHost* actors = nullptr;
   CCursorPosHost* cursor = nullptr;
   CFightValueHostA* valuesA = nullptr;
   CFightValueHostB* valuesB = nullptr;
-  CTableByNameHost* tableHost = nullptr;
+  CTableByNameHost* tablesByName = nullptr;
+  // Loaded and fetched with them.
   IImage* images[kImageCount] = {};
   IConfigTable* tables[kTableCount] = {};
+
+  // Outlive the module object: the cells the last tooltip of each kind answered.
   TipCell equipTipCell;
   int categoryTipCell = 0;  // 1 to 4
   TipCell entryTipCell;

@@ -130,20 +130,20 @@ namespace {
 
 // The fifteenth host, "Varrow", is asked from "Tessen" after these.
 const HostLookup kHosts[] = {
-    HostLookup::Stored(&hostname::StoredQuorel, &g_shared.ui),
-    HostLookup::Stored(&hostname::StoredTessen, &g_shared.items),
+    HostLookup::Stored(&hostname::StoredQuorel, &g_shared.quorel),
+    HostLookup::Stored(&hostname::StoredTessen, &g_shared.tessen),
     HostLookup::Stored(&hostname::ActorHost, &g_shared.actors),
     HostLookup::Stored(&hostname::RenderHost, &g_shared.render),
-    HostLookup::Plain(hostname::kLumeth, &g_shared.effects),
+    HostLookup::Plain(hostname::kLumeth, &g_shared.lumeth),
     HostLookup::Stored(&hostname::LuaTableHost, &g_shared.luaTable),
     HostLookup::Stored(&hostname::ReservoirAuxHost, &g_shared.aux),
-    HostLookup::Stored(&hostname::StoredOblen, &g_shared.messages),
+    HostLookup::Stored(&hostname::StoredOblen, &g_shared.oblen),
     HostLookup::Stored(&hostname::RequestBufferHost, &g_shared.requests),
-    HostLookup::Plain(hostname::kHollin, &g_shared.npcs),
-    HostLookup::Plain(hostname::kParvet, &g_shared.info),
-    HostLookup::Plain(hostname::kBrevanFennic, &g_shared.entities),
-    HostLookup::Stored(&hostname::StoredCadrix, &g_shared.tables),
-    HostLookup::Plain(hostname::kWardel, &g_shared.lock),
+    HostLookup::Plain(hostname::kHollin, &g_shared.hollin),
+    HostLookup::Plain(hostname::kParvet, &g_shared.parvet),
+    HostLookup::Plain(hostname::kBrevanFennic, &g_shared.brevanFennic),
+    HostLookup::Stored(&hostname::StoredCadrix, &g_shared.cadrix),
+    HostLookup::Plain(hostname::kWardel, &g_shared.wardel),
 };
 const HookRegistration kHooks[] = {
     {kHookCellDraw, &OnReserveGaugeDraw, kGaugeGrid},
@@ -157,18 +157,18 @@ const ImageSlot kImages[] = {{&HpImagePath, &g_shared.hpImage}, {&MpImagePath, &
 bool AnyHostMissing() {
   for (const HostLookup& h : kHosts)
     if (!h.isSet(h.slot)) return true;
-  return g_shared.system == nullptr;
+  return g_shared.varrow == nullptr;
 }
 
 // Between the lookups and the registrations: "Varrow" from "Tessen", the one check line of
 // all fifteen hosts, and the orbit effect, which plays for the module's whole life.
 void AfterLookups(IModule& module) {
-  g_shared.system = VarrowOf(g_shared.items);
+  g_shared.varrow = VarrowOf(g_shared.tessen);
   if (AnyHostMissing())
     LogCheckFailure(static_cast<CHpMpContainer&>(module).GetKernel(), kSourcePath, kLineHosts);
-  if (g_shared.effects != nullptr) {
-    g_shared.orbitEffect = g_shared.effects->CreateEffect(kOrbitEffect, 0, 1, 0.0, 0, 100);
-    g_shared.orbitHandle = g_shared.effects->PlayEffect(g_shared.orbitEffect, 0, 0, 0);
+  if (g_shared.lumeth != nullptr) {
+    g_shared.orbitEffect = g_shared.lumeth->CreateEffect(kOrbitEffect, 0, 1, 0.0, 0, 100);
+    g_shared.orbitHandle = g_shared.lumeth->PlayEffect(g_shared.orbitEffect, 0, 0, 0);
   }
 }
 
@@ -177,7 +177,7 @@ const ModuleStartup& Startup() {
                                            .Closing<CHpMpContainer, &CHpMpContainer::CloseAtStop>()
                                            .Hosts(kHosts)
                                            .AfterLookups(&AfterLookups)
-                                           .Quorel(&g_shared.ui)
+                                           .Quorel(&g_shared.quorel)
                                            .Hooks(kHooks)
                                            .Functions(kFunctions)
                                            .Images(&g_shared.render, kImages);
@@ -202,14 +202,14 @@ int CHpMpContainer::OnModuleStop(const ModuleEvent&) {
 // The equipped reservoir's copy goes with the module, and its bag item is let go: it would
 // stay locked with nothing to release it.
 void CHpMpContainer::CloseAtStop() {
-  if (ItemIn(ContainerOf(g_shared.system, kDisplayContainer), 0) != nullptr) Unequip();
+  if (ItemIn(ContainerOf(g_shared.varrow, kDisplayContainer), 0) != nullptr) Unequip();
 }
 
 int CHpMpContainer::OnReservoirReply(const ModuleEvent& e) {
   const ServerReply reply = ServerReply::Of(e);
   if (!reply.Present()) return 0;
   if (reply.Result() != 0) {
-    ShowMessage(g_shared.messages, reply.Result());
+    ShowMessage(g_shared.oblen, reply.Result());
     return 1;
   }
   switch (reply.Operation()) {
@@ -218,11 +218,11 @@ int CHpMpContainer::OnReservoirReply(const ModuleEvent& e) {
       const bool automatic = reply.Operation() == kOpAutoRefill;
       const int need = GetGoldNeed(automatic ? 1 : 0);  // what was paid, before the refill
       if (need != 0) {
-        if (g_shared.info != nullptr)
-          g_shared.info->AddInfoLine(2, automatic ? AutoRefillLine() : NpcRefillLine(), need);
-        if (g_shared.messages != nullptr)
-          g_shared.messages->ShowFormattedMessage(0, automatic ? kMsgAutoRefilled : kMsgNpcRefilled,
-                                                  "%d", need);
+        if (g_shared.parvet != nullptr)
+          g_shared.parvet->AddInfoLine(2, automatic ? AutoRefillLine() : NpcRefillLine(), need);
+        if (g_shared.oblen != nullptr)
+          g_shared.oblen->ShowFormattedMessage(0, automatic ? kMsgAutoRefilled : kMsgNpcRefilled,
+                                               "%d", need);
       }
       IItemObject* reservoir = GetReservoirItem();
       const uint8_t* state = StateBytes(reservoir);
@@ -235,12 +235,12 @@ int CHpMpContainer::OnReservoirReply(const ModuleEvent& e) {
       return 1;
     }
     case kOpPutOn:
-      Equip(reply.Data().U8(0), 1);
+      Equip(reply.Data().U8(PutOnReplyAt::kBagCell), 1);
       AutoRefillCheck();
       if (g_shared.requests != nullptr) g_shared.requests->ResetAutoSwitch(0);
       return 1;
     case kOpTakenOff:
-      ShowMessage(g_shared.messages, kMsgTakenOff);
+      ShowMessage(g_shared.oblen, kMsgTakenOff);
       Equip(-1, 0);
       return 1;
     default:
@@ -267,7 +267,7 @@ int CHpMpContainer::OnReserveSpent(const ModuleEvent& e) {
   const uint8_t* itemTemplate = reinterpret_cast<const uint8_t*>(e.p2);
   if (!where.Present() || itemTemplate == nullptr) return 0;
   const int code = where.S8(0), cell = where.S8(2);
-  IItemObject* item = ItemAt(g_shared.items, code, cell);
+  IItemObject* item = ItemAt(g_shared.tessen, code, cell);
   if (item == nullptr || item->GetState() == nullptr) return 1;
   const int32_t change = static_cast<int32_t>(e.p4);
   if (change >= 0 || !HasContainer() || !IsReservoir(itemTemplate)) return 0;
@@ -282,13 +282,14 @@ int CHpMpContainer::OnReserveSpent(const ModuleEvent& e) {
     IActor* actor = ofPlayer ? player : pet;
     int32_t position[2];
     HeadPosition(actor, position);
-    if (g_shared.messages != nullptr)
-      g_shared.messages->ShowFloatingNumber(reserve == kHp || reserve == kPetHp ? 13 : 14, 0,
-                                            amount, position, actor, 0);
-    if (g_shared.info != nullptr) g_shared.info->AddInfoLine(2, HealLine(reserve), amount);
+    if (g_shared.oblen != nullptr)
+      g_shared.oblen->ShowFloatingNumber(reserve == kHp || reserve == kPetHp ? 13 : 14, 0, amount,
+                                         position, actor, 0);
+    if (g_shared.parvet != nullptr) g_shared.parvet->AddInfoLine(2, HealLine(reserve), amount);
     AttachHealEffect(actor, reserve == kMp ? kManaEffect : kHealEffect);
     g_shared.orbitLeft[reserve] = g_shared.orbitTime;
-    if (ofPlayer && g_shared.ui != nullptr) g_shared.ui->FireUIEvent(kEventInfo, "%d", reserve);
+    if (ofPlayer && g_shared.quorel != nullptr)
+      g_shared.quorel->FireUIEvent(kEventInfo, "%d", reserve);
   }
   FireInfo();
   AutoRefillCheck();
@@ -299,7 +300,7 @@ namespace {
 
 CHpMpContainer* Module() { return CHpMpContainer::Active(); }
 
-// --- Hooks and the script function.
+// ---- Hooks and the script function ----
 
 // The globe of one reserve, filled from the bottom of a 70-pixel band.
 void DrawGlobe(const HookDrawRecord& r, const ReserveValues& v, IImage* image, int xOffset) {
@@ -325,7 +326,7 @@ int ToInt(float v) {
 }
 
 void MoveOrbit(float x, float y) {
-  g_shared.effects->MoveEffect(g_shared.orbitHandle, ToInt(x), ToInt(y));
+  g_shared.lumeth->MoveEffect(g_shared.orbitHandle, ToInt(x), ToInt(y));
 }
 
 int OnReserveGaugeDraw(void* record, IWidget*) {
@@ -337,7 +338,7 @@ int OnReserveGaugeDraw(void* record, IWidget*) {
   const uint8_t* state = m->GetReservoirState();
   if (state == nullptr) return 0;
   const float pi = 3.1415927f;
-  const bool arcs = g_shared.effects != nullptr && g_shared.orbitTime != 0;
+  const bool arcs = g_shared.lumeth != nullptr && g_shared.orbitTime != 0;
   switch (r.cell()) {
     case 0:
       DrawGlobe(r, ReadReserve(state, kHp), g_shared.hpImage, 0);
@@ -434,22 +435,22 @@ int ScriptUpdateInfo(lua_State* L) {
 }  // namespace
 
 bool CHpMpContainer::Equip(int bagCell, int silent) {
-  IItemContainer* display = ContainerOf(g_shared.system, kDisplayContainer);
+  IItemContainer* display = ContainerOf(g_shared.varrow, kDisplayContainer);
   if (display == nullptr) return false;
   if (bagCell == -1) {
     Unequip();
     return true;
   }
   if (display->HasItems() != 0) Unequip();
-  IItemObject* source = ItemAt(g_shared.items, kContainerBag, bagCell);
+  IItemObject* source = ItemAt(g_shared.tessen, kContainerBag, bagCell);
   if (source == nullptr) return false;
   if (source->GetProp(kPropLockedUnits) > 0 || source->GetProp(kPropReservoirUse) > 0) return false;
   const uint8_t* itemTemplate = source->GetTemplate();
   if (!IsReservoir(itemTemplate)) return true;
-  if (ShowDisplayCopy(g_shared.items, display, 0, kContainerBag, bagCell) == nullptr) return true;
+  if (ShowDisplayCopy(g_shared.tessen, display, 0, kContainerBag, bagCell) == nullptr) return true;
   SetLocked(source, true);
 
-  IConfigTable* table = TableOf(g_shared.tables, kReservoirTable);
+  IConfigTable* table = TableOf(g_shared.cadrix, kReservoirTable);
   const int32_t templateId = ItemTemplateView(itemTemplate).TemplateId();
   const uint8_t* row = LookupRowOf(table, &templateId, 4);
   if (row == nullptr) {
@@ -470,8 +471,8 @@ bool CHpMpContainer::Equip(int bagCell, int silent) {
 }
 
 int CHpMpContainer::Unequip() {
-  if (g_shared.items == nullptr) return 0;
-  IItemContainer* display = ContainerOf(g_shared.system, kDisplayContainer);
+  if (g_shared.tessen == nullptr) return 0;
+  IItemContainer* display = ContainerOf(g_shared.varrow, kDisplayContainer);
   if (IItemObject* copy = ItemIn(display, 0)) {
     if (IItem* source = SourceViewOf(copy)) {
       IItemObject* object = source->GetItemObject();
@@ -489,38 +490,38 @@ int CHpMpContainer::Unequip() {
 }
 
 void CHpMpContainer::RequestSlotOp(int bagCell) {
-  if (g_shared.requests == nullptr || g_shared.npcs == nullptr) return;
+  if (g_shared.requests == nullptr || g_shared.hollin == nullptr) return;
   ByteWriter out = NpcFunctionHeader();
   if (bagCell == -1) {
     if (!HasContainer()) {
-      ShowMessage(g_shared.messages, kMsgTakeOffWithout);
+      ShowMessage(g_shared.oblen, kMsgTakeOffWithout);
       return;
     }
-    out.Put8(6, kSubTakeOff);
+    out.Put8(NpcFunctionRequestAt::kSub, kSubTakeOff);
     SendBufferMessage(g_shared.requests, kTypeNpcFunction);
     return;
   }
   if (bagCell < 0 || HasContainer()) return;
-  out.Put8(0, kOpPutOn);
-  out.Put8(1, static_cast<uint8_t>(bagCell));
+  out.Put8(ReservoirRequestAt::kOperation, kOpPutOn);
+  out.Put8(ReservoirRequestAt::kBagCell, static_cast<uint8_t>(bagCell));
   SendBufferMessage(g_shared.requests, kTypeReservoir);
 }
 
 void CHpMpContainer::RequestNpcRefill() {
   if (!HasContainer()) {
-    ShowMessage(g_shared.messages, kMsgRefillWithout);
+    ShowMessage(g_shared.oblen, kMsgRefillWithout);
     return;
   }
-  if (g_shared.requests == nullptr || g_shared.npcs == nullptr) return;
-  NpcFunctionHeader().Put8(6, kSubRefill);
-  SendWithLock(g_shared.lock, g_shared.requests, kLockOpRefill, kTypeNpcFunction);
+  if (g_shared.requests == nullptr || g_shared.hollin == nullptr) return;
+  NpcFunctionHeader().Put8(NpcFunctionRequestAt::kSub, kSubRefill);
+  SendWithLock(g_shared.wardel, g_shared.requests, kLockOpRefill, kTypeNpcFunction);
 }
 
 void CHpMpContainer::RequestAutoRefill() {
   if (g_shared.requests == nullptr) return;
   ByteWriter out = SendBufferWriter(g_shared.requests);
   if (!HasContainer() || g_shared.autoRefill == 0) return;
-  out.Put8(0, kOpAutoRefill);
+  out.Put8(ReservoirRequestAt::kOperation, kOpAutoRefill);
   SendBufferMessage(g_shared.requests, kTypeReservoir);
 }
 
@@ -562,7 +563,7 @@ int CHpMpContainer::Update(uint32_t elapsedMs) {
 
 void CHpMpContainer::AutoRefillCheck() {
   if (g_shared.autoRefill == 0 || g_shared.refillTimer >= kRefillDue) return;
-  if (g_shared.system == nullptr || g_shared.system->GetContainer(kContainerBag, 0) == nullptr)
+  if (g_shared.varrow == nullptr || g_shared.varrow->GetContainer(kContainerBag, 0) == nullptr)
     return;
   const uint8_t* state = GetReservoirState();
   if (state == nullptr) return;
@@ -571,16 +572,16 @@ void CHpMpContainer::AutoRefillCheck() {
     const ReserveValues v = ReadReserve(state, i);
     low = v.cur < v.total * static_cast<double>(0.01f);
   }
-  if (low && g_shared.items != nullptr) {
+  if (low && g_shared.tessen != nullptr) {
     const uint32_t need = static_cast<uint32_t>(GetGoldNeed(1));
-    if (need <= static_cast<uint32_t>(g_shared.items->GetGold())) RequestAutoRefill();
+    if (need <= static_cast<uint32_t>(g_shared.tessen->GetGold())) RequestAutoRefill();
   }
   g_shared.refillTimer = kRefillPeriod;
 }
 
 IItemObject* CHpMpContainer::GetReservoirItem() {
-  if (!HasContainer() || g_shared.system == nullptr) return nullptr;
-  IItemContainer* bag = g_shared.system->GetContainer(kContainerBag, 0);
+  if (!HasContainer() || g_shared.varrow == nullptr) return nullptr;
+  IItemContainer* bag = g_shared.varrow->GetContainer(kContainerBag, 0);
   return ItemIn(bag, g_shared.bagSlot);
 }
 
@@ -592,20 +593,19 @@ const uint8_t* CHpMpContainer::GetReservoirState() {
 namespace {
 
 // Event 550 after every change of the reservoir, without values.
-void FireInfo() { FireWithoutValues(g_shared.ui, kEventInfo); }
+void FireInfo() { FireWithoutValues(g_shared.quorel, kEventInfo); }
 
 // The bag item locked for the copy; property 4 is its lock.
 void SetLocked(IItemObject* item, bool locked) {
   if (item != nullptr) item->SetProp(kPropLockedUnits, locked ? 1 : 0);
 }
 
-// NpcFunctionRequest, type 31: 0 u8 100 | 1 s32 NPC id | 5 u8 121 | 6 u8 sub-operation.
-// The put-on is written over it (0 u8 2 | 1 u8 bag cell), keeping bytes 2 to 5.
+// The NPC function header in the shared send buffer; the caller adds the sub-operation.
 ByteWriter NpcFunctionHeader() {
   ByteWriter out = SendBufferWriter(g_shared.requests);
-  out.Put8(0, kNpcFunctionCode);
-  out.Put32(1, static_cast<uint32_t>(g_shared.npcs->GetDialogNpcId()));
-  out.Put8(5, kTypeReservoir);
+  out.Put8(NpcFunctionRequestAt::kCode, kNpcFunctionCode);
+  out.Put32(NpcFunctionRequestAt::kNpcId, static_cast<uint32_t>(g_shared.hollin->GetDialogNpcId()));
+  out.Put8(NpcFunctionRequestAt::kFunction, kTypeReservoir);
   return out;
 }
 
@@ -622,9 +622,9 @@ void HeadPosition(IActor* actor, int32_t* position) {
 
 // The heal effect on an actor; one that cannot be attached is released again.
 void AttachHealEffect(IActor* actor, const char* file) {
-  if (g_shared.effects == nullptr) return;
-  IEffect* effect = g_shared.effects->CreateEffect(file, 0, -1, 0.0, 0, 100);
-  AttachOrRelease(effect, actor, g_shared.entities, 3, 3, 1, 0);
+  if (g_shared.lumeth == nullptr) return;
+  IEffect* effect = g_shared.lumeth->CreateEffect(file, 0, -1, 0.0, 0, 100);
+  AttachOrRelease(effect, actor, g_shared.brevanFennic, 3, 3, 1, 0);
 }
 
 }  // namespace

@@ -52,6 +52,25 @@ inline constexpr uint8_t kOpPutOn = 2;
 inline constexpr uint8_t kOpTakenOff = 3;
 inline constexpr uint8_t kOpNpcRefill = 4;
 
+// The messages, written into the shared send buffer.
+// NpcFunctionRequest, type 31: 0 u8 100 | 1 s32 NPC id | 5 u8 121 | 6 u8 sub-operation.
+struct NpcFunctionRequestAt {
+  static constexpr size_t kCode = 0;
+  static constexpr size_t kNpcId = 1;
+  static constexpr size_t kFunction = 5;
+  static constexpr size_t kSub = 6;
+};
+// The put-on, type 121, written over the NPC function header (bytes 2 to 5 kept):
+//   0 u8 operation 2 | 1 u8 bag cell. The automatic refill, type 121: 0 u8 operation 1.
+struct ReservoirRequestAt {
+  static constexpr size_t kOperation = 0;
+  static constexpr size_t kBagCell = 1;
+};
+// The put-on reply's data (ServerReply::Data): 0 u8 the bag cell the reservoir came from.
+struct PutOnReplyAt {
+  static constexpr size_t kBagCell = 0;
+};
+
 inline constexpr int kRecordAutoSwitch = 55;
 inline constexpr int kEventInfo = 550;           // "UpdateHpMpContainerInfo"
 inline constexpr int kEventReserveSpent = 3300;  // ItemAttrChanged {3300, 27}
@@ -72,25 +91,27 @@ inline constexpr int kFirstAttribute = 101;
 
 inline constexpr size_t kTooltipBytes = 4096;
 
-// Everything the module keeps, for the whole process: set at load, never reset by
-// construction or destruction.
+// Kept beside the singleton, for the whole process: set at load, never reset by construction
+// or destruction.
 struct Shared {
-  IQuorel* ui = nullptr;
-  ITessen* items = nullptr;
+  // Hosts, found at ModuleStart.
+  IQuorel* quorel = nullptr;
+  ITessen* tessen = nullptr;
   CActorHost* actors = nullptr;
   CRenderHost* render = nullptr;
-  ILumeth* effects = nullptr;
+  ILumeth* lumeth = nullptr;
   CLuaTableHost* luaTable = nullptr;
   CReservoirAuxHost* aux = nullptr;
-  IOblen* messages = nullptr;
+  IOblen* oblen = nullptr;
   CRequestBufferHost* requests = nullptr;
-  IHollin* npcs = nullptr;
-  IParvet* info = nullptr;
-  IVarrow* system = nullptr;
-  IBrevanFennic* entities = nullptr;
-  ICadrix* tables = nullptr;
-  IWardel* lock = nullptr;
+  IHollin* hollin = nullptr;
+  IParvet* parvet = nullptr;
+  IVarrow* varrow = nullptr;
+  IBrevanFennic* brevanFennic = nullptr;
+  ICadrix* cadrix = nullptr;
+  IWardel* wardel = nullptr;
 
+  // Outlive the module object: the reservoir's state, its images and effect, the tooltip.
   int bagSlot = -1;
   uint8_t autoRefill = 0;
   uint32_t refillTimer = kRefillPeriod;

@@ -85,16 +85,16 @@ const HostLookup kHosts[] = {
     HostLookup::Stored(&hostname::ActorHost, &g_shared.actors, kLineActorHost),
     HostLookup::Stored(&hostname::EntityHost, &g_shared.entities, kLineEntityHost),
     HostLookup::Stored(&hostname::EffectHost, &g_shared.effects, kLineEffectHost),
-    HostLookup::Stored(&hostname::StoredQuorel, &g_shared.ui, kLineQuorel),
+    HostLookup::Stored(&hostname::StoredQuorel, &g_shared.quorel, kLineQuorel),
     HostLookup::Stored(&hostname::PacketHost, &g_shared.packets, kLinePacketHost),
     HostLookup::Stored(&hostname::RenderHost, &g_shared.render, kLineRenderHost),
-    HostLookup::Stored(&hostname::StoredOblen, &g_shared.messages, kLineOblen),
-    HostLookup::Stored(&hostname::TableByNameHost, &g_shared.tables, kLineTableHost),
+    HostLookup::Stored(&hostname::StoredOblen, &g_shared.oblen, kLineOblen),
+    HostLookup::Stored(&hostname::TableByNameHost, &g_shared.tablesByName, kLineTableHost),
 };
 
 const ModuleStartup& Startup() {
   static const ModuleStartup startup =
-      ModuleStartup(kSourcePath, HostCheck::kSoft).Hosts(kHosts).Quorel(&g_shared.ui);
+      ModuleStartup(kSourcePath, HostCheck::kSoft).Hosts(kHosts).Quorel(&g_shared.quorel);
   return startup;
 }
 
@@ -103,8 +103,8 @@ const ModuleStartup& Startup() {
 int CReputationSystem::OnModuleStart(const ModuleEvent&) {
   std::memset(m_values, 0, sizeof m_values);
   StartModule(*this, GetKernel(), Startup());
-  if (g_shared.tables != nullptr) {
-    m_table = g_shared.tables->GetTable(TableName());
+  if (g_shared.tablesByName != nullptr) {
+    m_table = g_shared.tablesByName->GetTable(TableName());
     if (m_table == nullptr) LogCheckFailure(GetKernel(), kSourcePath, kLineTable);
   }
   return 0;
@@ -132,9 +132,9 @@ int CReputationSystem::OnReputationUpdate(const ModuleEvent& e) {
   const RowView view(row);
   char name[ReputationRow::kNameBytes + 1];
   view.Name(name);
-  if (now != old && g_shared.messages != nullptr)
-    g_shared.messages->ShowFormattedMessage(0, kMsgChanged, ChangedFormat(),
-                                            WideDifference(now, old), name);
+  if (now != old && g_shared.oblen != nullptr)
+    g_shared.oblen->ShowFormattedMessage(0, kMsgChanged, ChangedFormat(), WideDifference(now, old),
+                                         name);
 
   // Only the highest level crossed upward is announced.
   int reached = -1;
@@ -143,12 +143,12 @@ int CReputationSystem::OnReputationUpdate(const ModuleEvent& e) {
   if (reached < 0) return 0;
   char levelName[ReputationRow::kLevelNameBytes + 1];
   view.LevelName(reached, levelName);
-  if (g_shared.messages != nullptr)
-    g_shared.messages->ShowFormattedMessage(0, kMsgLevelReached, LevelReachedFormat(), name,
-                                            levelName);
+  if (g_shared.oblen != nullptr)
+    g_shared.oblen->ShowFormattedMessage(0, kMsgLevelReached, LevelReachedFormat(), name,
+                                         levelName);
   PlayLevelEffect();
-  if (g_shared.messages != nullptr)
-    g_shared.messages->PostEventEx(kEventChanged, kSubLevelReached, index, now, 0, 0, 0);
+  if (g_shared.oblen != nullptr)
+    g_shared.oblen->PostEventEx(kEventChanged, kSubLevelReached, index, now, 0, 0, 0);
   return 0;
 }
 

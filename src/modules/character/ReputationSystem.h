@@ -46,16 +46,17 @@ inline constexpr int kSubLevelReached = 2;  // ReputationLevelReached {4600, 2}
 
 inline constexpr size_t kLevelTextBytes = 261;
 
-// The hosts, looked up at every start.
+// Kept beside the singleton: only hosts, looked up again at every start.
 struct Shared {
+  // Hosts, found at ModuleStart.
   CActorHost* actors = nullptr;
   CEntityHost* entities = nullptr;
   CEffectHost* effects = nullptr;
-  IQuorel* ui = nullptr;
+  IQuorel* quorel = nullptr;
   CPacketHost* packets = nullptr;
   CRenderHost* render = nullptr;
-  IOblen* messages = nullptr;
-  CTableByNameHost* tables = nullptr;
+  IOblen* oblen = nullptr;
+  CTableByNameHost* tablesByName = nullptr;
 };
 extern Shared g_shared;
 

@@ -7,7 +7,7 @@ namespace gearloom {
 CardPanelLookups::CardPanelLookups(CardPanelHosts& h, const CardPanelCheckLines& lines)
     : rows{
           HostLookup::Stored(&hostname::StoredQuorel, &h.quorel, lines.hosts),
-          HostLookup::Stored(&hostname::RequestBufferHost, &h.requestBuffer, lines.hosts),
+          HostLookup::Stored(&hostname::RequestBufferHost, &h.requests, lines.hosts),
           HostLookup::Stored(&hostname::StoredTessen, &h.tessen, lines.hosts),
           HostLookup::Stored(&hostname::TipHost, &h.tip, lines.hosts),
           HostLookup::Stored(&hostname::ActorHost, &h.actors, lines.hosts),

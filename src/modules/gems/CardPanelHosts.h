@@ -11,9 +11,10 @@
 
 namespace gearloom {
 
+// The hosts of a card panel's Shared, found at ModuleStart.
 struct CardPanelHosts {
   IQuorel* quorel = nullptr;
-  CRequestBufferHost* requestBuffer = nullptr;  // looked up, not used
+  CRequestBufferHost* requests = nullptr;  // looked up, not used
   ITessen* tessen = nullptr;
   CTipHost* tip = nullptr;
   CActorHost* actors = nullptr;

@@ -36,15 +36,6 @@ constexpr int kAcceptedCount = 17;
 constexpr int kGemAttrCount = 3;
 constexpr int kPercentType = 2;
 
-// BesetRequest, 138 bytes:
-//   0 4 | 1 ItemRef equipment | 5 ItemRef gem | 9 ItemRef charm (only with one) |
-//   13 u8 first free hole | 14 u8 option (0 with a charm)
-constexpr size_t kReqEquip = 1;
-constexpr size_t kReqGem = 5;
-constexpr size_t kReqCharm = 9;
-constexpr size_t kReqHole = 13;
-constexpr size_t kReqOption = 14;
-
 constexpr size_t kItemTooltipChars = 1024;
 constexpr size_t kHintChars = 128;
 
@@ -71,9 +62,25 @@ int ScriptGetCost(lua_State* L);
 int ScriptStopCarry(lua_State* L);
 int ScriptGetCardLevel(lua_State* L);
 
+}  // namespace
+
+const EventMapEntry<CEquipBeset> CEquipBeset::kEventMap[] = {
+    {ModuleStart, &CEquipBeset::OnModuleStart},
+    {ModuleStop, &CEquipBeset::OnModuleStop},
+    {ServiceReply, &CEquipBeset::OnServiceReply},
+    {MouseMoved, &CEquipBeset::OnMouseMoved},
+    {InventoryChanged, &CEquipBeset::OnInventoryChanged},
+    {ItemPicked, &CEquipBeset::OnItemPicked},
+    {ItemUsedOnTarget, &CEquipBeset::OnItemUsedOnTarget},
+    {PickCancelled, &CEquipBeset::OnPickCancelled},
+    {},
+};
+
+namespace {
+
 const HostLookup kHosts[] = {
     HostLookup::Stored(&hostname::StoredQuorel, &g_shared.quorel, kLineHosts),
-    HostLookup::Stored(&hostname::RequestBufferHost, &g_shared.requestBuffer, kLineHosts),
+    HostLookup::Stored(&hostname::RequestBufferHost, &g_shared.requests, kLineHosts),
     HostLookup::Stored(&hostname::StoredTessen, &g_shared.tessen, kLineHosts),
     HostLookup::Stored(&hostname::TipHost, &g_shared.tip),
     HostLookup::Stored(&hostname::ActorHost, &g_shared.actors, kLineHosts),
@@ -175,20 +182,7 @@ class TooltipText {
 };
 }  // namespace
 
-const EventMapEntry<CEquipBeset> CEquipBeset::kEventMap[] = {
-    {ModuleStart, &CEquipBeset::OnModuleStart},
-    {ModuleStop, &CEquipBeset::OnModuleStop},
-    {ServiceReply, &CEquipBeset::OnServiceReply},
-    {MouseMoved, &CEquipBeset::OnMouseMoved},
-    {InventoryChanged, &CEquipBeset::OnInventoryChanged},
-    {ItemPicked, &CEquipBeset::OnItemPicked},
-    {ItemUsedOnTarget, &CEquipBeset::OnItemUsedOnTarget},
-    {PickCancelled, &CEquipBeset::OnPickCancelled},
-    {},
-};
-
-// ---------------------------------------------------------------------------------------------
-// Start-up, shut-down and events
+// ---- Start-up, shut-down and events ----
 
 int CEquipBeset::OnModuleStart(const ModuleEvent&) {
   StartModule(*this, GetKernel(), Startup());
@@ -280,8 +274,7 @@ int CEquipBeset::OnPickCancelled(const ModuleEvent&) {
   return 0;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Hooks and script functions
+// ---- Hooks and script functions ----
 
 namespace {
 
@@ -371,8 +364,7 @@ int ScriptGetCardLevel(lua_State* L) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
-// What the hooks and script functions do
+// ---- What the hooks and script functions do ----
 
 void CEquipBeset::SetOpen(bool open) {
   if (IItemContainer* grid = Grid()) grid->ClearAll();
@@ -457,8 +449,7 @@ void CEquipBeset::WriteTooltip(void* record, int cell) {
   AnswerTooltip(record, text.c_str(), kItemTooltipChars);
 }
 
-// ---------------------------------------------------------------------------------------------
-// The use checks and placing
+// ---- The use checks and placing ----
 
 CEquipBeset::UseCheck CEquipBeset::CheckUse(IItemObject* target, IItemObject* hand) {
   if (g_shared.tessen == nullptr) return UseCheck::kRefused;
@@ -573,8 +564,7 @@ void CEquipBeset::Refresh() {
                                charm ? 1 : 0, mismatch ? 1 : 0);
 }
 
-// ---------------------------------------------------------------------------------------------
-// The gem, the charm and the request
+// ---- The gem, the charm and the request ----
 
 int CEquipBeset::GetGemLevel() {
   IItemObject* gem = ItemObjectOf(SourceItemOf(GridView(kGemCell)));
@@ -606,22 +596,21 @@ void CEquipBeset::SendBesetRequest(bool useCharm, uint8_t option) {
   IItemObject* gem = GridItem(kGemCell);
   if (equip == nullptr || gem == nullptr) return;
   RequestPayload payload(kOperation);
-  payload.Put8(kReqOption, useCharm ? 0 : option);
+  payload.Put8(BesetRequestAt::kOption, useCharm ? 0 : option);
   if (IItemObject* source = SourceObjectOf(equip))
-    payload.Put8(kReqHole, static_cast<uint8_t>(FirstFreeHole(source)));
-  payload.PutRef(kReqEquip, ItemRef::InBag(BagCellOf(equip), 1));
-  payload.PutRef(kReqGem, ItemRef::InBag(BagCellOf(gem), 1));
+    payload.Put8(BesetRequestAt::kHole, static_cast<uint8_t>(FirstFreeHole(source)));
+  payload.PutRef(BesetRequestAt::kEquip, ItemRef::InBag(BagCellOf(equip), 1));
+  payload.PutRef(BesetRequestAt::kGem, ItemRef::InBag(BagCellOf(gem), 1));
   if (useCharm) {
     int container = 0, cell = -1;
     if (FindBesetCharm(&container, &cell) && g_shared.tessen != nullptr)
-      payload.PutRef(kReqCharm,
+      payload.PutRef(BesetRequestAt::kCharm,
                      ItemRef::Make(g_shared.tessen->GetContainerCode(container), cell, 1));
   }
   SendRequest(*this, kService, payload);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Opening
+// ---- Opening ----
 
 int CEquipBeset::OpenPanel() {
   auto* decompose = FindModuleAs<IEquipCardDecompose>(Manager(), GL_STORED("EquipCardDecompose"));
@@ -642,8 +631,7 @@ int CEquipBeset::OpenPanel() {
   return -1;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Taking items back
+// ---- Taking items back ----
 
 void CEquipBeset::RemoveCell(int cell) {
   if (cell != kEquipCell && cell != kGemCell) return;

@@ -3,6 +3,7 @@
 // the cost, take items back and send the socketing request with an optional charm.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "gearloom/modules/IEquipBeset.h"
@@ -28,6 +29,17 @@ inline constexpr int kConfirmBox = 24;
 inline constexpr int kService = 11;
 inline constexpr uint8_t kOperation = 4;
 
+// The socketing request, a RequestPayload:
+//   0 u8 operation | 1 ItemRef equipment | 5 ItemRef gem | 9 ItemRef charm (only with one) |
+//   13 u8 first free hole | 14 u8 option (0 with a charm)
+struct BesetRequestAt {
+  static constexpr size_t kEquip = 1;
+  static constexpr size_t kGem = 5;
+  static constexpr size_t kCharm = 9;
+  static constexpr size_t kHole = 13;
+  static constexpr size_t kOption = 14;
+};
+
 // Messages of "Oblen".
 inline constexpr int kMsgDone = 20035;
 inline constexpr int kMsgNotEquipment = 20031;
@@ -49,16 +61,18 @@ struct GemLocation {
   int cell = -1;
 };
 
-// The hosts found at ModuleStart and the first mouse position ever seen, kept beside the
-// singleton for the whole process.
+// Kept beside the singleton.
 struct Shared {
+  // Hosts, found at ModuleStart.
   IQuorel* quorel = nullptr;
-  CRequestBufferHost* requestBuffer = nullptr;  // looked up, not used
+  CRequestBufferHost* requests = nullptr;  // looked up, not used
   ITessen* tessen = nullptr;
   CTipHost* tip = nullptr;
   CActorHost* actors = nullptr;
   IOblen* oblen = nullptr;
   ICadrix* cadrix = nullptr;
+
+  // Outlives the module object: the first mouse position ever seen.
   MouseOrigin mouseOrigin;
 };
 extern Shared g_shared;

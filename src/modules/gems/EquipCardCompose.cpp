@@ -59,6 +59,19 @@ int ScriptGetCost(lua_State* L);
 
 const char* AnimationImagePath(size_t index) { return TheHeaderConstants().animationImages[index]; }
 
+}  // namespace
+
+const EventMapEntry<CEquipCardCompose> CEquipCardCompose::kEventMap[] = {
+    {ModuleStart, &CEquipCardCompose::OnModuleStart},
+    {ModuleStop, &CEquipCardCompose::OnModuleStop},
+    {ServiceReply, &CEquipCardCompose::OnServiceReply},
+    {InventoryChanged, &CEquipCardCompose::OnInventoryChanged},
+    {LockOperationNotice, &CEquipCardCompose::OnLockOperationNotice},
+    {},
+};
+
+namespace {
+
 const CardPanelLookups kHosts(g_shared, {kLineHosts, kLineSkillData, kLineLuaTable, kLineCounterA,
                                          kLineCounterB});
 // The run's frame draws and script functions are in EquipCardComposeRun.cpp.
@@ -141,15 +154,6 @@ int CardRefusal(IItemObject* item) {
 
 }  // namespace
 
-const EventMapEntry<CEquipCardCompose> CEquipCardCompose::kEventMap[] = {
-    {ModuleStart, &CEquipCardCompose::OnModuleStart},
-    {ModuleStop, &CEquipCardCompose::OnModuleStop},
-    {ServiceReply, &CEquipCardCompose::OnServiceReply},
-    {InventoryChanged, &CEquipCardCompose::OnInventoryChanged},
-    {LockOperationNotice, &CEquipCardCompose::OnLockOperationNotice},
-    {},
-};
-
 // The images are each module's own, as its members were: a module made starts with none.
 CEquipCardCompose::CEquipCardCompose() {
   g_shared.imageMixed = g_shared.imageInvalid = nullptr;
@@ -157,8 +161,7 @@ CEquipCardCompose::CEquipCardCompose() {
 }
 CEquipCardCompose::~CEquipCardCompose() = default;
 
-// ---------------------------------------------------------------------------------------------
-// Start-up, shut-down and events
+// ---- Start-up, shut-down and events ----
 
 int CEquipCardCompose::OnModuleStart(const ModuleEvent&) {
   m_dialog.open = false;
@@ -182,8 +185,7 @@ int CEquipCardCompose::OnInventoryChanged(const ModuleEvent&) {
   return 0;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Hooks and script functions of the panel
+// ---- Hooks and script functions of the panel ----
 
 namespace {
 
@@ -269,8 +271,7 @@ int ScriptGetCost(lua_State* L) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
-// What the hooks and script functions do
+// ---- What the hooks and script functions do ----
 
 void CEquipCardCompose::SetOpen(bool open) {
   m_dialog.open = open;
@@ -324,8 +325,7 @@ void CEquipCardCompose::ReleasePreview() {
   m_previewItem = nullptr;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Opening
+// ---- Opening ----
 
 void CEquipCardCompose::OpenPanel(uint8_t newMode) {
   IActor* player = LocalPlayerOf(g_shared.actors);
@@ -357,8 +357,7 @@ IItemContainer* CEquipCardCompose::GetWorkGrid() {
   return nullptr;
 }
 
-// ---------------------------------------------------------------------------------------------
-// The cards, the charm and the preview
+// ---- The cards, the charm and the preview ----
 
 bool CEquipCardCompose::AllCardsSameLevel() {
   IItemContainer* grid = Grid();

@@ -4,6 +4,7 @@
 // EquipCardComposeRun.cpp.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "gearloom/modules/IEquipCardCompose.h"
@@ -44,6 +45,20 @@ inline constexpr int kSecondWidget = 58;
 inline constexpr int kImageCount = 8;
 inline constexpr int kPhaseCount = 7;
 
+// The compose request, a RequestPayload: 0 u8 operation | 1 u8 1 | 2 u16 reference count |
+//   4 + 4k ItemRef k (room for six) | 28 u8 2 in a non-zero mode, else 0
+struct ComposeRequestAt {
+  static constexpr size_t kOne = 1;
+  static constexpr size_t kCount = 2;
+  static constexpr size_t kRefs = 4;
+  static constexpr size_t kMode = 28;
+  static constexpr size_t Ref(size_t k) { return kRefs + 4 * k; }
+};
+// The confirmation request, a RequestPayload: 0 u8 operation | 1 u8 low byte of the card level
+struct ConfirmRequestAt {
+  static constexpr size_t kLevel = 1;
+};
+
 // The charm display item of card level L: L * 10 + 21331000.
 inline constexpr int32_t kCharmDisplayBase = 21331000;
 
@@ -67,12 +82,14 @@ enum PreviewType : int {
   kPreviewInvalid = 3,    // fewer than four cards, or cards of different levels
 };
 
-// The hosts and images found at ModuleStart (never cleared) and the draw tick all phases of
-// the animation share, kept beside the singleton.
+// Kept beside the singleton: the hosts (CardPanelHosts), never cleared, and what follows.
 struct Shared : CardPanelHosts {
+  // Loaded with the hosts; each module made starts with none.
   IImage* imageMixed = nullptr;
   IImage* imageInvalid = nullptr;
   IImage* animationImages[kImageCount] = {};
+
+  // Outlives the module object: the draw tick all phases of the animation share.
   int32_t drawTick = 0;
 };
 extern Shared g_shared;

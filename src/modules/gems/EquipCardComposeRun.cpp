@@ -27,12 +27,6 @@ constexpr int kConfirmOperation = 7;
 constexpr int kLockClosePanel = 6;  // the lock operation whose notice closes the panel
 constexpr int kLockNoticeClose = 2;
 
-// Compose request: 0 op | 1 1 | 2 u16 reference count | 4 + 4k ItemRefs (room for six) |
-// 28 2 in a non-zero mode, else 0.
-constexpr size_t kReqOne = 1, kReqCount = 2, kReqRefs = 4, kReqMode = 28;
-// Confirmation request: 0 op | 1 low byte of the card level.
-constexpr size_t kConfirmLevel = 1;
-
 // The compose-info table: the family skill whose record it reads and the discount id summed.
 constexpr int kInfoSkill = 38947;
 constexpr int kInfoDiscountId = 5125;
@@ -300,8 +294,8 @@ void CEquipCardCompose::SendComposeRequest() {
   RequestPayload payload(kComposeOperation);
   IItemContainer* grid = GetWorkGrid();
   if (grid == nullptr) return;
-  payload.Put8(kReqOne, 1);
-  payload.Put8(kReqMode, m_dialog.mode != 0 ? 2 : 0);
+  payload.Put8(ComposeRequestAt::kOne, 1);
+  payload.Put8(ComposeRequestAt::kMode, m_dialog.mode != 0 ? 2 : 0);
   // One reference per bag cell the cards come from, counting the cards taken from it.
   size_t n = 0;
   for (int c = 0; c < kCardCells; ++c) {
@@ -315,26 +309,29 @@ void CEquipCardCompose::SendComposeRequest() {
     }
     const ByteView refs = payload.View();
     size_t k = 0;
-    while (k < n && (refs.S8(kReqRefs + 4 * k) != static_cast<int8_t>(view->GetContainerCode()) ||
-                     refs.S8(kReqRefs + 4 * k + 2) != static_cast<int8_t>(view->GetCell())))
+    while (k < n && (refs.S8(ComposeRequestAt::Ref(k) + ItemRef::kCodeAt) !=
+                         static_cast<int8_t>(view->GetContainerCode()) ||
+                     refs.S8(ComposeRequestAt::Ref(k) + ItemRef::kCellAt) !=
+                         static_cast<int8_t>(view->GetCell())))
       ++k;
     if (k < n) {
-      payload.Put8(kReqRefs + 4 * k + 3, static_cast<uint8_t>(refs.U8(kReqRefs + 4 * k + 3) + 1));
+      payload.Put8(ComposeRequestAt::Ref(k) + ItemRef::kCountAt,
+                   static_cast<uint8_t>(refs.U8(ComposeRequestAt::Ref(k) + ItemRef::kCountAt) + 1));
     } else {
-      payload.PutRef(kReqRefs + 4 * n, ItemRef::InBag(view->GetCell(), 1));
+      payload.PutRef(ComposeRequestAt::Ref(n), ItemRef::InBag(view->GetCell(), 1));
       ++n;
     }
   }
   int container = 0, cell = -1;
   if (FindComposeCharm(&container, &cell))
-    payload.PutRef(kReqRefs + 4 * n++, ItemRef::InBag(cell, 1));
-  payload.Put16(kReqCount, static_cast<uint16_t>(n));
+    payload.PutRef(ComposeRequestAt::Ref(n++), ItemRef::InBag(cell, 1));
+  payload.Put16(ComposeRequestAt::kCount, static_cast<uint16_t>(n));
   SendRequest(*this, kComposeService, payload);
 }
 
 void CEquipCardCompose::SendConfirmRequest() {
   RequestPayload payload(kConfirmOperation);
-  payload.Put8(kConfirmLevel, static_cast<uint8_t>(GetComposeCardLevel()));
+  payload.Put8(ConfirmRequestAt::kLevel, static_cast<uint8_t>(GetComposeCardLevel()));
   SendRequest(*this, kConfirmService, payload);
 }
 

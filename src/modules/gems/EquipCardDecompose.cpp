@@ -28,9 +28,6 @@ using namespace decompose;
 
 namespace {
 
-// Request: 0 op | 1 ItemRef of the stone | 5 ItemRef of the charm (each all zero when absent).
-constexpr size_t kReqStone = 1, kReqCharm = 5;
-
 constexpr int kLockClosePanel = 6;  // the lock operation whose notice closes the panel
 constexpr int kLockNoticeClose = 2;
 
@@ -52,6 +49,20 @@ int ScriptToggleStatus(lua_State* L);
 int ScriptGetCost(lua_State* L);
 int ScriptDecomposeCard(lua_State* L);
 int ScriptCountCharms(lua_State* L);
+
+}  // namespace
+
+const EventMapEntry<CEquipCardDecompose> CEquipCardDecompose::kEventMap[] = {
+    {ModuleStart, &CEquipCardDecompose::OnModuleStart},
+    {ModuleStop, &CEquipCardDecompose::OnModuleStop},
+    {ServiceReply, &CEquipCardDecompose::OnServiceReply},
+    {InventoryChanged, &CEquipCardDecompose::OnInventoryChanged},
+    {NpcServiceChosen, &CEquipCardDecompose::OnNpcServiceChosen},
+    {LockOperationNotice, &CEquipCardDecompose::OnLockOperationNotice},
+    {},
+};
+
+namespace {
 
 const CardPanelLookups kHosts(g_shared, {kLineHosts, kLineSkillData, kLineLuaTable, kLineCounterA,
                                          kLineCounterB});
@@ -104,18 +115,7 @@ void Log(IKernel* kernel, const char* text) { LogText(kernel, kLogChannel, text)
 
 }  // namespace
 
-const EventMapEntry<CEquipCardDecompose> CEquipCardDecompose::kEventMap[] = {
-    {ModuleStart, &CEquipCardDecompose::OnModuleStart},
-    {ModuleStop, &CEquipCardDecompose::OnModuleStop},
-    {ServiceReply, &CEquipCardDecompose::OnServiceReply},
-    {InventoryChanged, &CEquipCardDecompose::OnInventoryChanged},
-    {NpcServiceChosen, &CEquipCardDecompose::OnNpcServiceChosen},
-    {LockOperationNotice, &CEquipCardDecompose::OnLockOperationNotice},
-    {},
-};
-
-// ---------------------------------------------------------------------------------------------
-// Start-up, shut-down and events
+// ---- Start-up, shut-down and events ----
 
 int CEquipCardDecompose::OnModuleStart(const ModuleEvent&) {
   m_open = false;
@@ -167,8 +167,7 @@ int CEquipCardDecompose::OnLockOperationNotice(const ModuleEvent& e) {
   return 1;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Hooks and script functions
+// ---- Hooks and script functions ----
 
 namespace {
 
@@ -232,8 +231,7 @@ int ScriptCountCharms(lua_State* L) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
-// What the hooks and script functions do
+// ---- What the hooks and script functions do ----
 
 void CEquipCardDecompose::ClearStone(int cell) {
   if (cell != kStoneCell) return;
@@ -258,8 +256,7 @@ int CEquipCardDecompose::GetCost() {
              : 0;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Opening
+// ---- Opening ----
 
 void CEquipCardDecompose::OpenPanel() {
   IActor* player = LocalPlayerOf(g_shared.actors);
@@ -286,8 +283,7 @@ IItemContainer* CEquipCardDecompose::GetWorkGrid() {
   return grid;
 }
 
-// ---------------------------------------------------------------------------------------------
-// The stone
+// ---- The stone ----
 
 bool CEquipCardDecompose::PlaceStone(int container, int cell) {
   IItemObject* item = ContainerItem(Varrow(), container, cell);
@@ -357,12 +353,12 @@ void CEquipCardDecompose::SendDecomposeRequest() {
   if (IItemObject* stone = grid->GetItem(kStoneCell)) {
     // Without a view the stone's place is not known: the request goes without it.
     if (IItem* view = stone->GetView())
-      payload.PutRef(kReqStone, ItemRef::InBag(view->GetCell(), 1));
+      payload.PutRef(DecomposeRequestAt::kStone, ItemRef::InBag(view->GetCell(), 1));
     else
       Log(GetKernel(), kNoStoneView);
   }
   const int charm = FindDecomposeCharm();
-  if (charm != -1) payload.PutRef(kReqCharm, ItemRef::InBag(charm, 1));
+  if (charm != -1) payload.PutRef(DecomposeRequestAt::kCharm, ItemRef::InBag(charm, 1));
   SendRequest(*this, kService, payload);
 }
 

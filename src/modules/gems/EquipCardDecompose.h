@@ -3,6 +3,7 @@
 // the stone and a decompose charm from the bag, and its reply.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "gearloom/modules/IEquipCardDecompose.h"
@@ -32,6 +33,13 @@ inline constexpr int kNpcService = 102;
 inline constexpr int kService = 102;
 inline constexpr uint8_t kOperation = 16;
 
+// The decompose request, a RequestPayload:
+//   0 u8 operation | 1 ItemRef of the stone | 5 ItemRef of the charm (each all zero when absent)
+struct DecomposeRequestAt {
+  static constexpr size_t kStone = 1;
+  static constexpr size_t kCharm = 5;
+};
+
 // The charm display item of stone level L: L * 10 + 21331990.
 inline constexpr int32_t kCharmDisplayBase = 21331990;
 inline constexpr size_t kCharmNameBytes = 50;
@@ -46,7 +54,7 @@ inline constexpr int kMsgDecomposed = 20109;
 inline constexpr int kEventOpen = 487;   // "OnOpenStoneDecompose"
 inline constexpr int kEventCheck = 488;  // "OnCheckDecompose"
 
-// The hosts found at ModuleStart, kept beside the singleton and never cleared.
+// Kept beside the singleton: only hosts (CardPanelHosts), never cleared.
 struct Shared : CardPanelHosts {};
 extern Shared g_shared;
 

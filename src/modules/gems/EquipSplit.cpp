@@ -21,9 +21,6 @@ using namespace split;
 
 namespace {
 
-// Request: 0 op | 1 ItemRef of the source (all zero without its copy or view).
-constexpr size_t kReqSource = 1;
-
 const char* const kDialogPaths[] = {"UI.quorel.SplitDlg_Refine", "UI.quorel.SplitDlg_Material"};
 const char* const kConfirmPaths[] = {"UI.quorel.SplitDlg_Refine.ConfirmButton",
                                      "UI.quorel.SplitDlg_Material.ConfirmButton"};
@@ -53,9 +50,23 @@ int ScriptOpenUI(lua_State* L);
 int ScriptCloseUI(lua_State* L);
 int ScriptGetEquipCardNum(lua_State* L);
 
+}  // namespace
+
+const EventMapEntry<CEquipSplit> CEquipSplit::kEventMap[] = {
+    {ModuleStart, &CEquipSplit::OnModuleStart},
+    {ModuleStop, &CEquipSplit::OnModuleStop},
+    {NpcServiceChosen, &CEquipSplit::OnNpcServiceChosen},
+    {ItemMoved, &CEquipSplit::OnItemMoved},
+    {ServiceReply, &CEquipSplit::OnServiceReply},
+    {DialogButtonClicked, &CEquipSplit::OnDialogButtonClicked},
+    {},
+};
+
+namespace {
+
 const HostLookup kHosts[] = {
     HostLookup::Plain(hostname::kQuorel, &g_shared.quorel),
-    HostLookup::Plain(hostname::kBrevanSoltra, &g_shared.actors),
+    HostLookup::Plain(hostname::kBrevanSoltra, &g_shared.brevanSoltra),
     HostLookup::Plain(hostname::kTessen, &g_shared.tessen),
     HostLookup::Plain(hostname::kVarrow, &g_shared.varrow),
     HostLookup::Plain(hostname::kOblen, &g_shared.oblen),
@@ -100,16 +111,6 @@ const ModuleStartup& Startup() {
 }
 
 }  // namespace
-
-const EventMapEntry<CEquipSplit> CEquipSplit::kEventMap[] = {
-    {ModuleStart, &CEquipSplit::OnModuleStart},
-    {ModuleStop, &CEquipSplit::OnModuleStop},
-    {NpcServiceChosen, &CEquipSplit::OnNpcServiceChosen},
-    {ItemMoved, &CEquipSplit::OnItemMoved},
-    {ServiceReply, &CEquipSplit::OnServiceReply},
-    {DialogButtonClicked, &CEquipSplit::OnDialogButtonClicked},
-    {},
-};
 
 CEquipSplit::CEquipSplit() { g_shared = Shared{}; }
 
@@ -180,8 +181,7 @@ int CEquipSplit::OnDialogButtonClicked(const ModuleEvent& e) {
   return 1;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Hooks and script functions
+// ---- Hooks and script functions ----
 
 namespace {
 
@@ -259,8 +259,7 @@ int ScriptGetEquipCardNum(lua_State* L) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
-// What the hooks and script functions do
+// ---- What the hooks and script functions do ----
 
 void CEquipSplit::Open(int mode) {
   m_dialog.open = true;
@@ -274,8 +273,7 @@ void CEquipSplit::Close(int mode) {
   SetConfirmEnabled(mode, 0.0);
 }
 
-// ---------------------------------------------------------------------------------------------
-// The dialogs
+// ---- The dialogs ----
 
 void CEquipSplit::ShowDialog(int dialog) {
   if (IsMode(dialog)) SetWidgetProperty(g_shared.quorel, kDialogPaths[dialog], kPropShown, 1.0);
@@ -400,7 +398,7 @@ bool CEquipSplit::BagItemFree(int bagCell, bool anyBusyValue) {
 
 void CEquipSplit::SendSplitRequest(int dialog) {
   RequestPayload payload(dialog == kRefine ? kOpRefine : kOpMaterial);
-  owned::PutCopyRef(payload, kReqSource, m_grids.Item(dialog, 0));
+  owned::PutCopyRef(payload, SplitRequestAt::kSource, m_grids.Item(dialog, 0));
   SendRequest(*this, dialog == kRefine ? kRefineService : kMaterialService, payload);
 }
 
@@ -432,8 +430,7 @@ int GridOf(int container) {
 
 }  // namespace split
 
-// ---------------------------------------------------------------------------------------------
-// The grids
+// ---- The grids ----
 
 IItemObject* SplitGrids::Item(int grid, int cell) const {
   if (grid < 0 || grid >= kGridCount || cell < 0 || cell >= kGridCells) return nullptr;

@@ -3,6 +3,7 @@
 // Their four grids (containers 1513 to 1516) show items the module creates, owns and draws.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/ByteRecord.h"
@@ -39,6 +40,12 @@ inline constexpr int kRefineService = 61;
 inline constexpr int kMaterialService = 60;
 inline constexpr uint8_t kOpRefine = 10;
 inline constexpr uint8_t kOpMaterial = 9;
+
+// The split request, a RequestPayload:
+//   0 u8 operation | 1 ItemRef of the source (all zero without its copy or view)
+struct SplitRequestAt {
+  static constexpr size_t kSource = 1;
+};
 
 inline constexpr int kFirstButton = 66200;
 inline constexpr int kLastButton = 66298;
@@ -90,10 +97,12 @@ class SplitRowView {
 inline constexpr int kSourceOk = 0;
 inline constexpr int kSourceRefused = -1;  // refused without a message
 
-// The hosts found at ModuleStart. Each module made starts with none.
+// Kept beside the singleton: only hosts. Each module made starts with none: nothing outlives
+// the module object.
 struct Shared {
+  // Hosts, found at ModuleStart.
   IQuorel* quorel = nullptr;
-  IBrevanSoltra* actors = nullptr;  // looked up, not used
+  IBrevanSoltra* brevanSoltra = nullptr;  // looked up, not used
   IOblen* oblen = nullptr;
   ITessen* tessen = nullptr;
   IVarrow* varrow = nullptr;  // looked up, not used

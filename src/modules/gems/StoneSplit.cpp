@@ -42,9 +42,24 @@ int ScriptEndItemUse(lua_State* L);
 int ScriptIsDisappearStone(lua_State* L);
 int ScriptGetCost(lua_State* L);
 
+}  // namespace
+
+const EventMapEntry<CStoneSplit> CStoneSplit::kEventMap[] = {
+    {ModuleStart, &CStoneSplit::OnModuleStart},
+    {ModuleStop, &CStoneSplit::OnModuleStop},
+    {ServiceReply, &CStoneSplit::OnServiceReply},
+    {MouseMoved, &CStoneSplit::OnMouseMoved},
+    {ItemPicked, &CStoneSplit::OnItemPicked},
+    {ItemUsedOnTarget, &CStoneSplit::OnItemUsedOnTarget},
+    {PickCancelled, &CStoneSplit::OnPickCancelled},
+    {},
+};
+
+namespace {
+
 const HostLookup kHosts[] = {
     HostLookup::Stored(&hostname::StoredQuorel, &g_shared.quorel, kLineHosts),
-    HostLookup::Stored(&hostname::RequestBufferHost, &g_shared.requestBuffer, kLineHosts),
+    HostLookup::Stored(&hostname::RequestBufferHost, &g_shared.requests, kLineHosts),
     HostLookup::Stored(&hostname::StoredTessen, &g_shared.tessen, kLineHosts),
     HostLookup::Stored(&hostname::TipHost, &g_shared.tip),
     HostLookup::Stored(&hostname::ActorHost, &g_shared.actors, kLineHosts),
@@ -110,22 +125,10 @@ void ShowTip(const char* text) { gems::ShowTipOf(g_shared.tip, text); }
 
 }  // namespace
 
-const EventMapEntry<CStoneSplit> CStoneSplit::kEventMap[] = {
-    {ModuleStart, &CStoneSplit::OnModuleStart},
-    {ModuleStop, &CStoneSplit::OnModuleStop},
-    {ServiceReply, &CStoneSplit::OnServiceReply},
-    {MouseMoved, &CStoneSplit::OnMouseMoved},
-    {ItemPicked, &CStoneSplit::OnItemPicked},
-    {ItemUsedOnTarget, &CStoneSplit::OnItemUsedOnTarget},
-    {PickCancelled, &CStoneSplit::OnPickCancelled},
-    {},
-};
-
 // The frame image is each module's own: a module made starts without one.
 CStoneSplit::CStoneSplit() { g_shared.frameImage = nullptr; }
 
-// ---------------------------------------------------------------------------------------------
-// Start-up, shut-down and events
+// ---- Start-up, shut-down and events ----
 
 int CStoneSplit::OnModuleStart(const ModuleEvent&) {
   StartModule(*this, GetKernel(), Startup());
@@ -198,8 +201,7 @@ int CStoneSplit::OnPickCancelled(const ModuleEvent&) {
   return 0;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Hooks and script functions
+// ---- Hooks and script functions ----
 
 namespace {
 
@@ -284,8 +286,7 @@ int ScriptGetCost(lua_State* L) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
-// The dialog
+// ---- The dialog ----
 
 void CStoneSplit::SetOpen(bool open) {
   const bool wasOpen = m_dialog.open;
@@ -380,16 +381,16 @@ void CStoneSplit::SendStoneSplitRequest() {
     ShowTip(GL_STORED("You have no split tool."));
     return;
   }
-  ByteWriter out = SendBufferWriter(g_shared.requestBuffer);
+  ByteWriter out = SendBufferWriter(g_shared.requests);
   if (!out.Has(0, kRequestBytes) || g_shared.tessen == nullptr) return;
-  out.Put8(0, kOperation);
+  out.Put8(StoneSplitRequestAt::kOperation, kOperation);
   ItemRef::Make(g_shared.tessen->GetContainerCode(m_dialog.equipContainer), m_dialog.equipCell, 1)
-      .WriteTo(out, 1);
+      .WriteTo(out, StoneSplitRequestAt::kEquipment);
   ItemRef::Make(g_shared.tessen->GetContainerCode(m_tool.container), m_tool.cell, 1)
-      .WriteTo(out, 5);
-  out.Put8(9, static_cast<uint8_t>(m_dialog.selectedCell));
-  out.Put8(10, 0);
-  SendWithLock(g_shared.wardel, g_shared.requestBuffer, kLockOperation, kMessageType, kLockValue);
+      .WriteTo(out, StoneSplitRequestAt::kTool);
+  out.Put8(StoneSplitRequestAt::kSelectedCell, static_cast<uint8_t>(m_dialog.selectedCell));
+  out.Put8(StoneSplitRequestAt::kZero, 0);
+  SendWithLock(g_shared.wardel, g_shared.requests, kLockOperation, kMessageType, kLockValue);
 }
 
 }  // namespace gearloom

@@ -36,15 +36,22 @@ inline constexpr int kMsgSplit = 20146;
 inline constexpr int kEventOpenDialog = 168;    // "OnOpenStoneSplitDlg"
 inline constexpr int kEventUpdateDialog = 169;  // "OnUpdateStoneSplit"
 
-// StoneSplitRequest, 11 bytes at the start of the shared send buffer:
-//   0 6 | 1 ItemRef equipment | 5 ItemRef tool | 9 u8 selected cell | 10 0
+// The stone split request, 11 bytes at the start of the shared send buffer:
+//   0 u8 operation | 1 ItemRef equipment | 5 ItemRef tool | 9 u8 selected cell | 10 u8 0
 inline constexpr size_t kRequestBytes = 11;
+struct StoneSplitRequestAt {
+  static constexpr size_t kOperation = 0;
+  static constexpr size_t kEquipment = 1;
+  static constexpr size_t kTool = 5;
+  static constexpr size_t kSelectedCell = 9;
+  static constexpr size_t kZero = 10;
+};
 
-// The hosts and the frame image found at ModuleStart and the first mouse position ever seen,
-// kept beside the singleton for the whole process.
+// Kept beside the singleton, for the whole process.
 struct Shared {
+  // Hosts, found at ModuleStart.
   IQuorel* quorel = nullptr;
-  CRequestBufferHost* requestBuffer = nullptr;
+  CRequestBufferHost* requests = nullptr;
   ITessen* tessen = nullptr;
   CTipHost* tip = nullptr;
   CActorHost* actors = nullptr;
@@ -52,7 +59,10 @@ struct Shared {
   CRenderHost* render = nullptr;
   IWardel* wardel = nullptr;
   ICadrix* cadrix = nullptr;
+  // Loaded with them; each module made starts with none.
   IImage* frameImage = nullptr;
+
+  // Outlives the module object: the first mouse position ever seen.
   MouseOrigin mouseOrigin;
 };
 extern Shared g_shared;

@@ -1,3 +1,6 @@
+// The embroidery dialog: start-up, its event handlers, hooks and script functions, the
+// placements and tools, its cells and locks, and the animation over the material cells. The
+// item tests are in EquipEmbroiderItems.cpp, the server operations in EquipEmbroiderRequests.cpp.
 #include "modules/itemtools/EquipEmbroider.h"
 
 #include <array>
@@ -25,52 +28,13 @@ Shared g_shared;
 
 namespace {
 
-// Confirmation box 33, GBK:
-// 使用了已绑定的织女梭，使用后时装将会/C27与角色绑定/C00，是否确认使用？
-constexpr char kBoundShuttleText[] =
-    "\xca\xb9\xd3\xc3\xc1\xcb\xd2\xd1\xb0\xf3\xb6\xa8\xb5\xc4\xd6\xaf\xc5\xae\xcb\xf3\xa3\xac\xca"
-    "\xb9\xd3\xc3\xba\xf3\xca\xb1\xd7\xb0\xbd\xab\xbb\xe1/C27\xd3\xeb\xbd\xc7\xc9\xab\xb0\xf3\xb6"
-    "\xa8/C00\xa3\xac\xca\xc7\xb7\xf1\xc8\xb7\xc8\xcf\xca\xb9\xd3\xc3\xa3\xbf";
-// 提示
-constexpr char kBoundShuttleCaption[] = "\xcc\xe1\xca\xbe";
-
 const char* ImagePath() { return GL_STORED("Res\\UIRes\\ExEquipDlg\\embroidanim.gsa"); }
-const char* DaysFormat() { return GL_STORED("%d days"); }
-const char* HoursFormat() { return GL_STORED("%d hours"); }
-const char* MinutesFormat() { return GL_STORED("%d minutes"); }
-const char* SecondsFormat() { return GL_STORED("%d seconds"); }
 
-constexpr uint8_t kSortFashion = 6;
-
-// AttrDisplayTable: the attributes a hole shows, with their display items.
-constexpr struct {
-  int attribute;
-  int32_t displayItem;
-} AttrDisplayTable[] = {
-    {21, 20721010}, {18, 20721011}, {26, 20721012}, {25, 20721013}, {5, 20721014},
-    {6, 20721015},  {14, 20721016}, {62, 20721017}, {63, 20721018},
-};
-
-constexpr int kSubtypes[kMaterialKinds] = {210, 213, 211, 214, 212};
-
-HoleRecord HoleEntry(const ByteView& state, int i) {
-  return HoleRecord(
-      state.Sub(ItemStateAt::kHoleEntries + HoleRecord::kBytes * i, HoleRecord::kBytes));
-}
-
-bool HoleInRange(int hole) { return static_cast<unsigned>(hole) < static_cast<unsigned>(kHoles); }
-
-ItemTemplateView TemplateOf(IItemObject* item) { return ItemTemplateView(TemplateBytes(item)); }
-ItemStateView StateOf(IItemObject* item) { return ItemStateView(StateBytes(item)); }
-
-// Tools and materials: template and state, kind 1 or 17, class 58 and the subtype.
-bool IsMaterialOf(IItemObject* item, int subtype) {
-  const ItemTemplateView tpl = TemplateOf(item);
-  if (!tpl.Present() || !StateOf(item).Present()) return false;
-  const int kind = item->GetKind();
-  return (kind == kKindConsumable || kind == kKindMaterial) &&
-         tpl.Class() == kClassMaterialOrTool && tpl.Subtype() == subtype;
-}
+// The material counts drawn over cells 4 and 5: white, red when there is none.
+constexpr uint32_t kCountColour = 0xFFFFFFFFu;
+constexpr uint32_t kNoneLeftColour = 0xFFFF0000u;
+constexpr int kAnimFrameFlags = 16;
+constexpr uint32_t kAnimStepMs = 20;  // one step of both animations
 
 }  // namespace
 
@@ -129,7 +93,7 @@ int IntRequest(lua_State* L);
 
 }  // namespace
 
-// --- Tables.
+// ---- Tables ----
 
 const EventMapEntry<CEquipEmbroider> CEquipEmbroider::kEventMap[] = {
     {ModuleStart, &CEquipEmbroider::OnModuleStart},
@@ -217,7 +181,7 @@ const ModuleStartup& Startup() {
 
 }  // namespace
 
-// --- Handlers.
+// ---- Handlers ----
 
 int CEquipEmbroider::OnModuleStart(const ModuleEvent&) {
   StartModule(*this, GetKernel(), Startup());
@@ -289,7 +253,7 @@ int CEquipEmbroider::OnServiceReply(const ModuleEvent& e) {
       ShowMessage(g_shared.oblen, op == kOpClearHole ? kMsgHoleCleared : kMsgHoleCut);
       ReleaseSecond();
       RefreshFashion();
-      FireEmpty(op == kOpClearHole ? kEventClear : kEventCut);
+      FireWithoutValues(g_shared.quorel, op == kOpClearHole ? kEventClear : kEventCut);
       break;
     case kOpRub:
       ShowMessage(g_shared.oblen, kMsgRubbed);
@@ -297,9 +261,8 @@ int CEquipEmbroider::OnServiceReply(const ModuleEvent& e) {
       break;
     case kOpReEmbroider:
       RefreshFashion();
-      // The new attribute at data byte 0, its value at data bytes 2 and 3.
-      m_dialog.pending.value = reply.Data().U16(2);
-      m_dialog.pending.attr = reply.Data().S8(0);
+      m_dialog.pending.value = reply.Data().U16(ReEmbroiderReplyAt::kValue);
+      m_dialog.pending.attr = reply.Data().S8(ReEmbroiderReplyAt::kAttribute);
       m_dialog.cell4Frame = 0;
       m_dialog.cell5Frame = 0;
       ui->FireUIEvent(kEventEmbroider, "%d", 1);
@@ -363,7 +326,7 @@ int CEquipEmbroider::OnPickCancelled(const ModuleEvent&) {
 
 namespace {
 
-// --- Hooks.
+// ---- Hooks ----
 
 int OnEmbroiderCellDrop(void* record, IWidget*) {
   const HookDropRecord drop(record);
@@ -408,8 +371,9 @@ int OnEmbroiderBoxClosed(void* record, IWidget*) {
   return m != nullptr ? m->OnBoxClosed(record) : 0;
 }
 
-// --- Script functions. Those that take arguments act only on exactly that many.
+// ---- Script functions ----
 
+// Those that take arguments act only on exactly that many.
 bool Args(lua_State* L, int n) { return lua_gettop(L) == n; }
 
 int lua_EquipEmbroider_ToggleStatus(lua_State* L) {
@@ -549,7 +513,7 @@ int lua_EquipEmbroider_IsFashionBound(lua_State* L) {
 
 }  // namespace
 
-// --- Placements and tools.
+// ---- Placements and tools ----
 
 bool CEquipEmbroider::PlaceFashion(int bagCell) {
   switch (m_dialog.mode) {
@@ -566,45 +530,6 @@ bool CEquipEmbroider::PlaceFashion(int bagCell) {
       return false;
   }
 }
-
-namespace {
-
-// The bag item a placement takes: "Tessen", "Quorel" and "Oblen" known and the cell filled.
-IItemObject* PlaceableItem(int bagCell) {
-  if (g_shared.tessen == nullptr || g_shared.quorel == nullptr || g_shared.oblen == nullptr)
-    return nullptr;
-  return ItemIn(g_shared.tessen->GetContainer(kContainerBag), bagCell);
-}
-
-// The checks every placement makes: a fashion that has not run out. False after a refusal
-// (with its message, when it has one).
-bool PlaceableFashion(IItemObject* item, int notFashion, int expired, int* timeState) {
-  if (!IsFashion(item)) {
-    ShowMessage(g_shared.oblen, notFashion);
-    return false;
-  }
-  *timeState = GetTimeState(item);
-  if (*timeState == kNoTime) return false;
-  if (*timeState == kExpired) {
-    ShowMessage(g_shared.oblen, expired);
-    return false;
-  }
-  return true;
-}
-
-// Whether one of the fashion's first hole entries (three at most) is embroidered with the
-// attribute, whatever hole index it names.
-bool HasEmbroidered(IItemObject* fashion, int attribute) {
-  const ByteView state = StateOf(fashion).Bytes();
-  const int n = state.S8(ItemStateAt::kHoleCount);
-  for (int i = 0; i < n && i < kHoles; ++i) {
-    const HoleRecord entry = HoleEntry(state, i);
-    if (entry.State() == kHoleEmbroidered && entry.Attribute() == attribute) return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 void CEquipEmbroider::PlaceForSplit(int bagCell) {
   IItemObject* item = PlaceableItem(bagCell);
@@ -651,16 +576,14 @@ void CEquipEmbroider::PlaceForEmbroider(int bagCell) {
 int CEquipEmbroider::ApplyTool(IItemObject* tool, IItemObject* target) {
   const int fashionBagCell = StateOf(target).BagCell();
   const int toolBagCell = StateOf(tool).BagCell();
+  int time = kNoTime;
   switch (m_toolCursor) {
-    case kToolClear: {
-      if (!IsEmbroideryTool(tool, kClearTool)) return 0;
-      if (!IsFashion(target)) return ShowMessage(g_shared.oblen, kMsgClearNotFashion), 0;
-      const int time = GetTimeState(target);
-      if (time == kNoTime) return 0;
-      if (time == kExpired) return ShowMessage(g_shared.oblen, kMsgClearExpired), 0;
+    case kToolClear:
+      if (!IsEmbroideryTool(tool, kClearTool) ||
+          !PlaceableFashion(target, kMsgClearNotFashion, kMsgClearExpired, &time))
+        return 0;
       EnterToolMode(kClear, fashionBagCell, toolBagCell);
       return 1;
-    }
     case kToolCut:
       // An expired fashion may still be cut.
       if (!IsEmbroideryTool(tool, kCutTool)) return 0;
@@ -668,11 +591,9 @@ int CEquipEmbroider::ApplyTool(IItemObject* tool, IItemObject* target) {
       EnterToolMode(kCut, fashionBagCell, toolBagCell);
       return 1;
     case kToolRubbing: {
-      if (!IsEmbroideryTool(tool, kRubbingItem)) return 0;
-      if (!IsFashion(target)) return ShowMessage(g_shared.oblen, kMsgRubNotFashion), 0;
-      const int time = GetTimeState(target);
-      if (time == kNoTime) return 0;
-      if (time == kExpired) return ShowMessage(g_shared.oblen, kMsgRubExpired), 0;
+      if (!IsEmbroideryTool(tool, kRubbingItem) ||
+          !PlaceableFashion(target, kMsgRubNotFashion, kMsgRubExpired, &time))
+        return 0;
       int attribute = -1, value = -1;
       if (!ReadRubbingAttribute(tool, &attribute, &value)) {
         attribute = value = -1;
@@ -697,12 +618,12 @@ void CEquipEmbroider::EnterToolMode(int toolMode, int fashionBagCell, int toolBa
   if (toolMode == kRubbing) PutDisplayCopy(kCellMaterial, toolBagCell);
   RefreshHoles();
   if (g_shared.quorel == nullptr) return;
-  if (toolMode == kClear) FireEmpty(kEventClear);
-  if (toolMode == kCut) FireEmpty(kEventCut);
+  if (toolMode == kClear) FireWithoutValues(g_shared.quorel, kEventClear);
+  if (toolMode == kCut) FireWithoutValues(g_shared.quorel, kEventCut);
   if (toolMode == kRubbing) g_shared.quorel->FireUIEvent(kEventRubbing, "%d,%d", attribute, value);
 }
 
-// --- Cells and locks.
+// ---- Cells and locks ----
 
 IItemContainer* CEquipEmbroider::Grid() const { return ContainerOf(g_shared.tessen, kGrid); }
 
@@ -817,7 +738,7 @@ void CEquipEmbroider::ToggleStatus(int on) {
   }
 }
 
-// --- The animation over cells 4 and 5.
+// ---- The animation over cells 4 and 5 ----
 
 int CEquipEmbroider::DrawCell(const HookDrawRecord& record) {
   const int cell = record.cell();
@@ -830,7 +751,7 @@ int CEquipEmbroider::DrawCell(const HookDrawRecord& record) {
   if (IItem* view = item->GetView()) view->DrawItem(record.data(), 0, 0, 0, 0, 0, 0, 0);
   const int count =
       cell == kCellMaterial ? m_dialog.embroideryMaterialTotal : m_dialog.clearToolTotal;
-  g_shared.tessen->DrawCount(record.data(), count, count != 0 ? 0xFFFFFFFFu : 0xFFFF0000u, 0);
+  g_shared.tessen->DrawCount(record.data(), count, count != 0 ? kCountColour : kNoneLeftColour, 0);
 
   Shared& w = g_shared;
   const bool first = !w.drawnOnce;
@@ -844,304 +765,15 @@ int CEquipEmbroider::DrawCell(const HookDrawRecord& record) {
   const int x = record.x() - record.width() / 2;
   const int y = record.y() - record.height() / 2;
   const int frame = cell == kCellMaterial ? m_dialog.cell4Frame : m_dialog.cell5Frame;
-  if (frame != -1) g_shared.animImage->DrawFrameEx(x, y, frame, 16, -1);
+  if (frame != -1) g_shared.animImage->DrawFrameEx(x, y, frame, kAnimFrameFlags, -1);
 
-  // One step of both animations per 20 ms, counted on the unsigned clock.
+  // Counted on the unsigned clock.
   const uint32_t now = platform::TickCount();
-  if (now - w.lastStepTime < 20) return 1;
+  if (now - w.lastStepTime < kAnimStepMs) return 1;
   if (m_dialog.cell4Frame != -1) ++m_dialog.cell4Frame;
   if (m_dialog.cell5Frame != -1) ++m_dialog.cell5Frame;
   w.lastStepTime = now;
   return 1;
 }
-
-// --- Requests.
-
-void CEquipEmbroider::WriteHead(RequestPayload& out, int operation, int hole) const {
-  // 0 u8 operation | 1..4 ItemRef of the fashion {1, 0xFF, cell, 1} | 5 u8 hole
-  out.Reset(static_cast<uint8_t>(operation));
-  out.PutRef(1, ItemRef::InBag(m_dialog.fashionCell.Cell(), 1));
-  out.Put8(5, static_cast<uint8_t>(hole));
-}
-
-void CEquipEmbroider::RequestSplit() {
-  if (g_shared.oblen == nullptr || m_dialog.mode != kSplit) return;
-  if (m_dialog.fashionCell.Cell() < 0) {
-    ShowMessage(g_shared.oblen, kMsgNoFashion);
-    return;
-  }
-  RequestPayload payload;
-  WriteHead(payload, kOpSplit, 0);
-  SendRequest(*this, kServiceSplit, payload);
-}
-
-void CEquipEmbroider::WriteOpenHoleCells(const HostIntList& cells, const HostIntList& counts) {
-  // 6 u16 number of cells found | 8.. up to ten ItemRef {1, 0xFF, cell, count}
-  constexpr int kMaxRefs = 10;
-  m_dialog.keptOpenHoleRequest.Put16(6, static_cast<uint16_t>(cells.size));
-  for (int k = 0; k < cells.size && k < kMaxRefs; ++k) {
-    const int count = k < counts.size ? counts.data[k] : 0;
-    m_dialog.keptOpenHoleRequest.PutRef(8 + 4 * static_cast<size_t>(k),
-                                        ItemRef::InBag(cells.data[k], count));
-  }
-}
-
-void CEquipEmbroider::RequestOpenHole(int hole) {
-  if (!CanRequest(hole) || FashionItem() == nullptr) return;
-  Materials found;
-  if (!CollectMaterials(kHoleMaterial, &found, false)) return;
-  const int need = OpenHoleCost[hole];
-  WriteHead(m_dialog.keptOpenHoleRequest, kOpOpenHole, hole);
-
-  int cellData[kBagCells];
-  int countData[kBagCells];
-  HostIntList cells{cellData, 0, kBagCells};
-  HostIntList counts{countData, 0, kBagCells};
-  // Each search gets empty lists: a host that appends would otherwise hand the second search
-  // the cells of the first, short one too.
-  const auto search = [&](int searchMode) {
-    cells.size = counts.size = 0;
-    return g_shared.tessen->FindMaterials(kClassMaterialOrTool, SubtypeOf(kHoleMaterial), &cells,
-                                          &counts, need, searchMode, 1) >= 0;
-  };
-  constexpr int kUnboundOnly = 1;
-  constexpr int kBoundToo = 2;
-  const bool bound = IsBound(FashionItem());
-  if (!bound && search(kUnboundOnly)) {
-    WriteOpenHoleCells(cells, counts);
-    SendKeptOpenHole();
-    return;
-  }
-  if (!search(kBoundToo)) {
-    ShowMessage(g_shared.oblen, kMsgNoHoleMaterial);
-    return;
-  }
-  WriteOpenHoleCells(cells, counts);
-  if (bound) {
-    SendKeptOpenHole();
-    return;
-  }
-  // Bound shuttles would bind the fashion: the request waits for the player's yes.
-  ShowCheckMessageBox(g_shared.quorel, kBoundShuttleText, kBoundShuttleCaption, kConfirmBoxStyle,
-                      kConfirmBox, kConfirmBox);
-}
-
-int CEquipEmbroider::OnBoxClosed(void* record) {
-  const HookMessageBoxRecord box(record);
-  if (!IsOwnMessageBox(record, kConfirmBox) || box.style() != kConfirmBoxStyle ||
-      box.button() != 1 || m_dialog.fashionCell.Cell() < 0)
-    return 0;
-  // Only the request built for the fashion placed now: another one may have been placed
-  // while the box was open.
-  const ByteView kept = m_dialog.keptOpenHoleRequest.View();
-  if (kept.U8(0) != kOpOpenHole ||
-      kept.U32(1) != ItemRef::InBag(m_dialog.fashionCell.Cell(), 1).Packed())
-    return 0;
-  SendKeptOpenHole();
-  return 1;
-}
-
-// A request goes out once: what was sent is forgotten, so a box answered later (one shown
-// before a request sent without it, or a second yes) sends nothing.
-void CEquipEmbroider::SendKeptOpenHole() {
-  SendRequest(*this, kServiceOpenHole, m_dialog.keptOpenHoleRequest);
-  m_dialog.keptOpenHoleRequest.Reset(0);
-}
-
-bool CEquipEmbroider::CanRequest(int hole) const {
-  return g_shared.tessen != nullptr && g_shared.oblen != nullptr &&
-         m_dialog.fashionCell.Cell() >= 0 && HoleInRange(hole);
-}
-
-namespace {
-
-// The bag cell of the item a request names: the first bound one of the kind, else the first
-// unbound one. -1 when there is none, after `missing` is shown for an empty bag.
-int FirstMaterialCell(int kind, int missing) {
-  Materials found;
-  if (!CollectMaterials(kind, &found, true)) return -1;
-  if (found.Total() == 0) {
-    ShowMessage(g_shared.oblen, missing);
-    return -1;
-  }
-  return found.FirstCell();
-}
-
-}  // namespace
-
-void CEquipEmbroider::RequestEmbroider(int hole) {
-  if (!CanRequest(hole)) return;
-  const int material = FirstMaterialCell(kEmbroideryMaterial, kMsgNoEmbroideryMaterial);
-  if (material < 0) return;
-  // 6..9 ItemRef of the embroidery material
-  RequestPayload payload;
-  WriteHead(payload, kOpEmbroider, hole);
-  payload.PutRef(6, ItemRef::InBag(material, 1));
-  SendRequest(*this, kServiceEmbroider, payload);
-}
-
-// Operations 20 and 21: the placed tool, else the first one of the bag, through the lock check.
-void CEquipEmbroider::RequestToolOnHole(int operation, int hole) {
-  if (!CanRequest(hole) || g_shared.requests == nullptr || g_shared.wardel == nullptr) return;
-  const bool clear = operation == kOpClearHole;
-  int toolCell = m_dialog.secondCell.Cell();
-  if (toolCell < 0)
-    toolCell =
-        FirstMaterialCell(clear ? kClearTool : kCutTool, clear ? kMsgNoClearTool : kMsgNoCutTool);
-  if (toolCell < 0) return;
-  WriteToBuffer(operation, hole, toolCell);
-  SendWithLock(g_shared.wardel, g_shared.requests, clear ? kLockOpClear : kLockOpCut, kMessageType);
-}
-
-void CEquipEmbroider::RequestRub(int hole) {
-  if (!CanRequest(hole) || g_shared.requests == nullptr || g_shared.wardel == nullptr ||
-      m_dialog.secondCell.Cell() < 0)
-    return;
-  WriteToBuffer(kOpRub, hole, m_dialog.secondCell.Cell());
-  SendBufferMessage(g_shared.requests, kMessageType);
-}
-
-void CEquipEmbroider::WriteToBuffer(int operation, int hole, int toolCell) {
-  // 0..5 the head | 6..9 ItemRef of the tool; the buffer's later bytes are left as they are
-  constexpr size_t kWritten = 10;
-  RequestPayload message;
-  WriteHead(message, operation, hole);
-  message.PutRef(6, ItemRef::InBag(toolCell, 1));
-  SendBufferWriter(g_shared.requests).PutBytes(0, message.Data(), kWritten);
-}
-
-void CEquipEmbroider::RequestReEmbroider(int hole) {
-  if (!CanRequest(hole)) return;
-  const int material = FirstMaterialCell(kEmbroideryMaterial, kMsgNoEmbroideryMaterial);
-  if (material < 0) return;
-  const int clearTool = FirstMaterialCell(kClearTool, kMsgNoClearTool);
-  if (clearTool < 0) return;
-  // The result of an earlier hole is forgotten: it must not show under this one.
-  ResetPending();
-  m_dialog.pending.hole = hole;
-  // 6..9 ItemRef of the embroidery material | 10..13 ItemRef of the clear tool
-  RequestPayload payload;
-  WriteHead(payload, kOpReEmbroider, hole);
-  payload.PutRef(6, ItemRef::InBag(material, 1));
-  payload.PutRef(10, ItemRef::InBag(clearTool, 1));
-  SendRequest(*this, kServiceEmbroider, payload);
-}
-
-void CEquipEmbroider::RequestKeepResult(int choice) {
-  if (m_dialog.fashionCell.Cell() < 0 || !HoleInRange(m_dialog.pending.hole)) return;
-  // 6 u8 decision: 2 for the script's choice 1, else 1
-  RequestPayload payload;
-  WriteHead(payload, kOpKeepResult, m_dialog.pending.hole);
-  payload.Put8(6, choice == 1 ? 2 : 1);
-  SendRequest(*this, kServiceEmbroider, payload);
-}
-
-void CEquipEmbroider::FireEmpty(int id) { FireWithoutValues(g_shared.quorel, id); }
-
-// --- Item tests.
-
-namespace embroider {
-
-int SubtypeOf(int kind) { return kind >= 0 && kind < kMaterialKinds ? kSubtypes[kind] : 0; }
-
-int32_t DisplayItemOf(int attribute) {
-  for (const auto& row : AttrDisplayTable)
-    if (row.attribute == attribute) return row.displayItem;
-  return 0;
-}
-
-bool IsFashion(IItemObject* item) {
-  if (g_shared.tessen == nullptr || item == nullptr || item->GetKind() != kKindEquipment)
-    return false;
-  return TemplateOf(item).EquipSort() == kSortFashion;
-}
-
-bool IsBound(IItemObject* item) {
-  const ItemStateView state = StateOf(item);
-  return state.Present() && state.BoundFlag() != 0;
-}
-
-int GetTimeState(IItemObject* item) {
-  const ItemTemplateView tpl = TemplateOf(item);
-  const ItemStateView state = StateOf(item);
-  if (!tpl.Present() || !state.Present()) return kNoTime;
-  if (!tpl.TimeLimited()) return kUnlimited;
-  return state.EquipSecondsLeft() > 0 ? kTimeLeft : kExpired;
-}
-
-const char* FormatRemainingTime(IItemObject* item) {
-  static char text[128];
-  if (GetTimeState(item) != kTimeLeft) return nullptr;
-  const int s = StateOf(item).EquipSecondsLeft();
-  // Each unit rounds up (without passing the int range); exactly one minute shows as seconds.
-  const auto roundUp = [s](int unit) { return s / unit + (s % unit != 0 ? 1 : 0); };
-  text[0] = '\0';
-  if (s >= 86400)
-    FormatText(text, sizeof text, DaysFormat(), roundUp(86400));
-  else if (s >= 3600)
-    FormatText(text, sizeof text, HoursFormat(), roundUp(3600));
-  else if (s > 60)
-    FormatText(text, sizeof text, MinutesFormat(), roundUp(60));
-  else
-    FormatText(text, sizeof text, SecondsFormat(), s);
-  return text;
-}
-
-int GetFashionValue(IItemObject* item) {
-  return IsFashion(item) ? TemplateOf(item).FashionValue() : -1;
-}
-
-bool ReadHoles(IItemObject* item, HoleInfo (&holes)[kHoles]) {
-  if (!IsFashion(item)) return false;
-  const ItemStateView state = StateOf(item);
-  if (!state.Present()) return false;
-  for (HoleInfo& h : holes) h = HoleInfo();
-  const int n = state.Bytes().S8(ItemStateAt::kHoleCount);
-  for (int i = 0; i < n && i < kHoles; ++i) {
-    const HoleRecord entry = HoleEntry(state.Bytes(), i);
-    const int hole = entry.Hole();
-    if (!HoleInRange(hole)) break;
-    holes[hole].state = entry.State();
-    holes[hole].attribute = entry.Attribute();
-    holes[hole].value = entry.Value();
-  }
-  return true;
-}
-
-bool CollectMaterials(int kind, Materials* out, bool acceptExpired) {
-  if (out == nullptr) return false;
-  *out = Materials();
-  if (kind < 0 || kind >= kMaterialKinds || g_shared.tessen == nullptr) return false;
-  IItemContainer* bag = g_shared.tessen->GetContainer(kContainerBag);
-  if (bag == nullptr) return false;
-  const int cells = bag->CellCount();
-  for (int c = 0; c < cells; ++c) {
-    IItemObject* item = bag->GetItem(c);
-    if (!IsMaterialOf(item, kSubtypes[kind])) continue;
-    const ItemStateView state = StateOf(item);
-    if (!acceptExpired && state.MaterialTimed() && state.MaterialSecondsLeft() <= 0) continue;
-    MaterialSide& side = state.BoundFlag() != 0 ? out->bound : out->unbound;
-    if (side.items++ == 0) side.firstCell = state.BagCell();
-    side.total += state.StackCount();
-  }
-  return true;
-}
-
-bool IsEmbroideryTool(IItemObject* item, int toolKind) {
-  if (toolKind != kClearTool && toolKind != kCutTool && toolKind != kRubbingItem) return false;
-  return IsMaterialOf(item, kSubtypes[toolKind]);
-}
-
-bool ReadRubbingAttribute(IItemObject* item, int* attribute, int* value) {
-  const ItemStateView state = StateOf(item);
-  if (!state.Present()) return false;
-  const int carried = state.Bytes().S8(ItemStateAt::kRubAttribute);
-  if (DisplayItemOf(carried) == 0) return false;
-  if (attribute != nullptr) *attribute = carried;
-  if (value != nullptr) *value = state.Bytes().S32(ItemStateAt::kRubValue);
-  return true;
-}
-
-}  // namespace embroider
 
 }  // namespace gearloom

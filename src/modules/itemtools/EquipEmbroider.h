@@ -4,6 +4,7 @@
 // operations with their replies.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/ItemDisplay.h"
@@ -11,6 +12,7 @@
 #include "common/ModuleStartup.h"
 #include "common/Requests.h"
 #include "gearloom/modules/IEquipEmbroider.h"
+#include "modules/itemtools/EquipEmbroiderItems.h"
 
 namespace gearloom {
 
@@ -48,17 +50,6 @@ enum EmbroiderMode : int {
 // The tool in hand (toolCursor); also the index of its cursor name.
 enum Tool : int { kToolClear = 0, kToolCut = 1, kToolRubbing = 2, kToolNone = 3 };
 
-// MaterialKind: the argument of the material search.
-enum MaterialKind : int {
-  kHoleMaterial = 0,        // subtype 210
-  kClearTool = 1,           // 213
-  kEmbroideryMaterial = 2,  // 211
-  kCutTool = 3,             // 214
-  kRubbingItem = 4,         // 212
-};
-inline constexpr int kMaterialKinds = 5;
-int SubtypeOf(int kind);  // 0 for a kind outside 0..4
-
 inline constexpr int kServiceSplit = 105;
 inline constexpr int kServiceOpenHole = 106;
 inline constexpr int kServiceEmbroider = 107;
@@ -77,10 +68,37 @@ inline constexpr int kLockOpClear = 40;
 inline constexpr int kLockOpCut = 39;
 inline constexpr int kMessageType = 22;
 
+// The requests, RequestPayloads (the tool operations' first ten bytes go into the shared send
+// buffer). Every one opens with the head:
+//   0 u8 operation | 1 ItemRef of the fashion {1, 0xFF, cell, 1} | 5 u8 hole
+// and goes on by operation:
+//   open hole      6 u16 number of cells found | 8 + 4k ItemRef k {1, 0xFF, cell, count}, k < 10
+//   embroider      6 ItemRef of the embroidery material
+//   re-embroider   6 ItemRef of the embroidery material | 10 ItemRef of the clear tool
+//   clear, cut, rub  6 ItemRef of the tool; the buffer's later bytes are left as they are
+//   keep result    6 u8 decision: 2 for the script's choice 1, else 1
+struct EmbroiderRequestAt {
+  static constexpr size_t kFashion = 1;
+  static constexpr size_t kHole = 5;
+  static constexpr size_t kCellCount = 6;
+  static constexpr size_t kCells = 8;
+  static constexpr int kMaxCells = 10;
+  static constexpr size_t kMaterial = 6;
+  static constexpr size_t kClearTool = 10;
+  static constexpr size_t kTool = 6;
+  static constexpr size_t kToolBytes = 10;
+  static constexpr size_t kDecision = 6;
+  static constexpr size_t Cell(size_t k) { return kCells + 4 * k; }
+};
+// The re-embroider reply's data (ServerReply::Data): 0 s8 the new attribute | 2 u16 its value.
+struct ReEmbroiderReplyAt {
+  static constexpr size_t kAttribute = 0;
+  static constexpr size_t kValue = 2;
+};
+
 inline constexpr int kEmbroideryState = 49;  // the player's activity state
 inline constexpr int kConfirmBox = 33;
 inline constexpr int kConfirmBoxStyle = 1;
-inline constexpr int kHoles = 3;
 inline constexpr int OpenHoleCost[kHoles] = {1, 2, 6};
 
 // UI events.
@@ -133,52 +151,9 @@ inline constexpr int32_t kShowClearTool = 20722010;
 inline constexpr int32_t kShowUnbound = 20719010;
 inline constexpr int32_t kShowBound = 20719011;
 
-// The display item of an attribute of AttrDisplayTable, or 0 for another attribute.
-int32_t DisplayItemOf(int attribute);
-
-// GetTimeState.
-enum TimeState : int { kNoTime = 0, kExpired = 1, kTimeLeft = 2, kUnlimited = 3 };
-
-// HoleRecord, one hole entry of a fashion's state.
-class HoleRecord {
- public:
-  static constexpr size_t kBytes = HoleEntryAt::kBytes;
-  explicit HoleRecord(ByteView view) : m_view(view) {}
-  int8_t Hole() const { return m_view.S8(HoleEntryAt::kHole); }
-  int8_t State() const { return m_view.S8(HoleEntryAt::kState); }
-  int8_t Attribute() const { return m_view.S8(HoleEntryAt::kAttribute); }
-  uint16_t Value() const { return m_view.U16(HoleEntryAt::kValue); }
-
- private:
-  ByteView m_view;
-};
-
-// The view of one hole; all 0 for a hole without an entry.
-struct HoleInfo {
-  int state = 0;  // 2 = embroidered
-  int attribute = 0;
-  int value = 0;
-};
-inline constexpr int kHoleEmbroidered = 2;
-
-// What a material search found on one side (bound or not): the bag cell of its first item,
-// how many items and how many units.
-struct MaterialSide {
-  int firstCell = -1;
-  int items = 0;
-  int total = 0;
-};
-struct Materials {
-  MaterialSide bound;
-  MaterialSide unbound;
-  int Total() const { return bound.total + unbound.total; }
-  // The item a request names: the first bound one, else the first unbound one (-1: none).
-  int FirstCell() const { return bound.items > 0 ? bound.firstCell : unbound.firstCell; }
-};
-
-// Kept beside the singleton: the hosts found at start-up, and the draw hook's two values,
-// which live for the whole process.
+// Kept beside the singleton, for the whole process.
 struct Shared {
+  // Hosts, found at ModuleStart.
   IQuorel* quorel = nullptr;
   CRequestBufferHost* requests = nullptr;
   ITessen* tessen = nullptr;
@@ -188,7 +163,10 @@ struct Shared {
   CTipHost* tip = nullptr;
   IWardel* wardel = nullptr;
   CRenderHost* render = nullptr;
+  // Loaded with them.
   IImage* animImage = nullptr;  // the animation over cells 4 and 5
+
+  // Outlive the module object: the draw hook's values.
   bool drawnOnce = false;
   int animFrameCount = 0;  // the image's frame count, read on the first draw
   uint32_t lastStepTime = 0;
@@ -215,21 +193,6 @@ struct Dialog {
   int cell5Frame = -1;
   RequestPayload keptOpenHoleRequest;
 };
-
-// The item tests; each gives false (or 0, -1, null) without "Tessen" or a record it needs.
-bool IsFashion(IItemObject* item);
-bool IsBound(IItemObject* item);
-int GetTimeState(IItemObject* item);
-// The remaining-time text in a static buffer valid until the next call; null unless the item
-// is time-limited with seconds left.
-const char* FormatRemainingTime(IItemObject* item);
-int GetFashionValue(IItemObject* item);
-bool ReadHoles(IItemObject* item, HoleInfo (&holes)[kHoles]);
-// Looks through the whole bag for materials of a kind; false for a kind outside 0..4 or
-// without "Tessen" or the bag. Expired timed items count only when acceptExpired is set.
-bool CollectMaterials(int kind, Materials* out, bool acceptExpired);
-bool IsEmbroideryTool(IItemObject* item, int toolKind);  // toolKind 1, 3 or 4
-bool ReadRubbingAttribute(IItemObject* item, int* attribute, int* value);
 
 }  // namespace embroider
 
@@ -307,7 +270,6 @@ class CEquipEmbroider final : public TModule<CEquipEmbroider, IEquipEmbroider> {
   void WriteToBuffer(int operation, int hole, int toolCell);
   void WriteOpenHoleCells(const HostIntList& cells, const HostIntList& counts);
   void SendKeptOpenHole();
-  void FireEmpty(int id);
 
   embroider::Dialog m_dialog;
   int m_toolCursor = embroider::kToolNone;  // the tool in hand

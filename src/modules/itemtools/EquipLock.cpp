@@ -50,13 +50,13 @@ namespace {
 
 // The tip host is looked up but neither checked nor used.
 const HostLookup kHosts[] = {
-    HostLookup::Stored(&hostname::StoredQuorel, &g_shared.ui, kLineHosts),
+    HostLookup::Stored(&hostname::StoredQuorel, &g_shared.quorel, kLineHosts),
     HostLookup::Stored(&hostname::RequestBufferHost, &g_shared.requests, kLineHosts),
-    HostLookup::Stored(&hostname::StoredTessen, &g_shared.items, kLineHosts),
-    HostLookup::Stored(&hostname::TipHost, &g_shared.tips),
+    HostLookup::Stored(&hostname::StoredTessen, &g_shared.tessen, kLineHosts),
+    HostLookup::Stored(&hostname::TipHost, &g_shared.tip),
     HostLookup::Stored(&hostname::ActorHost, &g_shared.actors, kLineHosts),
-    HostLookup::Stored(&hostname::StoredOblen, &g_shared.messages, kLineHosts),
-    HostLookup::Stored(&hostname::StoredCadrix, &g_shared.tables, kLineHosts),
+    HostLookup::Stored(&hostname::StoredOblen, &g_shared.oblen, kLineHosts),
+    HostLookup::Stored(&hostname::StoredCadrix, &g_shared.cadrix, kLineHosts),
     HostLookup::Stored(&hostname::StoredWardel, &g_shared.wardel, kLineHosts),
 };
 const HookRegistration kHooks[] = {
@@ -75,7 +75,7 @@ const ModuleStartup& Startup() {
   static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kSoft)
                                            .Closing<CEquipLock, &CEquipLock::CloseAtStop>()
                                            .Hosts(kHosts)
-                                           .Quorel(&g_shared.ui)
+                                           .Quorel(&g_shared.quorel)
                                            .Hooks(kHooks)
                                            .Functions(kFunctions);
   return startup;
@@ -97,7 +97,7 @@ int CEquipLock::OnModuleStop(const ModuleEvent&) {
 void CEquipLock::CloseAtStop() { g_shared.dialog = Dialog{}; }
 
 int CEquipLock::OnMouseMoved(const ModuleEvent& e) {
-  return KeepCarryCursor(g_shared.mouseOrigin, g_shared.ui, m_lockMode, e);
+  return KeepCarryCursor(g_shared.mouseOrigin, g_shared.quorel, m_lockMode, e);
 }
 
 int CEquipLock::OnInventoryChanged(const ModuleEvent&) { return 0; }
@@ -112,14 +112,14 @@ int CEquipLock::OnItemPicked(const ModuleEvent& e) {
   }
   if (g_shared.dialog.open) return 0;
   // The tool may come from any container.
-  IItemObject* tool = ContainerItem(VarrowOf(g_shared.items), at.container, at.cell);
+  IItemObject* tool = ContainerItem(VarrowOf(g_shared.tessen), at.container, at.cell);
   if (!ItemTakeable(tool) || tool->GetKind() != kKindConsumable || e.p3 != kToolClass ||
       e.p4 != kToolSubtype)
     return 0;
   g_shared.dialog.toolContainer = at.container;
   g_shared.dialog.toolCell = at.cell;
   m_lockMode = true;
-  SetCursor(g_shared.ui, CarryCursor());
+  SetCursor(g_shared.quorel, CarryCursor());
   return 1;
 }
 
@@ -130,11 +130,11 @@ int CEquipLock::OnItemUsedOnTarget(const ModuleEvent& e) {
   auto* hand = reinterpret_cast<IItemObject*>(e.p1);
   auto* target = reinterpret_cast<IItemObject*>(e.p3);
   if (hand->GetKind() != kKindConsumable || !m_lockMode) return 0;
-  RestoreCursor(g_shared.ui);
+  RestoreCursor(g_shared.quorel);
   // Every refusal below keeps the tool armed.
   if (at.container == kContainerBag) {
     if (target->GetKind() != kKindEquipment) {
-      ShowMessage(g_shared.messages, kMsgNotEquipment);
+      ShowMessage(g_shared.oblen, kMsgNotEquipment);
       return 1;
     }
     IItem* view = target->GetView();
@@ -145,7 +145,7 @@ int CEquipLock::OnItemUsedOnTarget(const ModuleEvent& e) {
     OpenLockDialog();
     return 1;
   }
-  if (at.container == kContainerWorn) ShowMessage(g_shared.messages, kMsgWornEquipment);
+  if (at.container == kContainerWorn) ShowMessage(g_shared.oblen, kMsgWornEquipment);
   return 1;
 }
 
@@ -164,15 +164,15 @@ bool Armed() {
 }
 
 int OnLockCursor(void* record, IWidget*) {
-  return AnswerCarryCursorQuery(record, g_shared.ui, Armed());
+  return AnswerCarryCursorQuery(record, g_shared.quorel, Armed());
 }
 
 int OnLockCellHook14(void* record, IWidget*) {
-  return AnswerCarryCell14(record, g_shared.ui, g_shared.items, Armed());
+  return AnswerCarryCell14(record, g_shared.quorel, g_shared.tessen, Armed());
 }
 
 int OnLockMouseEnter(void* record, IWidget*) {
-  return AnswerCarryMouseEnter(record, g_shared.ui, g_shared.items, Armed());
+  return AnswerCarryMouseEnter(record, g_shared.quorel, g_shared.tessen, Armed());
 }
 
 // lua_EquipLock_DoLock (number): a missing argument locks with 0.
@@ -193,8 +193,8 @@ int ScriptCancel(lua_State*) {
 }  // namespace
 
 void CEquipLock::OpenLockDialog() {
-  if (g_shared.ui != nullptr) {
-    g_shared.ui->FireUIEvent(kEventShowDialog, OneIntFormat(), 1);
+  if (g_shared.quorel != nullptr) {
+    g_shared.quorel->FireUIEvent(kEventShowDialog, OneIntFormat(), 1);
     g_shared.dialog.open = true;
   }
   m_lockMode = false;

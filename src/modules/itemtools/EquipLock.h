@@ -44,18 +44,19 @@ struct Dialog {
   bool open = false;
 };
 
-// Kept beside the singleton for the whole process: the hosts found at start-up, the lock
-// dialog and the mouse origin.
+// Kept beside the singleton, for the whole process.
 struct Shared {
-  IQuorel* ui = nullptr;
+  // Hosts, found at ModuleStart.
+  IQuorel* quorel = nullptr;
   CRequestBufferHost* requests = nullptr;
-  ITessen* items = nullptr;
-  CTipHost* tips = nullptr;
+  ITessen* tessen = nullptr;
+  CTipHost* tip = nullptr;
   CActorHost* actors = nullptr;
-  IOblen* messages = nullptr;
-  ICadrix* tables = nullptr;
+  IOblen* oblen = nullptr;
+  ICadrix* cadrix = nullptr;
   IWardel* wardel = nullptr;
 
+  // Outlive the module object: the lock dialog and the mouse origin.
   Dialog dialog;
   MouseOrigin mouseOrigin;
 };

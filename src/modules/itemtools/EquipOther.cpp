@@ -47,7 +47,7 @@ int ScriptOpenPanel(lua_State* L);
 int ScriptGetBonusText(lua_State* L);
 int ScriptHoldCursor(lua_State* L);
 
-// --- Texts.
+// ---- Texts ----
 
 const char* LeavingCursor() { return GL_STORED("Normal"); }
 const char* GameStateName() { return GL_STORED("GameRunning"); }
@@ -86,10 +86,10 @@ const struct {
   int textIndex;
 } kMenuKinds[] = {{5, 0}, {50, 7}, {51, 8}, {14, 3}, {11, 4}};
 
-IItemContainer* Bag() { return ContainerOf(VarrowOf(g_shared.items), kContainerBag); }
+IItemContainer* Bag() { return ContainerOf(VarrowOf(g_shared.tessen), kContainerBag); }
 
 IItem* CellView(int container, int cell) {
-  return CellViewOf(VarrowOf(g_shared.items), container, cell);
+  return CellViewOf(VarrowOf(g_shared.tessen), container, cell);
 }
 
 // The split tool's own cursor from its table row, else the carry cursor.
@@ -100,7 +100,7 @@ const char* SplitCursor() {
   return CarryCursor();
 }
 
-// --- Panels, opened through their module's first own operation.
+// ---- Panels, opened through their module's first own operation ----
 
 template <class I>
 bool OpenWithoutArgument(IModule* module, int) {
@@ -156,19 +156,19 @@ const EventMapEntry<CEquipOther> CEquipOther::kEventMap[] = {
 
 namespace {
 
-// --- Start-up tables.
+// ---- Start-up tables ----
 
 const HostLookup kHosts[] = {
-    HostLookup::Stored(&hostname::StoredQuorel, &g_shared.ui),
+    HostLookup::Stored(&hostname::StoredQuorel, &g_shared.quorel),
     HostLookup::Stored(&hostname::RequestBufferHost, &g_shared.requests),
-    HostLookup::Stored(&hostname::StoredTessen, &g_shared.items),
-    HostLookup::Stored(&hostname::TipHost, &g_shared.tips),
+    HostLookup::Stored(&hostname::StoredTessen, &g_shared.tessen),
+    HostLookup::Stored(&hostname::TipHost, &g_shared.tip),
     HostLookup::Stored(&hostname::ActorHost, &g_shared.actors),
     HostLookup::Stored(&hostname::SkillDataHost, &g_shared.skillData),
-    HostLookup::Stored(&hostname::StoredOblen, &g_shared.messages),
+    HostLookup::Stored(&hostname::StoredOblen, &g_shared.oblen),
     HostLookup::Stored(&hostname::ItemFlagHost, &g_shared.itemFlags, kLineItemFlags),
-    HostLookup::Stored(&hostname::StoredCadrix, &g_shared.tables, kLineCadrix),
-    HostLookup::Stored(&hostname::ItemLockHost, &g_shared.further, kLineFurther),
+    HostLookup::Stored(&hostname::StoredCadrix, &g_shared.cadrix, kLineCadrix),
+    HostLookup::Stored(&hostname::ItemLockHost, &g_shared.itemLocks, kLineFurther),
     HostLookup::Stored(&hostname::StoredWardel, &g_shared.wardel, kLineWardel),
 };
 const HookRegistration kHooks[] = {
@@ -192,15 +192,15 @@ const HostLookup kMenuHost = HostLookup::Stored(&hostname::TableByNameHost, &g_s
 
 // Between the lookups and the registrations: the split tool's row of the item text table.
 void ReadSplitToolRecord(IModule&) {
-  if (g_shared.tables == nullptr) return;
+  if (g_shared.cadrix == nullptr) return;
   const int32_t key = kSplitTool;
-  g_shared.splitToolRecord = g_shared.tables->GetRecord(kItemTextTable, &key, 4);
+  g_shared.splitToolRecord = g_shared.cadrix->GetRecord(kItemTextTable, &key, 4);
 }
 
 const ModuleStartup& Startup() {
   static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kSoft)
                                            .Hosts(kHosts)
-                                           .Quorel(&g_shared.ui)
+                                           .Quorel(&g_shared.quorel)
                                            .AfterLookups(&ReadSplitToolRecord)
                                            .Hooks(kHooks)
                                            .Functions(kFunctions);
@@ -237,7 +237,7 @@ int CEquipOther::OnMouseMoved(const ModuleEvent&) {
       std::strcmp(state, g_shared.gameState) != 0)
     return 0;
   if (splitCursor) {
-    SetCursor(g_shared.ui, SplitCursor());
+    SetCursor(g_shared.quorel, SplitCursor());
     return 1;
   }
   m_skill->ApplyCursor();
@@ -257,7 +257,7 @@ int CEquipOther::OnActorUsedItem(const ModuleEvent& e) {
   const ByteView used(reinterpret_cast<const void*>(e.p1), 16);
   IActor* player = LocalPlayerOf(g_shared.actors);
   if (player != nullptr && player->GetActorId() == used.S32(4) && used.S32(12) == kSplitTool)
-    ShowMessage(g_shared.messages, kMsgToolUsed);
+    ShowMessage(g_shared.oblen, kMsgToolUsed);
   return 0;
 }
 
@@ -282,7 +282,7 @@ namespace {
 
 CEquipOther* Module() { return CEquipOther::Active(); }
 
-// --- Hooks.
+// ---- Hooks ----
 
 int OnOtherBoxClosed(void* record, IWidget*) {
   const HookMessageBoxRecord box(record);
@@ -311,7 +311,7 @@ int OnOtherCursor(void* record, IWidget*) {
   if (!g_shared.split.on) return 0;
   if (g_shared.cursorHeld) return 1;  // the scripts keep the cursor meanwhile
   if (cursor.valid()) cursor.set_supplied(1);
-  SetHookCursor(g_shared.ui, SplitCursor());
+  SetHookCursor(g_shared.quorel, SplitCursor());
   return 1;
 }
 
@@ -342,7 +342,7 @@ int OnOtherCancelMode(void* record, IWidget*) {
   return 1;
 }
 
-// --- Script functions.
+// ---- Script functions ----
 
 int ScriptSetMode(lua_State* L) {
   const bool on = lua_tonumber(L, 1) != 0;
@@ -410,8 +410,8 @@ bool CEquipOther::CheckItem(int, int container, int cell) {
   IItemObject* item = view->GetItemObject();
   const uint8_t* state = StateBytes(item);
   if (state == nullptr || ItemStateView(state).BoundFlag() != 0) return false;
-  if (g_shared.messages != nullptr)
-    g_shared.messages->ShowFormattedMessage(1, kMsgUnbound, OneIntFormat(), item->GetTemplateId());
+  if (g_shared.oblen != nullptr)
+    g_shared.oblen->ShowFormattedMessage(1, kMsgUnbound, OneIntFormat(), item->GetTemplateId());
   return true;
 }
 
@@ -419,31 +419,31 @@ bool CEquipOther::SetMode(bool on) {
   if (on == g_shared.split.on) return false;
   if (!on) {
     g_shared.split = SplitMode{};
-    SetCursor(g_shared.ui, LeavingCursor());
+    SetCursor(g_shared.quorel, LeavingCursor());
     return true;
   }
   // A missing bag refuses nothing; an empty one does.
   IItemContainer* bag = Bag();
   if (bag != nullptr && bag->HasItems() == 0) {
-    ShowMessage(g_shared.messages, kMsgBagEmpty);
+    ShowMessage(g_shared.oblen, kMsgBagEmpty);
     return false;
   }
   g_shared.split = SplitMode{};
   g_shared.split.on = true;
-  SetCursor(g_shared.ui, SplitCursor());
-  RestoreCursor(g_shared.ui);
-  FireUIEvent(g_shared.ui, kEventOpenWare, OneIntFormat(), 1);
+  SetCursor(g_shared.quorel, SplitCursor());
+  RestoreCursor(g_shared.quorel);
+  FireUIEvent(g_shared.quorel, kEventOpenWare, OneIntFormat(), 1);
   return true;
 }
 
 int CEquipOther::ClickInSplitMode(int container, int cell) {
-  RestoreCursor(g_shared.ui);
+  RestoreCursor(g_shared.quorel);
   IItemContainer* bag = Bag();
   if (bag == nullptr || bag->HasItems() == 0) {
-    ShowMessage(g_shared.messages, kMsgBagEmpty);
+    ShowMessage(g_shared.oblen, kMsgBagEmpty);
     return 1;
   }
-  IItemObject* item = CellItemOf(VarrowOf(g_shared.items), container, cell);
+  IItemObject* item = CellItemOf(VarrowOf(g_shared.tessen), container, cell);
   IItem* view = ViewOf(item);
   if (view == nullptr) return 1;
   const bool equipment = item->GetKind() == kKindEquipment;
@@ -454,14 +454,14 @@ int CEquipOther::ClickInSplitMode(int container, int cell) {
     ShowSplitConfirm(container, cell);
     return 1;
   }
-  ShowMessage(g_shared.messages, equipment ? kMsgRefusesSplit : kMsgNotEquipment);
+  ShowMessage(g_shared.oblen, equipment ? kMsgRefusesSplit : kMsgNotEquipment);
   return 1;
 }
 
 void CEquipOther::ShowSplitConfirm(int container, int cell) {
-  IItemObject* item = CellItemOf(VarrowOf(g_shared.items), container, cell);
+  IItemObject* item = CellItemOf(VarrowOf(g_shared.tessen), container, cell);
   IItem* view = ViewOf(item);
-  if (g_shared.ui == nullptr || view == nullptr) return;
+  if (g_shared.quorel == nullptr || view == nullptr) return;
   int quality = view->GetQuality();
   if (quality < 0 || quality > 4) quality = 0;
   // Without a template the name is empty.
@@ -472,12 +472,12 @@ void CEquipOther::ShowSplitConfirm(int container, int cell) {
   char text[kConfirmBytes] = {};
   std::snprintf(text, sizeof text, ConfirmFormat(), QualityWord(quality), nameText);
   const QuotedText<4 * kConfirmBytes> quoted(text);
-  g_shared.ui->FireUIEvent(kEventOpenSplitDlg, SplitDialogFormat(), 1, quoted.c_str());
+  g_shared.quorel->FireUIEvent(kEventOpenSplitDlg, SplitDialogFormat(), 1, quoted.c_str());
 }
 
 void CEquipOther::ConfirmSplit() {
   // Only a target chosen in this mode is handed over.
-  if (g_shared.skillData != nullptr && g_shared.items != nullptr && g_shared.split.targetChosen) {
+  if (g_shared.skillData != nullptr && g_shared.tessen != nullptr && g_shared.split.targetChosen) {
     g_shared.skillData->SetUseItemId(kSplitTool);
     g_shared.skillData->SetUseContainer(g_shared.split.target.container);
     g_shared.skillData->SetUseCell(g_shared.split.target.cell);
@@ -494,12 +494,12 @@ void CEquipOther::Finish(int n) {
   }
   IItem* view = CellView(kContainerCursor, -1);
   if (view == nullptr) return;
-  const int64_t money = MoneyOf(g_shared.items);
-  const int cost = OperationCost(g_shared.items, view);
+  const int64_t money = MoneyOf(g_shared.tessen);
+  const int cost = OperationCost(g_shared.tessen, view);
   // Compared unsigned, as the host's own money test does.
   if (view->HasSplitFee() &&
       static_cast<uint64_t>(money) < static_cast<uint64_t>(static_cast<int64_t>(cost))) {
-    ShowMessage(g_shared.messages, kMsgFeeAboveMoney);
+    ShowMessage(g_shared.oblen, kMsgFeeAboveMoney);
   } else if (CellView(kContainerWorn, view->GetEquipPos()) != nullptr) {
     if (IItemContainer* bag = Bag()) bag->ContainerCommand(0, -1);
   }
@@ -515,7 +515,7 @@ void CEquipOther::AddMenuEntries(void* menu, int itemId, bool flag, int currentK
     const bool flagged =
         g_shared.itemFlags != nullptr && g_shared.itemFlags->HasItemFlag(itemId, k.kind);
     if (!((!flag && currentKind == k.kind) || flagged)) continue;
-    const int32_t count = ByteView(menu, kMenuHeaderBytes).S32(0);
+    const int32_t count = ByteView(menu, kMenuHeaderBytes).S32(kMenuCountAt);
     // The count is bounded before the entry's offset is formed, and the offset is worked out
     // in 64 bits: no count may bring it back inside the menu on a 32-bit build.
     if (count < 0 || count >= kMaxMenuEntries) return;
@@ -523,18 +523,18 @@ void CEquipOther::AddMenuEntries(void* menu, int itemId, bool flag, int currentK
     ByteWriter out(menu, static_cast<size_t>(at + kMenuEntryBytes));
     const size_t e = static_cast<size_t>(at);
     const char* caption = MenuEntryTexts()[k.textIndex];
-    out.Put32(0, static_cast<uint32_t>(count + 1));
-    out.Put32(e, 0);
-    out.Put32(e + 4, static_cast<uint32_t>(command++));
+    out.Put32(kMenuCountAt, static_cast<uint32_t>(count + 1));
+    out.Put32(e + MenuEntryAt::kZero, 0);
+    out.Put32(e + MenuEntryAt::kCommand, static_cast<uint32_t>(command++));
     const size_t n = strnlen(caption, kMenuTextBytes);
-    out.PutBytes(e + 8, caption, n);
-    out.Put8(e + 8 + n, 0);
-    out.Put8(e + 8 + kMenuTextBytes, 0);
-    out.Put32(e + 23080, static_cast<uint32_t>(k.textIndex));
-    out.Put32(e + 23084, 7);
-    out.Put32(e + 23088, 0);
-    out.Put32(e + 23092, 0);
-    out.Put32(e + 23096, 3);
+    out.PutBytes(e + MenuEntryAt::kText, caption, n);
+    out.Put8(e + MenuEntryAt::kText + n, 0);
+    out.Put8(e + MenuEntryAt::kTextEnd, 0);
+    out.Put32(e + MenuEntryAt::kTextIndex, static_cast<uint32_t>(k.textIndex));
+    out.Put32(e + MenuEntryAt::kSeven, 7);
+    out.Put32(e + MenuEntryAt::kZeroA, 0);
+    out.Put32(e + MenuEntryAt::kZeroB, 0);
+    out.Put32(e + MenuEntryAt::kThree, 3);
   }
 }
 

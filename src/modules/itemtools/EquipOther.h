@@ -60,8 +60,20 @@ inline constexpr EventPair UseItemRequest{2600, 1501};
 // 8 text (1024 bytes) | 1032 u8 0 | 23080 s32 text index | 23084 s32 7 | 23088 s32 0 |
 // 23092 s32 0 | 23096 s32 3
 inline constexpr size_t kMenuHeaderBytes = 4;
+inline constexpr size_t kMenuCountAt = 0;
 inline constexpr size_t kMenuEntryBytes = 23108;
 inline constexpr size_t kMenuTextBytes = 1024;
+struct MenuEntryAt {
+  static constexpr size_t kZero = 0;
+  static constexpr size_t kCommand = 4;
+  static constexpr size_t kText = 8;
+  static constexpr size_t kTextEnd = kText + kMenuTextBytes;
+  static constexpr size_t kTextIndex = 23080;
+  static constexpr size_t kSeven = 23084;
+  static constexpr size_t kZeroA = 23088;
+  static constexpr size_t kZeroB = 23092;
+  static constexpr size_t kThree = 23096;
+};
 inline constexpr int kFirstMenuCommand = 4000;
 // No client menu holds this many entries: a larger count is a damaged menu, not room.
 inline constexpr int32_t kMaxMenuEntries = 256;
@@ -73,22 +85,24 @@ struct SplitMode {
   ItemLocation target;
 };
 
-// Kept beside the singleton: the hosts found at start-up, the split-tool mode and its target,
-// and the split tool's table row.
+// Kept beside the singleton (the item-tool module's too).
 struct Shared {
-  IQuorel* ui = nullptr;
+  // Hosts, found at ModuleStart.
+  IQuorel* quorel = nullptr;
   CRequestBufferHost* requests = nullptr;
-  ITessen* items = nullptr;
-  CTipHost* tips = nullptr;
+  ITessen* tessen = nullptr;
+  CTipHost* tip = nullptr;
   CActorHost* actors = nullptr;
   CSkillDataHost* skillData = nullptr;
-  IOblen* messages = nullptr;
+  IOblen* oblen = nullptr;
   CItemFlagHost* itemFlags = nullptr;
-  ICadrix* tables = nullptr;
-  CItemLockHost* further = nullptr;  // looked up, never used
+  ICadrix* cadrix = nullptr;
+  CItemLockHost* itemLocks = nullptr;  // looked up, never used
   IWardel* wardel = nullptr;
   CTableByNameHost* tablesByName = nullptr;
 
+  // Outlive the module object: the split-tool mode and its target, whether the cursor is
+  // held, the split tool's table row and the host state the cursor upkeep acts in.
   SplitMode split;
   bool cursorHeld = false;
   const uint8_t* splitToolRecord = nullptr;

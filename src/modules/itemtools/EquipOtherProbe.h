@@ -21,7 +21,7 @@ struct StateProbe {
   static const skill::Pending& PendingUses() { return skill::g_pending; }
   static void ClearPendingUses() { skill::g_pending = skill::Pending{}; }
   // The message host is gone (null) or back.
-  static void SetMessageHost(IOblen* host) { g_shared.messages = host; }
+  static void SetMessageHost(IOblen* host) { g_shared.oblen = host; }
 };
 
 }  // namespace other

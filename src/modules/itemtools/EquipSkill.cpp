@@ -31,14 +31,14 @@ int32_t SkillWord(const uint8_t* record) {
 // The view of a target either tool acts on: an equipment outside the worn equipment. For any
 // other target the refusal is shown (notEquipment for an item that is not equipment).
 IItem* EquipmentTarget(int container, int cell, int notEquipment) {
-  IItemObject* target = ItemAt(g_shared.items, container, cell);
+  IItemObject* target = ItemAt(g_shared.tessen, container, cell);
   IItem* view = ViewOf(target);
   const bool equipment = view != nullptr && target->GetKind() == kKindEquipment;
   if (equipment && container != kContainerWorn) return view;
   if (view != nullptr && !equipment)
-    ShowMessage(g_shared.messages, notEquipment);
+    ShowMessage(g_shared.oblen, notEquipment);
   else if (container == kContainerWorn)
-    ShowMessage(g_shared.messages, kMsgWorn);
+    ShowMessage(g_shared.oblen, kMsgWorn);
   return nullptr;
 }
 
@@ -54,9 +54,9 @@ int CEquipSkill::OnToolPicked(const ModuleEvent& e) {
   const int subtype = ItemTemplateView(tpl).Subtype();
   int mode = 0;
   if (subtype == kSubtypeScissors) {
-    IItemContainer* bag = ContainerOf(g_shared.items, 1);
+    IItemContainer* bag = ContainerOf(g_shared.tessen, 1);
     if (bag == nullptr || bag->HasItems() < 1) {
-      ShowMessage(g_shared.messages, kMsgEmptyBag);
+      ShowMessage(g_shared.oblen, kMsgEmptyBag);
       return 0;
     }
     mode = kScissorsMode;
@@ -67,7 +67,7 @@ int CEquipSkill::OnToolPicked(const ModuleEvent& e) {
   }
   // The tool's container is not tested.
   m_tool = Tool{true, mode, item->GetTemplateId(), at.container, at.cell, -1};
-  SetCursor(g_shared.ui, kCursorNames[mode]);
+  SetCursor(g_shared.quorel, kCursorNames[mode]);
   return 1;
 }
 
@@ -79,7 +79,7 @@ int CEquipSkill::OnToolUsed(const ModuleEvent& e) {
                       : m_tool.mode == kRubbingMode ? PickRubbingsTarget(at.container, at.cell)
                                                     : false;
   if (!chosen) return 0;
-  CancelItemUse(g_shared.items);
+  CancelItemUse(g_shared.tessen);
   return 1;
 }
 
@@ -105,22 +105,22 @@ int CEquipSkill::OnToolAnswer(const ModuleEvent& e) {
 
 void CEquipSkill::ApplyCursor() {
   if (m_tool.armed && m_tool.mode >= 0 && m_tool.mode <= 2)
-    SetCursor(g_shared.ui, kCursorNames[m_tool.mode]);
+    SetCursor(g_shared.quorel, kCursorNames[m_tool.mode]);
 }
 
 void CEquipSkill::ApplyCursorInHook() {
   if (m_tool.armed && m_tool.mode >= 0 && m_tool.mode <= 2)
-    SetHookCursor(g_shared.ui, kCursorNames[m_tool.mode]);
+    SetHookCursor(g_shared.quorel, kCursorNames[m_tool.mode]);
 }
 
 bool CEquipSkill::MayChoose() {
-  if (g_shared.actors == nullptr || g_shared.ui == nullptr || g_shared.messages == nullptr)
+  if (g_shared.actors == nullptr || g_shared.quorel == nullptr || g_shared.oblen == nullptr)
     return false;
   if (g_shared.actors->IsActionBlocked()) {
-    ShowMessage(g_shared.messages, kMsgBlocked);
+    ShowMessage(g_shared.oblen, kMsgBlocked);
     return false;
   }
-  g_shared.ui->RestoreCursor();
+  g_shared.quorel->RestoreCursor();
   return true;
 }
 
@@ -134,10 +134,10 @@ bool CEquipSkill::PickScissorsTarget(int container, int cell) {
   if (view == nullptr) return false;
   const uint8_t* record = view->GetEquipRecord();
   if (record == nullptr || SkillWord(record) == 0) {
-    ShowMessage(g_shared.messages, kMsgNoSkill);
+    ShowMessage(g_shared.oblen, kMsgNoSkill);
     return false;
   }
-  ShowMessage(g_shared.messages, kMsgCutSkill);
+  ShowMessage(g_shared.oblen, kMsgCutSkill);
   g_pending.scissors = UseOn(container, cell);
   g_pending.scissorsAwaited = kMsgCutSkill;
   return true;
@@ -147,7 +147,7 @@ bool CEquipSkill::PickRubbingsTarget(int container, int cell) {
   if (!MayChoose()) return false;
   IItem* view = EquipmentTarget(container, cell, kMsgRubNotEquipment);
   if (view == nullptr) return false;
-  IItemObject* tool = ItemAt(g_shared.items, m_tool.container, m_tool.cell);
+  IItemObject* tool = ItemAt(g_shared.tessen, m_tool.container, m_tool.cell);
   IItem* toolView = ViewOf(tool);
   if (toolView == nullptr || tool->GetKind() != kKindConsumable) return false;
   char first[32] = {};
@@ -157,16 +157,16 @@ bool CEquipSkill::PickRubbingsTarget(int container, int cell) {
   second[31] = '\0';
   const uint8_t* record = view->GetEquipRecord();
   const int id = record != nullptr && SkillWord(record) == 0 ? kMsgRubUnskilled : kMsgRubSkilled;
-  g_shared.messages->ShowFormattedMessage(6, id, "%s%s/C00", second, first);
+  g_shared.oblen->ShowFormattedMessage(6, id, "%s%s/C00", second, first);
   g_pending.rubbing = UseOn(container, cell);
   g_pending.rubbingAwaited = id;
   return true;
 }
 
 void CEquipSkill::Send(PendingUse& use) {
-  if (g_shared.messages == nullptr) return;
+  if (g_shared.oblen == nullptr) return;
   if (g_shared.actors != nullptr && g_shared.actors->IsActionBlocked()) {
-    ShowMessage(g_shared.messages, kMsgBlocked);
+    ShowMessage(g_shared.oblen, kMsgBlocked);
     return;
   }
   use.toolContainer = ToolContainerCode(use.toolContainer);

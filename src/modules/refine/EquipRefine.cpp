@@ -82,10 +82,29 @@ int lua_Refine_ReleaseMaterials(lua_State* L);
 int lua_Refine_GetIsFamilyRefine(lua_State* L);
 int lua_Refine_UpdateUIStatus(lua_State* L);
 
+}  // namespace
+
+const EventMapEntry<CEquipRefine> CEquipRefine::kEventMap[] = {
+    {ModuleStart, &CEquipRefine::OnModuleStart},
+    {ModuleStop, &CEquipRefine::OnModuleStop},
+    {ServiceReply, &CEquipRefine::OnServiceReply},
+    {ItemMessage, &CEquipRefine::OnItemMessage},
+    {InventoryChanged, &CEquipRefine::OnIgnoredEvent},
+    {ChoiceSelected, &CEquipRefine::OnChoiceSelected},
+    {ChoiceConfirmed, &CEquipRefine::OnChoiceConfirmed},
+    {ChoiceCancelled, &CEquipRefine::OnChoiceCancelled},
+    {LockOperationNotice, &CEquipRefine::OnLockOperationNotice},
+    {LockOperationGranted, &CEquipRefine::OnLockOperationGranted},
+    {3100, 21, &CEquipRefine::OnIgnoredEvent},
+    {},
+};
+
+namespace {
+
 const HostLookup kHosts[] = {
     HostLookup::Stored(&hostname::StoredQuorel, &g_shared.quorel, kLineHosts),
     HostLookup::Stored(&hostname::StoredTessen, &g_shared.tessen, kLineHosts),
-    HostLookup::Stored(&hostname::RequestBufferHost, &g_shared.requestBuffer, kLineHosts),
+    HostLookup::Stored(&hostname::RequestBufferHost, &g_shared.requests, kLineHosts),
     HostLookup::Stored(&hostname::TipHost, &g_shared.firstTip, kLineHosts),
     HostLookup::Stored(&hostname::RenderHost, &g_shared.render, kLineHosts),
     HostLookup::Stored(&hostname::ClockHost, &g_shared.clock, kLineHosts),
@@ -165,21 +184,6 @@ const ModuleStartup& Startup() {
 
 }  // namespace
 
-const EventMapEntry<CEquipRefine> CEquipRefine::kEventMap[] = {
-    {ModuleStart, &CEquipRefine::OnModuleStart},
-    {ModuleStop, &CEquipRefine::OnModuleStop},
-    {ServiceReply, &CEquipRefine::OnServiceReply},
-    {ItemMessage, &CEquipRefine::OnItemMessage},
-    {InventoryChanged, &CEquipRefine::OnIgnoredEvent},
-    {ChoiceSelected, &CEquipRefine::OnChoiceSelected},
-    {ChoiceConfirmed, &CEquipRefine::OnChoiceConfirmed},
-    {ChoiceCancelled, &CEquipRefine::OnChoiceCancelled},
-    {LockOperationNotice, &CEquipRefine::OnLockOperationNotice},
-    {LockOperationGranted, &CEquipRefine::OnLockOperationGranted},
-    {3100, 21, &CEquipRefine::OnIgnoredEvent},
-    {},
-};
-
 CEquipRefine::CEquipRefine() = default;
 
 // The dialog's shared values live beside the singleton: a module made later must not find
@@ -190,8 +194,7 @@ CEquipRefine::~CEquipRefine() {
   for (IImage*& image : g_shared.refineImages) image = nullptr;  // released by a stop, if any
 }
 
-// ---------------------------------------------------------------------------------------------
-// Start-up and shut-down
+// ---- Start-up and shut-down ----
 
 int CEquipRefine::OnModuleStart(const ModuleEvent&) {
   StartModule(*this, GetKernel(), Startup());
@@ -210,8 +213,7 @@ void CEquipRefine::CloseAtStop() {
   if (g_shared.dialog.refineDialogOpen) SetDialogOpen(false);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Events
+// ---- Events ----
 
 int CEquipRefine::OnItemMessage(const ModuleEvent&) {
   if (g_shared.dialog.refineDialogOpen) RefillMaterials(m_dialog.boundAllowed);
@@ -241,8 +243,7 @@ int CEquipRefine::OnChoiceCancelled(const ModuleEvent& e) {
   return 0;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Hooks and script functions
+// ---- Hooks and script functions ----
 
 namespace {
 
@@ -432,8 +433,7 @@ int lua_Refine_UpdateUIStatus(lua_State*) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
-// Opening and clearing the dialog
+// ---- Opening and clearing the dialog ----
 
 uint8_t CEquipRefine::IsOpen() { return g_shared.dialog.refineDialogOpen; }
 
@@ -483,8 +483,7 @@ void CEquipRefine::ClearEquipment() {
   m_dialog.boundChoice = -1;
 }
 
-// ---------------------------------------------------------------------------------------------
-// The equipment cell
+// ---- The equipment cell ----
 
 int32_t CEquipRefine::ShownUnitCount() const {
   return m_dialog.unboundCount + (m_dialog.boundAllowed == 1 ? m_dialog.boundCount : 0);
@@ -593,8 +592,7 @@ void CEquipRefine::CheckBoundMaterialUse(IItemObject* copy) {
   RefillMaterials(m_dialog.boundChoice == 1 ? 1 : 0);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Materials
+// ---- Materials ----
 
 void CEquipRefine::RefillMaterials(uint8_t boundFlag) {
   ReleaseMaterialMarks();
@@ -728,8 +726,7 @@ void CEquipRefine::ReleaseMaterialMarks() {
   }
 }
 
-// ---------------------------------------------------------------------------------------------
-// Refresh and the refine level
+// ---- Refresh and the refine level ----
 
 void CEquipRefine::RefreshDialog(uint8_t boundFlag) {
   Shared& w = g_shared;

@@ -3,6 +3,7 @@
 // EquipRefineCost.cpp; the run and the cycle in EquipRefineRun.cpp.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -38,6 +39,24 @@ inline constexpr int kRefiningState = 3;  // the player's activity state while r
 inline constexpr int kConfirmBox = 23;    // message box: the equipment cannot be repaired
 inline constexpr int kBoundChoiceDialog = 9;
 inline constexpr int kRefineTableId = 22;
+
+// The refine request, a RequestPayload: 0 u8 operation | 1 u8 target level | 2 u8 buy flag |
+//   3 ItemRef equipment | 7 u16 entry count | 9 + 4k material ItemRef k | 33 u8 family flag.
+// The entries end where the family byte begins.
+struct RefineRequestAt {
+  static constexpr size_t kTarget = 1;
+  static constexpr size_t kBuy = 2;
+  static constexpr size_t kEquip = 3;
+  static constexpr size_t kCount = 7;
+  static constexpr size_t kEntries = 9;
+  static constexpr size_t kFamily = 33;
+  static constexpr int kRoom = (kFamily - kEntries) / 4;
+  static constexpr size_t Entry(size_t k) { return kEntries + 4 * k; }
+};
+// The refine reply's data (ServerReply::Data): 0 s8 bag cell of the refined equipment.
+struct RefineReplyAt {
+  static constexpr size_t kCell = 0;
+};
 
 // The refine material: the unbound template and the bound one.
 inline constexpr int32_t kUnboundMaterial = 20346030;
@@ -168,12 +187,12 @@ struct SharedDialog {
   int32_t drawTick = 0;    // shared by the animation counters
 };
 
-// Values kept beside the singleton, shared by the callbacks.
+// Kept beside the singleton, shared by the callbacks.
 struct Shared {
-  // Hosts found at ModuleStart, never cleared.
+  // Hosts, found at ModuleStart; never cleared.
   IQuorel* quorel = nullptr;
   ITessen* tessen = nullptr;
-  CRequestBufferHost* requestBuffer = nullptr;
+  CRequestBufferHost* requests = nullptr;
   CRenderHost* render = nullptr;
   CClockHost* clock = nullptr;
   CTipHost* firstTip = nullptr;  // the first look-up; kept, not used after start-up
@@ -188,6 +207,8 @@ struct Shared {
   CCounterHostB* counterB = nullptr;
   IWardel* wardel = nullptr;
 
+  // Outlive the module object: the dialog's values the hooks share, and the images loaded
+  // with the hosts.
   SharedDialog dialog;
   IImage* hoverImage = nullptr;
   IImage* refineImages[kImageCount] = {};

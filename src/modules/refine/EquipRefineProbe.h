@@ -18,7 +18,7 @@ struct StateProbe {
   static IImage*& RefineImage(int image) { return g_shared.refineImages[image]; }
   // A host gone after start-up.
   static void DropCounterB() { g_shared.counterB = nullptr; }
-  static void DropRequestBuffer() { g_shared.requestBuffer = nullptr; }
+  static void DropRequestBuffer() { g_shared.requests = nullptr; }
 };
 
 }  // namespace refine

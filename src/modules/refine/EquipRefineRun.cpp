@@ -25,6 +25,7 @@ namespace gearloom {
 namespace {
 
 using refine::g_shared;
+using refine::RefineRequestAt;
 
 constexpr int kRefineLock = 24;  // "Wardel" lock operation of a refine
 constexpr int kRefineService = 5;
@@ -37,12 +38,6 @@ constexpr int kMsgRefined = 20022;
 constexpr int kMsgCycleCannotRun = 54157;
 constexpr int kLinePutBackMissing = 687;
 constexpr int kLinePutBackCell = 692;
-
-// Refine request: 0 op, 1 target level, 2 buy flag, 3 equipment ItemRef, 7 u16 entry count,
-// 9 + 4k material ItemRefs, 33 family flag. The entries end where the family byte begins.
-constexpr int kReqTarget = 1, kReqBuy = 2, kReqEquip = 3, kReqCount = 7, kReqEntries = 9;
-constexpr int kReqFamily = 33;
-constexpr int kReqRoom = (kReqFamily - kReqEntries) / 4;
 
 // Image indexes.
 enum : int {
@@ -134,7 +129,7 @@ int CEquipRefine::OnServiceReply(const ModuleEvent& e) {
   refine::Shared& w = g_shared;
   // A closed dialog's grid may serve another dialog by now: the result is shown, the grid left.
   const bool open = w.dialog.refineDialogOpen != 0;
-  const int cell = reply.Bytes().S8(3);
+  const int cell = reply.Data().S8(refine::RefineReplyAt::kCell);
   if (cell >= 0 && cell < refine::kBagCells) {
     IItemObject* item = ContainerItem(Varrow(), refine::kBag, cell);
     if (item == nullptr)
@@ -493,12 +488,13 @@ bool CEquipRefine::SendRefineRequest(uint8_t withStone, bool* stopReported) {
   refine::Shared& w = g_shared;
   IVarrow* items = Varrow();
   // The request goes out as an event; the buffer host is only required to be there.
-  if (w.requestBuffer == nullptr || w.dialog.refineDialogOpen == 0 || items == nullptr ||
+  if (w.requests == nullptr || w.dialog.refineDialogOpen == 0 || items == nullptr ||
       w.tessen == nullptr)
     return false;
   RequestPayload payload(kRefineOperation);
-  payload.Put8(kReqTarget, m_cycle.on == 1 ? static_cast<uint8_t>(m_cycle.targetLevel) : 0);
-  payload.Put8(kReqBuy, m_cycle.on == 1 ? m_cycle.autoBuy : 0);
+  payload.Put8(RefineRequestAt::kTarget,
+               m_cycle.on == 1 ? static_cast<uint8_t>(m_cycle.targetLevel) : 0);
+  payload.Put8(RefineRequestAt::kBuy, m_cycle.on == 1 ? m_cycle.autoBuy : 0);
   IItemObject* equip = items->GetCellItem(refine::kWorkGrid, 0, 0);
   IItemObject* firstMaterial = items->GetCellItem(refine::kWorkGrid, 0, 1);
   if (equip == nullptr || firstMaterial == nullptr || equip->GetView() == nullptr) return false;
@@ -506,8 +502,8 @@ bool CEquipRefine::SendRefineRequest(uint8_t withStone, bool* stopReported) {
   if (source == nullptr) return false;
   IItemObject* sourceObject = source->GetItemObject();
   const int need = ResolveMaterials(sourceObject, m_dialog.boundAllowed).need;
-  payload.PutRef(kReqEquip, ItemRef::InBag(equip->GetView()->GetCell(), 1));
-  payload.Put8(kReqFamily, m_dialog.familyRefine == 1 ? 3 : 0);
+  payload.PutRef(RefineRequestAt::kEquip, ItemRef::InBag(equip->GetView()->GetCell(), 1));
+  payload.Put8(RefineRequestAt::kFamily, m_dialog.familyRefine == 1 ? 3 : 0);
 
   CollectMaterials(sourceObject, m_dialog.boundAllowed, m_requestMaterials);
   const int held = static_cast<int>(m_requestMaterials.size());
@@ -521,17 +517,18 @@ bool CEquipRefine::SendRefineRequest(uint8_t withStone, bool* stopReported) {
     }
     limit = held;
   }
-  MaterialGroup groups[kReqRoom];
-  int n = GroupMaterialUnits(m_requestMaterials.data(), held, limit, groups, kReqRoom);
+  MaterialGroup groups[RefineRequestAt::kRoom];
+  int n =
+      GroupMaterialUnits(m_requestMaterials.data(), held, limit, groups, RefineRequestAt::kRoom);
   if (n >= 0 && withStone) n = AddRefineStone(groups, n);
   if (n < 0) {
     if (ILogger* log = GetKernel() != nullptr ? GetKernel()->GetLogger() : nullptr)
       log->Log(kLogChannel, "%s", kTooManyEntries);
     return false;
   }
-  payload.Put16(kReqCount, static_cast<uint16_t>(n));
+  payload.Put16(RefineRequestAt::kCount, static_cast<uint16_t>(n));
   for (int k = 0; k < n; ++k)
-    payload.PutRef(kReqEntries + 4 * k,
+    payload.PutRef(RefineRequestAt::Entry(k),
                    ItemRef::Make(w.tessen->GetContainerCode(groups[k].container), groups[k].cell,
                                  groups[k].units));
   // The host may deliver the reply inside the post: the run must be waiting for it by then.
@@ -551,7 +548,7 @@ int CEquipRefine::AddRefineStone(MaterialGroup* groups, int n) {
   const int grade = CharmGrade(kSubtypeRefineCharm, CurrentRefineLevel());
   const int cell = FindCharmCell(t, kSubtypeRefineCharm, grade);
   if (cell == -1) return n;
-  if (n >= kReqRoom) return -1;  // no room before the family byte
+  if (n >= RefineRequestAt::kRoom) return -1;  // no room before the family byte
   groups[n] = {refine::kBag, cell, 1};
   return n + 1;
 }
