@@ -12,6 +12,7 @@ inline void ForgetRecords(standin::Host& host) {
   host.tessen.itemDraws.clear();
   host.tessen.countDraws.clear();
   host.core.manager.posted.clear();
+  host.lumeth.moves.clear();
   host.journal.Clear();
 }
 

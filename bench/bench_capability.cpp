@@ -94,6 +94,7 @@ struct CapabilityScene {
   void Forget() {
     host.skills.rowCalls.clear();
     host.fightEntries.asked.clear();
+    host.journal.Clear();
   }
 
   standin::Host host;

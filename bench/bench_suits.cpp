@@ -60,6 +60,7 @@ class SuitBench {
     host.actors.modelCalls.clear();
     host.entities.platform.draws.clear();
     for (auto& effect : host.effects.uiEffects) effect->draws.clear();
+    host.journal.Clear();
   }
 
   standin::Host host;
