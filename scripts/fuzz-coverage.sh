@@ -13,7 +13,7 @@ cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPIL
 cmake --build "$out" --target gearloom_fuzz
 rm -f "$out"/*.profraw
 objects=()
-for target in fuzz_script fuzz_reply fuzz_hooks; do
+for target in fuzz_script fuzz_reply fuzz_hooks fuzz_dialogs; do
   corpora=("fuzz/corpus/$target")
   [ -d "build/fuzz/corpus/$target" ] && corpora+=("build/fuzz/corpus/$target")
   LLVM_PROFILE_FILE="$out/$target.profraw" timeout 600 "$out/fuzz/$target" -runs=0 \

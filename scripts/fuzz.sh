@@ -20,7 +20,7 @@ cmake --build --preset fuzz
 out=build/fuzz
 mkdir -p "$out/crashes"
 failed=()
-for target in fuzz_script fuzz_reply fuzz_hooks fuzz_descramble; do
+for target in fuzz_script fuzz_reply fuzz_hooks fuzz_descramble fuzz_dialogs; do
   work="$out/corpus/$target"
   mkdir -p "$work"
   echo "== $target: $seconds s"

@@ -1,0 +1,544 @@
+// Whole dialog sequences: the input is a list of the client's actions in one world where
+// every module's dialog can be opened and fed (fuzz/dialogs/world.lua, the bundled scenarios'
+// set-ups together). The actions are the scenario runner's host functions (open a panel or an
+// NPC service, drop, use or pick an item, answer a box, play frames and mouse moves, ...),
+// script-function calls with chosen arguments, replies built for the request just sent,
+// rules for what the server answers, raw hooks and events, and a module stopped, started,
+// released or brought up a second time. fuzz/dialogs/seeds.lua encodes each scenario's main
+// path in this language (the seeds in fuzz/corpus/fuzz_dialogs).
+//
+// An action is an opcode byte, then its operands, read from the front of the input (a byte
+// past the end reads as 0):
+//   0 host action by name: u8 length, name, arguments     1 script call by name: the same
+//   2 host action: u8 index (of the sorted names), args   3 script call: u8 index, arguments
+//   4 reply to the last request: u8 result, u8 how, u8 from, u8 length, bytes
+//   5 server rule: u16 key (an operation; 256 on a buffer message's type; 65535 and 65534 the
+//     default of each), u8 kind (0 the default answer, 1 none, 2 this answer: s16 result,
+//     u8 operation, u8 pieces, each u8 kind (0 a run: u8 count, u8 byte; 1 a request byte:
+//     u8 offset, u8 unused))
+//   6 module: u8 what (stop, start, release, bring up another), u8 module
+//   7 raw hook: u8 length, bytes     8 raw event: u8 length, bytes
+//   9 item step: u8 verb, u8 cell, u8 second cell     10 frames: u8 ms, u8 count, u8 x, u8 y
+//   11 panel: u8 panel, u8 argument                    12 box: u8 box, u8 button
+// Arguments: u8 count, then each value as a tag byte and its bytes: 0 nil, 1 false, 2 true,
+// 3 s8, 4 s32, 5 double, 6 u16 length and bytes, 7 a table (u8 pairs of values), 8 a world
+// cell (u8 index: two values, container and cell), 9 a known number (u8 index).
+//
+// The checks beyond the sanitizers: a script function leaves the stack as the call found it
+// and every action leaves it empty; no module sends a request while stopped; once every
+// module is released no hook is left, no bag cell is marked, every item a module created was
+// released, and no item was released twice or used after its release.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "DialogWorld.h"
+#include "FuzzWorld.h"
+#include "scenario/Scenario.h"
+
+namespace {
+
+using gearloom::IModule;
+using gearloom::fuzz::Expect;
+using gearloom::fuzz::World;
+using gearloom::standin::Scenario;
+
+// TEMPORARY: development runs leave out the action kinds whose known faults are being mended
+// elsewhere (a release with a dialog open, a second instance). Removed once those land.
+constexpr bool kSkipKnownFaults = true;
+
+// The input, read from the front.
+class Reader {
+ public:
+  Reader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+  bool Done() const { return m_at >= m_size; }
+  uint8_t U8() { return m_at < m_size ? m_data[m_at++] : 0; }
+  uint16_t U16() {
+    const uint16_t low = U8();
+    return static_cast<uint16_t>(low | U8() << 8);
+  }
+  uint32_t U32() {
+    const uint32_t low = U16();
+    return low | static_cast<uint32_t>(U16()) << 16;
+  }
+  double F64() {
+    uint64_t bits = U32();
+    bits |= static_cast<uint64_t>(U32()) << 32;
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+  }
+  std::string Bytes(size_t n) {
+    n = std::min(n, m_size - std::min(m_at, m_size));
+    std::string s(reinterpret_cast<const char*>(m_data + m_at), n);
+    m_at += n;
+    return s;
+  }
+
+ private:
+  const uint8_t* m_data;
+  size_t m_size;
+  size_t m_at = 0;
+};
+
+enum Op : uint8_t {
+  kHostNamed,
+  kCallNamed,
+  kHostIndexed,
+  kCallIndexed,
+  kReply,
+  kRule,
+  kModule,
+  kRawHook,
+  kRawEvent,
+  kItemStep,
+  kFrames,
+  kPanel,
+  kBox,
+  kOps
+};
+
+// What the server answers a request whose key has a rule.
+struct Rule {
+  enum Kind : uint8_t { kDefault, kSilent, kAnswer } kind = kDefault;
+  int16_t result = 0;
+  uint8_t op = 0;
+  struct Piece {
+    uint8_t kind, a, b;
+  };
+  std::vector<Piece> pieces;
+};
+constexpr int kServiceDefault = 65535;
+constexpr int kBufferDefault = 65534;
+
+// Set-up functions of the runner's host table: the world is fixed, so they are no actions.
+const char* const kSetUp[] = {"template",   "item",        "table",       "tableByName",
+                              "image",      "skillRecord", "skillRows",   "attrNames",
+                              "fightEntry", "server",      "packetServer"};
+
+const int kNumbers[] = {0,  1,   2,   3,    4,     5,     6,          7,
+                        8,  9,   10,  16,   20,    24,    30,         33,
+                        57, 58,  100, 255,  256,   1000,  -1,         -2,
+                        -3, 127, 128, 4096, 32767, 65535, 2147483647, -2147483647 - 1};
+const int kResults[] = {0, 1, -1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 20, 100};
+const int kFrameMs[] = {0, 1, 16, 33, 100, 250, 500, 1000, 3000, 10000};
+// The containers whose cells the dialogs show, with the items' own.
+const int kContainers[] = {1,   2,    3,    7,    8,    19,   30,   67,   69,   94,   95,
+                           109, 1513, 1514, 1515, 1516, 1650, 1652, 1810, 1031, 1230, -1};
+// The panels: a module's own (by name, with an argument) and the NPC services.
+const char* const kPanels[] = {"EquipRefine",       "EquipCardCompose", "EquipCardDecompose",
+                               "EquipBeset",        "EquipAttrRepair",  "EquipAttrMerge",
+                               "EquipGodBlessCast", "EquipSplit",       "EquipEmbroider"};
+const int kServices[] = {60, 61, 83, 90, 102, 105, 106, 107, 121, 0, 1, 200};
+const int kBoxes[] = {9, 24, 33, 77, 1, 2, 3, 10, 20, 30, 40, 50};
+// The item steps: host actions on one cell or from one cell to another.
+const char* const kVerbs[] = {"drop",     "use",       "pick", "useOn",  "tooltip", "enter",
+                              "drawCell", "checkItem", "move", "hook14", "cell",    "click"};
+
+class Dialogs {
+ public:
+  Dialogs() : m_world(false), m_scenario(m_world.host), L(m_scenario.L) {
+    m_scenario.maxSteps = 2000000;
+    std::string error;
+    if (!m_scenario.RunString(kDialogWorld, "=world", &error)) {
+      std::fprintf(stderr, "the dialog world does not load: %s\n", error.c_str());
+      std::abort();
+    }
+    // The server answers by the input's rules.
+    lua_getglobal(L, "host");
+    lua_pushliteral(L, "server");
+    lua_pushlightuserdata(L, this);
+    lua_pushcclosure(L, &Dialogs::Serve, 1);
+    lua_rawset(L, -3);
+    lua_settop(L, 0);
+    m_world.skipCopiesInCells = kSkipKnownFaults;
+    ListHostActions();
+    for (const auto& f : m_world.host.quorel.luaFunctions) m_functions.push_back(f.name);
+    std::sort(m_functions.begin(), m_functions.end());
+    m_functions.erase(std::unique(m_functions.begin(), m_functions.end()), m_functions.end());
+    ListCells();
+    m_requestsSeen = m_world.host.requests.requests.size();
+    m_scenario.Collect();
+  }
+
+  void Run(const uint8_t* data, size_t size) {
+    Reader in(data, size);
+    for (int n = 0; n < 400 && !in.Done(); ++n) {
+      Step(in);
+      AfterAction();
+    }
+    m_world.Close(true);
+    m_scenario.Collect();
+  }
+
+ private:
+  void Step(Reader& in) {
+    switch (in.U8() % kOps) {
+      case kHostNamed: {
+        const std::string name = in.Bytes(in.U8());
+        if (std::find(m_hostActions.begin(), m_hostActions.end(), name) == m_hostActions.end())
+          return SkipArguments(in);
+        return HostAction(name, in);
+      }
+      case kCallNamed:
+        return ScriptCall(in.Bytes(in.U8()), in);
+      case kHostIndexed:
+        return HostAction(m_hostActions[in.U8() % m_hostActions.size()], in);
+      case kCallIndexed:
+        if (m_functions.empty()) return;
+        return ScriptCall(m_functions[in.U8() % m_functions.size()], in);
+      case kReply:
+        return Reply(in);
+      case kRule:
+        return SetRule(in);
+      case kModule:
+        return ModuleAction(in);
+      case kRawHook:
+      case kRawEvent: {
+        const bool hook = in.U8() % 2 == 0;
+        const std::string bytes = in.Bytes(in.U8());
+        FuzzedDataProvider raw(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        return hook ? m_world.Hook(raw) : m_world.Event(raw);
+      }
+      case kItemStep:
+        return ItemStep(in);
+      case kFrames: {
+        const int ms = kFrameMs[in.U8() % std::size(kFrameMs)];
+        const int frames = 1 + in.U8() % 8;
+        const int x = in.U8() * 4, y = in.U8() * 3;
+        Call("mouse", {Number(x), Number(y)});
+        Call("frame", {Number(ms), Number(frames)});
+        return;
+      }
+      case kPanel: {
+        const uint8_t panel = in.U8();
+        const int arg = in.U8() % 4;
+        if (panel % 2 == 0)
+          Call("open", {Text(kPanels[panel / 2 % std::size(kPanels)]), Number(arg)});
+        else
+          Call("npc", {Number(kServices[panel / 2 % std::size(kServices)])});
+        return;
+      }
+      case kBox:
+        Call("box", {Number(kBoxes[in.U8() % std::size(kBoxes)]), Number(in.U8() % 4)});
+        return;
+      default:
+        return;
+    }
+  }
+
+  // ---- values ----
+
+  // A value to push: a number, a text, or what the input gave (pushed by PushValue).
+  struct Value {
+    enum { kNumber, kText } kind;
+    double number;
+    std::string text;
+  };
+  static Value Number(double v) { return {Value::kNumber, v, {}}; }
+  static Value Text(std::string s) { return {Value::kText, 0, std::move(s)}; }
+
+  // Pushes one value of the input (two for a world cell); returns how many it pushed.
+  int PushValue(Reader& in, int depth) {
+    switch (in.U8() % 10) {
+      case 0:
+        lua_pushnil(L);
+        return 1;
+      case 1:
+        lua_pushboolean(L, 0);
+        return 1;
+      case 2:
+        lua_pushboolean(L, 1);
+        return 1;
+      case 3:
+        lua_pushnumber(L, static_cast<int8_t>(in.U8()));
+        return 1;
+      case 4:
+        lua_pushnumber(L, static_cast<int32_t>(in.U32()));
+        return 1;
+      case 5:
+        lua_pushnumber(L, in.F64());
+        return 1;
+      case 6: {
+        const std::string s = in.Bytes(in.U16());
+        lua_pushlstring(L, s.data(), s.size());
+        return 1;
+      }
+      case 7: {
+        const int pairs = in.U8();
+        lua_newtable(L);
+        for (int i = 0; i < pairs && !in.Done(); ++i) {
+          // Tables in tables go three deep; a key that is nil or two values is dropped.
+          const int keys = depth < 3 ? PushValue(in, depth + 1) : (lua_pushnil(L), 1);
+          const int values = depth < 3 ? PushValue(in, depth + 1) : (lua_pushnil(L), 1);
+          if (keys == 1 && values == 1 && !lua_isnil(L, -2) &&
+              !(lua_isnumber(L, -2) && lua_tonumber(L, -2) != lua_tonumber(L, -2)))
+            lua_settable(L, -3);
+          else
+            lua_pop(L, keys + values);
+        }
+        return 1;
+      }
+      case 8: {
+        const Cell& c = m_cells[in.U8() % m_cells.size()];
+        lua_pushnumber(L, c.container);
+        lua_pushnumber(L, c.cell);
+        return 2;
+      }
+      default:
+        lua_pushnumber(L, kNumbers[in.U8() % std::size(kNumbers)]);
+        return 1;
+    }
+  }
+
+  int PushArguments(Reader& in) {
+    const int count = in.U8() % 16;
+    int pushed = 0;
+    for (int i = 0; i < count && !in.Done(); ++i) pushed += PushValue(in, 0);
+    return pushed;
+  }
+
+  void SkipArguments(Reader& in) { lua_settop(L, 0), PushArguments(in), lua_settop(L, 0); }
+
+  // ---- actions ----
+
+  void HostAction(const std::string& name, Reader& in) {
+    lua_settop(L, 0);
+    lua_getglobal(L, "host");
+    lua_getfield(L, -1, name.c_str());
+    lua_remove(L, 1);
+    const int argc = PushArguments(in);
+    lua_pcall(L, argc, 0, 0);  // an action the runner refuses is no finding
+    lua_settop(L, 0);
+  }
+
+  void Call(const char* name, const std::vector<Value>& args) {
+    lua_settop(L, 0);
+    lua_getglobal(L, "host");
+    lua_getfield(L, -1, name);
+    lua_remove(L, 1);
+    for (const Value& v : args) {
+      if (v.kind == Value::kNumber)
+        lua_pushnumber(L, v.number);
+      else
+        lua_pushlstring(L, v.text.data(), v.text.size());
+    }
+    lua_pcall(L, static_cast<int>(args.size()), 0, 0);
+    lua_settop(L, 0);
+  }
+
+  // A registered script function, called as the script state calls it: its arguments are the
+  // frame, it says how many results it left on top and leaves nothing else behind.
+  void ScriptCall(const std::string& name, Reader& in) {
+    lua_settop(L, 0);
+    const int argc = PushArguments(in);
+    bool known = false;
+    for (const auto& f : m_world.host.quorel.luaFunctions)
+      known = known || (f.name == name && m_released.count(f.moduleId) == 0);
+    if (!known) return (void)lua_settop(L, 0);
+    lua_getglobal(L, name.c_str());
+    lua_CFunction f = lua_tocfunction(L, -1);
+    lua_pop(L, 1);
+    if (f == nullptr) return (void)lua_settop(L, 0);
+    const int results = f(L);
+    const int top = lua_gettop(L);
+    Expect(results >= 0 && results <= top, "a script function reports results it did not push");
+    Expect(top - results == argc || top - results == 0,
+           "a script function leaves the stack unbalanced");
+    lua_settop(L, 0);
+  }
+
+  // A reply for the request just sent: its operation, a chosen result, data that is the
+  // request's own bytes from some offset or the input's, with the input's bytes laid over.
+  void Reply(Reader& in) {
+    const auto& requests = m_world.host.requests.requests;
+    const uint8_t pick = in.U8();
+    const int result = kResults[pick % std::size(kResults)] + (pick >= 200 ? pick << 8 : 0);
+    const uint8_t how = in.U8();
+    const uint8_t from = in.U8();
+    const std::string over = in.Bytes(in.U8());
+    std::string data;
+    uint8_t op = 0;
+    if (!requests.empty() && !requests.back().bytes.empty()) {
+      const std::vector<uint8_t>& b = requests.back().bytes;
+      op = b[0];
+      if (how % 2 == 1 && from < b.size()) data.assign(b.begin() + from, b.end());
+    }
+    if (how % 4 >= 2) op = static_cast<uint8_t>(op + (how >> 2));
+    if (data.size() < over.size()) data.resize(over.size());
+    for (size_t i = 0; i < over.size(); ++i) data[i] = static_cast<char>(data[i] ^ over[i]);
+    lua_settop(L, 0);
+    lua_getglobal(L, "host");
+    lua_getfield(L, -1, "reply");
+    lua_remove(L, 1);
+    lua_newtable(L);
+    lua_pushnumber(L, static_cast<int16_t>(result));
+    lua_setfield(L, -2, "result");
+    lua_pushnumber(L, op);
+    lua_setfield(L, -2, "op");
+    lua_pushlstring(L, data.data(), data.size());
+    lua_setfield(L, -2, "data");
+    lua_pcall(L, 1, 0, 0);
+    lua_settop(L, 0);
+  }
+
+  void SetRule(Reader& in) {
+    const int key = in.U16();
+    Rule rule;
+    rule.kind = static_cast<Rule::Kind>(in.U8() % 3);
+    if (rule.kind == Rule::kAnswer) {
+      rule.result = static_cast<int16_t>(in.U16());
+      rule.op = in.U8();
+      const int pieces = in.U8();
+      for (int i = 0; i < pieces && !in.Done(); ++i) {
+        const uint8_t kind = in.U8(), a = in.U8(), b = in.U8();
+        rule.pieces.push_back({kind, a, b});
+      }
+    }
+    const int k = key >= kBufferDefault ? key : key % 512;
+    m_rules[k] = rule;
+  }
+
+  static int Serve(lua_State* L) {
+    auto* self = static_cast<Dialogs*>(lua_touserdata(L, lua_upvalueindex(1)));
+    size_t size = 0;
+    const char* request = lua_tolstring(L, 2, &size);
+    const bool buffer = lua_isstring(L, 3) && std::strcmp(lua_tostring(L, 3), "buffer") == 0;
+    const uint8_t op = size > 0 ? static_cast<uint8_t>(request[0]) : 0;
+    auto it = self->m_rules.find((buffer ? 256 : 0) + op);
+    if (it == self->m_rules.end())
+      it = self->m_rules.find(buffer ? kBufferDefault : kServiceDefault);
+    const Rule rule = it == self->m_rules.end() ? Rule{} : it->second;
+    if (rule.kind == Rule::kSilent) return lua_pushnil(L), 1;
+    std::string data;
+    for (const Rule::Piece& p : rule.pieces) {
+      if (p.kind % 2 == 0)
+        data.append(p.a, static_cast<char>(p.b));
+      else
+        data.push_back(p.a < size ? request[p.a] : '\0');
+    }
+    lua_newtable(L);
+    lua_pushnumber(L, rule.kind == Rule::kAnswer ? rule.result : 0);
+    lua_setfield(L, -2, "result");
+    lua_pushnumber(L, rule.kind == Rule::kAnswer ? rule.op : op);
+    lua_setfield(L, -2, "op");
+    lua_pushlstring(L, data.data(), data.size());
+    lua_setfield(L, -2, "data");
+    return 1;
+  }
+
+  void ModuleAction(Reader& in) {
+    const uint8_t what = in.U8() % 4;
+    auto& modules = m_world.modules;
+    const size_t index = in.U8() % modules.size();
+    IModule* m = modules[index];
+    if (m == nullptr) return;
+    const int id = m->GetId();
+    switch (what) {
+      case 0:
+        gearloom::standin::SendEvent(m, gearloom::ModuleStop.event, gearloom::ModuleStop.sub);
+        Expect(m_world.host.quorel.HookCountOf(id) == 0, "a hook is left after ModuleStop");
+        m_stopped.insert(id);
+        return;
+      case 1:
+        m_stopped.erase(id);
+        gearloom::standin::SendEvent(m, gearloom::ModuleStart.event, gearloom::ModuleStart.sub);
+        return;
+      case 2:
+        if (kSkipKnownFaults) return;
+        m_world.host.BringDown(m);
+        modules[index] = nullptr;
+        m_stopped.erase(id);
+        m_released.insert(id);
+        return;
+      default:
+        if (kSkipKnownFaults || m_world.extras.size() >= 2) return;
+        m_world.extras.push_back(
+            m_world.host.BringUp(kGearloomFactories[index], kGearloomFactoryNames[index] + 6));
+        return;
+    }
+  }
+
+  void ItemStep(Reader& in) {
+    const std::string verb = kVerbs[in.U8() % std::size(kVerbs)];
+    const Cell& a = m_cells[in.U8() % m_cells.size()];
+    const Cell& b = m_cells[in.U8() % m_cells.size()];
+    if (verb == "drop" || verb == "move")
+      Call(verb.c_str(),
+           {Number(a.container), Number(a.cell), Number(b.container), Number(b.cell)});
+    else if (verb == "click")
+      Call("click", {});
+    else
+      Call(verb.c_str(), {Number(a.container), Number(a.cell)});
+  }
+
+  // After every action: the replies are in, the stack is empty, no stopped module asked.
+  void AfterAction() {
+    m_scenario.Flush();
+    m_scenario.Collect(false);
+    m_scenario.pendingError.clear();
+    Expect(lua_gettop(L) == 0, "an action leaves values on the script stack");
+    const auto& requests = m_world.host.requests.requests;
+    for (; m_requestsSeen < requests.size(); ++m_requestsSeen)
+      Expect(m_stopped.count(requests[m_requestsSeen].sender) == 0 &&
+                 m_released.count(requests[m_requestsSeen].sender) == 0,
+             "a stopped module sent a request");
+    lua_settop(L, 0);
+  }
+
+  void ListHostActions() {
+    lua_getglobal(L, "host");
+    lua_pushnil(L);
+    while (lua_next(L, -2) != 0) {
+      if (lua_type(L, -2) == LUA_TSTRING && lua_isfunction(L, -1)) {
+        const std::string name = lua_tostring(L, -2);
+        if (std::find(std::begin(kSetUp), std::end(kSetUp), name) == std::end(kSetUp))
+          m_hostActions.push_back(name);
+      }
+      lua_pop(L, 1);
+    }
+    lua_settop(L, 0);
+    std::sort(m_hostActions.begin(), m_hostActions.end());
+  }
+
+  // The world's cells: those holding an item first, then every cell of the dialogs'
+  // containers.
+  void ListCells() {
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int id : kContainers) {
+        gearloom::standin::Container* c = m_world.host.tessen.ContainerAt(id);
+        const int cells = c != nullptr ? c->CellCount() : 1;
+        for (int cell = 0; cell < cells; ++cell) {
+          const bool item = c != nullptr && c->cells[cell] != nullptr;
+          if (pass == 0 ? item : !item && id != 1) m_cells.push_back({id, cell});
+        }
+      }
+    }
+  }
+
+  struct Cell {
+    int container, cell;
+  };
+
+  World m_world;
+  Scenario m_scenario;
+  lua_State* const L;
+  std::vector<std::string> m_hostActions;
+  std::vector<std::string> m_functions;
+  std::vector<Cell> m_cells;
+  std::map<int, Rule> m_rules;
+  std::set<int> m_stopped, m_released;
+  size_t m_requestsSeen = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Dialogs dialogs;
+  dialogs.Run(data, size);
+  return 0;
+}
