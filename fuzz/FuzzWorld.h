@@ -27,9 +27,12 @@ enum ActionKind : uint8_t {
 
 class World {
  public:
-  // With `withItems` false the world has only the modules, for a target that builds its own.
-  explicit World(bool withItems = true);
-  ~World();  // Close()
+  // With `withItems` false the world has only the modules, for a target that builds its own;
+  // with `bringUp` false not even those until BringUp (a world whose tables the modules read
+  // at start-up is built first).
+  explicit World(bool withItems = true, bool bringUp = true);
+  void BringUp();  // all seventeen modules, as the client does
+  ~World();        // Close()
   // Brings every module down (each stopped, then released) and runs the closing checks; once.
   // With `strict` it also checks that no hook is left, that every item a module created was
   // released and that no item was used after its release.
@@ -49,9 +52,9 @@ class World {
   void Clock(FuzzedDataProvider& in);
 
   standin::Host host;
-  std::vector<IModule*> modules;   // in the order of the export list; null once released
-  std::vector<IModule*> extras;    // further instances a target brought up, brought down too
-  bool skipCopiesInCells = false;  // TEMPORARY: see Close
+  std::vector<IModule*> modules;    // in the order of the export list; null once released
+  std::vector<IModule*> extras;     // further instances a target brought up, brought down too
+  bool skipKnownCopyLeaks = false;  // TEMPORARY: see Close
 
  private:
   int FuzzedInt(FuzzedDataProvider& in);        // small values, known ids, or any int

@@ -20,6 +20,8 @@
 //   7 raw hook: u8 length, bytes     8 raw event: u8 length, bytes
 //   9 item step: u8 verb, u8 cell, u8 second cell     10 frames: u8 ms, u8 count, u8 x, u8 y
 //   11 panel: u8 panel, u8 argument                    12 box: u8 box, u8 button
+//   13 a UI event's handler: u8 length, the event's name, u16 length, the actions it takes
+//      (in this language) whenever the event comes
 // Arguments: u8 count, then each value as a tag byte and its bytes: 0 nil, 1 false, 2 true,
 // 3 s8, 4 s32, 5 double, 6 u16 length and bytes, 7 a table (u8 pairs of values), 8 a world
 // cell (u8 index: two values, container and cell), 9 a known number (u8 index).
@@ -29,7 +31,9 @@
 // module is released no hook is left, no bag cell is marked, every item a module created was
 // released, and no item was released twice or used after its release.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -99,6 +103,7 @@ enum Op : uint8_t {
   kFrames,
   kPanel,
   kBox,
+  kHandler,
   kOps
 };
 
@@ -141,13 +146,14 @@ const char* const kVerbs[] = {"drop",     "use",       "pick", "useOn",  "toolti
 
 class Dialogs {
  public:
-  Dialogs() : m_world(false), m_scenario(m_world.host), L(m_scenario.L) {
+  Dialogs() : m_world(false, false), m_scenario(m_world.host), L(m_scenario.L) {
     m_scenario.maxSteps = 2000000;
     std::string error;
     if (!m_scenario.RunString(kDialogWorld, "=world", &error)) {
       std::fprintf(stderr, "the dialog world does not load: %s\n", error.c_str());
       std::abort();
     }
+    m_world.BringUp();  // after the world: the modules read some of its tables at start-up
     // The server answers by the input's rules.
     lua_getglobal(L, "host");
     lua_pushliteral(L, "server");
@@ -155,7 +161,7 @@ class Dialogs {
     lua_pushcclosure(L, &Dialogs::Serve, 1);
     lua_rawset(L, -3);
     lua_settop(L, 0);
-    m_world.skipCopiesInCells = kSkipKnownFaults;
+    m_world.skipKnownCopyLeaks = kSkipKnownFaults;
     ListHostActions();
     for (const auto& f : m_world.host.quorel.luaFunctions) m_functions.push_back(f.name);
     std::sort(m_functions.begin(), m_functions.end());
@@ -173,6 +179,9 @@ class Dialogs {
     }
     m_world.Close(true);
     m_scenario.Collect();
+    if (m_trace)
+      for (const std::string& line : m_scenario.transcript.Lines())
+        std::fprintf(stderr, "%s\n", line.c_str());
   }
 
  private:
@@ -226,6 +235,18 @@ class Dialogs {
       case kBox:
         Call("box", {Number(kBoxes[in.U8() % std::size(kBoxes)]), Number(in.U8() % 4)});
         return;
+      case kHandler: {
+        const std::string name = in.Bytes(in.U8());
+        m_handlers.push_back(in.Bytes(in.U16()));
+        if (name.empty() || m_handlers.size() > 64) return;
+        lua_settop(L, 0);
+        lua_pushlstring(L, name.data(), name.size());
+        lua_pushlightuserdata(L, this);
+        lua_pushnumber(L, static_cast<lua_Number>(m_handlers.size() - 1));
+        lua_pushcclosure(L, &Dialogs::Handle, 2);
+        lua_rawset(L, LUA_GLOBALSINDEX);
+        return;
+      }
       default:
         return;
     }
@@ -308,12 +329,49 @@ class Dialogs {
 
   void HostAction(const std::string& name, Reader& in) {
     lua_settop(L, 0);
+    if (name == "serverMessage") return ServerMessage(in);
     lua_getglobal(L, "host");
     lua_getfield(L, -1, name.c_str());
     lua_remove(L, 1);
-    const int argc = PushArguments(in);
-    lua_pcall(L, argc, 0, 0);  // an action the runner refuses is no finding
+    int argc = PushArguments(in);
+    // What the runner takes from a scenario as it is: numbers it can hold (no NaN), and for
+    // host.call numbers after the two names.
+    for (int i = 2; i <= argc + 1; ++i) {
+      if (lua_type(L, i) == LUA_TNUMBER && lua_tonumber(L, i) != lua_tonumber(L, i)) {
+        lua_pushnumber(L, 0);
+        lua_replace(L, i);
+      }
+    }
+    if (name == "call") {  // two names, then two whole numbers
+      if (argc < 2 || lua_type(L, 2) != LUA_TSTRING || lua_type(L, 3) != LUA_TSTRING)
+        return (void)lua_settop(L, 0);
+      for (int i = 4; i <= std::min(5, argc + 1); ++i) {
+        const lua_Number v = lua_tonumber(L, i);
+        if (lua_type(L, i) != LUA_TNUMBER || !(v >= -2147483648.0 && v <= 2147483647.0) ||
+            v != std::floor(v))
+          return (void)lua_settop(L, 0);
+      }
+      lua_settop(L, std::min(argc + 1, 5));
+      argc = lua_gettop(L) - 1;
+    }
+    // An action the runner refuses is no finding; FUZZ_DIALOGS_TRACE shows why it refused.
+    if (lua_pcall(L, argc, 0, 0) != 0 && m_trace)
+      std::fprintf(stderr, "host.%s: %s\n", name.c_str(), lua_tostring(L, -1));
     lua_settop(L, 0);
+  }
+
+  // An item message {2700, 8}: the host hands the message in a buffer as long as the longest
+  // one (a suit list of 127 records of 255 bytes after its 8-byte head), as the other targets
+  // do; the message's own bytes first.
+  void ServerMessage(Reader& in) {
+    const int argc = PushArguments(in);
+    size_t n = 0;
+    const char* bytes = argc >= 1 && lua_type(L, 1) == LUA_TSTRING ? lua_tolstring(L, 1, &n) : "";
+    std::vector<uint8_t> message(8 + 255 * 127, 0);
+    std::memcpy(message.data(), bytes, std::min(n, message.size()));
+    lua_settop(L, 0);
+    m_world.host.core.manager.Deliver(gearloom::ItemMessage.event, gearloom::ItemMessage.sub, 0,
+                                      reinterpret_cast<gearloom::Param>(message.data()));
   }
 
   void Call(const char* name, const std::vector<Value>& args) {
@@ -401,6 +459,23 @@ class Dialogs {
     }
     const int k = key >= kBufferDefault ? key : key % 512;
     m_rules[k] = rule;
+  }
+
+  // A UI event's handler, as the client's scripts define one: its actions, a bounded number of
+  // times an input (an event whose handler opens the next one goes round and round).
+  static int Handle(lua_State* L) {
+    auto* self = static_cast<Dialogs*>(lua_touserdata(L, lua_upvalueindex(1)));
+    const size_t index = static_cast<size_t>(lua_tonumber(L, lua_upvalueindex(2)));
+    if (self->m_handled >= 64 || self->m_handlerDepth >= 2 || index >= self->m_handlers.size())
+      return 0;
+    ++self->m_handled;
+    ++self->m_handlerDepth;
+    const std::string actions = self->m_handlers[index];  // a handler may add handlers
+    Reader in(reinterpret_cast<const uint8_t*>(actions.data()), actions.size());
+    for (int n = 0; n < 32 && !in.Done(); ++n) self->Step(in);
+    --self->m_handlerDepth;
+    lua_settop(L, 0);
+    return 0;
   }
 
   static int Serve(lua_State* L) {
@@ -531,6 +606,9 @@ class Dialogs {
   std::vector<std::string> m_functions;
   std::vector<Cell> m_cells;
   std::map<int, Rule> m_rules;
+  std::vector<std::string> m_handlers;
+  int m_handled = 0, m_handlerDepth = 0;
+  const bool m_trace = std::getenv("FUZZ_DIALOGS_TRACE") != nullptr;
   std::set<int> m_stopped, m_released;
   size_t m_requestsSeen = 0;
 };

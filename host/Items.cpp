@@ -283,8 +283,11 @@ int Container::PutItemCount(int cell, IItemObject* item, int count, int one) {
 }
 
 int Container::PutItem(int cell, IItemObject* item, int) {
-  if (cell < 0 || cell >= CellCount()) return -1;
   ItemObject* object = static_cast<ItemObject*>(item);
+  if (cell < 0 || cell >= CellCount()) {
+    if (object != nullptr) ++object->refusedPuts;
+    return -1;
+  }
   cells[cell] = object;
   if (object != nullptr) {
     object->container = id;

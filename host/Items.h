@@ -224,6 +224,7 @@ class ItemObject final : public IItemObject {
   int sourceCell = -1;
   int releases = 0;
   int ownedMarks = 0;
+  int refusedPuts = 0;  // PutItem calls that refused it (a cell out of the container's range)
 };
 
 class Container final : public IItemContainer {

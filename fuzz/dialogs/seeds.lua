@@ -16,7 +16,7 @@ local WORLD = "fuzz/dialogs/world.lua"
 local CORPUS = "fuzz/corpus/fuzz_dialogs"
 
 -- The opcodes and value tags; the target reads them the same way.
-local OP_HOST_NAMED, OP_CALL_NAMED, OP_RULE = 0, 1, 5
+local OP_HOST_NAMED, OP_CALL_NAMED, OP_RULE, OP_HANDLER = 0, 1, 5, 13
 local TAG_NIL, TAG_FALSE, TAG_TRUE, TAG_INT8, TAG_INT32, TAG_DOUBLE, TAG_STRING, TAG_TABLE =
   0, 1, 2, 3, 4, 5, 6, 7
 local RULE_DEFAULT, RULE_SILENT, RULE_ANSWER = 0, 1, 2
@@ -333,6 +333,9 @@ local function record(path, scenario)
       for _, at in ipairs(CELL_ARGS[name] or {}) do
         args[at + 1] = map(args[at], args[at + 1])
       end
+      -- Bag cells given alone: the healing reservoir's, and the one a put-on names.
+      if name == "heal" then args[1] = map(1, args[1]) end
+      if name == "call" and args[2] == "RequestSlotOp" then args[3] = map(1, args[3]) end
       actions[#actions + 1] = named(OP_HOST_NAMED, name, args, n)
       if name == "listRow" then return {} end
       if name == "cell" then return 0, 0 end
@@ -352,6 +355,28 @@ local function record(path, scenario)
   local chunk = assert(loadfile(path))
   setfenv(chunk, env)
   chunk()
+  local main = actions
+  -- The scenario's handlers (its global functions): what each does when its event comes.
+  local handlers = {}
+  local globals = {}
+  for name, f in pairs(env) do
+    if type(f) == "function" and type(name) == "string" then globals[#globals + 1] = name end
+  end
+  table.sort(globals)
+  for _, name in ipairs(globals) do
+    -- Called with one value first, as most events pass one; then with none to four.
+    local body = ""
+    for _, n in ipairs({ 1, 0, 2, 3, 4 }) do
+      actions = {}
+      pcall(env[name], unpack({ anything, anything, anything, anything }, 1, n))
+      body = table.concat(actions)
+      if body ~= "" then break end
+    end
+    if body ~= "" and #name < 256 and #body < 65536 then
+      handlers[#handlers + 1] = u8(OP_HANDLER) .. u8(#name) .. name .. u16(#body) .. body
+    end
+  end
+  actions = main
   local rules = serverRules(rawget(host, "server"))
   -- The answer most operations of a path get is that path's rule (key 65535 for service
   -- requests, 65534 for buffer messages); the others follow it.
@@ -382,6 +407,7 @@ local function record(path, scenario)
       end
     end
   end
+  for _, h in ipairs(handlers) do out[#out + 1] = h end
   for _, a in ipairs(actions) do out[#out + 1] = a end
   return table.concat(out)
 end
