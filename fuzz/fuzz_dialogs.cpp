@@ -254,6 +254,10 @@ class Dialogs {
 
   // ---- values ----
 
+  static int ToInt(double v) {
+    return v >= -2147483648.0 && v <= 2147483647.0 ? static_cast<int>(v) : 0;
+  }
+
   // A value to push: a number, a text, or what the input gave (pushed by PushValue).
   struct Value {
     enum { kNumber, kText } kind;
@@ -354,10 +358,39 @@ class Dialogs {
       lua_settop(L, std::min(argc + 1, 5));
       argc = lua_gettop(L) - 1;
     }
+    // A list row: the host walks the list from there as it draws it.
+    if (name == "listRow" && argc >= 2 && lua_type(L, 2) == LUA_TSTRING)
+      return WalkList(lua_tostring(L, 2), ToInt(lua_tonumber(L, 3)));
     // An action the runner refuses is no finding; FUZZ_DIALOGS_TRACE shows why it refused.
     if (lua_pcall(L, argc, 0, 0) != 0 && m_trace)
       std::fprintf(stderr, "host.%s: %s\n", name.c_str(), lua_tostring(L, -1));
     lua_settop(L, 0);
+  }
+
+  // The list's layout and path hooks over a row, the row drawn, then the same for each of its
+  // children (at most 200 rows an action).
+  void WalkList(std::string path, int first) {
+    lua_settop(L, 0);
+    std::vector<int> rows{first};
+    for (int walked = 0; !rows.empty() && walked < 200; ++walked) {
+      const int row = rows.back();
+      rows.pop_back();
+      lua_getglobal(L, "host");
+      lua_getfield(L, -1, "listRow");
+      lua_remove(L, 1);
+      lua_pushlstring(L, path.data(), path.size());
+      lua_pushnumber(L, row);
+      if (lua_pcall(L, 2, 1, 0) == 0 && lua_istable(L, -1)) {
+        for (int i = static_cast<int>(lua_objlen(L, -1)); i >= 1; --i) {
+          lua_rawgeti(L, -1, i);
+          if (lua_isnumber(L, -1)) rows.push_back(ToInt(lua_tonumber(L, -1)));
+          lua_pop(L, 1);
+        }
+      }
+      lua_settop(L, 0);
+      const gearloom::standin::Widget* widget = m_world.host.quorel.WidgetAt(path);
+      if (row != -1 && widget != nullptr) Call("drawCell", {Number(widget->id), Number(row)});
+    }
   }
 
   // An item message {2700, 8}: the host hands the message in a buffer as long as the longest
