@@ -131,9 +131,10 @@ const int kNumbers[] = {0,  1,   2,   3,    4,     5,     6,          7,
                         -3, 127, 128, 4096, 32767, 65535, 2147483647, -2147483647 - 1};
 const int kResults[] = {0, 1, -1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 20, 100};
 const int kFrameMs[] = {0, 1, 16, 33, 100, 250, 500, 1000, 3000, 10000};
-// The containers whose cells the dialogs show, with the items' own.
-const int kContainers[] = {1,   2,    3,    7,    8,    19,   30,   67,   69,   94,   95,
-                           109, 1513, 1514, 1515, 1516, 1650, 1652, 1810, 1031, 1230, -1};
+// The containers whose cells the dialogs show, with the items' own; the work grids first, so
+// that a byte reaches every cell of them.
+const int kContainers[] = {1,   3,    7,    1650, 1652, 1810, 69, 67,   19,   94, 95,
+                           109, 1513, 1514, 1515, 1516, 30,   8,  1031, 1230, -1, 2};
 // The panels: a module's own (by name, with an argument) and the NPC services.
 const char* const kPanels[] = {"EquipRefine",       "EquipCardCompose", "EquipCardDecompose",
                                "EquipBeset",        "EquipAttrRepair",  "EquipAttrMerge",
@@ -177,11 +178,11 @@ class Dialogs {
       Step(in);
       AfterAction();
     }
-    m_world.Close(true);
     m_scenario.Collect();
     if (m_trace)
       for (const std::string& line : m_scenario.transcript.Lines())
         std::fprintf(stderr, "%s\n", line.c_str());
+    m_world.Close(true);
   }
 
  private:
@@ -435,6 +436,7 @@ class Dialogs {
     lua_CFunction f = lua_tocfunction(L, -1);
     lua_pop(L, 1);
     if (f == nullptr) return (void)lua_settop(L, 0);
+    if (m_trace) std::fprintf(stderr, "call %s with %d arguments\n", name.c_str(), argc);
     const int results = f(L);
     const int top = lua_gettop(L);
     Expect(results >= 0 && results <= top, "a script function reports results it did not push");
