@@ -816,8 +816,7 @@ struct ScenarioLua {
     std::vector<uint8_t> menu(4 + 5 * kEntry, 0);
     s->Line("menu of item " + std::to_string(item) + (flag ? " (flag)" : "") + " kind " +
             std::to_string(kind));
-    if (IEquipOther* tools = ItemTools(s))
-      tools->AddMenuEntries(menu.data(), menu.size(), item, flag, kind);
+    if (IEquipOther* tools = ItemTools(s)) tools->AddMenuEntries(menu.data(), item, flag, kind);
     int32_t count = 0;
     std::memcpy(&count, menu.data(), 4);
     for (int32_t i = 0; i < count && i < 5; ++i) {

@@ -24,10 +24,11 @@ void BagCellLock::Release(IItemContainer* bag) {
 
 namespace {
 
-// The copy of a bag item already looked up (null: none).
+// The copy of a bag item already looked up (null: none). The cell is checked first: a copy
+// the grid would not take would be made and never released.
 IItemObject* ShowCopyOf(ITessen* tessen, IItemContainer* grid, int gridCell, IItemObject* source,
                         int bagCell) {
-  if (source == nullptr) return nullptr;
+  if (source == nullptr || gridCell < 0 || gridCell >= grid->CellCount()) return nullptr;
   IItemObject* copy = tessen->CreateItem(kKindDisplayCopy, source->GetTemplateId());
   if (copy == nullptr) return nullptr;
   grid->ClearCell(gridCell);

@@ -24,8 +24,8 @@ class BagCellLock {
 
 // Shows the item of a bag cell in a grid cell: a copy made with CreateItem (0, template id),
 // put in the cleared cell with PutItem (cell, copy, 1) and linked to its source with
-// SetSource (1, bag cell). The copy, or null when a host object is missing or the source is
-// not a bag item.
+// SetSource (1, bag cell). The copy, or null (and nothing made) when a host object is
+// missing, the source is not a bag item or the cell is not one of the grid's.
 IItemObject* ShowDisplayCopy(ITessen* tessen, IItemContainer* grid, int gridCell,
                              int sourceContainer, int bagCell);
 

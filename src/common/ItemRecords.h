@@ -123,10 +123,13 @@ struct EquipRecordAt {
   static constexpr size_t kBless = 66;        // 2 attribute entries
   static constexpr size_t kHoleCount = 80;    // u8
   static constexpr size_t kSocketCount = 81;  // s8
-  static constexpr size_t kSockets = 82;      // SocketEntry list
+  static constexpr size_t kSockets = 82;      // SocketEntry list, kMaxSockets entries at most
   static constexpr size_t kSkillWord = 179;   // s32 the equipment's skill word (0: none)
   static constexpr size_t kBytes = 241;       // to the end of the state
+  // The entries that fit between kSockets and the record's end.
+  static constexpr int kMaxSockets = static_cast<int>((kBytes - kSockets) / SocketEntryAt::kBytes);
 };
+static_assert(EquipRecordAt::kMaxSockets == 5, "five socket entries fit in the record");
 
 // HpMpReserve, 10 bytes: one reserve of a reservoir.
 struct ReserveAt {
@@ -222,12 +225,10 @@ struct BlessAttribute {
   uint16_t value = 0;
 };
 
-// The view covers the first three socket entries.
+// The whole record, its socket entries included.
 class EquipRecordView {
  public:
-  static constexpr size_t kMaxSockets = 3;
-  static constexpr size_t kSocketOffset = EquipRecordAt::kSockets;
-  static constexpr size_t kBytes = kSocketOffset + kMaxSockets * SocketEntryView::kBytes;
+  static constexpr size_t kBytes = EquipRecordAt::kBytes;
 
   explicit EquipRecordView(const void* data, size_t size = kBytes) : m_view(data, size) {}
   explicit EquipRecordView(ByteView view) : m_view(view) {}
@@ -238,8 +239,12 @@ class EquipRecordView {
   int8_t BlessCount() const { return m_view.S8(EquipRecordAt::kBlessCount); }
   BlessAttribute Bless(int i) const;
   uint8_t HoleCount() const { return m_view.U8(EquipRecordAt::kHoleCount); }
+  // The count as the record gives it (an s8: negative or beyond the entries that fit).
   int8_t SocketCount() const { return m_view.S8(EquipRecordAt::kSocketCount); }
-  // Entry i of the socket list; not Present when i is outside the record.
+  // The entries to read: as many as the count names, none for a count of 0 or less, never
+  // more than lie whole inside the record.
+  int SocketEntries() const;
+  // Entry i of the socket list; not Present when i is outside the list or the record.
   SocketEntryView Socket(int i) const;
   const ByteView& Bytes() const { return m_view; }
 
@@ -287,10 +292,23 @@ inline BlessAttribute EquipRecordView::Bless(int i) const {
   return a;
 }
 
+inline int EquipRecordView::SocketEntries() const {
+  const size_t size = m_view.Size();
+  const size_t whole = size > EquipRecordAt::kSockets
+                           ? (size - EquipRecordAt::kSockets) / SocketEntryView::kBytes
+                           : 0;
+  const int fit = whole < static_cast<size_t>(EquipRecordAt::kMaxSockets)
+                      ? static_cast<int>(whole)
+                      : EquipRecordAt::kMaxSockets;
+  const int count = SocketCount();
+  return count < 0 ? 0 : count < fit ? count : fit;
+}
+
 inline SocketEntryView EquipRecordView::Socket(int i) const {
-  if (i < 0) return SocketEntryView(ByteView());
-  return SocketEntryView(m_view.Sub(
-      kSocketOffset + SocketEntryView::kBytes * static_cast<size_t>(i), SocketEntryView::kBytes));
+  if (i < 0 || i >= EquipRecordAt::kMaxSockets) return SocketEntryView(ByteView());
+  return SocketEntryView(
+      m_view.Sub(EquipRecordAt::kSockets + SocketEntryView::kBytes * static_cast<size_t>(i),
+                 SocketEntryView::kBytes));
 }
 
 // Template subtypes.

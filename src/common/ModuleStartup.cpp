@@ -1,5 +1,7 @@
 #include "common/ModuleStartup.h"
 
+#include <vector>
+
 namespace gearloom {
 
 void LogCheckFailure(IKernel* kernel, const char* sourcePath, int line) {
@@ -28,6 +30,30 @@ void RunSoftCheck(IKernel* kernel, const ModuleStartup& s) {
 
 namespace {
 ModuleLife* LifeOf(IModule& module) { return dynamic_cast<ModuleLife*>(&module); }
+
+// How many started instances share each image slot; a slot no instance uses is dropped, so
+// slots kept in members of instances long gone leave nothing behind. Only start and stop
+// touch it.
+struct ImageUsers {
+  IImage** slot;
+  int users;
+};
+int AddImageUser(IImage** slot, int delta) {
+  static std::vector<ImageUsers> list;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i].slot != slot) continue;
+    const int users = list[i].users + delta;
+    if (users > 0) {
+      list[i].users = users;
+    } else {
+      list[i] = list.back();
+      list.pop_back();
+    }
+    return users > 0 ? users : 0;
+  }
+  if (delta > 0) list.push_back({slot, delta});
+  return delta > 0 ? delta : 0;
+}
 }  // namespace
 
 bool StartModule(IModule& module, IKernel* kernel, const ModuleStartup& s) {
@@ -61,25 +87,28 @@ bool StartModule(IModule& module, IKernel* kernel, const ModuleStartup& s) {
     if (!s.functionsFirst) registerFunctions();
   }
 
+  // An image another started instance of the class loaded is shared, not loaded over.
   CRenderHost* render = s.render != nullptr ? *s.render : nullptr;
-  if (render != nullptr) {
-    for (size_t i = 0; i < s.imageCount; ++i) {
-      IImage* image = Korvath::Ablorin(render, s.images[i].path(), 0, 0, 0);
-      *s.images[i].image = image;
-      if (image == nullptr && s.images[i].checkLine != 0 && s.check == HostCheck::kSoft)
-        LogCheckFailure(kernel, s.sourcePath, s.images[i].checkLine);
-    }
+  for (size_t i = 0; i < s.imageCount; ++i) {
+    IImage*& image = *s.images[i].image;
+    AddImageUser(&image, 1);
+    if (render == nullptr || image != nullptr) continue;
+    image = Korvath::Ablorin(render, s.images[i].path(), 0, 0, 0);
+    if (image == nullptr && s.images[i].checkLine != 0 && s.check == HostCheck::kSoft)
+      LogCheckFailure(kernel, s.sourcePath, s.images[i].checkLine);
   }
   if (life != nullptr) life->MarkStarted(true);
   return true;
 }
 
 void StopModule(IModule& module, const ModuleStartup& s) {
+  if (s.closing != nullptr) s.closing(module);
   if (ModuleLife* life = LifeOf(module)) life->MarkStarted(false);
   IQuorel* quorel = s.quorel != nullptr ? *s.quorel : nullptr;
   if (quorel != nullptr) quorel->UnregisterUIHooks(module.GetId());
   for (size_t i = 0; i < s.imageCount; ++i) {
     IImage*& image = *s.images[i].image;
+    if (AddImageUser(&image, -1) > 0) continue;  // another started instance still draws it
     if (image != nullptr) image->Release();
     image = nullptr;
   }

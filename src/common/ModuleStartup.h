@@ -63,6 +63,8 @@ struct ScriptFunction {
 };
 
 // One image: loaded from its path at start when the render host is known, released at stop.
+// A slot kept for the whole class is loaded by the first started instance and released by
+// the last one to stop, however many instances live.
 struct ImageSlot {
   const char* (*path)();
   IImage** image;
@@ -107,6 +109,18 @@ struct ModuleStartup {
     afterLookups = step;
     return *this;
   }
+  // What the module had open, closed at its stop (and so at a release while started): its
+  // display copies taken out of their grid, its marks and locks undone, the player's state
+  // left. Runs first, while the hooks and hosts are still there.
+  ModuleStartup& Closing(void (*step)(IModule& module)) {
+    closing = step;
+    return *this;
+  }
+  // The same through a member of the module's class.
+  template <class C, void (C::*Close)()>
+  ModuleStartup& Closing() {
+    return Closing([](IModule& module) { (static_cast<C&>(module).*Close)(); });
+  }
   template <size_t N>
   ModuleStartup& Images(CRenderHost* const* renderSlot, const ImageSlot (&rows)[N]) {
     render = renderSlot;
@@ -126,6 +140,7 @@ struct ModuleStartup {
   size_t functionCount = 0;
   bool functionsFirst = false;
   void (*afterLookups)(IModule& module) = nullptr;
+  void (*closing)(IModule& module) = nullptr;
   CRenderHost* const* render = nullptr;  // the slot of the render host
   const ImageSlot* images = nullptr;
   size_t imageCount = 0;
@@ -136,8 +151,9 @@ struct ModuleStartup {
 // then returns 0 at once. A module started already is left as it is (true).
 bool StartModule(IModule& module, IKernel* kernel, const ModuleStartup& startup);
 
-// ModuleStop: the module is stopped; UnregisterUIHooks (id) when "Quorel" is known, then
-// every loaded image is released and its pointer cleared. Host pointers stay as they are.
+// ModuleStop: the module's closing step, then the module is stopped; UnregisterUIHooks (id)
+// when "Quorel" is known, then every image no other started instance shares is released and
+// its pointer cleared. Host pointers stay as they are.
 void StopModule(IModule& module, const ModuleStartup& startup);
 
 // The start and stop of a module with nothing to look up, register or load.

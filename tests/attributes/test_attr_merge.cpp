@@ -484,6 +484,18 @@ TEST_F(AttrMerge, PreviewReplies) {
   EXPECT_NE(merge().Cell(2).item, first);
 }
 
+// Released with the dialog open, the module releases the copies it owns.
+TEST_F(AttrMerge, ReleasedWithItsDialogOpenItReleasesItsCopies) {
+  PlacePair(2, 0);
+  Preview();
+  std::vector<standin::ItemObject*> copies;
+  for (int cell = 0; cell < 3; ++cell)
+    copies.push_back(static_cast<standin::ItemObject*>(merge().Cell(cell).item));
+  host.BringDown(module);
+  module = nullptr;
+  for (standin::ItemObject* copy : copies) EXPECT_EQ(copy->releases, 1);
+}
+
 TEST_F(AttrMerge, AFailedPreviewShowsItsResultAndBuildsNothing) {
   PlacePair(2, 0);
   const size_t made = host.tessen.created.size();

@@ -327,8 +327,12 @@ TEST_F(AttrRepairTest, AReplyLeavesACellTheDialogDoesNotShow) {
 TEST_F(AttrRepairTest, ReleasingTheModuleUnlocksTheBagCell) {
   ShowSword();
   ASSERT_EQ(bag->Mark(5), 3);
+  host.actors.player.states.calls.clear();
   host.BringDown(module);
   EXPECT_EQ(bag->Mark(5), 0);
+  // The mode it had on is left: the copy out of the grid, the repair state left.
+  EXPECT_EQ(grid->HasItems(), 0);
+  EXPECT_EQ(host.actors.player.states.calls, std::vector<std::string>{"Leave:2"});
 }
 
 TEST_F(AttrRepairTest, StopDropsTheHooks) {

@@ -229,6 +229,17 @@ TEST_F(ExchangeTest, PuttingTheSourceAsksForAPreview) {
   EXPECT_EQ(requests.requests[0].bytes, expected);
 }
 
+// Released with a source shown, the module takes its copies out of the grid.
+TEST_F(ExchangeTest, ReleasedWithASourceShownItEmptiesTheGrid) {
+  ShowTarget(kTarget);
+  ASSERT_EQ(Lua("MarkItemChosen(0)"), "");
+  ASSERT_EQ(host.quorel.PlayDrop(kContainerBag, 4, kGrid, 7), 0);
+  ASSERT_NE(grid->GetItem(2), nullptr);
+  host.BringDown(module);
+  module = nullptr;
+  EXPECT_EQ(grid->HasItems(), 0);
+}
+
 TEST_F(ExchangeTest, ASourceWithoutTargetIsTakenBackByTheClearedDialog) {
   EXPECT_EQ(host.quorel.PlayCellUse(kContainerBag, 4), 0);
   EXPECT_EQ(grid->GetItem(2), nullptr);

@@ -138,6 +138,17 @@ class GodBless : public ::testing::Test {
 
 const Bytes kRoll = {2, 7, 1, 5, 0, 8, 2, 9, 0};  // Str +5, Dex +9%
 
+// Released with the dialog open, the module releases the copy it owns.
+TEST_F(GodBless, ReleasedWithItsDialogOpenItReleasesItsCopy) {
+  Equip(3, kEquip, true);
+  UseInBag(3);
+  auto* copy = static_cast<standin::ItemObject*>(cast().CastCopy());
+  ASSERT_NE(copy, nullptr);
+  host.BringDown(module);
+  module = nullptr;
+  EXPECT_EQ(copy->releases, 1);
+}
+
 TEST_F(GodBless, BoundEquipmentTakesBoundCharmsFirstWithoutAsking) {
   Equip(3, kEquip, true, EquipRecordBuilder().Bless(7, 1, 30));
   EXPECT_EQ(UseInBag(3), 1);

@@ -156,6 +156,17 @@ TEST_F(ReservoirTest, TakingOffUnlocksClearsAndResets) {
   EXPECT_EQ(Events550(), (Texts{"", "", ""}));
 }
 
+// Released with a reservoir equipped, the module lets the bag item go: nothing would ever
+// unlock it afterwards.
+TEST_F(ReservoirTest, ReleasedWithAReservoirEquippedItLetsTheItemGo) {
+  Equip(0);
+  ASSERT_EQ(item->GetProp(4), 1);
+  host.BringDown(module);
+  module = nullptr;
+  EXPECT_EQ(item->GetProp(4), 0);
+  EXPECT_EQ(host.tessen.ContainerAt(109)->GetItem(0), nullptr);
+}
+
 // Mended: "Quorel" is needed only for the event; the take-off happens without it.
 TEST(ReservoirNoQuorel, TakingOffStillUnlocksAndResets) {
   reservoir::g_shared = reservoir::Shared{};
@@ -306,7 +317,9 @@ TEST_F(ReservoirTest, AReserveAboveItsCapacityCountsZero) {
 TEST_F(ReservoirTest, ReserveCurByAttribute) {
   EXPECT_EQ(res().GetReserveCur(101), 0);
   Equip();
-  const int kCases[][2] = {{101, 950}, {102, 1000}, {103, 0}, {104, 0}, {100, 0}, {105, 0}};
+  // Mended: attribute - 101 overflowed for INT_MIN (caught under the sanitizers).
+  const int kCases[][2] = {{101, 950}, {102, 1000}, {103, 0},     {104, 0},
+                           {100, 0},   {105, 0},    {INT_MIN, 0}, {INT_MAX, 0}};
   for (const auto& c : kCases) {
     CASE_TRACE(c[0]);
     EXPECT_EQ(res().GetReserveCur(c[0]), c[1]);

@@ -218,6 +218,9 @@ TEST_F(ReservoirPanelTest, HealsBeyondPerUseOrNotOfTheReservoirShowNothing) {
       // Mended: -INT_MIN is clamped to INT_MAX, above any perUse, not wrapped to INT_MIN.
       {"the lowest change", 101, INT_MIN, kReservoirCell, kReservoirTemplate, 1, 0},
       {"another attribute", 105, -5, kReservoirCell, kReservoirTemplate, 1, 0},
+      // Mended: attribute - 101 overflowed for INT_MIN (caught under the sanitizers).
+      {"the lowest attribute", INT_MIN, -5, kReservoirCell, kReservoirTemplate, 1, 0},
+      {"the highest attribute", INT_MAX, -5, kReservoirCell, kReservoirTemplate, 1, 0},
   };
   for (const auto& c : kCases) {
     CASE_TRACE(c.what);

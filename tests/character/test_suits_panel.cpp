@@ -157,6 +157,31 @@ TEST_F(SuitPanelTest, AStoreKeepsTheEntriesThePreviewCouldNotShow) {
   EXPECT_EQ(s.items.size(), 4u);
 }
 
+// Mended: emptying the preview or copying the worn equipment left the kept entries to be added
+// back on save, so the suit could never lose them.
+TEST_F(SuitPanelTest, EmptyingThePreviewOrCopyingTheWornEquipmentForgetsTheKeptEntries) {
+  const struct {
+    const char* name;
+    const char* after;
+    std::vector<uint64_t> guids;
+  } cases[] = {
+      {"emptied", "lua_EquipSuit_ClearPreview()", {}},
+      {"the worn equipment copied", "lua_EquipSuit_CopyWorn()", {1003}},
+  };
+  for (const auto& c : cases) {
+    CASE_TRACE(c.name);
+    ASSERT_EQ(Lua("lua_EquipSuit_Select(1)"), "");
+    ASSERT_EQ(Lua(c.after), "");
+    ASSERT_EQ(Lua("lua_EquipSuit_Save()"), "");
+    std::vector<uint64_t> guids;
+    for (const auto& entry : suits::StateProbe::SuitsOf(suit())[1].items)
+      guids.push_back(entry.first);
+    EXPECT_EQ(guids, c.guids);
+    // The suit as saved: the next load keeps nothing more.
+    Send(SuitList({{1, "Court", {ItemBytes(7, kHerb, 1004), ItemBytes(17, kRing, 1005)}}}));
+  }
+}
+
 TEST_F(SuitPanelTest, AStoreRebuildsTheSuitFromThePreviewAndMarksOwnedItems) {
   ASSERT_EQ(Lua("lua_EquipSuit_CopyWorn()"), "");
   ASSERT_NE(PreviewAt(5), nullptr);
@@ -310,6 +335,20 @@ TEST_F(SuitPanelTest, ARectangleAtTheEndsOfTheIntRangeDrawsWithoutOverflow) {
   EXPECT_EQ(host.render.texts[0].x, static_cast<int>(static_cast<uint32_t>(x)));
   EXPECT_EQ(host.render.texts[0].y,
             static_cast<int>(static_cast<uint32_t>(int64_t{INT32_MAX} + 36 - 17)));
+
+  // Mended: the avatar's centre, bottom and platform offsets overflowed in int.
+  ASSERT_EQ(Lua("lua_EquipSuit_Select(1)"), "");
+  host.actors.modelCalls.clear();
+  standin::Widget& widget =
+      host.quorel.AddWidget("avatar", {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX});
+  EXPECT_EQ(host.quorel.PlayWidgetFrameDraw(39, &widget), 1);
+  const auto wrap = [](int64_t v) { return static_cast<int>(static_cast<uint32_t>(v)); };
+  const int64_t cx = int64_t{INT32_MAX} + INT32_MAX / 2, bottom = int64_t{INT32_MAX} * 2;
+  ASSERT_EQ(Model().at(1).kind, ModelCall::kPosition);
+  EXPECT_EQ(Model()[1].a, static_cast<int>(static_cast<float>(wrap(cx))));
+  EXPECT_EQ(Model()[1].b, static_cast<int>(static_cast<float>(wrap(bottom))));
+  EXPECT_EQ(host.entities.platform.draws,
+            (std::vector<std::pair<int, int>>{{wrap(cx - 27), wrap(bottom - 27)}}));
 }
 
 TEST_F(SuitPanelTest, TabLabelsAndTooltipsByNameLength) {
@@ -523,6 +562,15 @@ TEST_F(SuitPanelTest, ThePreviewVariantSetsTheFiguresFirstLooks) {
     EXPECT_EQ(actor.appearanceA, c.second);
     EXPECT_FALSE(Model().empty());  // dressed again
   }
+}
+
+// Released with a suit in the preview, the module takes its copies out of the container.
+TEST_F(SuitPanelTest, ReleasedWithASuitShownItEmptiesThePreview) {
+  ASSERT_EQ(Lua("lua_EquipSuit_Select(1)"), "");
+  ASSERT_NE(Preview().HasItems(), 0);
+  host.BringDown(module);
+  module = nullptr;
+  EXPECT_EQ(Preview().HasItems(), 0);
 }
 
 }  // namespace

@@ -128,6 +128,26 @@ TEST_P(EveryModule, AfterStopAndAfterReleaseNothingActs) {
   EXPECT_EQ(FootprintOf(h), released) << "after release";
 }
 
+// Released while started, with no ModuleStop before: the module stops first, so its hooks
+// are dropped and every image it loaded is released once.
+TEST_P(EveryModule, ReleasedWhileStartedItStopsFirst) {
+  standin::Host h;
+  IModule* m = h.BringUp(Factory(), Name());
+  ASSERT_NE(m, nullptr);
+  const int id = m->GetId();
+  standin::ListenerOf(m)->Unsubscribe(&h.core.manager);
+  for (auto it = h.core.manager.modules.begin(); it != h.core.manager.modules.end(); ++it) {
+    if (it->second == m) {
+      h.core.manager.modules.erase(it);
+      break;
+    }
+  }
+  m->Release();
+  EXPECT_EQ(h.quorel.HookCountOf(id), 0u);
+  EXPECT_EQ(h.render.LiveImages(), 0u);
+  for (const auto& image : h.render.images) EXPECT_EQ(image->releases, 1) << image->path;
+}
+
 INSTANTIATE_TEST_SUITE_P(Modules, EveryModule, ::testing::Range<size_t>(0, 17),
                          [](const ::testing::TestParamInfo<size_t>& info) {
                            return std::string(kGearloomFactoryNames[info.param] + 6);

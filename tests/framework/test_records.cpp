@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "CaseTrace.h"
 #include "StandinHost.h"
 #include "common/ItemDisplay.h"
 #include "common/ItemRecords.h"
@@ -74,10 +75,36 @@ TEST(ItemRecords, StateAndItsEquipRecordAndSockets) {
   EXPECT_EQ(e.Socket(0).GemTemplateId(), 0x04030201);
   EXPECT_EQ(e.Socket(1).Hole(), 2);
   EXPECT_EQ(e.Socket(1).GemTemplateId(), 0xBBAA);
-  // The third entry still lies inside the state; a fourth does not.
-  EXPECT_TRUE(e.Socket(2).Present());
-  EXPECT_FALSE(e.Socket(3).Present());
+  // Five entries lie inside the record (82 + 5 x 28 = 222 of 241 bytes); a sixth does not.
+  EXPECT_TRUE(e.Socket(4).Present());
+  EXPECT_FALSE(e.Socket(5).Present());
   EXPECT_FALSE(e.Socket(-1).Present());
+}
+
+// The entries read are those the s8 count names, never more than lie whole inside the record.
+TEST(ItemRecords, TheSocketEntriesReadFollowTheCountWithinTheRecord) {
+  const struct {
+    uint8_t count;
+    size_t recordBytes;
+    int entries;
+  } kCases[] = {
+      {2, 241, 2},
+      {0, 241, 0},
+      {5, 241, 5},
+      {4, 241, 4},  // mended: the fourth and fifth entries were not read
+      {6, 241, 5},
+      {0x7F, 241, 5},
+      {0xFF, 241, 0},            // -1
+      {0x80, 241, 0},            // -128
+      {5, 82 + 2 * 28 + 27, 2},  // a record cut inside its third entry
+      {5, 40, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::Message() << int{c.count} << " in " << c.recordBytes);
+    Bytes r(c.recordBytes, 0);
+    if (c.recordBytes > 81) r[81] = c.count;
+    EXPECT_EQ(EquipRecordView(r.data(), r.size()).SocketEntries(), c.entries);
+  }
 }
 
 TEST(ItemRecords, CardAttributesFollowTheirCount) {
@@ -199,6 +226,14 @@ TEST(DisplayCopy, RefusedWithoutABagSourceOrAnItem) {
   EXPECT_EQ(ShowLockedCopy(&b.tessen, &b.grid, 0, kContainerBag, 6, lock), nullptr);
   EXPECT_EQ(ShowDisplayCopy(nullptr, &b.grid, 0, kContainerBag, 5), nullptr);
   EXPECT_EQ(ShowDisplayCopy(&b.tessen, nullptr, 0, kContainerBag, 5), nullptr);
+  // A cell the grid would refuse: no copy is made, so none is left unreleased.
+  for (int cell : {-14, -1, 16, 1 << 30}) {
+    CASE_TRACE(cell);
+    EXPECT_EQ(ShowLockedCopy(&b.tessen, &b.grid, cell, kContainerBag, 5, lock), nullptr);
+    EXPECT_EQ(ShowDisplayCopy(&b.tessen, &b.grid, cell, kContainerBag, 5), nullptr);
+  }
+  EXPECT_TRUE(b.tessen.created.empty());
+  EXPECT_EQ(b.grid.HasItems(), 0);
   b.tessen.failCreate = true;
   EXPECT_EQ(ShowLockedCopy(&b.tessen, &b.grid, 0, kContainerBag, 5, lock), nullptr);
   EXPECT_TRUE(b.bag.markCalls.empty());

@@ -26,6 +26,7 @@ class BesetFixture : public ::testing::Test {
  protected:
   static constexpr int kRuby = 5010304;
   static constexpr int kSapphire = 5020101;
+  static constexpr int kOtherGem = 5040101;  // and kinds 50402, 50403 ... beside it
   static constexpr int kHelmet = 1200;
   static constexpr int kCharm = 21100002;
   static constexpr int kGemCell = 5;
@@ -57,6 +58,13 @@ class BesetFixture : public ::testing::Test {
   }
   static standin::EquipRecordBuilder DefaultRecord() {
     return standin::EquipRecordBuilder().Holes(2).Socket(0, kSapphire);
+  }
+  // Five holes, holes 0 to n - 1 holding gems of kinds of their own (no ruby, no sapphire).
+  static standin::EquipRecordBuilder FilledHoles(int n) {
+    standin::EquipRecordBuilder r;
+    r.Holes(5);
+    for (int i = 0; i < n; ++i) r.Socket(static_cast<int8_t>(i), kOtherGem + 100 * i);
+    return r;
   }
   void AddCharm(int cell = 20, uint8_t bound = 0) {
     host.tessen.AddItem(1, cell, kCharm, standin::StateBuilder().Bound(bound), 1);

@@ -253,6 +253,25 @@ TEST_F(BesetFixture, RefusedUsesShowTheirMessageOrTip) {
        0,
        {},
        {"This equipment already holds a gem of that kind."}},
+      // Mended: only the first three entries were read.
+      {"gem kind in the fifth entry",
+       FilledHoles(4).Socket(4, kRuby / 100 * 100 + 99),
+       3,
+       0,
+       false,
+       true,
+       0,
+       {},
+       {"This equipment already holds a gem of that kind."}},
+      {"gem kind in the fifth entry, a count beyond the record",
+       FilledHoles(4).Socket(4, kRuby / 100 * 100 + 99).Byte(81, 0x7F),
+       3,
+       0,
+       false,
+       true,
+       0,
+       {},
+       {"This equipment already holds a gem of that kind."}},
       {"position not accepted", DefaultRecord(), 4, 0, false, true, 0, {20128}, {}},
       {"position 17", DefaultRecord(), 17, 0, false, true, 0, {20128}, {}},
       {"cannot take a gem, byte 772 is 0", DefaultRecord(), 3, 0, false, false, 0, {20129}, {}},
@@ -396,15 +415,17 @@ TEST_F(BesetFixture, TheRefreshTellsNewGemCharmAndBoundMismatch) {
   struct Case {
     const char* name;
     uint8_t equipBound, gemBound;
-    bool charm, socketedAfter;
+    bool charm;
+    int socketedEntry;  // the entry that holds the ruby since, -1 none
     const char* text;
   } cases[] = {
-      {"unbound both, no charm", 0, 0, false, false, "1, 0, 0"},
-      {"bound gem in unbound equipment", 0, 1, false, false, "1, 0, 1"},
-      {"bound byte 2 counts", 0, 2, false, false, "1, 0, 1"},
-      {"bound equipment", 1, 1, false, false, "1, 0, 0"},
-      {"with a charm", 0, 0, true, false, "1, 1, 0"},
-      {"the gem socketed since", 0, 0, false, true, "0, 0, 0"},
+      {"unbound both, no charm", 0, 0, false, -1, "1, 0, 0"},
+      {"bound gem in unbound equipment", 0, 1, false, -1, "1, 0, 1"},
+      {"bound byte 2 counts", 0, 2, false, -1, "1, 0, 1"},
+      {"bound equipment", 1, 1, false, -1, "1, 0, 0"},
+      {"with a charm", 0, 0, true, -1, "1, 1, 0"},
+      {"the gem socketed since", 0, 0, false, 0, "0, 0, 0"},
+      {"the gem socketed since, in the fifth entry", 0, 0, false, 4, "0, 0, 0"},  // mended
   };
   for (const Case& c : cases) {
     CASE_TRACE(c.name);
@@ -416,11 +437,11 @@ TEST_F(BesetFixture, TheRefreshTellsNewGemCharmAndBoundMismatch) {
     host.tessen.AddItem(1, kEquipCell, kHelmet,
                         standin::StateBuilder().Bound(c.equipBound).Equip(DefaultRecord()));
     CarryAndUse();
-    if (c.socketedAfter) {
+    if (c.socketedEntry >= 0) {
       // The bag's helmet now holds the ruby: the refresh on the bag's change says so.
-      host.tessen.AddItem(
-          1, kEquipCell, kHelmet,
-          standin::StateBuilder().Equip(standin::EquipRecordBuilder().Holes(2).Socket(1, kRuby)));
+      const standin::EquipRecordBuilder since =
+          FilledHoles(c.socketedEntry).Socket(static_cast<int8_t>(c.socketedEntry), kRuby);
+      host.tessen.AddItem(1, kEquipCell, kHelmet, standin::StateBuilder().Equip(since));
       host.quorel.events.clear();
       Send(InventoryChanged);
     }
@@ -475,6 +496,20 @@ TEST_F(BesetFixture, ClosingForgetsTheGemAndLeavesState5) {
   Lua("lua_EquipBeset_DoBeset(false, 0)");
   EXPECT_TRUE(requests.requests.empty());
   EXPECT_EQ(host.tip.tips, std::vector<std::string>{"Pick up a gem first."});
+}
+
+// Released with the dialog open, the module closes it as the script would.
+TEST_F(BesetFixture, ReleasedWithItsDialogOpenItClosesIt) {
+  AddGem();
+  AddHelmet();
+  CarryAndUse();
+  ASSERT_TRUE(m->IsOpen());
+  ASSERT_NE(Grid()->HasItems(), 0);
+  host.actors.player.states.calls.clear();
+  host.BringDown(module);
+  module = nullptr;
+  EXPECT_EQ(Grid()->HasItems(), 0);
+  EXPECT_EQ(host.actors.player.states.calls, std::vector<std::string>{"Leave:5"});
 }
 
 // ---- The scenario ----

@@ -47,6 +47,11 @@ TEST_F(BesetPlaced, TheRequestNamesEquipmentGemAndTheFirstFreeHole) {
        standin::EquipRecordBuilder().Holes(2).Socket(1, kSapphire).Socket(0, 5040101), 0xFF},
       {"hole count read signed", standin::EquipRecordBuilder().Holes(0xFF).Socket(0, kSapphire),
        0xFF},
+      // Mended: entries past the third were not read, so hole 3 showed as free.
+      {"holes 0 to 3 taken of five", FilledHoles(4), 4},
+      {"all five holes taken", FilledHoles(5), 0xFF},
+      {"a count beyond the record", FilledHoles(5).Byte(81, 0x7F), 0xFF},
+      {"a negative count reads no entry", DefaultRecord().Byte(81, 0xFF), 0},
   };
   for (const Case& c : cases) {
     CASE_TRACE(c.name);
@@ -185,10 +190,36 @@ TEST_F(BesetPlaced, TakingItemsBack) {
   EXPECT_EQ(host.quorel.cursorCalls, std::vector<std::string>{"Restore"});
 }
 
-TEST_F(BesetPlaced, TakingTheGemBackWithoutSocketsEmptiesCell1) {
-  Place(standin::EquipRecordBuilder().Holes(1));
-  Lua("lua_EquipBeset_RemoveCell(1)");
-  EXPECT_EQ(Grid()->GetItem(1), nullptr);
+// Taking the new gem back shows the gem of hole 0, wherever its entry stands in the list.
+TEST_F(BesetPlaced, TakingTheGemBackShowsTheGemOfHoleZero) {
+  const struct {
+    const char* name;
+    standin::EquipRecordBuilder record;
+    int shown;  // template id in cell 1, 0 = empty
+  } cases[] = {
+      {"no socket entries", standin::EquipRecordBuilder().Holes(1), 0},
+      {"hole 0 in the first entry", DefaultRecord(), kSapphire},
+      {"hole 0 in the fifth entry",  // mended: only three entries were read
+       standin::EquipRecordBuilder()
+           .Holes(5)
+           .Socket(1, kOtherGem)
+           .Socket(2, kOtherGem + 100)
+           .Socket(3, kOtherGem + 200)
+           .Socket(4, kOtherGem + 300)
+           .Socket(0, kSapphire),
+       kSapphire},
+      {"hole 0 past a count of -1", DefaultRecord().Byte(81, 0xFF), 0},
+  };
+  for (const auto& c : cases) {
+    CASE_TRACE(c.name);
+    Lua("lua_EquipBeset_SetOpen(0)");
+    Place(c.record);
+    Lua("lua_EquipBeset_RemoveCell(1)");
+    if (c.shown == 0)
+      EXPECT_EQ(Grid()->GetItem(1), nullptr);
+    else
+      EXPECT_EQ(GridTemplate(1), c.shown);
+  }
 }
 
 TEST_F(BesetPlaced, CellStatesOfTheTwoCells) {

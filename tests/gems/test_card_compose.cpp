@@ -217,6 +217,13 @@ TEST_F(CardComposePanel, PlacingByDropAndByUse) {
     EXPECT_EQ(host.oblen.messages, c.messages);
     EXPECT_EQ(Grid()->HasItems(), 0);
   }
+  // A cell outside the grid makes no copy the grid would refuse.
+  const size_t made = host.tessen.created.size();
+  for (int cell : {-14, 16}) {
+    CASE_TRACE(cell);
+    host.quorel.PlayDrop(1, 25, 7, cell);
+    EXPECT_EQ(host.tessen.created.size(), made);
+  }
   // The result cell takes nothing; another grid cell does.
   EXPECT_EQ(host.quorel.PlayDrop(1, 25, 7, 4), 0);
   EXPECT_EQ(host.quorel.PlayDrop(1, 25, 6, 1), 0);
@@ -512,6 +519,17 @@ TEST_F(CardComposePanel, TooltipsByPreviewType) {
 }
 
 // ---- Script functions of the panel ----
+
+// Released with the panel open, the module closes it as the script would.
+TEST_F(CardComposePanel, ReleasedOpenItClosesThePanel) {
+  FourIdentical();
+  ASSERT_NE(Grid()->HasItems(), 0);
+  host.actors.player.states.calls.clear();
+  host.BringDown(module);
+  module = nullptr;
+  EXPECT_EQ(Grid()->HasItems(), 0);
+  EXPECT_EQ(host.actors.player.states.calls, std::vector<std::string>{"Leave:5"});
+}
 
 TEST_F(CardComposePanel, SetOpenClearsTheGridAndLeavesTheStateOnClosing) {
   FourIdentical();

@@ -307,6 +307,17 @@ TEST_F(CardDecompose, ToggleStatusTakesExactlyOneArgument) {
   EXPECT_EQ(host.actors.player.states.calls, (std::vector<std::string>{"Enter:48", "Leave:48"}));
 }
 
+// Released with the panel open, the module closes it as the script would.
+TEST_F(CardDecompose, ReleasedOpenItClosesThePanel) {
+  PlaceStone();
+  ASSERT_TRUE(m->IsOpen());
+  host.actors.player.states.calls.clear();
+  host.BringDown(module);
+  module = nullptr;
+  EXPECT_EQ(Grid().HasItems(), 0);
+  EXPECT_EQ(host.actors.player.states.calls, std::vector<std::string>{"Leave:48"});
+}
+
 TEST_F(CardDecompose, RequestBytes) {
   // Without a stone the request still goes, with zero references.
   m->OpenPanel();

@@ -453,13 +453,30 @@ TEST_F(EquipSplit, CellHooks) {
 }
 
 TEST_F(EquipSplit, TheCardCountOfASource) {
-  standin::StateBuilder state;
-  state.Equip(standin::EquipRecordBuilder().Holes(3).Socket(0, 5001).Socket(1, 5002));
-  host.tessen.AddItem(1, 20, kBlade, state).traits.refineLevel = 5;
-  EXPECT_EQ(CardCount(0), 0);
+  const standin::EquipRecordBuilder two = standin::EquipRecordBuilder().Holes(3).Socket(0, 5001);
+  const struct {
+    const char* name;
+    standin::EquipRecordBuilder record;
+    int count;
+  } cases[] = {
+      {"two entries", standin::EquipRecordBuilder(two).Socket(1, 5002), 2},
+      {"five entries",
+       standin::EquipRecordBuilder(two).Socket(1, 0).Socket(2, 0).Socket(3, 0).Socket(4, 0), 5},
+      // Mended: the count went out as the record gave it.
+      {"a count beyond the record", standin::EquipRecordBuilder(two).Byte(81, 0x7F), 5},
+      {"a negative count", standin::EquipRecordBuilder(two).Byte(81, 0xFF), 0},
+  };
   Open(0);
-  Move(1, 20, 1513, 0);
-  EXPECT_EQ(CardCount(0), 2);
+  EXPECT_EQ(CardCount(0), 0);
+  int cell = 20;
+  for (const auto& c : cases) {
+    CASE_TRACE(c.name);
+    standin::StateBuilder state;
+    state.Equip(c.record);
+    host.tessen.AddItem(1, cell, kBlade, state).traits.refineLevel = 5;
+    Move(1, cell++, 1513, 0);
+    EXPECT_EQ(CardCount(0), c.count);
+  }
   EXPECT_EQ(CardCount(1), 0);
   EXPECT_EQ(CardCount(2), 0);
   EXPECT_EQ(Lua("assert(select('#', lua_EquipSplit_GetEquipCardNum()) == 0)"), "");

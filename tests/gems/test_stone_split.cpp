@@ -63,6 +63,16 @@ class StoneSplitFixture : public ::testing::Test {
   static standin::EquipRecordBuilder SwordRecord() {
     return standin::EquipRecordBuilder().Holes(3).Socket(0, kRuby).Socket(1, 0).Socket(2, kOpal);
   }
+  // Five entries, the stones of holes 0 and 2 in the fourth and fifth.
+  static standin::EquipRecordBuilder FiveEntries() {
+    return standin::EquipRecordBuilder()
+        .Holes(3)
+        .Socket(3, kRuby)
+        .Socket(4, kRuby)
+        .Socket(-1, kOpal)
+        .Socket(0, kOpal)
+        .Socket(2, kRuby);
+  }
   void AddSword(int cell, const standin::EquipRecordBuilder& record, int container = 1) {
     host.tessen.AddItem(container, cell, kSword, standin::StateBuilder().Equip(record));
   }
@@ -234,6 +244,19 @@ TEST_F(StoneSplitFixture, TheUseShowsOneStonePerHoleAndRemembersTheEquipment) {
        standin::EquipRecordBuilder().Socket(3, kRuby).Socket(-1, kRuby).Socket(1, kOpal),
        "1, 3, 3",
        {0, kOpal, 0}},
+      // Mended: entries past the third were not read, nor counted in event 168.
+      {"stones in the fourth and fifth entries",
+       1,
+       10,
+       FiveEntries(),
+       "1, 5, 5",
+       {kOpal, 0, kRuby}},
+      {"a count beyond the record names the five entries",
+       1,
+       11,
+       FiveEntries().Byte(81, 0x7F),
+       "1, 5, 5",
+       {kOpal, 0, kRuby}},
   };
   for (const Case& c : cases) {
     CASE_TRACE(c.name);
@@ -256,12 +279,25 @@ TEST_F(StoneSplitFixture, TheUseShowsOneStonePerHoleAndRemembersTheEquipment) {
 }
 
 TEST_F(StoneSplitFixture, AnEquipmentWithoutEntriesOpensEmpty) {
-  AddSword(9, standin::EquipRecordBuilder().Holes(2));
-  ArmAndUse(1, 9);
-  EXPECT_EQ(EventTexts(168), std::vector<std::string>{"1, 0, 0"});
-  EXPECT_TRUE(EventTexts(169).empty());
-  EXPECT_TRUE(m->IsOpen());
-  EXPECT_EQ(m->GetDialog().equipCell, -1);
+  const struct {
+    const char* name;
+    standin::EquipRecordBuilder record;
+  } cases[] = {
+      {"count 0", standin::EquipRecordBuilder().Holes(2)},
+      {"a negative count", standin::EquipRecordBuilder().Holes(2).Socket(0, kRuby).Byte(81, 0x80)},
+  };
+  for (const auto& c : cases) {
+    CASE_TRACE(c.name);
+    Lua("lua_StoneSplit_SetOpen(0)");
+    host.quorel.events.clear();
+    AddSword(9, c.record);
+    ArmAndUse(1, 9);
+    EXPECT_EQ(EventTexts(168), std::vector<std::string>{"1, 0, 0"});
+    EXPECT_TRUE(EventTexts(169).empty());
+    EXPECT_TRUE(m->IsOpen());
+    EXPECT_EQ(m->GetDialog().equipCell, -1);
+    EXPECT_EQ(GridTemplate(0), 0);
+  }
 }
 
 TEST_F(StoneSplitFixture, ARearmedUseStartsFromAnEmptyGridAndTheNewEquipment) {
@@ -448,6 +484,18 @@ TEST_F(StoneSplitFixture, RepliesResetTheDialog) {
         std::vector<int>({-1, -1, -1, -1, -1}));
   }
   EXPECT_EQ(standin::DeliverReply(host.core.manager, standin::ReplyBuilder(4, 0)), 0);
+}
+
+// Released with the dialog open, the module closes it as the script would.
+TEST_F(StoneSplitFixture, ReleasedOpenItClosesTheDialog) {
+  ArmAndUse();
+  ASSERT_TRUE(m->IsOpen());
+  ASSERT_NE(Grid()->HasItems(), 0);
+  host.actors.player.states.calls.clear();
+  host.BringDown(module);
+  module = nullptr;
+  EXPECT_EQ(Grid()->HasItems(), 0);
+  EXPECT_EQ(host.actors.player.states.calls, std::vector<std::string>{"Leave:5"});
 }
 
 TEST_F(StoneSplitFixture, ClosedRepliesAndClosingLeaveContainer7Alone) {

@@ -69,12 +69,34 @@ TEST_F(EmbroiderTest, StartRegistersSevenHooksThenTwentyOneFunctionsAndLoadsTheI
   AddTool(3, kClearToolId, 2);
   ASSERT_EQ(ApplyTool(3, 2), 1);
   ASSERT_EQ(bag->Mark(2), 1);
+  IItemContainer* grid = host.tessen.GetContainer(kContainerWorkGrid);
+  ASSERT_NE(grid->HasItems(), 0);
+  host.actors.player.states.calls.clear();
   host.BringDown(module);
   module = nullptr;
   EXPECT_EQ(host.quorel.HookCountOf(id), 0u);
   EXPECT_EQ(host.render.LiveImages(), 0u);
   EXPECT_EQ(bag->Mark(2), 0);
   EXPECT_EQ(bag->Mark(3), 0);
+  // The dialog it had open is closed: no copy stays in the grid, the player's state is left.
+  EXPECT_EQ(grid->HasItems(), 0);
+  EXPECT_EQ(host.actors.player.states.calls, std::vector<std::string>{"Leave:49"});
+}
+
+// The animation is held for the class: a second live module uses the image the first one
+// loaded, and the last one to stop releases it, once.
+TEST_F(EmbroiderTest, TheClassImageIsLoadedOnceAndReleasedOnce) {
+  IModule* second = host.BringUp(&CreateEquipEmbroider, "EquipEmbroiderToo");
+  EXPECT_EQ(host.render.loads, std::vector<std::string>{kImagePath});
+  EXPECT_EQ(host.render.LiveImages(), 1u);
+  host.BringDown(module);
+  module = nullptr;
+  EXPECT_EQ(host.render.LiveImages(), 1u);
+  EXPECT_EQ(embroider::g_shared.animImage, host.render.Loaded(kImagePath));
+  host.BringDown(second);
+  EXPECT_EQ(host.render.LiveImages(), 0u);
+  ASSERT_EQ(host.render.images.size(), 1u);
+  EXPECT_EQ(host.render.images[0]->releases, 1);
 }
 
 TEST(EmbroiderStart, AMissingHostIsReportedOnceAndWardelNotAtAll) {

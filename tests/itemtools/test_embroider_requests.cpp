@@ -251,6 +251,39 @@ TEST_F(EmbroiderRequestTest, TheBoxSendsNothingOnceItsFashionIsNoLongerPlaced) {
   EXPECT_TRUE(requests.requests.empty());
 }
 
+// A request goes out once: a second yes, or a box answered after the request went out
+// without it, sends nothing more.
+TEST_F(EmbroiderRequestTest, TheKeptRequestIsSentOnce) {
+  const struct {
+    const char* what;
+    const char* between;  // after the box is shown, before it is accepted
+    size_t sentBefore;
+  } kCases[] = {
+      {"a second yes", "", 1},
+      {"a request sent without the box", "lua_EquipEmbroider_OpenHole(0)", 1},
+  };
+  for (const auto& c : kCases) {
+    CASE_TRACE(c.what);
+    requests.requests.clear();
+    host.quorel.messageBoxes.clear();
+    bag->ClearAll();
+    AddTool(3, kShuttleId, 1);
+    AddTool(7, kShuttleId, 5, 1);
+    Place(106);
+    ASSERT_EQ(Lua("lua_EquipEmbroider_OpenHole(2)"), "");
+    ASSERT_EQ(host.quorel.messageBoxes.size(), 1u);
+    if (c.between[0] != '\0') {
+      ASSERT_EQ(Lua(c.between), "");
+    } else {
+      EXPECT_EQ(host.quorel.PlayMessageBoxClosed(1, 1, 33), 1);
+    }
+    EXPECT_EQ(requests.requests.size(), c.sentBefore);
+    EXPECT_EQ(host.quorel.PlayMessageBoxClosed(1, 1, 33), 0);
+    EXPECT_EQ(requests.requests.size(), c.sentBefore);
+    ASSERT_EQ(Lua("lua_EquipEmbroider_ReleaseFashion(); lua_EquipEmbroider_SetMode(-1)"), "");
+  }
+}
+
 TEST_F(EmbroiderRequestTest, ABoxNeverAskedForSendsNothing) {
   AddTool(7, kShuttleId, 6, 1);
   AddFashion(40);
@@ -448,6 +481,39 @@ TEST_F(EmbroiderRequestTest, AReEmbroiderForgetsTheEarlierResultAndAFailedOneIts
   const size_t sent = requests.requests.size();
   ASSERT_EQ(Lua("lua_EquipEmbroider_ConfirmReEmbroider(1)"), "");
   EXPECT_EQ(requests.requests.size(), sent);
+}
+
+// A kept result belongs to its fashion: placing another one, taking it away or closing the
+// dialog forgets it, and no keep-or-drop follows.
+TEST_F(EmbroiderRequestTest, AKeptResultGoesWithItsFashion) {
+  const struct {
+    const char* what;
+    const char* lua;  // empty: another fashion used from the bag
+  } kCases[] = {
+      {"another fashion placed", ""},
+      {"the fashion taken away", "lua_EquipEmbroider_ReleaseFashion()"},
+      {"the dialog closed", "lua_EquipEmbroider_SetMode(-1)"},
+  };
+  const char* keys[] = {"nHoleIndex", "nAttr", "nValue"};
+  AddStock();
+  AddFashion(40);
+  for (const auto& c : kCases) {
+    CASE_TRACE(c.what);
+    Place(107);
+    ASSERT_EQ(Lua("lua_EquipEmbroider_ReEmbroider(1)"), "");
+    ASSERT_EQ(Reply(23, 0, {5, 0, 0x10, 0}), 0);
+    ASSERT_EQ(LuaValue("lua_EquipEmbroider_GetPendingResult()", keys, 3), "{1,5,16}");
+    if (c.lua[0] == '\0') {
+      ASSERT_EQ(host.quorel.PlayCellUse(kContainerBag, 40), 1);
+    } else {
+      ASSERT_EQ(Lua(c.lua), "");
+    }
+    EXPECT_EQ(LuaValue("lua_EquipEmbroider_GetPendingResult()", keys, 3), "nil");
+    const size_t sent = requests.requests.size();
+    ASSERT_EQ(Lua("lua_EquipEmbroider_ConfirmReEmbroider(1)"), "");
+    EXPECT_EQ(requests.requests.size(), sent);
+    ASSERT_EQ(Lua("lua_EquipEmbroider_ReleaseFashion(); lua_EquipEmbroider_SetMode(-1)"), "");
+  }
 }
 
 // The stand-in's material search: bag order, unbound only in mode 1, units up to the need,

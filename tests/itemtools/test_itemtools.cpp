@@ -104,7 +104,7 @@ TEST(ItemToolsStart, OnlyFourHostsAreReportedEachOnItsOwnLine) {
     } else {
       ASSERT_EQ(host.core.logger.lines.size(), 1u);
       EXPECT_EQ(host.core.logger.lines[0].text,
-                "Assert File:EquipOther Line:" + std::to_string(c.line));
+                "Assert File:GameLogic/Gearloom/EquipOther.cpp Line:" + std::to_string(c.line));
     }
     const bool quorel = std::string(c.name) != hostname::kQuorel;
     EXPECT_EQ(host.quorel.hooks.size(), quorel ? 6u : 0u);
@@ -418,7 +418,7 @@ class ItemToolsMenuTest : public ItemToolsTest {
 TEST_F(ItemToolsMenuTest, EntriesFollowTheKindsAndFlags) {
   host.itemFlags.flags = {{kMail, 50}, {kMail, 11}};
   Menu menu(8);
-  tools().AddMenuEntries(menu.bytes.data(), menu.bytes.size(), kMail, false, 14);
+  tools().AddMenuEntries(menu.bytes.data(), kMail, false, 14);
   ASSERT_EQ(menu.Count(), 3);
   const int32_t kIndexes[] = {7, 3, 4};
   const char* const kTexts[] = {"Lock item", "Socket gems", "Compose cards"};
@@ -439,13 +439,16 @@ TEST_F(ItemToolsMenuTest, EntriesFollowTheKindsAndFlags) {
   }
   EXPECT_EQ(menu.bytes[menu.Entry(3)], 0xEE);
   // Appended after what the menu holds.
-  tools().AddMenuEntries(menu.bytes.data(), menu.bytes.size(), kMail, false, 5);
+  tools().AddMenuEntries(menu.bytes.data(), kMail, false, 5);
   EXPECT_EQ(menu.Count(), 6);
   EXPECT_EQ(menu.Text(3), "Split item");
   EXPECT_EQ(menu.Int(menu.Entry(3) + 4), 4000);
 }
 
 TEST_F(ItemToolsMenuTest, NoEntryWithoutARowAFlagOrRoom) {
+  // The menu's room is the host's: a count below 0 or past what a menu holds adds nothing,
+  // and no count brings the entry back inside the menu (185867 entries wrap a 32-bit offset
+  // to byte 47344, inside entry 2).
   const struct {
     const char* what;
     int item;
@@ -458,23 +461,33 @@ TEST_F(ItemToolsMenuTest, NoEntryWithoutARowAFlagOrRoom) {
       {"flag set, no item flag", kMail, true, 14, 8, 0, 0},
       {"no table row", kStone, false, 14, 8, 0, 0},
       {"a negative count", kMail, false, 14, 8, -1, -1},
-      {"a full menu", kMail, false, 14, 2, 2, 2},
+      {"the lowest count", kMail, false, 14, 8, INT32_MIN, INT32_MIN},
       {"room for the last entry", kMail, false, 14, 2, 1, 2},
+      {"the last entry a menu holds", kMail, false, 14, 256, 255, 256},
+      {"a menu holding all it can", kMail, false, 14, 8, 256, 256},
+      {"a count that wraps a 32-bit offset", kMail, false, 14, 5, 185867, 185867},
       {"a count past the menu", kMail, false, 14, 2, 1000000, 1000000},
+      {"the highest count", kMail, false, 14, 2, INT32_MAX, INT32_MAX},
   };
   for (const auto& c : kCases) {
     CASE_TRACE(c.what);
     Menu menu(c.room);
     menu.SetCount(c.count);
-    tools().AddMenuEntries(menu.bytes.data(), menu.bytes.size(), c.item, c.flag, c.kind);
+    tools().AddMenuEntries(menu.bytes.data(), c.item, c.flag, c.kind);
     EXPECT_EQ(menu.Count(), c.after);
+    // Only the entry added, if any, was written.
+    const size_t added = c.after != c.count ? menu.Entry(c.count) : menu.bytes.size();
+    size_t written = 0;
+    for (size_t i = 4; i < menu.bytes.size(); ++i)
+      if (menu.bytes[i] != 0xEE && (i < added || i >= added + 23108)) ++written;
+    EXPECT_EQ(written, 0u);
   }
-  tools().AddMenuEntries(nullptr, 0, kMail, false, 14);
+  tools().AddMenuEntries(nullptr, kMail, false, 14);
 }
 
 TEST_F(ItemToolsTest, NoMenuTableNoEntries) {
   Menu menu(2);
-  tools().AddMenuEntries(menu.bytes.data(), menu.bytes.size(), kMail, false, 14);
+  tools().AddMenuEntries(menu.bytes.data(), kMail, false, 14);
   EXPECT_EQ(menu.Count(), 0);
 }
 

@@ -211,7 +211,7 @@ TEST_F(SkillTest, AnsweredYesTheToolMessageGoesThroughTheLock) {
   }
 }
 
-// The answers send only while their confirmation is awaited; any answer ends the wait.
+// The answers send only while their confirmation is awaited; an answer ends its own wait.
 TEST_F(SkillTest, AnAnswerWithoutItsConfirmationSendsNothing) {
   Mail(kContainerBag, 5, 7);
   EXPECT_EQ(Answer(51009, 1), 1);  // nothing chosen yet: no message of -1 values
@@ -226,15 +226,45 @@ TEST_F(SkillTest, AnAnswerWithoutItsConfirmationSendsNothing) {
   EXPECT_EQ(Answer(51009, 1), 1);
   EXPECT_TRUE(host.wardel.checks.empty());
   ASSERT_EQ(UseOn(kContainerBag, 5), 1);
-  EXPECT_EQ(Answer(51006, 1), 1);  // another question's answer ends this wait too
-  EXPECT_EQ(Answer(51009, 1), 1);
+  EXPECT_EQ(Answer(51006, 0), 1);  // the rubbing tool's question: this wait goes on
   EXPECT_TRUE(host.wardel.checks.empty());
-  ASSERT_EQ(UseOn(kContainerBag, 5), 1);
   EXPECT_EQ(Answer(51009, 1), 1);
   EXPECT_EQ(Answer(51009, 1), 1);  // a repeat
   EXPECT_EQ(host.wardel.checks.size(), 1u);
   // The record keeps its values.
   EXPECT_EQ(skill::g_pending.scissors.targetCell, 5);
+}
+
+// Both tools' questions open at once: a late answer to one leaves the other's wait as it was.
+TEST_F(SkillTest, EachQuestionWaitsForItsOwnAnswer) {
+  Mail(kContainerBag, 5, 7);
+  Mail(kContainerBag, 6, 0);
+  const struct {
+    const char* what;
+    int late, awaited;  // the answer "no" that comes late, then the "yes" that sends
+    uint8_t target;
+  } kCases[] = {
+      {"the scissors' no, the rubbing tool's yes", 51009, 51006, 6},
+      {"the rubbing tool's no, the scissors' yes", 51006, 51009, 5},
+  };
+  for (const auto& c : kCases) {
+    CASE_TRACE(c.what);
+    skill::g_pending = skill::Pending{};
+    host.wardel.checks.clear();
+    ItemObject& scissors = Scissors();
+    ASSERT_EQ(Pick(&scissors, kContainerBag, 40), 1);
+    ASSERT_EQ(UseOn(kContainerBag, 5), 1);  // 51009
+    Send(PickCancelled);
+    ItemObject& rubbing = Rubbing();
+    ASSERT_EQ(Pick(&rubbing, kContainerBag, 41), 1);
+    ASSERT_EQ(UseOn(kContainerBag, 6), 1);  // 51006
+    Send(PickCancelled);
+    EXPECT_EQ(Answer(c.late, 0), 1);
+    EXPECT_TRUE(host.wardel.checks.empty());
+    EXPECT_EQ(Answer(c.awaited, 1), 1);
+    ASSERT_EQ(host.wardel.checks.size(), 1u);
+    EXPECT_EQ(LastMessage()[11], c.target);
+  }
 }
 
 TEST_F(SkillTest, BlockedAtSendingShowsTheMessageAndSendsNothing) {

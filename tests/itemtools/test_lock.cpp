@@ -304,6 +304,17 @@ TEST_F(LockTest, UseOnABagEquipmentOpensTheDialog) {
   EXPECT_TRUE(Messages().empty());
 }
 
+// The dialog lives beside the singleton: released open, it is closed for the module made next.
+TEST_F(LockTest, ReleasedWithItsDialogOpenTheNextModuleFindsItClosed) {
+  ASSERT_EQ(Pick(tool, kContainerBag, kToolCell), 1);
+  ASSERT_EQ(UseOn(kContainerBag, kArmourCell), 1);
+  ASSERT_TRUE(lockTool().IsLockDialogOpen());
+  standin::BringDown(host.core, module);
+  module = host.BringUp(CreateEquipLock, "EquipLock");
+  EXPECT_FALSE(lockTool().IsLockDialogOpen());
+  EXPECT_EQ(lockTool().LockDialog().targetCell, -1);
+}
+
 TEST_F(LockTest, UseRefusalsKeepTheToolArmed) {
   ItemObject& fixed = host.tessen.AddItem(kContainerBag, 11, kArmour);
   fixed.traits.lockable = false;

@@ -652,9 +652,14 @@ TEST_F(RefineDialog, ReleasingTheModuleClosesItsDialog) {
   AddEquip(3);
   AddMaterial(kPotion, kPotionCell, 1);
   ASSERT_EQ(host.quorel.PlayDrop(1, kEquipCell, 7, 0), 1);
+  ASSERT_NE(Grid().HasItems(), 0);
   Bag().markCalls.clear();
+  host.actors.player.states.calls.clear();
   host.BringDown(module);
   EXPECT_EQ(Bag().markCalls, (std::vector<std::pair<int, int>>{{10, 0}}));
+  // Its copies are taken out of the grid and the player leaves the refine state.
+  EXPECT_EQ(Grid().HasItems(), 0);
+  EXPECT_EQ(host.actors.player.states.calls, std::vector<std::string>{"Leave:3"});
   Start();
   EXPECT_EQ(refine->IsOpen(), 0);
   EXPECT_EQ(host.quorel.PlayCellUse(kContainerBag, kPotionCell), 0);  // not swallowed

@@ -146,6 +146,17 @@ class TModule : public TModuleHelper<I, Extra...>, public CSingleton<C> {
     if (start == this->IsStarted()) return 0;
     return DispatchMap(C::kEventMap, static_cast<C*>(this), *event);
   }
+  // Released while started, the module first stops as ModuleStop has it: what it had open is
+  // closed, its hooks dropped and its images released, while the hosts are still there.
+  void Release() override {
+    if (this->IsStarted()) {
+      ModuleEvent stop{};
+      stop.event = ModuleStop.event;
+      stop.sub = ModuleStop.sub;
+      DispatchMap(C::kEventMap, static_cast<C*>(this), stop);
+    }
+    delete this;
+  }
 
  private:
   // The events the map names, summarised once when the module is made.

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstddef>
-
 #include "gearloom/kernel.h"
 
 namespace gearloom {
@@ -15,11 +13,10 @@ class IEquipOther : public IModule {
   // Switches the split-tool mode; true when it changed.
   virtual bool SetMode(bool on) = 0;
   virtual bool IsSkillActive() = 0;  // the scissors or the rubbing tool is in hand
-  // Adds the item's command entries to the host's ItemMenu of menuBytes bytes:
+  // Appends the item's command entries to the host's ItemMenu, whose room is the host's:
   //   0 s32 entry count | 4 + 23108 i: entry i
-  // An entry that would end past menuBytes, or a negative count, adds nothing.
-  virtual void AddMenuEntries(void* menu, size_t menuBytes, int itemId, bool flag,
-                              int currentKind) = 0;
+  // A count below 0 or above what a menu can hold adds nothing.
+  virtual void AddMenuEntries(void* menu, int itemId, bool flag, int currentKind) = 0;
   virtual ~IEquipOther() = default;
 };
 

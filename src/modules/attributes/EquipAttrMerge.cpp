@@ -118,11 +118,13 @@ const ScriptFunction kFunctions[] = {
 };
 
 const ModuleStartup& Startup() {
-  static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kNone)
-                                           .Hosts(kHosts)
-                                           .Quorel(&g_shared.quorel)
-                                           .Hooks(kHooks)
-                                           .Functions(kFunctions);
+  static const ModuleStartup startup =
+      ModuleStartup(kSourcePath, HostCheck::kNone)
+          .Closing<CEquipAttrMerge, &CEquipAttrMerge::CloseAtStop>()
+          .Hosts(kHosts)
+          .Quorel(&g_shared.quorel)
+          .Hooks(kHooks)
+          .Functions(kFunctions);
   return startup;
 }
 
@@ -148,6 +150,8 @@ int CEquipAttrMerge::OnModuleStop(const ModuleEvent&) {
   CloseDialog();  // its copies go with the module
   return 0;
 }
+
+void CEquipAttrMerge::CloseAtStop() { CloseDialog(); }
 
 int CEquipAttrMerge::OnNpcServiceChosen(const ModuleEvent& e) {
   if (e.p2 == kNpcService) FireUIEvent(g_shared.quorel, kEventOpen, OneIntFormat(), 1);

@@ -90,6 +90,7 @@ class CEquipAttrMerge final : public TModule<CEquipAttrMerge, IEquipAttrMerge> {
   // Event handlers, rows of kEventMap in order.
   int OnModuleStart(const ModuleEvent& e);
   int OnModuleStop(const ModuleEvent& e);
+  void CloseAtStop();  // at ModuleStop: what the module had open is closed
   int OnNpcServiceChosen(const ModuleEvent& e);
   int OnItemMoved(const ModuleEvent& e);
   int OnServiceReply(const ModuleEvent& e);

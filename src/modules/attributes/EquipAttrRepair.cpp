@@ -65,11 +65,13 @@ const ScriptFunction kFunctions[] = {
 };
 
 const ModuleStartup& Startup() {
-  static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kSoft)
-                                           .Hosts(kHosts)
-                                           .Quorel(&g_shared.quorel)
-                                           .Hooks(kHooks)
-                                           .Functions(kFunctions);
+  static const ModuleStartup startup =
+      ModuleStartup(kSourcePath, HostCheck::kSoft)
+          .Closing<CEquipAttrRepair, &CEquipAttrRepair::CloseAtStop>()
+          .Hosts(kHosts)
+          .Quorel(&g_shared.quorel)
+          .Hooks(kHooks)
+          .Functions(kFunctions);
   return startup;
 }
 
@@ -88,6 +90,11 @@ int CEquipAttrRepair::OnModuleStart(const ModuleEvent&) {
 int CEquipAttrRepair::OnModuleStop(const ModuleEvent&) {
   StopModule(*this, Startup());
   return 0;
+}
+
+// Leaving the mode gives the bag item back and leaves the repair state.
+void CEquipAttrRepair::CloseAtStop() {
+  if (m_repairMode != 0 || m_lock.Cell() != -1) SetMode(false);
 }
 
 int CEquipAttrRepair::OnNpcServiceChosen(const ModuleEvent& e) {

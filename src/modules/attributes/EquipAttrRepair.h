@@ -68,6 +68,7 @@ class CEquipAttrRepair final : public TModule<CEquipAttrRepair, IEquipAttrRepair
 
   int OnModuleStart(const ModuleEvent& e);
   int OnModuleStop(const ModuleEvent& e);
+  void CloseAtStop();  // at ModuleStop: what the module had open is closed
   int OnNpcServiceChosen(const ModuleEvent& e);
   int OnServiceReply(const ModuleEvent& e);
 

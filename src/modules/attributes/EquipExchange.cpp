@@ -72,6 +72,7 @@ const ScriptFunction kFunctions[] = {
 
 const ModuleStartup& Startup() {
   static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kHard)
+                                           .Closing<CEquipExchange, &CEquipExchange::CloseAtStop>()
                                            .Hosts(kHosts)
                                            .Quorel(&g_shared.quorel)
                                            .Hooks(kHooks)
@@ -93,6 +94,13 @@ int CEquipExchange::OnModuleStart(const ModuleEvent&) {
 int CEquipExchange::OnModuleStop(const ModuleEvent&) {
   StopModule(*this, Startup());
   return 0;
+}
+
+// The copies the dialog shows go with it; nothing is told to the scripts.
+void CEquipExchange::CloseAtStop() {
+  IItemContainer* grid = Grid();
+  if (grid != nullptr && grid->HasItems() != 0) grid->ClearAll();
+  m_dialog = Dialog{};
 }
 
 int CEquipExchange::OnServiceReply(const ModuleEvent& e) {

@@ -96,6 +96,7 @@ class CEquipExchange final : public TModule<CEquipExchange, IEquipExchange> {
 
   int OnModuleStart(const ModuleEvent& e);
   int OnModuleStop(const ModuleEvent& e);
+  void CloseAtStop();  // at ModuleStop: what the module had open is closed
   int OnServiceReply(const ModuleEvent& e);
 
   // What the hooks and script functions do.

@@ -124,11 +124,13 @@ const ScriptFunction kFunctions[] = {
 };
 
 const ModuleStartup& Startup() {
-  static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kNone)
-                                           .Hosts(kHosts)
-                                           .Quorel(&g_shared.quorel)
-                                           .Hooks(kHooks)
-                                           .Functions(kFunctions);
+  static const ModuleStartup startup =
+      ModuleStartup(kSourcePath, HostCheck::kNone)
+          .Closing<CEquipGodBlessCast, &CEquipGodBlessCast::CloseAtStop>()
+          .Hosts(kHosts)
+          .Quorel(&g_shared.quorel)
+          .Hooks(kHooks)
+          .Functions(kFunctions);
   return startup;
 }
 
@@ -147,6 +149,8 @@ int CEquipGodBlessCast::OnModuleStop(const ModuleEvent&) {
   CloseDialog();  // its copy goes with the module
   return 0;
 }
+
+void CEquipGodBlessCast::CloseAtStop() { CloseDialog(); }
 
 int CEquipGodBlessCast::OnNpcServiceChosen(const ModuleEvent& e) {
   if (e.p2 == kNpcService) FireUIEvent(g_shared.quorel, kEventOpen, OneIntFormat(), 1);

@@ -138,6 +138,7 @@ class CEquipGodBlessCast final : public TModule<CEquipGodBlessCast, IEquipGodBle
   // Event handlers, rows of kEventMap in order.
   int OnModuleStart(const ModuleEvent& e);
   int OnModuleStop(const ModuleEvent& e);
+  void CloseAtStop();  // at ModuleStop: what the module had open is closed
   int OnNpcServiceChosen(const ModuleEvent& e);
   int OnItemMoved(const ModuleEvent& e);
   int OnServiceReply(const ModuleEvent& e);

@@ -14,6 +14,7 @@
 #include "gearloom/host/render.h"
 #include "gearloom/host/tables.h"
 #include "gearloom/host/ui.h"
+#include "modules/character/WideInt.h"
 
 namespace gearloom {
 
@@ -174,6 +175,7 @@ CEquipSuitSystem::~CEquipSuitSystem() = default;
 
 ModuleStartup CEquipSuitSystem::Registrations() const {
   return ModuleStartup(kSourcePath, HostCheck::kSoft)
+      .Closing<CEquipSuitSystem, &CEquipSuitSystem::CloseAtStop>()
       .Hosts(kHosts)
       .AfterLookups(&AfterLookups)
       .Quorel(&g_shared.ui)
@@ -200,6 +202,12 @@ int CEquipSuitSystem::OnModuleStart(const ModuleEvent&) {
 int CEquipSuitSystem::OnModuleStop(const ModuleEvent&) {
   StopModule(*this, Registrations());
   return 0;
+}
+
+// The preview's copies go with the module.
+void CEquipSuitSystem::CloseAtStop() {
+  IItemContainer* preview = Preview();
+  if (preview != nullptr && preview->HasItems() != 0) preview->ClearAll();
 }
 
 int CEquipSuitSystem::OnSuitServerMessage(const ModuleEvent& e) {
@@ -717,6 +725,7 @@ void CEquipSuitSystem::CopyWornIntoPreview() {
   IItemContainer* preview = Preview();
   if (worn == nullptr || preview == nullptr) return;
   preview->ClearAll();
+  ForgetUnshown();
   for (int i = 0; i < worn->CellCount(); ++i) {
     IItemObject* w = worn->GetItem(i);
     if (w == nullptr) continue;
@@ -733,7 +742,13 @@ void CEquipSuitSystem::ClearPreview() {
   IItemContainer* preview = Preview();
   if (preview == nullptr) return;
   preview->ClearAll();
+  ForgetUnshown();
   RefreshPreviewModel();
+}
+
+// The preview shows no load any more: what a load could not show is not added back on save.
+void CEquipSuitSystem::ForgetUnshown() {
+  for (std::vector<SuitItemRecord>& unshown : m_unshown) unshown.clear();
 }
 
 void CEquipSuitSystem::RemoveFromPreview(int cell) {
@@ -814,7 +829,7 @@ void CEquipSuitSystem::DrawSuitCell(void* record) {
   const int x = r.x(), y = r.y(), w = r.width(), h = r.height();
   // The host's rectangle may lie anywhere in the int range: positions are worked out wide and
   // wrap to 32 bits as the host's own arithmetic does.
-  const auto at = [](int64_t v) { return static_cast<int>(static_cast<uint32_t>(v)); };
+  const auto at = WrapInt32;
   const int64_t x64 = x, y64 = y, w64 = w, h64 = h;
   if (m_suitIcon != nullptr)
     m_suitIcon->DrawImage(at(x64 + (w64 - m_suitIcon->GetWidth()) / 2 - 2),
@@ -859,18 +874,19 @@ int CEquipSuitSystem::DrawAvatar(void* record, IWidget* widget) {
   const char* state = manager != nullptr ? manager->GetStateName() : nullptr;
   if (state == nullptr || std::strcmp(state, AvatarStateName()) != 0) return 1;
 
-  const int cx = rect.x + rect.w / 2;
-  const int bottom = rect.y + rect.h;
+  // Worked out wide and wrapped, as the tab draw does: the rectangle may lie anywhere.
+  const int64_t cx = int64_t{rect.x} + rect.w / 2;
+  const int64_t bottom = int64_t{rect.y} + rect.h;
   const float angle = static_cast<float>(m_previewAngle);
   float oldX = 0, oldY = 0;
   model->GetModelPosition(&oldX, &oldY);
   const float oldAngle = model->GetModelAngle();
   model->SetModelFlag(0);
-  model->SetModelPosition(static_cast<float>(cx), static_cast<float>(bottom));
+  model->SetModelPosition(static_cast<float>(WrapInt32(cx)), static_cast<float>(WrapInt32(bottom)));
   model->SetModelAngle(angle);
   ISprite* platform =
       g_shared.entities != nullptr ? g_shared.entities->GetPlatformSprite() : nullptr;
-  if (platform != nullptr) platform->DrawSprite(cx - 27, bottom - 27, 0);
+  if (platform != nullptr) platform->DrawSprite(WrapInt32(cx - 27), WrapInt32(bottom - 27), 0);
   model->DrawModel(0, -1, 1, 0, angle);
   model->SetModelPosition(oldX, oldY);
   model->SetModelAngle(oldAngle);

@@ -156,6 +156,7 @@ class CEquipSuitSystem final : public TModule<CEquipSuitSystem, IEquipSuitSystem
   // Event handlers, in map order.
   int OnModuleStart(const ModuleEvent& e);
   int OnModuleStop(const ModuleEvent& e);
+  void CloseAtStop();  // at ModuleStop: the preview's copies go
   int OnSuitServerMessage(const ModuleEvent& e);
   int DropPreviewActor(const ModuleEvent& e);
   int OnIgnoredEvent(const ModuleEvent& e);
@@ -211,6 +212,7 @@ class CEquipSuitSystem final : public TModule<CEquipSuitSystem, IEquipSuitSystem
   // Sends one suit message from the buffer; nothing without the packet host.
   void SendMessage(const uint8_t* buffer);
   ModuleStartup Registrations() const;
+  void ForgetUnshown();
 
   ImageSlot m_icon[1];
   // Entries the last load of each suit could not show; a store of that suit keeps them.

@@ -385,9 +385,8 @@ int CFightingCapabilitySystem::ItemValue(IItemObject* item, int detail, int grou
     sum = Add(sum, record.Enhancement());
   }
   // Every socket entry inside the record counts; a count beyond them reads nothing more.
-  for (int k = 0; k < record.SocketCount(); ++k) {
+  for (int k = 0; k < record.SocketEntries(); ++k) {
     const SocketEntryView socket = record.Socket(k);
-    if (!socket.Present()) break;
     const uint8_t* gem =
         g_shared.items != nullptr ? g_shared.items->GetTemplate(socket.GemTemplateId()) : nullptr;
     if (gem == nullptr) continue;

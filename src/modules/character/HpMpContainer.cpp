@@ -99,6 +99,13 @@ ReserveValues ReadReserve(const uint8_t* state, int reserve) {
           view.U16(at + ReserveAt::kPerUse)};
 }
 
+// The reserve an attribute names (101 HP, 102 MP, 103 pet HP, 104 pet MP), or -1. The
+// attribute comes straight from the host and may be any int: it is compared, never shifted.
+int ReserveOf(int attribute) {
+  if (attribute < kFirstAttribute || attribute >= kFirstAttribute + kReserves) return -1;
+  return attribute - kFirstAttribute;
+}
+
 bool IsReservoir(const uint8_t* itemTemplate) {
   const ItemTemplateView t(itemTemplate);
   return t.Present() && t.Class() == kClassMaterialOrTool && t.Subtype() == kSubtypeReservoir;
@@ -167,6 +174,7 @@ void AfterLookups(IModule& module) {
 
 const ModuleStartup& Startup() {
   static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kSoft)
+                                           .Closing<CHpMpContainer, &CHpMpContainer::CloseAtStop>()
                                            .Hosts(kHosts)
                                            .AfterLookups(&AfterLookups)
                                            .Quorel(&g_shared.ui)
@@ -189,6 +197,12 @@ int CHpMpContainer::OnModuleStop(const ModuleEvent&) {
   g_shared.orbitEffect = nullptr;
   StopModule(*this, Startup());
   return 0;
+}
+
+// The equipped reservoir's copy goes with the module, and its bag item is let go: it would
+// stay locked with nothing to release it.
+void CHpMpContainer::CloseAtStop() {
+  if (ItemIn(ContainerOf(g_shared.system, kDisplayContainer), 0) != nullptr) Unequip();
 }
 
 int CHpMpContainer::OnReservoirReply(const ModuleEvent& e) {
@@ -262,9 +276,8 @@ int CHpMpContainer::OnReserveSpent(const ModuleEvent& e) {
   const int32_t amount = ClampInt32(-static_cast<int64_t>(change));
   IActor* player = LocalPlayerOf(g_shared.actors);
   IActor* pet = PetOf(g_shared.actors);
-  const int reserve = static_cast<int>(e.p3) - kFirstAttribute;
-  if (reserve >= 0 && reserve < kReserves &&
-      amount <= ReadReserve(item->GetState(), reserve).perUse) {
+  const int reserve = ReserveOf(static_cast<int>(e.p3));
+  if (reserve >= 0 && amount <= ReadReserve(item->GetState(), reserve).perUse) {
     const bool ofPlayer = reserve == kHp || reserve == kMp;
     IActor* actor = ofPlayer ? player : pet;
     int32_t position[2];
@@ -528,8 +541,8 @@ int CHpMpContainer::GetGoldNeed(uint8_t priceSet) {
 }
 
 int CHpMpContainer::GetReserveCur(int attribute) {
-  const int reserve = attribute - kFirstAttribute;
-  if (reserve < 0 || reserve >= kReserves) return 0;
+  const int reserve = ReserveOf(attribute);
+  if (reserve < 0) return 0;
   const uint8_t* state = GetReservoirState();
   return state != nullptr ? ReadReserve(state, reserve).cur : 0;
 }

@@ -121,6 +121,7 @@ class CHpMpContainer final : public TModule<CHpMpContainer, IHpMpContainer, IUpd
 
   int OnModuleStart(const ModuleEvent& e);
   int OnModuleStop(const ModuleEvent& e);
+  void CloseAtStop();  // at ModuleStop: the equipped copy and its lock let go
   int OnReservoirReply(const ModuleEvent& e);
   int OnAutoRecoverSetting(const ModuleEvent& e);
   int OnReserveSpent(const ModuleEvent& e);

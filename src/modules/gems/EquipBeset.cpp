@@ -100,6 +100,7 @@ const ScriptFunction kFunctions[] = {
 
 const ModuleStartup& Startup() {
   static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kSoft)
+                                           .Closing<CEquipBeset, &CEquipBeset::CloseAtStop>()
                                            .Hosts(kHosts)
                                            .Quorel(&g_shared.quorel)
                                            .Hooks(kHooks)
@@ -134,20 +135,16 @@ IItem* EquipSourceView() { return SourceItemOf(GridView(kEquipCell)); }
 
 // The gem template id in the entry of hole 0 (0 when there is none).
 int32_t GemInHoleZero(const EquipRecordView& record) {
-  for (int i = 0; i < record.SocketCount(); ++i) {
+  for (int i = 0; i < record.SocketEntries(); ++i) {
     const SocketEntryView entry = record.Socket(i);
-    if (!entry.Present()) break;
     if (entry.Hole() == 0) return entry.GemTemplateId();
   }
   return 0;
 }
 
 bool HoldsGem(const EquipRecordView& record, int32_t gemId) {
-  for (int i = 0; i < record.SocketCount(); ++i) {
-    const SocketEntryView entry = record.Socket(i);
-    if (!entry.Present()) break;
-    if (entry.GemTemplateId() == gemId) return true;
-  }
+  for (int i = 0; i < record.SocketEntries(); ++i)
+    if (record.Socket(i).GemTemplateId() == gemId) return true;
   return false;
 }
 
@@ -201,6 +198,10 @@ int CEquipBeset::OnModuleStart(const ModuleEvent&) {
 int CEquipBeset::OnModuleStop(const ModuleEvent&) {
   StopModule(*this, Startup());
   return 0;
+}
+
+void CEquipBeset::CloseAtStop() {
+  if (m_dialog.open) SetOpen(false);
 }
 
 int CEquipBeset::OnServiceReply(const ModuleEvent& e) {
@@ -419,7 +420,7 @@ void CEquipBeset::WriteTooltip(void* record, int cell) {
   IItem* source = equipView->GetSourceItem();
   const EquipRecordView equipRecord(EquipRecordOf(source));
   const int32_t socketed =
-      equipRecord.SocketCount() > 0 ? equipRecord.Socket(0).GemTemplateId() : 0;
+      equipRecord.SocketEntries() > 0 ? equipRecord.Socket(0).GemTemplateId() : 0;
   if (gem->GetTemplateId() != socketed) {
     if (IItem* view = gem->GetView())
       AnswerTooltip(record, view->GetTooltip(nullptr, 0, 0), kItemTooltipChars);
@@ -502,11 +503,8 @@ CEquipBeset::UseCheck CEquipBeset::CheckUse(IItemObject* target, IItemObject* ha
 bool CEquipBeset::IsSameGemKind(IItem* targetView, IItemObject* gem) {
   const EquipRecordView record(EquipRecordOf(targetView));
   const int32_t kind = gem->GetTemplateId() / 100;
-  for (int i = 0; i < record.SocketCount(); ++i) {
-    const SocketEntryView entry = record.Socket(i);
-    if (!entry.Present()) break;
-    if (entry.GemTemplateId() / 100 == kind) return true;
-  }
+  for (int i = 0; i < record.SocketEntries(); ++i)
+    if (record.Socket(i).GemTemplateId() / 100 == kind) return true;
   return false;
 }
 
@@ -681,8 +679,8 @@ namespace beset {
 int FirstFreeHoleOf(const uint8_t* equipRecord) {
   const EquipRecordView record(equipRecord);
   if (!record.Present()) return -1;
-  const int entries = record.SocketCount();
-  if (entries <= 0) return 0;
+  const int entries = record.SocketEntries();
+  if (entries == 0) return 0;
   // Read as signed: a count of 0 or less means no hole at all.
   const int holes = record.Bytes().S8(EquipRecordAt::kHoleCount);
   if (holes <= 0) return -1;
@@ -690,7 +688,6 @@ int FirstFreeHoleOf(const uint8_t* equipRecord) {
     bool taken = false;
     for (int i = 0; i < entries; ++i) {
       const SocketEntryView entry = record.Socket(i);
-      if (!entry.Present()) break;
       if (entry.Hole() != h) continue;
       taken = entry.GemTemplateId() != 0;
       break;

@@ -86,6 +86,7 @@ class CEquipBeset final : public TModule<CEquipBeset, IEquipBeset> {
   // Event handlers, rows of kEventMap in order.
   int OnModuleStart(const ModuleEvent& e);
   int OnModuleStop(const ModuleEvent& e);
+  void CloseAtStop();  // at ModuleStop: what the module had open is closed
   int OnServiceReply(const ModuleEvent& e);
   int OnMouseMoved(const ModuleEvent& e);
   int OnInventoryChanged(const ModuleEvent& e);

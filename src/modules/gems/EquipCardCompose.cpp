@@ -98,13 +98,15 @@ const ImageSlot kImages[] = {
 };
 
 const ModuleStartup& Startup() {
-  static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kSoft)
-                                           .Hosts(kHosts.rows)
-                                           .Quorel(&g_shared.quorel)
-                                           .Functions(kFunctions)
-                                           .FunctionsFirst()
-                                           .Hooks(kHooks)
-                                           .Images(&g_shared.render, kImages);
+  static const ModuleStartup startup =
+      ModuleStartup(kSourcePath, HostCheck::kSoft)
+          .Closing<CEquipCardCompose, &CEquipCardCompose::CloseAtStop>()
+          .Hosts(kHosts.rows)
+          .Quorel(&g_shared.quorel)
+          .Functions(kFunctions)
+          .FunctionsFirst()
+          .Hooks(kHooks)
+          .Images(&g_shared.render, kImages);
   return startup;
 }
 
@@ -168,6 +170,11 @@ int CEquipCardCompose::OnModuleStop(const ModuleEvent&) {
   StopModule(*this, Startup());
   ReleasePreview();
   return 0;
+}
+
+void CEquipCardCompose::CloseAtStop() {
+  if (m_dialog.open) SetOpen(false);
+  ReleasePreview();
 }
 
 int CEquipCardCompose::OnInventoryChanged(const ModuleEvent&) {

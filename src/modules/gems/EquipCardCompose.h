@@ -112,6 +112,7 @@ class CEquipCardCompose final : public TModule<CEquipCardCompose, IEquipCardComp
   // Event handlers, rows of kEventMap in order.
   int OnModuleStart(const ModuleEvent& e);
   int OnModuleStop(const ModuleEvent& e);
+  void CloseAtStop();                        // at ModuleStop: what the module had open is closed
   int OnServiceReply(const ModuleEvent& e);  // EquipCardComposeRun.cpp
   int OnInventoryChanged(const ModuleEvent& e);
   int OnLockOperationNotice(const ModuleEvent& e);  // EquipCardComposeRun.cpp

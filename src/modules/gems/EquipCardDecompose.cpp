@@ -70,12 +70,14 @@ const ScriptFunction kFunctions[] = {
 };
 
 const ModuleStartup& Startup() {
-  static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kSoft)
-                                           .Hosts(kHosts.rows)
-                                           .Quorel(&g_shared.quorel)
-                                           .Functions(kFunctions)
-                                           .FunctionsFirst()
-                                           .Hooks(kHooks);
+  static const ModuleStartup startup =
+      ModuleStartup(kSourcePath, HostCheck::kSoft)
+          .Closing<CEquipCardDecompose, &CEquipCardDecompose::CloseAtStop>()
+          .Hosts(kHosts.rows)
+          .Quorel(&g_shared.quorel)
+          .Functions(kFunctions)
+          .FunctionsFirst()
+          .Hooks(kHooks);
   return startup;
 }
 
@@ -124,6 +126,10 @@ int CEquipCardDecompose::OnModuleStart(const ModuleEvent&) {
 int CEquipCardDecompose::OnModuleStop(const ModuleEvent&) {
   StopModule(*this, Startup());
   return 0;
+}
+
+void CEquipCardDecompose::CloseAtStop() {
+  if (m_open) SetOpen(false);
 }
 
 int CEquipCardDecompose::OnServiceReply(const ModuleEvent& e) {

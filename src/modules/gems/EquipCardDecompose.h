@@ -63,6 +63,7 @@ class CEquipCardDecompose final : public TModule<CEquipCardDecompose, IEquipCard
   // Event handlers, rows of kEventMap in order.
   int OnModuleStart(const ModuleEvent& e);
   int OnModuleStop(const ModuleEvent& e);
+  void CloseAtStop();  // at ModuleStop: what the module had open is closed
   int OnServiceReply(const ModuleEvent& e);
   int OnInventoryChanged(const ModuleEvent& e);
   int OnNpcServiceChosen(const ModuleEvent& e);

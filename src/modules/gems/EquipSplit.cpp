@@ -91,6 +91,7 @@ const ScriptFunction kFunctions[] = {
 
 const ModuleStartup& Startup() {
   static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kNone)
+                                           .Closing<CEquipSplit, &CEquipSplit::CloseAtStop>()
                                            .Hosts(kHosts)
                                            .Quorel(&g_shared.quorel)
                                            .Hooks(kHooks)
@@ -124,6 +125,10 @@ int CEquipSplit::OnModuleStop(const ModuleEvent&) {
   StopModule(*this, Startup());
   m_grids.ReleaseAll();
   return 0;
+}
+
+void CEquipSplit::CloseAtStop() {
+  if (m_dialog.open) Close(m_dialog.mode);
 }
 
 int CEquipSplit::OnNpcServiceChosen(const ModuleEvent& e) {
@@ -404,7 +409,8 @@ int CEquipSplit::CardCount(int dialog) {
   if (copy == nullptr || copy->GetKind() != kKindDisplayCopy) return 0;
   IEquipItem* equipment = owned::AsEquipment(SourceViewOf(copy));
   const EquipRecordView record(equipment != nullptr ? equipment->GetEquipRecord() : nullptr);
-  return record.Present() ? record.SocketCount() : 0;
+  // The entries the record holds: a count beyond them, or below 0, is not handed on.
+  return record.SocketEntries();
 }
 
 namespace split {

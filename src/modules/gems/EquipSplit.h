@@ -135,6 +135,7 @@ class CEquipSplit final : public TModule<CEquipSplit, IEquipSplit> {
   // Event handlers, rows of kEventMap in order.
   int OnModuleStart(const ModuleEvent& e);
   int OnModuleStop(const ModuleEvent& e);
+  void CloseAtStop();  // at ModuleStop: what the module had open is closed
   int OnNpcServiceChosen(const ModuleEvent& e);
   int OnItemMoved(const ModuleEvent& e);
   int OnServiceReply(const ModuleEvent& e);

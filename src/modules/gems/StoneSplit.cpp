@@ -75,6 +75,7 @@ const ImageSlot kImages[] = {
 
 const ModuleStartup& Startup() {
   static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kSoft)
+                                           .Closing<CStoneSplit, &CStoneSplit::CloseAtStop>()
                                            .Hosts(kHosts)
                                            .Quorel(&g_shared.quorel)
                                            .Hooks(kHooks)
@@ -134,6 +135,10 @@ int CStoneSplit::OnModuleStart(const ModuleEvent&) {
 int CStoneSplit::OnModuleStop(const ModuleEvent&) {
   StopModule(*this, Startup());
   return 0;
+}
+
+void CStoneSplit::CloseAtStop() {
+  if (m_dialog.open) SetOpen(false);
 }
 
 int CStoneSplit::OnServiceReply(const ModuleEvent& e) {
@@ -305,21 +310,19 @@ void CStoneSplit::ShowStones(IItemContainer* grid, const uint8_t* equipRecord, i
   if (grid != nullptr) grid->ClearAll();
   m_dialog = Dialog{};
   const EquipRecordView record(equipRecord);
-  const int entries = record.SocketCount();
-  if (grid == nullptr || !record.Present() || entries <= 0) {
+  // The dialog is told of the entries the record holds, whatever a count beyond them says.
+  const int entries = record.SocketEntries();
+  if (grid == nullptr || !record.Present() || entries == 0) {
     OpenDialog(0, 0);
     return;
   }
   int filled = 0;
-  for (int i = 0; i < entries; ++i) {
-    const SocketEntryView entry = record.Socket(i);
-    if (entry.Present() && entry.GemTemplateId() != 0) ++filled;
-  }
+  for (int i = 0; i < entries; ++i)
+    if (record.Socket(i).GemTemplateId() != 0) ++filled;
   OpenDialog(entries, filled);
   ITessen* tessen = g_shared.tessen;
   for (int i = 0; i < entries && tessen != nullptr; ++i) {
     const SocketEntryView entry = record.Socket(i);
-    if (!entry.Present()) break;
     const int hole = entry.Hole();
     if (hole < 0 || hole >= kStoneCells || entry.GemTemplateId() == 0) continue;
     if (IItemObject* stone = tessen->CreateItem(kKindCard, entry.GemTemplateId()))

@@ -204,12 +204,14 @@ const ScriptFunction kFunctions[] = {
 const ImageSlot kImages[] = {{&ImagePath, &g_shared.animImage, kLineImage}};
 
 const ModuleStartup& Startup() {
-  static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kSoft)
-                                           .Hosts(kHosts)
-                                           .Quorel(&g_shared.quorel)
-                                           .Hooks(kHooks)
-                                           .Functions(kFunctions)
-                                           .Images(&g_shared.render, kImages);
+  static const ModuleStartup startup =
+      ModuleStartup(kSourcePath, HostCheck::kSoft)
+          .Closing<CEquipEmbroider, &CEquipEmbroider::CloseAtStop>()
+          .Hosts(kHosts)
+          .Quorel(&g_shared.quorel)
+          .Hooks(kHooks)
+          .Functions(kFunctions)
+          .Images(&g_shared.render, kImages);
   return startup;
 }
 
@@ -223,11 +225,20 @@ int CEquipEmbroider::OnModuleStart(const ModuleEvent&) {
 }
 
 int CEquipEmbroider::OnModuleStop(const ModuleEvent&) {
-  // A stopped dialog keeps no bag item locked.
-  ReleaseFashion();
-  ReleaseSecond();
   StopModule(*this, Startup());
   return 0;
+}
+
+// A stopped dialog keeps no copy in the grid and no bag item locked, and the player leaves
+// the embroidery state it was in.
+void CEquipEmbroider::CloseAtStop() {
+  const bool open = m_dialog.mode != kClosed;
+  if (!open && m_dialog.fashionCell.Cell() < 0 && m_dialog.secondCell.Cell() < 0) return;
+  for (int cell = kCellFashion; cell <= kCellBoundMarker; ++cell) ClearDisplayCell(cell);
+  ReleaseFashion();
+  ReleaseSecond();
+  if (open) ToggleStatus(0);
+  m_dialog = Dialog();
 }
 
 int CEquipEmbroider::OnNpcServiceChosen(const ModuleEvent& e) {
@@ -710,9 +721,11 @@ void CEquipEmbroider::LockCell(BagCellLock& lock, int bagCell) {
   if (item != nullptr) lock.Lock(bag, bagCell, item->GetProp(kPropStackCount));
 }
 
-// The cell locked is unlocked whatever it holds now: the item may have moved since.
+// The cell locked is unlocked whatever it holds now: the item may have moved since. A kept
+// re-embroider result belongs to the fashion and goes with it.
 void CEquipEmbroider::ReleaseFashion() {
   if (g_shared.tessen != nullptr) m_dialog.fashionCell.Release(Bag());
+  ResetPending();
 }
 
 void CEquipEmbroider::ReleaseSecond() {
@@ -779,6 +792,13 @@ void CEquipEmbroider::ShowMaterialCell(int gridCell, int kind, int32_t displayIt
   PutDisplayItem(gridCell, displayItem, total != 0 ? total : 1);
   if (kind == kEmbroideryMaterial) m_dialog.embroideryMaterialTotal = total;
   if (kind == kClearTool) m_dialog.clearToolTotal = total;
+}
+
+void CEquipEmbroider::SetMode(int mode) {
+  m_dialog.mode = mode;
+  if (mode != kClosed) return;
+  ResetPending();
+  m_dialog.keptOpenHoleRequest.Reset(0);
 }
 
 void CEquipEmbroider::SetAnimFrames(int cell4, int cell5) {
@@ -889,7 +909,7 @@ void CEquipEmbroider::RequestOpenHole(int hole) {
   const bool bound = IsBound(FashionItem());
   if (!bound && search(kUnboundOnly)) {
     WriteOpenHoleCells(cells, counts);
-    SendRequest(*this, kServiceOpenHole, m_dialog.keptOpenHoleRequest);
+    SendKeptOpenHole();
     return;
   }
   if (!search(kBoundToo)) {
@@ -898,7 +918,7 @@ void CEquipEmbroider::RequestOpenHole(int hole) {
   }
   WriteOpenHoleCells(cells, counts);
   if (bound) {
-    SendRequest(*this, kServiceOpenHole, m_dialog.keptOpenHoleRequest);
+    SendKeptOpenHole();
     return;
   }
   // Bound shuttles would bind the fashion: the request waits for the player's yes.
@@ -917,8 +937,15 @@ int CEquipEmbroider::OnBoxClosed(void* record) {
   if (kept.U8(0) != kOpOpenHole ||
       kept.U32(1) != ItemRef::InBag(m_dialog.fashionCell.Cell(), 1).Packed())
     return 0;
-  SendRequest(*this, kServiceOpenHole, m_dialog.keptOpenHoleRequest);
+  SendKeptOpenHole();
   return 1;
+}
+
+// A request goes out once: what was sent is forgotten, so a box answered later (one shown
+// before a request sent without it, or a second yes) sends nothing.
+void CEquipEmbroider::SendKeptOpenHole() {
+  SendRequest(*this, kServiceOpenHole, m_dialog.keptOpenHoleRequest);
+  m_dialog.keptOpenHoleRequest.Reset(0);
 }
 
 bool CEquipEmbroider::CanRequest(int hole) const {

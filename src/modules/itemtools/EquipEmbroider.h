@@ -241,6 +241,7 @@ class CEquipEmbroider final : public TModule<CEquipEmbroider, IEquipEmbroider> {
 
   int OnModuleStart(const ModuleEvent& e);
   int OnModuleStop(const ModuleEvent& e);
+  void CloseAtStop();  // at ModuleStop: what the module had open is closed
   int OnNpcServiceChosen(const ModuleEvent& e);
   int OnServiceReply(const ModuleEvent& e);
   int OnInventoryChanged(const ModuleEvent& e);
@@ -271,7 +272,9 @@ class CEquipEmbroider final : public TModule<CEquipEmbroider, IEquipEmbroider> {
   void RequestReEmbroider(int hole);
   void RequestKeepResult(int choice);
 
-  void SetMode(int mode) { m_dialog.mode = mode; }
+  // Closing (-1) forgets the kept re-embroider result and the open-hole request awaiting the
+  // box: both belong to the dialog that was open.
+  void SetMode(int mode);
   void ResetPending() { m_dialog.pending = embroider::Pending{}; }
   const embroider::Dialog& DialogState() const { return m_dialog; }
   int FashionCell() const { return m_dialog.fashionCell.Cell(); }
@@ -303,6 +306,7 @@ class CEquipEmbroider final : public TModule<CEquipEmbroider, IEquipEmbroider> {
   // Bytes 0 to 9 of the shared send buffer: the head and the tool's reference.
   void WriteToBuffer(int operation, int hole, int toolCell);
   void WriteOpenHoleCells(const HostIntList& cells, const HostIntList& counts);
+  void SendKeptOpenHole();
   void FireEmpty(int id);
 
   embroider::Dialog m_dialog;

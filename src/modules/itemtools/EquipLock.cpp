@@ -73,6 +73,7 @@ const ScriptFunction kFunctions[] = {
 
 const ModuleStartup& Startup() {
   static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kSoft)
+                                           .Closing<CEquipLock, &CEquipLock::CloseAtStop>()
                                            .Hosts(kHosts)
                                            .Quorel(&g_shared.ui)
                                            .Hooks(kHooks)
@@ -91,6 +92,9 @@ int CEquipLock::OnModuleStop(const ModuleEvent&) {
   StopModule(*this, Startup());
   return 0;
 }
+
+// The lock dialog lives beside the singleton: a module made later must not find it open.
+void CEquipLock::CloseAtStop() { g_shared.dialog = Dialog{}; }
 
 int CEquipLock::OnMouseMoved(const ModuleEvent& e) {
   return KeepCarryCursor(g_shared.mouseOrigin, g_shared.ui, m_lockMode, e);

@@ -72,6 +72,7 @@ class CEquipLock final : public TModule<CEquipLock, IEquipLock> {
 
   int OnModuleStart(const ModuleEvent& e);
   int OnModuleStop(const ModuleEvent& e);
+  void CloseAtStop();  // at ModuleStop: what the module had open is closed
   int OnMouseMoved(const ModuleEvent& e);
   int OnInventoryChanged(const ModuleEvent& e);
   int OnItemPicked(const ModuleEvent& e);

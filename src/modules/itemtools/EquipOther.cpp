@@ -503,34 +503,35 @@ void CEquipOther::Finish(int n) {
   SetMode(false);
 }
 
-void CEquipOther::AddMenuEntries(void* menu, size_t menuBytes, int itemId, bool flag,
-                                 int currentKind) {
+void CEquipOther::AddMenuEntries(void* menu, int itemId, bool flag, int currentKind) {
   if (menu == nullptr || m_menuTable == nullptr) return;
   const int32_t key = itemId;
   if (m_menuTable->LookupRow(&key, 4) == nullptr) return;
-  ByteWriter out(menu, menuBytes);
   int command = kFirstMenuCommand;
   for (const auto& k : kMenuKinds) {
     const bool flagged =
         g_shared.itemFlags != nullptr && g_shared.itemFlags->HasItemFlag(itemId, k.kind);
     if (!((!flag && currentKind == k.kind) || flagged)) continue;
-    const int32_t count = ByteView(menu, menuBytes).S32(0);
-    if (count < 0) return;
-    const size_t at = kMenuHeaderBytes + kMenuEntryBytes * static_cast<size_t>(count);
-    if (!out.Has(at, kMenuEntryBytes)) return;  // the menu is full
+    const int32_t count = ByteView(menu, kMenuHeaderBytes).S32(0);
+    // The count is bounded before the entry's offset is formed, and the offset is worked out
+    // in 64 bits: no count may bring it back inside the menu on a 32-bit build.
+    if (count < 0 || count >= kMaxMenuEntries) return;
+    const uint64_t at = kMenuHeaderBytes + uint64_t{kMenuEntryBytes} * static_cast<uint64_t>(count);
+    ByteWriter out(menu, static_cast<size_t>(at + kMenuEntryBytes));
+    const size_t e = static_cast<size_t>(at);
     const char* caption = MenuEntryTexts()[k.textIndex];
     out.Put32(0, static_cast<uint32_t>(count + 1));
-    out.Put32(at, 0);
-    out.Put32(at + 4, static_cast<uint32_t>(command++));
+    out.Put32(e, 0);
+    out.Put32(e + 4, static_cast<uint32_t>(command++));
     const size_t n = strnlen(caption, kMenuTextBytes);
-    out.PutBytes(at + 8, caption, n);
-    out.Put8(at + 8 + n, 0);
-    out.Put8(at + 8 + kMenuTextBytes, 0);
-    out.Put32(at + 23080, static_cast<uint32_t>(k.textIndex));
-    out.Put32(at + 23084, 7);
-    out.Put32(at + 23088, 0);
-    out.Put32(at + 23092, 0);
-    out.Put32(at + 23096, 3);
+    out.PutBytes(e + 8, caption, n);
+    out.Put8(e + 8 + n, 0);
+    out.Put8(e + 8 + kMenuTextBytes, 0);
+    out.Put32(e + 23080, static_cast<uint32_t>(k.textIndex));
+    out.Put32(e + 23084, 7);
+    out.Put32(e + 23088, 0);
+    out.Put32(e + 23092, 0);
+    out.Put32(e + 23096, 3);
   }
 }
 
@@ -548,12 +549,10 @@ int ItemScore(ITessen* items, const uint8_t* state) {
   const int quality = s.S8(ItemStateAt::kFeeQuality);
   if (quality < 0 || quality > 4) return -1;
   int64_t score = int64_t{kWeights[quality]} * 10;
-  // Every socket entry the count names inside the state, past the view's first three.
-  const int count = s.S8(ItemStateAt::kSocketCount);
-  for (int i = 0; i < count; ++i) {
-    const size_t at = ItemStateAt::kSockets + SocketEntryView::kBytes * static_cast<size_t>(i);
-    if (!s.Has(at, SocketEntryView::kBytes)) break;  // entries past the state are not read
-    const int32_t gemId = SocketEntryView(s.Sub(at, SocketEntryView::kBytes)).GemTemplateId();
+  // Every socket entry the count names, within the equipment record the state holds.
+  const EquipRecordView record = ItemStateView(state).Equip();
+  for (int i = 0; i < record.SocketEntries(); ++i) {
+    const int32_t gemId = record.Socket(i).GemTemplateId();
     const uint8_t* gem = TemplateOfId(items, gemId);
     if (gem == nullptr) return -1;
     const int64_t level = ItemTemplateView(gem).Level();

@@ -28,7 +28,7 @@ class CEquipSkill;
 
 namespace other {
 
-inline constexpr const char kSourcePath[] = "EquipOther";
+inline constexpr const char kSourcePath[] = "GameLogic/Gearloom/EquipOther.cpp";
 inline constexpr int kLineItemFlags = 540;
 inline constexpr int kLineCadrix = 543;
 inline constexpr int kLineFurther = 550;
@@ -63,6 +63,8 @@ inline constexpr size_t kMenuHeaderBytes = 4;
 inline constexpr size_t kMenuEntryBytes = 23108;
 inline constexpr size_t kMenuTextBytes = 1024;
 inline constexpr int kFirstMenuCommand = 4000;
+// No client menu holds this many entries: a larger count is a damaged menu, not room.
+inline constexpr int32_t kMaxMenuEntries = 256;
 
 // The split-tool mode: on, and the target chosen since it was entered.
 struct SplitMode {
@@ -110,8 +112,7 @@ class CEquipOther final : public TModule<CEquipOther, IEquipOther> {
   bool IsModeOn() override { return other::g_shared.split.on; }
   bool SetMode(bool on) override;
   bool IsSkillActive() override;
-  void AddMenuEntries(void* menu, size_t menuBytes, int itemId, bool flag,
-                      int currentKind) override;
+  void AddMenuEntries(void* menu, int itemId, bool flag, int currentKind) override;
 
   int OnModuleStart(const ModuleEvent& e);
   int OnModuleStop(const ModuleEvent& e);

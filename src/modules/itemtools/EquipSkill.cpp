@@ -85,14 +85,15 @@ int CEquipSkill::OnToolUsed(const ModuleEvent& e) {
 
 void CEquipSkill::Disarm() { m_tool = Tool{}; }
 
-// p1 the message answered, p2 the button. Only an answer to the confirmation shown last
-// sends, and any answer ends the wait.
+// p1 the message answered, p2 the button. Only an answer to the tool's confirmation shown
+// last sends, and any such answer ends that tool's wait; the other tool's goes on.
 int CEquipSkill::OnToolAnswer(const ModuleEvent& e) {
   const int message = static_cast<int>(e.p1);
   const bool scissors = message == kMsgCutSkill;
   if (!scissors && message != kMsgRubSkilled && message != kMsgRubUnskilled) return 0;
-  const bool awaited = g_pending.awaited == message;
-  g_pending.awaited = 0;
+  int& wait = scissors ? g_pending.scissorsAwaited : g_pending.rubbingAwaited;
+  const bool awaited = wait == message;
+  wait = 0;
   if (e.p2 == 1 && awaited && g_shared.actors != nullptr) {
     if (scissors)
       SendScissorsRequest();
@@ -138,7 +139,7 @@ bool CEquipSkill::PickScissorsTarget(int container, int cell) {
   }
   ShowMessage(g_shared.messages, kMsgCutSkill);
   g_pending.scissors = UseOn(container, cell);
-  g_pending.awaited = kMsgCutSkill;
+  g_pending.scissorsAwaited = kMsgCutSkill;
   return true;
 }
 
@@ -158,7 +159,7 @@ bool CEquipSkill::PickRubbingsTarget(int container, int cell) {
   const int id = record != nullptr && SkillWord(record) == 0 ? kMsgRubUnskilled : kMsgRubSkilled;
   g_shared.messages->ShowFormattedMessage(6, id, "%s%s/C00", second, first);
   g_pending.rubbing = UseOn(container, cell);
-  g_pending.awaited = id;
+  g_pending.rubbingAwaited = id;
   return true;
 }
 

@@ -34,12 +34,13 @@ struct PendingUse {
   int targetExtra = -1;
 };
 
-// Module-wide for the whole process: the two pending uses and the confirmation awaited
-// (0: none).
+// Module-wide for the whole process: the two pending uses and, for each tool, the
+// confirmation it awaits (0: none). Each question waits for its own answer.
 struct Pending {
   PendingUse scissors;
   PendingUse rubbing;
-  int awaited = 0;
+  int scissorsAwaited = 0;
+  int rubbingAwaited = 0;
 };
 extern Pending g_pending;
 

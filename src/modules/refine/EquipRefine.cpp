@@ -153,6 +153,7 @@ const ModuleStartup& Startup() {
       {kHookMessageBoxClosed, &OnMessageBoxClosed, 0},
   };
   static const ModuleStartup startup = ModuleStartup(kSourcePath, HostCheck::kSoft)
+                                           .Closing<CEquipRefine, &CEquipRefine::CloseAtStop>()
                                            .Hosts(kHosts)
                                            .Quorel(&g_shared.quorel)
                                            .Functions(functions)
@@ -206,6 +207,11 @@ int CEquipRefine::OnModuleStart(const ModuleEvent&) {
 int CEquipRefine::OnModuleStop(const ModuleEvent&) {
   StopModule(*this, Startup());
   return 0;
+}
+
+// A release with the dialog open closes it: grid, marks, cycle and the refine state.
+void CEquipRefine::CloseAtStop() {
+  if (g_shared.dialog.refineDialogOpen) SetDialogOpen(false);
 }
 
 // ---------------------------------------------------------------------------------------------

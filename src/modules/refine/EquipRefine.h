@@ -220,6 +220,7 @@ class CEquipRefine final : public TModule<CEquipRefine, IEquipRefine> {
   // Event handlers, rows of kEventMap in order.
   int OnModuleStart(const ModuleEvent& e);
   int OnModuleStop(const ModuleEvent& e);
+  void CloseAtStop();                        // at ModuleStop: what the module had open is closed
   int OnServiceReply(const ModuleEvent& e);  // EquipRefineRun.cpp
   int OnItemMessage(const ModuleEvent& e);
   int OnIgnoredEvent(const ModuleEvent& e);
