@@ -22,6 +22,7 @@
 //   11 panel: u8 panel, u8 argument                    12 box: u8 box, u8 button
 //   13 a UI event's handler: u8 length, the event's name, u16 length, the actions it takes
 //      (in this language) whenever the event comes
+//   14 a module's own operation (host.call): u8 operation, u8 first number, u8 second number
 // Arguments: u8 count, then each value as a tag byte and its bytes: 0 nil, 1 false, 2 true,
 // 3 s8, 4 s32, 5 double, 6 u16 length and bytes, 7 a table (u8 pairs of values), 8 a world
 // cell (u8 index: two values, container and cell), 9 a known number (u8 index).
@@ -104,6 +105,7 @@ enum Op : uint8_t {
   kPanel,
   kBox,
   kHandler,
+  kModuleCall,
   kOps
 };
 
@@ -141,6 +143,18 @@ const char* const kPanels[] = {"EquipRefine",       "EquipCardCompose", "EquipCa
                                "EquipGodBlessCast", "EquipSplit",       "EquipEmbroider"};
 const int kServices[] = {60, 61, 83, 90, 102, 105, 106, 107, 121, 0, 1, 200};
 const int kBoxes[] = {9, 24, 33, 77, 1, 2, 3, 10, 20, 30, 40, 50};
+// The modules' own operations other host code calls (host.call).
+const char* const kOperations[][2] = {
+    {"HpMpContainer", "Equip"},          {"HpMpContainer", "HasContainer"},
+    {"HpMpContainer", "RequestSlotOp"},  {"HpMpContainer", "RequestNpcRefill"},
+    {"HpMpContainer", "GetGoldNeed"},    {"HpMpContainer", "GetReserveCur"},
+    {"HpMpContainer", "GetBagSlot"},     {"ReputationSystem", "GetLevelText"},
+    {"ReputationSystem", "GetValue"},    {"ReputationSystem", "GetRowAttr"},
+    {"ReputationSystem", "CollectRows"}, {"ReputationSystem", "SetValues"},
+    {"EquipSuit", "BindShortcut"},       {"EquipSuit", "SetPreviewVariant"},
+    {"EquipSuit", "SuitOfShortcut"},     {"EquipSuit", "ActivateShortcut"},
+    {"EquipSuit", "SendPendingPut"},     {"EquipSuit", "IsBagPutEnabled"},
+    {"EquipSuit", "GetLockState"}};
 // The item steps: host actions on one cell or from one cell to another.
 const char* const kVerbs[] = {"drop",     "use",       "pick", "useOn",  "tooltip", "enter",
                               "drawCell", "checkItem", "move", "hook14", "cell",    "click"};
@@ -236,6 +250,13 @@ class Dialogs {
       case kBox:
         Call("box", {Number(kBoxes[in.U8() % std::size(kBoxes)]), Number(in.U8() % 4)});
         return;
+      case kModuleCall: {
+        const auto& op = kOperations[in.U8() % std::size(kOperations)];
+        const int a = kNumbers[in.U8() % std::size(kNumbers)];
+        const int b = kNumbers[in.U8() % std::size(kNumbers)];
+        Call("call", {Text(op[0]), Text(op[1]), Number(a), Number(b)});
+        return;
+      }
       case kHandler: {
         const std::string name = in.Bytes(in.U8());
         m_handlers.push_back(in.Bytes(in.U16()));

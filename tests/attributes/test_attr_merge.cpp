@@ -528,19 +528,6 @@ TEST_F(AttrMerge, DraggingOutKeepsThePreviewUsingACellDropsIt) {
   EXPECT_EQ(merge().Cell(1).sourceCell, -1);
 }
 
-// The copies the dialog shows are the module's: stopping the module with the dialog open (as
-// its release does) releases every one of them.
-TEST_F(AttrMerge, StoppingWithTheDialogOpenReleasesItsCopies) {
-  PlacePair(2, 0);
-  Preview();
-  ASSERT_TRUE(merge().Cell(2).filled());
-  standin::SendEvent(module, ModuleStop.event, ModuleStop.sub);
-  ASSERT_FALSE(host.tessen.created.empty());
-  for (const standin::ItemObject* copy : host.tessen.created) EXPECT_EQ(copy->releases, 1);
-  EXPECT_FALSE(merge().Cell(0).filled() || merge().Cell(1).filled() || merge().Cell(2).filled());
-  standin::SendEvent(module, ModuleStart.event, ModuleStart.sub);
-}
-
 TEST_F(AttrMerge, CellHooks) {
   PlacePair(2, 0);
   host.tessen.created[0]->traits.tooltip = "old one";  // the copy of bag cell 4

@@ -517,21 +517,6 @@ TEST_F(GodBless, ClearingOrClosingDropsTheRollAndItsPendingDisplay) {
   }
 }
 
-// The copy the dialog shows is the module's: stopping the module with the dialog open (as its
-// release does) releases it, and the dialog opens afresh afterwards.
-TEST_F(GodBless, StoppingWithTheDialogOpenReleasesItsCopy) {
-  Equip(3, kEquip, true);
-  UseInBag(3);
-  ASSERT_EQ(host.tessen.created.size(), 1u);
-  standin::SendEvent(module, ModuleStop.event, ModuleStop.sub);
-  EXPECT_EQ(host.tessen.created[0]->releases, 1);
-  standin::SendEvent(module, ModuleStart.event, ModuleStart.sub);
-  Open();
-  Draw();
-  EXPECT_EQ(host.tessen.created[0]->releases, 1);
-  EXPECT_EQ(host.tessen.callsAfterRelease, 0);
-}
-
 TEST_F(GodBless, CellHooksAndTheDialogsEvents) {
   Event(NpcServiceChosen, 0, 90);
   EXPECT_EQ(Texts(439), std::vector<std::string>{"1"});

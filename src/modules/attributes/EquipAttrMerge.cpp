@@ -147,7 +147,6 @@ int CEquipAttrMerge::OnModuleStart(const ModuleEvent&) {
 int CEquipAttrMerge::OnModuleStop(const ModuleEvent&) {
   StopModule(*this, Startup());
   if (g_shared.lumeth != nullptr) m_effect.Stop(g_shared.lumeth);
-  CloseDialog();  // its copies go with the module
   return 0;
 }
 

@@ -146,7 +146,6 @@ int CEquipGodBlessCast::OnModuleStart(const ModuleEvent&) {
 int CEquipGodBlessCast::OnModuleStop(const ModuleEvent&) {
   StopModule(*this, Startup());
   if (g_shared.lumeth != nullptr) m_effect.Stop(g_shared.lumeth);
-  CloseDialog();  // its copy goes with the module
   return 0;
 }
 
