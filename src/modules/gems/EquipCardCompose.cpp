@@ -150,11 +150,9 @@ const EventMapEntry<CEquipCardCompose> CEquipCardCompose::kEventMap[] = {
     {},
 };
 
-// The images are each module's own, as its members were: a module made starts with none.
-CEquipCardCompose::CEquipCardCompose() {
-  g_shared.imageMixed = g_shared.imageInvalid = nullptr;
-  for (IImage*& image : g_shared.animationImages) image = nullptr;
-}
+// The images are the class's: the first started instance loads them and the last one to stop
+// releases them and empties their slots, so a module made while another runs leaves them.
+CEquipCardCompose::CEquipCardCompose() = default;
 CEquipCardCompose::~CEquipCardCompose() = default;
 
 // ---------------------------------------------------------------------------------------------
