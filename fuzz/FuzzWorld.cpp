@@ -157,17 +157,20 @@ void World::Close(bool strict) {
   for (const auto& e : host.lumeth.effects) Expect(e->releases <= 1, "an effect released twice");
   if (!strict) return;
   Expect(host.quorel.hooks.empty(), "a hook is left after every module was released");
+  // An item a module created is its own until it releases it or a container takes it; once
+  // every module is gone none is left in a cell or unreleased outside the containers.
   for (const standin::ItemObject* o : host.tessen.created) {
     if (o->releases > 0) continue;
-    // TEMPORARY: while the release of a module with its dialog open and a copy the work grid
-    // refused are being mended, a copy still shown in a cell or one a container refused is
-    // let pass when the target asks for it.
-    if (skipKnownCopyLeaks && (o->cell >= 0 || o->refusedPuts > 0)) continue;
-    std::fprintf(stderr, "left alive: template %d in container %d cell %d\n", o->templateId,
-                 o->container, o->cell);
+    const bool inCell = host.tessen.InAnyCell(o);
+    const bool neverPlaced = o->container == 0 && o->cell < 0;
+    if (!inCell && !neverPlaced) continue;
+    std::fprintf(stderr, "left alive: template %d %s (%d puts refused)\n", o->templateId,
+                 inCell ? "in a cell" : "never placed", o->refusedPuts);
     Expect(false, "an item a module created (a display copy) is left alive");
   }
   Expect(host.tessen.callsAfterRelease == 0, "an item used after its release");
+  for (const auto& i : host.render.images)
+    Expect(i->releases == 1, "an image a module loaded is left loaded");
 }
 
 void World::Run(FuzzedDataProvider& in, const std::vector<ActionKind>& kinds, int limit) {

@@ -52,9 +52,8 @@ class World {
   void Clock(FuzzedDataProvider& in);
 
   standin::Host host;
-  std::vector<IModule*> modules;    // in the order of the export list; null once released
-  std::vector<IModule*> extras;     // further instances a target brought up, brought down too
-  bool skipKnownCopyLeaks = false;  // TEMPORARY: see Close
+  std::vector<IModule*> modules;  // in the order of the export list; null once released
+  std::vector<IModule*> extras;   // further instances a target brought up, brought down too
 
  private:
   int FuzzedInt(FuzzedDataProvider& in);        // small values, known ids, or any int

@@ -52,10 +52,6 @@ using gearloom::fuzz::Expect;
 using gearloom::fuzz::World;
 using gearloom::standin::Scenario;
 
-// TEMPORARY: development runs leave out the action kinds whose known faults are being mended
-// elsewhere (a release with a dialog open, a second instance). Removed once those land.
-constexpr bool kSkipKnownFaults = true;
-
 // The input, read from the front.
 class Reader {
  public:
@@ -176,7 +172,6 @@ class Dialogs {
     lua_pushcclosure(L, &Dialogs::Serve, 1);
     lua_rawset(L, -3);
     lua_settop(L, 0);
-    m_world.skipKnownCopyLeaks = kSkipKnownFaults;
     ListHostActions();
     for (const auto& f : m_world.host.quorel.luaFunctions) m_functions.push_back(f.name);
     std::sort(m_functions.begin(), m_functions.end());
@@ -580,14 +575,13 @@ class Dialogs {
         gearloom::standin::SendEvent(m, gearloom::ModuleStart.event, gearloom::ModuleStart.sub);
         return;
       case 2:
-        if (kSkipKnownFaults) return;
         m_world.host.BringDown(m);
         modules[index] = nullptr;
         m_stopped.erase(id);
         m_released.insert(id);
         return;
       default:
-        if (kSkipKnownFaults || m_world.extras.size() >= 2) return;
+        if (m_world.extras.size() >= 2) return;
         m_world.extras.push_back(
             m_world.host.BringUp(kGearloomFactories[index], kGearloomFactoryNames[index] + 6));
         return;

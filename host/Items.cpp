@@ -537,6 +537,13 @@ void Tessen::AddTemplate(const TemplateBuilder& t) {
   templates.emplace(t.id, t);
 }
 
+bool Tessen::InAnyCell(const ItemObject* item) const {
+  for (const auto& c : m_containers)
+    for (const ItemObject* in : c.second->cells)
+      if (in == item) return true;
+  return false;
+}
+
 Container& Tessen::AddContainer(int id, int cells) {
   auto& slot = m_containers[id];
   slot = std::make_unique<Container>(*this, id, cells);
