@@ -23,6 +23,7 @@
 //   13 a UI event's handler: u8 length, the event's name, u16 length, the actions it takes
 //      (in this language) whenever the event comes
 //   14 a module's own operation (host.call): u8 operation, u8 first number, u8 second number
+//   15 an interface operation no runner action calls: u8 operation, u8 number, u8 cell
 // Arguments: u8 count, then each value as a tag byte and its bytes: 0 nil, 1 false, 2 true,
 // 3 s8, 4 s32, 5 double, 6 u16 length and bytes, 7 a table (u8 pairs of values), 8 a world
 // cell (u8 index: two values, container and cell), 9 a known number (u8 index).
@@ -43,6 +44,24 @@
 
 #include "DialogWorld.h"
 #include "FuzzWorld.h"
+#include "gearloom/exports.h"
+#include "gearloom/modules/IEquipAttrMerge.h"
+#include "gearloom/modules/IEquipAttrRepair.h"
+#include "gearloom/modules/IEquipBeset.h"
+#include "gearloom/modules/IEquipCardCompose.h"
+#include "gearloom/modules/IEquipCardDecompose.h"
+#include "gearloom/modules/IEquipEmbroider.h"
+#include "gearloom/modules/IEquipExchange.h"
+#include "gearloom/modules/IEquipGodBlessCast.h"
+#include "gearloom/modules/IEquipLock.h"
+#include "gearloom/modules/IEquipOther.h"
+#include "gearloom/modules/IEquipRefine.h"
+#include "gearloom/modules/IEquipSplit.h"
+#include "gearloom/modules/IEquipSuitSystem.h"
+#include "gearloom/modules/IFightingCapabilitySystem.h"
+#include "gearloom/modules/IHpMpContainer.h"
+#include "gearloom/modules/IReputationSystem.h"
+#include "gearloom/modules/IStoneSplit.h"
 #include "scenario/Scenario.h"
 
 namespace {
@@ -102,6 +121,7 @@ enum Op : uint8_t {
   kBox,
   kHandler,
   kModuleCall,
+  kInterface,
   kOps
 };
 
@@ -252,6 +272,8 @@ class Dialogs {
         Call("call", {Text(op[0]), Text(op[1]), Number(a), Number(b)});
         return;
       }
+      case kInterface:
+        return Interface(in);
       case kHandler: {
         const std::string name = in.Bytes(in.U8());
         m_handlers.push_back(in.Bytes(in.U16()));
@@ -584,6 +606,102 @@ class Dialogs {
         if (m_world.extras.size() >= 2) return;
         m_world.extras.push_back(
             m_world.host.BringUp(kGearloomFactories[index], kGearloomFactoryNames[index] + 6));
+        return;
+    }
+  }
+
+  // The interface operations other host code calls that the runner has no action for, on
+  // the instance the owner finds by name.
+  template <typename I>
+  I* Find(const char* name) {
+    return dynamic_cast<I*>(m_world.host.core.manager.FindModule(name));
+  }
+  void Interface(Reader& in) {
+    using namespace gearloom;
+    const uint8_t which = in.U8();
+    const int n = kNumbers[in.U8() % std::size(kNumbers)];
+    const Cell& cell = m_cells[in.U8() % m_cells.size()];
+    IItemObject* item = m_world.host.tessen.GetItemAt(cell.container, cell.cell);
+    int a = 0, b = 0, c = 0;
+    switch (which % 24) {
+      case 0:
+        if (auto* m = Find<IEquipAttrMerge>("EquipAttrMerge")) m->IsOpen();
+        return;
+      case 1:
+        if (auto* m = Find<IEquipAttrRepair>("EquipAttrRepair")) m->IsRepairMode();
+        return;
+      case 2:
+        if (auto* m = Find<IEquipBeset>("EquipBeset")) m->IsOpen();
+        return;
+      case 3:
+        if (auto* m = Find<IEquipCardCompose>("EquipCardCompose")) m->IsOpen();
+        return;
+      case 4:
+        if (auto* m = Find<IEquipCardDecompose>("EquipCardDecompose")) m->IsOpen();
+        return;
+      case 5:
+        if (auto* m = Find<IEquipEmbroider>("EquipEmbroider")) m->IsOpen();
+        return;
+      case 6:
+        if (auto* m = Find<IEquipExchange>("EquipExchange"))
+          m->GetChosen(), m->FindBySource(item != nullptr ? item->GetTemplateId() : n),
+              m->FindByTarget(item != nullptr ? item->GetTemplateId() : n);
+        return;
+      case 7:
+        if (auto* m = Find<IEquipGodBlessCast>("EquipGodBlessCast")) m->IsUIOpen();
+        return;
+      case 8:
+        if (auto* m = Find<IEquipLock>("EquipLock")) m->NoOp(), m->IsLockDialogOpen();
+        return;
+      case 9:
+        if (auto* m = Find<IEquipOther>("EquipOther")) m->IsModeOn(), m->IsSkillActive();
+        return;
+      case 10:
+        if (auto* m = Find<IEquipRefine>("EquipRefine")) m->IsOpen();
+        return;
+      case 11:
+        if (auto* m = Find<IEquipSplit>("EquipSplit")) m->IsOpen();
+        return;
+      case 12:
+        if (auto* m = Find<IStoneSplit>("StoneSplit")) m->IsOpen();
+        return;
+      case 13:
+        if (auto* m = Find<IEquipSuitSystem>("EquipSuit")) {
+          const uint32_t guid = item != nullptr ? static_cast<uint32_t>(item->GetGuid()) : n;
+          m->IsItemOwned(guid, 0);
+          m->FindItem(guid, 0, &a, &b, &c, n % 2 == 0);
+        }
+        return;
+      case 14:
+        if (auto* m = Find<IFightingCapabilitySystem>("FightingCapabilitySystem"))
+          m->ComputeTotal(), m->CharacterPart(), m->EquipmentPart(), m->CategoryPart();
+        return;
+      case 15:
+        if (auto* m = Find<IFightingCapabilitySystem>("FightingCapabilitySystem"))
+          m->CategoryValue(n), m->EntriesPart();
+        return;
+      case 16:
+        if (auto* m = Find<IFightingCapabilitySystem>("FightingCapabilitySystem"))
+          m->ItemValue(item, n % 4, which / 24 % 4);
+        return;
+      case 17:
+        if (auto* m = Find<IFightingCapabilitySystem>("FightingCapabilitySystem"))
+          m->EntryValue(n, &a, &b, &c);
+        return;
+      case 18:
+        if (auto* m = Find<IFightingCapabilitySystem>("FightingCapabilitySystem")) m->Refresh();
+        return;
+      case 19:
+        if (auto* m = Find<IReputationSystem>("ReputationSystem")) m->GetValues(), m->FindRow(n);
+        return;
+      case 20:
+        if (auto* m = Find<IHpMpContainer>("HpMpContainer"))
+          m->GetBagSlot(), m->GetGoldNeed(static_cast<uint8_t>(n)), m->GetReserveCur(n);
+        return;
+      case 21:
+        if (auto* m = Find<IEquipOther>("EquipOther")) m->CheckItem(0, cell.container, cell.cell);
+        return;
+      default:
         return;
     }
   }
