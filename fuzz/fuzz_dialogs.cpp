@@ -208,9 +208,13 @@ class Dialogs {
       AfterAction();
     }
     m_scenario.Collect();
-    if (m_trace)
+    if (m_trace) {
       for (const std::string& line : m_scenario.transcript.Lines())
         std::fprintf(stderr, "%s\n", line.c_str());
+      for (const auto& r : m_world.host.requests.requests)
+        std::fprintf(stderr, "request from %d, service %d, operation %d\n", r.sender, r.service,
+                     r.bytes.empty() ? -1 : r.bytes[0]);
+    }
     m_world.Close(true);
   }
 
