@@ -507,7 +507,7 @@ void CEquipSuitSystem::UnbindSlot(int slot) {
 
 int CEquipSuitSystem::ActivateShortcut(int slot) {
   const int s = SuitOfShortcut(slot);
-  if (IsSuitIndex(s)) {
+  if (IsSuitIndex(s) && IsStarted()) {  // a stopped module sends nothing
     SelectSuit(s);
     SendEquipSuitItems(s);
   }
@@ -515,6 +515,7 @@ int CEquipSuitSystem::ActivateShortcut(int slot) {
 }
 
 int CEquipSuitSystem::SendPendingPut() {
+  if (!IsStarted()) return 0;  // a stopped module sends nothing
   // 0 u8 operation 8 | 1..4 ItemRef {source code, 0xFF, bag cell, 1}
   m_pendingPutPayload.Reset(kPutOperation);
   m_pendingPutPayload.PutRef(
