@@ -283,8 +283,9 @@ void CEquipCardCompose::PlaceCard(IItemContainer* grid, int cell, int bagCell) {
 }
 
 void CEquipCardCompose::RemoveCard(int cell) {
-  // Only the panel's own cells: any other number would reach the host's container as is.
-  if (cell < 0 || cell > kCharmCell) return;
+  // Only the open panel's own cells: any other number would reach the host's container as
+  // is, and a closed panel's grid is another panel's.
+  if (!m_dialog.open || cell < 0 || cell > kCharmCell) return;
   IItemContainer* grid = GetWorkGrid();
   if (grid == nullptr || !grid->HasItem(cell)) return;
   grid->ClearCell(cell);
