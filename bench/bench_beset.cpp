@@ -7,8 +7,10 @@
 
 #include "CarryCursorBench.h"
 #include "CountingQuorel.h"
+#include "FrameParts.h"
 #include "HeapCount.h"
 #include "StandinHost.h"
+#include "StandinRecords.h"
 #include "common/HostNames.h"
 #include "gearloom/exports.h"
 #include "gearloom/host/ui.h"
@@ -68,13 +70,12 @@ BesetBench& Bench() {
 void BM_BesetCellDraw(benchmark::State& state) {
   BesetBench& b = Bench();
   const int cell = static_cast<int>(state.range(0));
-  b.host.tessen.itemDraws.reserve(1 << 20);
   long allocations = 0;
   for (auto _ : state) {
     const long before = bench::HeapAllocations();
     b.quorel.PlayDraw(7, cell);
     allocations += bench::HeapAllocations() - before;
-    if (b.host.tessen.itemDraws.size() > (1 << 19)) b.host.tessen.itemDraws.clear();
+    bench::ForgetRecords(b.host);
   }
   bench::ReportAllocations(state, allocations);
 }
@@ -95,4 +96,11 @@ void BM_BesetMouseMoveCarrying(benchmark::State& state) {
 BENCHMARK(BM_BesetMouseMoveCarrying);
 
 }  // namespace
+
+void bench::BesetFrame() {
+  BesetBench& b = Bench();
+  for (int cell = 0; cell < 2; ++cell) b.quorel.PlayDraw(7, cell);
+  b.quorel.PlayCursorQuery(nullptr);
+  ForgetRecords(b.host);
+}
 }  // namespace gearloom

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "CountingImage.h"
+#include "CountingRender.h"
+#include "FrameParts.h"
 #include "HeapCount.h"
 #include "StandinHost.h"
 #include "common/ItemRecords.h"
@@ -17,17 +19,6 @@ namespace gearloom {
 namespace {
 
 using namespace capability;
-
-// A render host that only counts: the stand-in's own records every text, and those records
-// would be counted as the module's allocations.
-class CountingRender final : public standin::HostModule<CRenderHost> {
- public:
-  IImage* OpenImage(const char*, Param, Param, Param) override { return nullptr; }
-  void DrawText(int, int, int, int, const char*, int, int, uint32_t, int) override { ++texts; }
-  void PushClipRect(int, int, int, int) override {}
-  void PopClipRect() override {}
-  long texts = 0;
-};
 
 // The widgets found without recording the lookup.
 class WidgetQuorel final : public standin::Quorel {
@@ -107,7 +98,7 @@ struct CapabilityScene {
 
   standin::Host host;
   WidgetQuorel quorel;
-  CountingRender render;
+  bench::CountingRender render;
   bench::CountingImage images[capability::kImageCount];
   IModule* module = nullptr;
   CFightingCapabilitySystem* m = nullptr;
@@ -193,4 +184,30 @@ void BM_CapabilityTooltip(benchmark::State& state) {
 BENCHMARK(BM_CapabilityTooltip)->ArgName("cached")->Arg(1)->Arg(0);
 
 }  // namespace
+
+// Every row of the list and the score cell, the digits widget, and both list-row hooks over
+// every row.
+void bench::CapabilityFrame() {
+  CapabilityScene& s = Scene();
+  uint8_t record[HookDrawRecord::kBytes] = {};
+  detail::StoreLittleEndian(record + 8, 243, 4);
+  detail::StoreLittleEndian(record + 12, 66, 4);
+  const auto draw = [&](int widget, int cell) {
+    detail::StoreLittleEndian(record + 16, static_cast<uint32_t>(widget), 4);
+    detail::StoreLittleEndian(record + 20, static_cast<uint32_t>(cell), 4);
+    s.host.quorel.Fire(kHookCellDraw, widget, record);
+  };
+  draw(kListWidget, 10000);
+  draw(kDigitsWidget, 0);
+  uint8_t row[HookRowPathRecord::kBytes] = {};
+  for (int i = 0; i < s.m->RowCount(); ++i) {
+    const int id = s.m->Row(i).rowId;
+    draw(kListWidget, id);
+    for (int kind : {kHookListRowLayout, kHookListRowPath}) {
+      detail::StoreLittleEndian(row, static_cast<uint32_t>(id), 4);
+      s.host.quorel.Fire(kind, kListWidget, row, s.list);
+    }
+  }
+  s.Forget();
+}
 }  // namespace gearloom

@@ -3,7 +3,10 @@
 // the heap allocations it makes.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "CountingImage.h"
+#include "FrameParts.h"
 #include "HeapCount.h"
 #include "StandinHost.h"
 #include "StandinRecords.h"
@@ -106,34 +109,48 @@ ComposeBench& Bench() {
   return bench;
 }
 
-// One draw of a widget in a phase; the run is moved on to that phase, untimed, when it has left.
+// One draw of a widget in a phase. The run is moved on to that phase when it has left, and
+// then drawn while it stays there (up to 64 draws); only those draws are timed, with a clock
+// read around the block (no timer paused inside an iteration): the time shown is per draw.
 void FrameDraw(benchmark::State& state, int widgetNumber) {
   ComposeBench& b = Bench();
   const int phase = static_cast<int>(state.range(0));
-  long allocations = 0;
+  using Clock = std::chrono::steady_clock;
+  long allocations = 0, draws = 0;
   for (auto _ : state) {
     if (b.Phase() != phase) {
-      state.PauseTiming();
       b.Advance(phase);
       // Widget 58 trails the working animation by three frames: four frames into phase 2.
       for (int i = 0; widgetNumber == 58 && i < 8; ++i) b.Draw(57);
       b.Forget();
-      state.ResumeTiming();
     }
+    int n = 0;
     const long before = bench::HeapAllocations();
-    b.Draw(widgetNumber);
+    const auto start = Clock::now();
+    do {
+      b.Draw(widgetNumber);
+      ++n;
+    } while (n < 64 && b.Phase() == phase);
+    const auto end = Clock::now();
     allocations += bench::HeapAllocations() - before;
+    draws += n;
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count() / n);
     b.Forget();
   }
-  bench::ReportAllocations(state, allocations);
+  if (!bench::HeapCountWorks()) state.SkipWithError("the allocation counter does not work");
+  state.counters["allocs"] = draws > 0 ? static_cast<double>(allocations) / draws : 0;
 }
 
 // A fixed count: phase 3 lasts one draw, so each of its draws needs a whole run before it.
 void BM_ComposeFrameDraw57(benchmark::State& state) { FrameDraw(state, 57); }
-BENCHMARK(BM_ComposeFrameDraw57)->DenseRange(0, 6)->ArgName("phase")->Iterations(20000);
+BENCHMARK(BM_ComposeFrameDraw57)
+    ->DenseRange(0, 6)
+    ->ArgName("phase")
+    ->Iterations(2000)
+    ->UseManualTime();
 
 void BM_ComposeFrameDraw58(benchmark::State& state) { FrameDraw(state, 58); }
-BENCHMARK(BM_ComposeFrameDraw58)->Arg(2)->ArgName("phase")->Iterations(20000);
+BENCHMARK(BM_ComposeFrameDraw58)->Arg(2)->ArgName("phase")->Iterations(2000)->UseManualTime();
 
 // One draw of a cell: a card cell (-1), or the result cell with that preview type.
 void BM_ComposeCellDraw(benchmark::State& state) {
@@ -153,4 +170,13 @@ void BM_ComposeCellDraw(benchmark::State& state) {
 BENCHMARK(BM_ComposeCellDraw)->DenseRange(-1, 3)->ArgName("preview");
 
 }  // namespace
+
+void bench::ComposeFrame() {
+  ComposeBench& b = Bench();
+  b.Draw(57);
+  b.Draw(58);
+  for (int cell = 0; cell <= compose::kResultCell; ++cell)
+    b.host.quorel.PlayDraw(kContainerWorkGrid, cell);
+  b.Forget();
+}
 }  // namespace gearloom

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "CountingImage.h"
+#include "FrameParts.h"
 #include "HeapCount.h"
 #include "StandinHost.h"
 #include "StandinRecords.h"
@@ -100,4 +101,17 @@ void BM_EmbroiderCursorQuery(benchmark::State& state) {
 BENCHMARK(BM_EmbroiderCursorQuery);
 
 }  // namespace
+
+void bench::EmbroideryFrame() {
+  EmbroiderBench& b = Bench();
+  uint8_t records[2][40] = {};
+  for (int i = 0; i < 2; ++i) {
+    const int32_t rect[6] = {100, 60, 32, 32, 7, 4 + i};
+    std::memcpy(records[i], rect, sizeof rect);
+  }
+  b.host.clock.now += 16;
+  for (auto& r : records) b.host.quorel.Fire(kHookCellDraw, 7, r);
+  b.host.quorel.PlayCursorQuery(nullptr);
+  b.Forget();
+}
 }  // namespace gearloom

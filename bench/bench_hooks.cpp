@@ -5,21 +5,30 @@
 #include <string>
 #include <vector>
 
+#include "CountingQuorel.h"
 #include "StandinHost.h"
 #include "common/UIHooks.h"
 
 namespace gearloom {
 namespace {
 
-// Thirteen modules' draw hooks on their own grids, as at run time; the drawn cell is the last.
+// The library's share of a cell draw offered to fourteen hooks, as at run time: thirteen
+// modules' default answers, then the hook that draws the cell. The host's own walk over its
+// hook list is not timed.
 void BM_CellDrawThroughRegisteredHooks(benchmark::State& state) {
-  standin::Quorel quorel;
-  for (int i = 0; i < 13; ++i)
-    quorel.RegisterUIHook(kHookCellDraw, &DefaultUIHook, 100 + i, 1500 + i, 0, 0, 0);
-  quorel.RegisterUIHook(
-      kHookCellDraw, [](void* r, IWidget*) { return HookDrawRecord(r).cell() >= 0 ? 1 : 0; }, 200,
-      7, 0, 0, 0);
-  for (auto _ : state) benchmark::DoNotOptimize(quorel.PlayDraw(7, 3));
+  UIHook hooks[14];
+  for (int i = 0; i < 13; ++i) hooks[i] = &DefaultUIHook;
+  hooks[13] = [](void* r, IWidget*) { return HookDrawRecord(r).cell() >= 0 ? 1 : 0; };
+  for (UIHook& h : hooks) benchmark::DoNotOptimize(h);  // called through pointers, as the host does
+  uint8_t record[HookDrawRecord::kBytes] = {};
+  detail::StoreLittleEndian(record + HookDrawRecord::kContainer, 7, 4);
+  detail::StoreLittleEndian(record + HookDrawRecord::kCell, 3, 4);
+  for (auto _ : state) {
+    int result = 0;
+    for (UIHook h : hooks)
+      if ((result = h(record, nullptr)) != 0) break;
+    benchmark::DoNotOptimize(result);
+  }
 }
 BENCHMARK(BM_CellDrawThroughRegisteredHooks);
 
@@ -33,13 +42,11 @@ void BM_AnswerCellState(benchmark::State& state) {
 }
 BENCHMARK(BM_AnswerCellState);
 
+// Against a user interface that only counts cursor calls (the stand-in's records each).
 void BM_AnswerCursorQuery(benchmark::State& state) {
-  standin::Quorel quorel;
+  bench::CountingQuorel quorel;
   uint8_t record[1] = {};
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(AnswerCursorQuery(record, &quorel, true, "Carry"));
-    if (quorel.cursorCalls.size() > 4096) quorel.cursorCalls.clear();  // the stand-in records
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(AnswerCursorQuery(record, &quorel, true, "Carry"));
 }
 BENCHMARK(BM_AnswerCursorQuery);
 

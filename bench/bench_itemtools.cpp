@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "FrameParts.h"
 #include "HeapCount.h"
 #include "QuietQuorel.h"
 #include "StandinHost.h"
@@ -89,4 +90,10 @@ void BM_ItemToolsMouseMoved(benchmark::State& state) {
 BENCHMARK(BM_ItemToolsMouseMoved)->Arg(1)->Arg(0)->ArgName("splitMode");
 
 }  // namespace
+
+void bench::ItemToolsFrame() {
+  ItemToolsBench& b = Bench();
+  uint8_t record[HookCursorRecord::kBytes] = {};
+  benchmark::DoNotOptimize(b.cursorHook(record, nullptr));
+}
 }  // namespace gearloom

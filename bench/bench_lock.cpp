@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "FrameParts.h"
 #include "HeapCount.h"
 #include "QuietQuorel.h"
 #include "StandinHost.h"
@@ -99,4 +100,10 @@ void BM_LockCellHookOverItem(benchmark::State& state) {
 BENCHMARK(BM_LockCellHookOverItem)->Arg(kHookCell14)->Arg(kHookCellMouseEnter)->ArgName("kind");
 
 }  // namespace
+
+void bench::LockFrame() {
+  LockBench& b = Bench();
+  uint8_t record[HookCursorRecord::kBytes] = {};
+  benchmark::DoNotOptimize(b.hooks[kHookCursorQuery](record, nullptr));
+}
 }  // namespace gearloom

@@ -3,6 +3,7 @@
 // it makes.
 #include <benchmark/benchmark.h>
 
+#include "FrameParts.h"
 #include "HeapCount.h"
 #include "StandinHost.h"
 #include "StandinRecords.h"
@@ -69,4 +70,12 @@ void BM_DecomposeCellState(benchmark::State& state) {
 BENCHMARK(BM_DecomposeCellState);
 
 }  // namespace
+
+void bench::SplitAndDecomposeFrame() {
+  PanelsBench& b = Bench();
+  b.host.quorel.PlayDraw(1515, 0);
+  for (int cell = 0; cell < 3; ++cell) b.host.quorel.PlayDraw(1516, cell);
+  for (int cell = 0; cell < 4; ++cell) b.host.quorel.PlayDraw(kContainerWorkGrid, cell);
+  ForgetRecords(b.host);
+}
 }  // namespace gearloom

@@ -3,6 +3,7 @@
 // display builds once.
 #include <benchmark/benchmark.h>
 
+#include "FrameParts.h"
 #include "RequestLog.h"
 #include "StandinHost.h"
 #include "StandinRecords.h"
@@ -32,33 +33,51 @@ void FillBag(standin::Host& host) {
   host.tessen.attrNames[40] = "Luck";
 }
 
-void BM_GodBlessCellDrawWithEffect(benchmark::State& state) {
+// The god-bless dialog open on the blade, its success effect playing.
+struct GodBlessScene {
+  GodBlessScene() {
+    FillBag(host);
+    module = host.BringUp(&CreateEquipGodBlessCast, "EquipGodBlessCast");
+    host.quorel.RunLua("lua_EquipGodBlessCast_OpenUI()");
+    host.quorel.PlayCellUse(kContainerBag, 3);
+    standin::ReplyBuilder reply(godbless::kOpCast);
+    standin::DeliverReply(host.core.manager, reply);
+  }
+  ~GodBlessScene() { host.BringDown(module); }
   standin::Host host;
-  FillBag(host);
-  IModule* module = host.BringUp(&CreateEquipGodBlessCast, "EquipGodBlessCast");
-  host.quorel.RunLua("lua_EquipGodBlessCast_OpenUI()");
-  host.quorel.PlayCellUse(kContainerBag, 3);
-  standin::ReplyBuilder reply(godbless::kOpCast);
-  standin::DeliverReply(host.core.manager, reply);
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(host.quorel.PlayDraw(godbless::kGrid, 0, {10, 10, 32, 32}));
+  IModule* module = nullptr;
+};
+
+// The transfer dialog after a transfer, its effect playing.
+struct AttrMergeScene {
+  AttrMergeScene() {
+    FillBag(host);
+    module = host.BringUp(&CreateEquipAttrMerge, "EquipAttrMerge");
+    standin::ReplyBuilder reply(attrmerge::kOpTransfer);
+    standin::DeliverReply(host.core.manager, reply);
+  }
+  ~AttrMergeScene() { host.BringDown(module); }
+  void DrawCells() {
+    for (int cell = 0; cell < attrmerge::kCellCount; ++cell)
+      benchmark::DoNotOptimize(host.quorel.PlayDraw(attrmerge::kGrid, cell, {10, 10, 32, 32}));
     bench::ForgetRecords(host);
   }
-  host.BringDown(module);
+  standin::Host host;
+  IModule* module = nullptr;
+};
+
+void BM_GodBlessCellDrawWithEffect(benchmark::State& state) {
+  GodBlessScene scene;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(scene.host.quorel.PlayDraw(godbless::kGrid, 0, {10, 10, 32, 32}));
+    bench::ForgetRecords(scene.host);
+  }
 }
 BENCHMARK(BM_GodBlessCellDrawWithEffect);
 
 void BM_AttrMergeCellDrawWithEffect(benchmark::State& state) {
-  standin::Host host;
-  FillBag(host);
-  IModule* module = host.BringUp(&CreateEquipAttrMerge, "EquipAttrMerge");
-  standin::ReplyBuilder reply(attrmerge::kOpTransfer);
-  standin::DeliverReply(host.core.manager, reply);
-  for (auto _ : state) {
-    for (int cell = 0; cell < attrmerge::kCellCount; ++cell)
-      benchmark::DoNotOptimize(host.quorel.PlayDraw(attrmerge::kGrid, cell, {10, 10, 32, 32}));
-  }
-  host.BringDown(module);
+  AttrMergeScene scene;
+  for (auto _ : state) scene.DrawCells();
 }
 BENCHMARK(BM_AttrMergeCellDrawWithEffect);
 
@@ -77,4 +96,15 @@ void BM_GodBlessAttributeText(benchmark::State& state) {
 BENCHMARK(BM_GodBlessAttributeText);
 
 }  // namespace
+
+void bench::GodBlessFrame() {
+  static GodBlessScene scene;
+  scene.host.quorel.PlayDraw(godbless::kGrid, 0, {10, 10, 32, 32});
+  ForgetRecords(scene.host);
+}
+
+void bench::AttrMergeFrame() {
+  static AttrMergeScene scene;
+  scene.DrawCells();
+}
 }  // namespace gearloom

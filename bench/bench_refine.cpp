@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "CountingImage.h"
+#include "FrameParts.h"
 #include "HeapCount.h"
 #include "StandinHost.h"
 #include "StandinRecords.h"
@@ -93,4 +94,12 @@ void BM_RefineCellDraw(benchmark::State& state) {
 BENCHMARK(BM_RefineCellDraw);
 
 }  // namespace
+
+void bench::RefineFrame() {
+  RefineBench& b = Bench();
+  b.host.quorel.PlayWidgetFrameDraw(57, b.widget);
+  b.host.quorel.PlayWidgetFrameDraw(58, b.widget);
+  for (int cell = 0; cell < 6; ++cell) b.host.quorel.PlayDraw(kContainerWorkGrid, cell);
+  b.Forget();
+}
 }  // namespace gearloom

@@ -2,7 +2,9 @@
 // cell with its hover highlight and a material cell with its count.
 #include <benchmark/benchmark.h>
 
+#include "CountingImage.h"
 #include "StandinHost.h"
+#include "StandinRecords.h"
 #include "gearloom/exports.h"
 #include "modules/refine/EquipRefine.h"
 
@@ -24,15 +26,13 @@ struct RefineScene {
     dynamic_cast<IEquipRefine*>(module)->OpenPanel(0);
     host.quorel.PlayDrop(kContainerBag, 20, kContainerWorkGrid, 0);
     host.quorel.PlayMouseEnter(kContainerBag, 20);
+    refine::g_shared.hoverImage = &hoverImage;  // counts its draws without recording them
   }
   ~RefineScene() { host.BringDown(module); }
-  // The stand-in records every draw; keep its records short.
-  void Trim() {
-    if (host.tessen.itemDraws.size() > 4096) host.tessen.itemDraws.clear();
-    if (host.tessen.countDraws.size() > 4096) host.tessen.countDraws.clear();
-    if (host.render.draws.size() > 4096) host.render.draws.clear();
-  }
+  // What the stand-in recorded is dropped, keeping its storage: the draws record nothing new.
+  void Trim() { bench::ForgetRecords(host); }
   standin::Host host;
+  bench::CountingImage hoverImage{40, 40, 8};
   IModule* module = nullptr;
 };
 

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "CountingImage.h"
+#include "CountingRender.h"
+#include "FrameParts.h"
 #include "HeapCount.h"
 #include "HostModule.h"
 #include "StandinHost.h"
@@ -24,18 +26,6 @@ constexpr int kCell = 12;
 
 // Hosts that only count what they are asked: the stand-in's own record every call, and those
 // records would be counted as the module's allocations.
-class CountingRender final : public standin::HostModule<CRenderHost> {
- public:
-  IImage* OpenImage(const char*, Param, Param, Param) override { return &images[loaded++ % 2]; }
-  void PushClipRect(int, int, int, int) override { ++clips; }
-  void PopClipRect() override { --clips; }
-  void DrawText(int, int, int, int, const char*, int, int, uint32_t, int) override {}
-  bench::CountingImage images[2] = {bench::CountingImage(60, 70, 1),
-                                    bench::CountingImage(60, 70, 1)};
-  int loaded = 0;
-  long clips = 0;
-};
-
 class CountingLumeth final : public standin::HostModule<AdjustedHost<ILumeth>> {
  public:
   IEffect* CreateEffect(const char*, int, int, double, int, int) override { return nullptr; }
@@ -76,7 +66,7 @@ class ReservoirBench {
   }
 
   standin::Host host;
-  CountingRender render;
+  bench::CountingRender render;
   CountingLumeth lumeth;
   CHpMpContainer* m = nullptr;
   IReputationSystem* reputation = nullptr;
@@ -163,4 +153,19 @@ void BM_ReputationLevelText(benchmark::State& state) {
 BENCHMARK(BM_ReputationLevelText);
 
 }  // namespace
+
+void bench::ReservoirFrame() {
+  ReservoirBench& b = Bench();
+  benchmark::DoNotOptimize(b.m->Update(16));
+  uint8_t record[40] = {};
+  const int32_t x = 100, y = 200, w = 32, container = 1810;
+  std::memcpy(record, &x, 4);
+  std::memcpy(record + 4, &y, 4);
+  std::memcpy(record + 8, &w, 4);
+  std::memcpy(record + 16, &container, 4);
+  for (int32_t cell = 0; cell < 5; ++cell) {
+    std::memcpy(record + 20, &cell, 4);
+    b.host.quorel.Fire(kHookCellDraw, container, record);
+  }
+}
 }  // namespace gearloom

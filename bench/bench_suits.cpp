@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "CountingImage.h"
+#include "CountingRender.h"
+#include "FrameParts.h"
 #include "HeapCount.h"
 #include "StandinHost.h"
+#include "common/HostNames.h"
 #include "common/ItemRecords.h"
 #include "gearloom/exports.h"
 #include "modules/character/EquipSuitProbe.h"
@@ -24,6 +27,7 @@ class SuitBench {
     standin::ItemObject& helm = host.tessen.AddItem(kContainerBag, 3, 5101);
     helm.SetGuid(1001, 0);
     helm.traits.tooltip = "Iron Helm";
+    host.Provide(hostname::kRenderHostText, render.AsModule());
     host.BringUp(&CreateEquipSuit, "EquipSuit");
     m = CSingleton<CEquipSuitSystem>::m_pSingleton;
     suits::StateProbe::SuitIconOf(*m) = &icon;
@@ -53,13 +57,13 @@ class SuitBench {
   // What the stand-in recorded is dropped, keeping its storage, so that only the module's own
   // allocations are counted.
   void Forget() {
-    host.render.texts.clear();
     host.actors.modelCalls.clear();
     host.entities.platform.draws.clear();
     for (auto& effect : host.effects.uiEffects) effect->draws.clear();
   }
 
   standin::Host host;
+  bench::CountingRender render;
   bench::CountingImage icon{30, 20, 1};
   CEquipSuitSystem* m = nullptr;
   standin::Widget* widget = nullptr;
@@ -81,8 +85,7 @@ void CountAllocations(benchmark::State& state, Call call) {
     allocations += bench::HeapAllocations() - before;
     b.Forget();
   }
-  state.counters["allocs"] =
-      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+  bench::ReportAllocations(state, allocations);
 }
 
 // One draw of a cell: container 69 (the current suit's tab, with its mark) or 2 (slot 9).
@@ -120,4 +123,22 @@ BENCHMARK(BM_SuitTooltip)
     ->ArgName("container");
 
 }  // namespace
+
+// The five tabs, the shortcut bar's slots and the dressed figure.
+void bench::SuitFrame() {
+  SuitBench& b = Bench();
+  uint8_t record[40] = {};
+  const int32_t rect[4] = {10, 300, 40, 40};
+  std::memcpy(record, rect, sizeof rect);
+  const auto draw = [&](int32_t container, int32_t cell) {
+    std::memcpy(record + 16, &container, 4);
+    std::memcpy(record + 20, &cell, 4);
+    b.host.quorel.Fire(kHookCellDraw, container, record);
+  };
+  for (int cell = 0; cell < suits::kSuitCount; ++cell) draw(kContainerSuitTabs, cell);
+  for (int cell = 0; cell < 12; ++cell) draw(kContainerShortcuts, cell);
+  int32_t avatar = 39;
+  b.host.quorel.Fire(kHookWidgetFrameDraw, 39, &avatar, b.widget);
+  b.Forget();
+}
 }  // namespace gearloom

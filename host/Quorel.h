@@ -17,7 +17,7 @@
 namespace gearloom {
 namespace standin {
 
-class Widget : public IWidget {
+class Widget final : public IWidget {
  public:
   explicit Widget(std::string path, WidgetRect rect = {}) : path(std::move(path)), rect(rect) {}
   int SetProperty(WidgetProperty& p) override;

@@ -122,7 +122,7 @@ class Lumeth final : public HostModule<AdjustedHost<ILumeth>> {
     int handle, x, y;
   };
   std::vector<Move> moves;  // every MoveEffect, in order
-  bool failCreate = false;                       // CreateEffect answers null
+  bool failCreate = false;  // CreateEffect answers null
 };
 
 class EffectHost final : public HostModule<AdjustedHost<CEffectHost>> {
@@ -221,7 +221,7 @@ class ActorHost final : public HostModule<AdjustedHost<CActorHost>> {
   };
   std::vector<CreateCall> creates;
   std::vector<ModelCall> modelCalls;  // every model's calls, in order
-  Actor pet;  // its model's anchors are 2's, the player's 1's
+  Actor pet;                          // its model's anchors are 2's, the player's 1's
   bool hasPet = true;
 };
 
@@ -334,7 +334,6 @@ class Image final : public IImage {
   int releases = 0;
 };
 
-
 class RenderHost final : public HostModule<CRenderHost> {
  public:
   IImage* OpenImage(const char* path, Param, Param, Param) override;
@@ -363,8 +362,8 @@ class RenderHost final : public HostModule<CRenderHost> {
     size_t draws;  // draws made before the push
     bool pushed;   // false: a pop
   };
-  std::vector<Clip> clips;  // every push and pop, in order
-  int clipDepth = 0;        // pushes not popped yet
+  std::vector<Clip> clips;      // every push and pop, in order
+  int clipDepth = 0;            // pushes not popped yet
   std::vector<TextDraw> texts;  // every DrawText
 };
 

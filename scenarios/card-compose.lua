@@ -3,6 +3,9 @@
 -- panel shows the preview, the cost and the info table, one compose plays its animation
 -- through every phase and succeeds, and the scripts confirm it.
 
+-- The messages the transcript names.
+host.messages{ [20109] = "composed" }
+
 -- The animation's images, as the stand-in's image library loads them: six frames each, the
 -- success ten, so that its after-glow starts while it still plays.
 local DIR = "Res\\UIRes\\ExEquipDlg\\"
@@ -43,9 +46,10 @@ function OnDoCardCompose()
 end
 
 host.open("EquipCardCompose", 1)
-host.note("two cards from the stack of two; a third is not taken")
+host.note("two cards from the stack of two; a third is not taken, dropped twice")
 host.drop(1, 10, 7, 0)
 host.drop(1, 10, 7, 1)
+host.drop(1, 10, 7, 2)
 host.drop(1, 10, 7, 2)
 host.note("two cards used")
 host.use(1, 11)

@@ -3,6 +3,9 @@
 -- a decompose charm in the bag; the scripts ask for the cost and the charms, decompose it,
 -- and the server's success clears the panel for the next stone. Then the panel closes.
 
+-- The messages the transcript names.
+host.messages{ [20109] = "decomposed" }
+
 -- The stone (decomposable), the shards (its id minus 10), the charm shown
 -- for level 5 (5 * 10 + 21331990) and the decompose charm of grade 4 the bag holds.
 host.template{ id = 3300510, kind = 7, name = "Wolf Stone", level = 5, decomposable = 1 }

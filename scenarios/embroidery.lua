@@ -3,6 +3,14 @@
 -- reads the offered result and keeps it, then applies a clear tool from the bag and clears
 -- the hole through the safety-lock check.
 
+-- The messages the transcript names.
+host.messages{
+  [55163] = "hole opened",
+  [55164] = "embroidered",
+  [55165] = "hole cleared",
+  [55168] = "new embroidery kept",
+}
+
 -- The fashion (template byte 36 = 6) in bag cell 8, one unbound shuttle in cell 2 and one bound
 -- in cell 3, three threads in cell 4 and two clear tools in cell 5.
 host.template{ id = 60010001, kind = 2, name = "Silk Robe", equipSort = 6, fashionValue = 12 }

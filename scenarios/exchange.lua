@@ -4,6 +4,9 @@
 -- quality cost, the player exchanges, and the dialog closes. While the exchange's gate is
 -- shut the bag is left alone.
 
+-- The messages the transcript names.
+host.messages{ [20010] = "the server's refusal" }
+
 host.template{ id = 40000001, kind = 2, name = "Bronze Mail" }
 host.template{ id = 40000002, kind = 2, name = "Silver Mail" }
 host.template{ id = 20000001, kind = 17, name = "Iron Ore" }

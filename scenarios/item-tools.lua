@@ -3,6 +3,14 @@
 -- opens the refine dialog; the scissors cut a mail's skill once answered yes; the rubbing tool
 -- asks its question.
 
+-- The messages the transcript names.
+host.messages{
+  [20110] = "split tool used",
+  [20150] = "the item would be bound",
+  [51006] = "rub the equipment?",
+  [51009] = "cut the equipment?",
+}
+
 host.state("GameRunning")
 host.player{ level = 60, id = 4242 }
 host.template{ id = 30020001, kind = 2, name = "Ironbark Mail" }

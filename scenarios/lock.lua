@@ -2,6 +2,9 @@
 -- it on a refine stone, then on a mail in the bag; the lock dialog's script locks the mail
 -- with a number, and a second lock from the closed dialog sends nothing.
 
+-- The messages the transcript names.
+host.messages{ [51600] = "the lock takes no such item" }
+
 -- The lock charm (one of its two units already locked), the mail and the stone.
 host.template{ id = 20580125, kind = 1, name = "Lock Charm", class = 58, subtype = 125 }
 host.item{ cell = 4, template = 20580125, count = 2, props = { [4] = 1 } }

@@ -2,6 +2,9 @@
 -- refine stones, one refine plays its animation and succeeds, then the automatic cycle runs
 -- refine after refine until its money budget is spent.
 
+-- The messages the transcript names.
+host.messages{ [20022] = "refined", [54157] = "the automatic cycle stops" }
+
 -- The player, the blade (refine level 3; askBound makes the dialog ask about bound
 -- stones), the stones, and the refine table: each level takes 2 stones and 37 percent of the
 -- blade's price base of 345, so a refine costs 128.
@@ -16,7 +19,7 @@ host.item{ cell = 20,
 host.item{ cell = 30, template = 20346030, count = 12 }
 host.item{ cell = 31, template = 20346031, count = 2 }
 local rows = {}
-for level = 1, 16 do rows[level] = { size = 31, key = level, words = { [8] = 2, [27] = 37 } } end
+for level = 1, 16 do rows[level] = { size = 29, key = level, words = { [8] = 2, [27] = 37 } } end
 host.table(22, rows)
 
 -- The server refines whatever it is asked to and names the blade's bag cell in its answer.

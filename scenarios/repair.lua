@@ -3,6 +3,9 @@
 -- cell is locked), the repair is sent through the shared send buffer and the server's answer
 -- empties the cell again. A second request too soon after the first is refused.
 
+-- The messages the transcript names.
+host.messages{ [54162] = "too soon after the last repair", [54164] = "repaired" }
+
 host.template{ id = 30010001, kind = 2, name = "Ashwood Blade" }
 host.item{ cell = 5, template = 30010001 }
 host.units(1)      -- the display copies hold one unit, as the blade does

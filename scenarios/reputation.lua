@@ -1,5 +1,8 @@
 -- Reputation: the reputation table, updates from the server that cross levels, and the level
 -- texts other host code asks for.
+
+-- The messages the transcript names.
+host.messages{ [22400] = "reputation changed", [22401] = "reputation level reached" }
 local function row(id, name, attr, levels)
   local r = { size = 1552, key = id, bytes = {}, ints = { [1320] = attr } }
   for i = 1, #name do r.bytes[3 + i] = name:byte(i) end

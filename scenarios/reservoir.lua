@@ -1,6 +1,9 @@
 -- The HP/MP reservoir: put on at the NPC, the automatic refill switched on, frames until a low
 -- reserve is refilled, a heal, the gauges and the tooltip, and the take-off.
 
+-- The messages the transcript names.
+host.messages{ [55394] = "reservoir taken off", [55395] = "automatic refill paid" }
+
 host.player{ npc = 0x1234 }
 host.currency{ gold = 50 }
 host.item{ cell = 5, template = { id = 7001, kind = 1, name = "Reservoir", class = 58, subtype = 262 },

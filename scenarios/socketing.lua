@@ -2,6 +2,9 @@
 -- moves the mouse, uses it on a helmet that cannot be repaired, confirms box 24, reads the
 -- cost and sockets the ruby with a socketing charm; the server agrees.
 
+-- The messages the transcript names.
+host.messages{ [20035] = "socketed" }
+
 -- A ruby of level 4 that goes into position 3 (helmets); its kind is 50103 (id / 100).
 host.template{ id = 5010304, kind = 7, name = "Ruby", level = 4, acceptedPositions = { 9, 3 } }
 -- The helmet (position 3, not repairable) has two holes; a sapphire sits in hole 0.

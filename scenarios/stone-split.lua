@@ -3,6 +3,9 @@
 -- 2, reads its cost and whether it is lost, and splits it through the safety-lock check; the
 -- server's answer closes the dialog.
 
+-- The messages the transcript names.
+host.messages{ [20146] = "stone split" }
+
 host.template{ id = 900111, kind = 1, name = "Split Tool", subtype = 111 }
 host.template{ id = 1300, kind = 2, name = "Sword" }
 host.template{ id = 5010302, kind = 7, name = "Ruby", level = 2 }

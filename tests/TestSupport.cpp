@@ -83,5 +83,19 @@ void UnloadLibrary(void* library) { dlclose(library); }
 
 #endif
 
+std::string CaseName(const std::string& text) {
+  std::string name;
+  for (const char c : text) {
+    const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (kept) {
+      name += c;
+    } else if (!name.empty() && name.back() != '_') {
+      name += '_';
+    }
+  }
+  if (!name.empty() && name.back() == '_') name.pop_back();
+  return name.empty() ? "case" : name;
+}
+
 }  // namespace testing
 }  // namespace gearloom

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <type_traits>
+#include <utility>
 
 namespace gearloom {
 namespace testing {
@@ -72,6 +74,43 @@ ProgramRun RunProgram(const std::string& commandLine);
 // process already, and letting go of a library the platform layer loaded.
 bool IsLibraryLoaded(const char* path);
 void UnloadLibrary(void* library);
+
+// A parameterized case's name made of what it is: letters and digits kept, every other run
+// of characters one '_' ("cycle on: target" gives "cycle_on_target"), which is all the test
+// framework takes in a name.
+std::string CaseName(const std::string& text);
+
+namespace detail {
+template <class T, class = void>
+struct HasWhat : std::false_type {};
+template <class T>
+struct HasWhat<T, std::void_t<decltype(std::declval<const T&>().what)>> : std::true_type {};
+
+template <class T>
+std::string Describe(const T& param) {
+  if constexpr (HasWhat<T>::value) {
+    return param.what;
+  } else {
+    static_assert(std::is_arithmetic_v<T>, "name the cases with NameCasesBy");
+    return param < 0 ? "minus_" + std::to_string(-param) : std::to_string(param);
+  }
+}
+}  // namespace detail
+
+// Name generators for INSTANTIATE_TEST_SUITE_P, so that a case keeps its name from run to run
+// and build to build: NameCases names a table row by its `what` and a number by its value;
+// NameCasesBy(describe) by what describe(param) says.
+struct NameCases {
+  template <class Info>
+  std::string operator()(const Info& info) const {
+    return CaseName(detail::Describe(info.param));
+  }
+};
+
+template <class Describe>
+auto NameCasesBy(Describe describe) {
+  return [describe](const auto& info) { return CaseName(describe(info.param)); };
+}
 
 }  // namespace testing
 }  // namespace gearloom

@@ -131,7 +131,7 @@ int ScenarioFrame(lua_State* L, Scenario* s) {
   for (const auto& entry : s->host.core.manager.modules)
     if (auto* u = dynamic_cast<IUpdateAble*>(entry.second)) updated.push_back(u);
   s->Line("frame " + std::to_string(static_cast<uint32_t>(ms)) + " ms x" + std::to_string(frames));
-  for (int i = 0; i < frames; ++i) {
+  for (int i = 0; i < frames && s->Step(); ++i) {  // each frame a step
     for (IUpdateAble* u : updated) u->Update(static_cast<uint32_t>(ms));
     s->Flush();
   }
@@ -141,12 +141,15 @@ int ScenarioFrame(lua_State* L, Scenario* s) {
 int ScenarioRecord(lua_State* L, Scenario* s) {
   size_t n = 0;
   const char* bytes = luaL_checklstring(L, 1, &n);
-  std::vector<uint8_t> record(n > kRecordBytes ? n : kRecordBytes, 0);
+  if (n > kRecordBytes)
+    return luaL_error(L, "host.record: %d bytes, more than a record's %d", static_cast<int>(n),
+                      static_cast<int>(kRecordBytes));
+  std::vector<uint8_t> record(kRecordBytes, 0);
   if (n > 0) std::memcpy(record.data(), bytes, n);
   s->Line("record " + Hex(record, 0, n));
   const int r = s->host.core.manager.Deliver(RecordUpdate.event, RecordUpdate.sub, 0,
                                              reinterpret_cast<Param>(record.data()));
-  if (r != 0) s->Line("  -> " + std::to_string(r));
+  s->Result(r);
   lua_pushinteger(L, r);
   return 1;
 }
@@ -161,7 +164,7 @@ int ScenarioHeal(lua_State* L, Scenario* s) {
   const int r =
       s->host.core.manager.Deliver(3300, 27, reinterpret_cast<Param>(where),
                                    reinterpret_cast<Param>(itemTemplate), attribute, change);
-  if (r != 0) s->Line("  -> " + std::to_string(r));
+  s->Result(r);
   lua_pushinteger(L, r);
   return 1;
 }
@@ -196,7 +199,7 @@ int ScenarioCall(lua_State* L, Scenario* s) {
     s->pendingError = "host.call: no operation " + op + " of " + name;
     return 0;
   }
-  if (!shown.empty()) s->Line("  = " + shown);
+  s->Result(shown.empty() ? std::string() : " = " + shown);
   return lua_gettop(L) - top;
 }
 

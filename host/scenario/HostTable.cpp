@@ -14,9 +14,16 @@
 #include "Fields.h"
 #include "Panels.h"
 #include "Scenario.h"
+#include "common/ConfigTables.h"
 #include "common/ItemRecords.h"
 #include "common/SkillData.h"
 #include "gearloom/modules/IEquipOther.h"
+#include "modules/attributes/EquipAttrMerge.h"
+#include "modules/attributes/EquipExchange.h"
+#include "modules/attributes/EquipGodBlessCast.h"
+#include "modules/attributes/ExchangeRows.h"
+#include "modules/gems/EquipSplit.h"
+#include "modules/refine/EquipRefine.h"
 
 namespace gearloom {
 namespace standin {
@@ -31,6 +38,26 @@ const char* AddressMaker(int event) {
 }
 
 constexpr int kMaxDepth = 40;  // host actions inside handlers inside host actions ...
+
+// The size of a row of the tables whose layout the modules read, as the host keeps them; 0
+// for a table whose rows keep the size the scenario gives.
+size_t TableRowBytes(int tableId) {
+  static const struct {
+    int id;
+    size_t bytes;
+  } kTables[] = {
+      {kLevelCostTable, kLevelCostRowBytes},
+      {refine::kRefineTableId, refine::RefineRowView::kBytes},
+      {exchange::kExchangeTable, exchange::ExchangeRow::kBytes},  // also the quality table
+      {exchange::kMaterialTable, exchange::MaterialRow::kBytes},
+      {split::kSplitTable, split::SplitRowView::kBytes},
+      {godbless::kRangeTable, godbless::kRangeRowBytes},
+      {attrmerge::kPairTable, attrmerge::kPairRowBytes},
+  };
+  for (const auto& t : kTables)
+    if (t.id == tableId) return t.bytes;
+  return 0;
+}
 
 }  // namespace
 
@@ -95,6 +122,10 @@ struct ScenarioLua {
   template <int (*Impl)(lua_State*, Scenario*)>
   static int Action(lua_State* L) {
     Scenario* s = Self(L);
+    if (!s->m_exit.empty()) {  // os.exit ended the scenario, even if it went on
+      lua_pushstring(L, s->m_exit.c_str());
+      return lua_error(L);
+    }
     if (!s->Step()) {
       lua_pushstring(L, s->StepError().c_str());
       return luaL_error(L, "%s", lua_tostring(L, -1));
@@ -105,37 +136,47 @@ struct ScenarioLua {
     // The scenario's own action, not one a handler or the server takes in the middle of the
     // modules' code (m_depth counts those; an error raised here leaves it as it was).
     const bool own = s->m_depth == 0;
-    if (own) {  // where the scenario is, for errors found once its chunk ended
+    s->HoldCollector();
+    if (own) {
+      // An action that raised its error left its line open: nothing can end it now.
+      s->transcript.CloseAbove(0, "");
+      s->m_actionBase = 0;
+      s->m_lineOpens = false;
+      // Where the scenario is, for errors found once its chunk ended.
       luaL_where(L, 1);
       s->m_lastWhere = lua_tostring(L, -1);
       lua_pop(L, 1);
       // The answers to what a module's script function sent come before the next action,
       // and so does a complaint found since the last one.
       s->Flush();
-      std::string& error = s->pendingError.empty() ? s->m_actionError : s->pendingError;
-      if (!error.empty()) {
-        lua_pushstring(L, error.c_str());
-        s->m_actionError.clear();
-        s->pendingError.clear();
-        return lua_error(L);
-      }
+      if (RaisePending(L, s)) return lua_error(L);
     }
+    const size_t base = s->m_actionBase;
+    s->m_actionBase = s->transcript.OpenCount();
+    s->m_lineOpens = true;  // the action's first line is its own
     const int results = Impl(L, s);
+    s->m_lineOpens = false;
+    s->Collect(false);  // what the action did before its line ends
+    s->transcript.CloseAbove(s->m_actionBase, "");
+    s->m_actionBase = base;
     // Replies arrive once the modules' code is done, and draws are summed up once: after the
     // scenario's own action.
     if (own) s->Flush();
     s->Collect(own);
     if (s->pendingError.empty() && !s->Step(0)) s->Complain(s->StepError());
-    if (!s->m_actionError.empty()) {  // the runner's own complaint, with its line
-      lua_pushstring(L, s->m_actionError.c_str());
-      s->m_actionError.clear();
-      s->pendingError.clear();
-      return lua_error(L);
-    }
-    if (s->pendingError.empty()) return results;
-    lua_pushstring(L, s->pendingError.c_str());
+    if (RaisePending(L, s)) return lua_error(L);
+    s->ResumeCollector();
+    return results;
+  }
+  // Pushes the runner's own complaint (with its line) or else a handler's error, if there is
+  // one, and clears both; nothing of C++ stays alive for the error the caller raises.
+  static bool RaisePending(lua_State* L, Scenario* s) {
+    std::string& error = !s->m_actionError.empty() ? s->m_actionError : s->pendingError;
+    if (error.empty()) return false;
+    lua_pushlstring(L, error.data(), error.size());
+    s->m_actionError.clear();
     s->pendingError.clear();
-    return lua_error(L);
+    return true;
   }
 
   // The action's line comes first, so what the modules do about it follows it.
@@ -143,7 +184,7 @@ struct ScenarioLua {
                      Param p1, Param p2, Param p3 = 0, Param p4 = 0) {
     s->Line(line);
     const int r = s->host.core.manager.Deliver(event, sub, p1, p2, p3, p4);
-    if (r != 0) s->Line("  -> " + std::to_string(r));
+    s->Result(r);
     lua_pushinteger(L, r);
     return 1;
   }
@@ -176,7 +217,7 @@ struct ScenarioLua {
     for (int op : s->host.wardel.pending) ops += " " + std::to_string(op);
     s->Line("grant pending" + (ops.empty() ? std::string(" (none)") : ops));
     const int r = s->host.wardel.GrantPending();
-    if (r != 0) s->Line("  -> " + std::to_string(r));
+    s->Result(r);
     lua_pushinteger(L, r);
     return 1;
   }
@@ -266,7 +307,7 @@ struct ScenarioLua {
       const int e = lua_gettop(L);
       EquipRecordBuilder equip;
       // sockets={ {hole=, gem=}, ... }: the socket entries in order, and their count.
-      lua_getfield(L, e, "sockets");
+      RawField(L, e, "sockets");
       if (lua_istable(L, -1)) {
         const int n = static_cast<int>(lua_objlen(L, -1));
         for (int i = 1; i <= n; ++i) {
@@ -322,7 +363,7 @@ struct ScenarioLua {
     }
     lua_pop(L, 1);
     // guid: a number below 2^53, or { low, high }.
-    lua_getfield(L, 1, "guid");
+    RawField(L, 1, "guid");
     if (lua_istable(L, -1)) {
       lua_rawgeti(L, -1, 1);
       lua_rawgeti(L, -2, 2);
@@ -339,11 +380,26 @@ struct ScenarioLua {
             std::to_string(cell));
     return 0;
   }
-  static int AddRows(lua_State* L, ConfigTable& table) {
+  // The rows of argument 2 into the table; in a table whose rows have a size (TableRowBytes),
+  // each row is of that size, zero-filled, and a longer one is the scenario's error.
+  static int AddRows(lua_State* L, Scenario* s, ConfigTable& table, const std::string& what,
+                     size_t rowBytes) {
     const int count = static_cast<int>(lua_objlen(L, 2));
     for (int i = 1; i <= count; ++i) {
       lua_rawgeti(L, 2, i);
-      if (lua_istable(L, -1) || lua_type(L, -1) == LUA_TSTRING) table.Add(RowOf(L, lua_gettop(L)));
+      if (lua_istable(L, -1) || lua_type(L, -1) == LUA_TSTRING) {
+        const ByteBuilder row = RowOf(L, lua_gettop(L));
+        if (rowBytes == 0 || row.Size() == rowBytes) {
+          table.Add(row);
+        } else if (row.Size() < rowBytes) {
+          ByteBuilder whole(rowBytes);
+          whole.PutBytes(0, row.Data(), row.Size());
+          table.Add(whole);
+        } else {
+          s->Complain(what + " row " + std::to_string(i) + ": " + std::to_string(row.Size()) +
+                      " bytes, more than the table's " + std::to_string(rowBytes));
+        }
+      }
       lua_pop(L, 1);
     }
     return count;
@@ -352,7 +408,8 @@ struct ScenarioLua {
   static int Table(lua_State* L, Scenario* s) {
     const int id = static_cast<int>(CheckWord(L, 1));
     CheckRows(L, "host.table row");
-    const int rows = AddRows(L, s->host.cadrix.Table(id));
+    const int rows = AddRows(L, s, s->host.cadrix.Table(id), "host.table " + std::to_string(id),
+                             TableRowBytes(id));
     s->Line("table " + std::to_string(id) + ": " + std::to_string(rows) + " rows");
     return 0;
   }
@@ -360,7 +417,8 @@ struct ScenarioLua {
   static int TableByName(lua_State* L, Scenario* s) {
     const char* name = luaL_checkstring(L, 1);
     CheckRows(L, "host.tableByName row");
-    const int rows = AddRows(L, s->host.tablesByName.Table(name));
+    const int rows =
+        AddRows(L, s, s->host.tablesByName.Table(name), std::string("host.tableByName ") + name, 0);
     s->Line(std::string("table ") + name + ": " + std::to_string(rows) + " rows");
     return 0;
   }
@@ -377,12 +435,11 @@ struct ScenarioLua {
   // host.call(moduleName, operation, a, b): one of the module's own operations, as other host
   // code calls it; its result.
   static int Call(lua_State* L, Scenario* s) {
-    if (IsCharacterModule(s->host.core.manager.FindModule(luaL_checkstring(L, 1))))
-      return ScenarioCall(L, s);  // operations with results of their own kinds
     const char* name = luaL_checkstring(L, 1);
-    const std::string op = luaL_checkstring(L, 2);
-    const Param a = CheckWord(L, 3), b = CheckWord(L, 4);
+    const char* op = luaL_checkstring(L, 2);
     IModule* module = s->host.core.manager.FindModule(name);
+    if (IsCharacterModule(module)) return ScenarioCall(L, s);  // results of their own kinds
+    const Param a = CheckWord(L, 3), b = CheckWord(L, 4);      // every argument read first
     s->Line(std::string("call ") + name + " " + op + " " + Word(a) + " " + Word(b));
     int result = 0;
     if (!CallSuitOperation(module, op, a, b, &result))
@@ -394,6 +451,10 @@ struct ScenarioLua {
   static int ServerMessage(lua_State* L, Scenario* s) {
     size_t n = 0;
     const char* b = luaL_checklstring(L, 1, &n);
+    const size_t most = ItemMessageBytes(reinterpret_cast<const uint8_t*>(b), n);
+    if (n > most)
+      return luaL_error(L, "host.serverMessage: %d bytes, more than the %d of its kind",
+                        static_cast<int>(n), static_cast<int>(most));
     s->m_messages.emplace_back(b, b + n);
     return 0;
   }
@@ -428,7 +489,7 @@ struct ScenarioLua {
   }
   // A hook's result, shown when it is not 0 and returned to the scenario.
   static int Played(lua_State* L, Scenario* s, int result) {
-    if (result != 0) s->Line("  -> " + std::to_string(result));
+    s->Result(result);
     lua_pushinteger(L, result);
     return 1;
   }
@@ -761,8 +822,8 @@ struct ScenarioLua {
     uint8_t supplied = 0;
     s->Line("cursor query");
     const int result = s->host.quorel.PlayCursorQuery(&supplied);
-    if (result != 0)
-      s->Line("  -> " + std::to_string(result) + " flag " + std::to_string(supplied));
+    s->Result(result != 0 ? " -> " + std::to_string(result) + " flag " + std::to_string(supplied)
+                          : std::string());
     lua_pushinteger(L, result);
     lua_pushinteger(L, supplied);
     return 2;
@@ -843,7 +904,8 @@ struct ScenarioLua {
     int32_t flag = 0;
     s->Line("cancel mode");
     const int result = s->host.quorel.PlayCancelModeQuery(&flag);
-    if (result != 0) s->Line("  -> " + std::to_string(result) + " flag " + std::to_string(flag));
+    s->Result(result != 0 ? " -> " + std::to_string(result) + " flag " + std::to_string(flag)
+                          : std::string());
     lua_pushinteger(L, result);
     lua_pushinteger(L, flag);
     return 2;
@@ -896,6 +958,19 @@ struct ScenarioLua {
     }
     return 0;
   }
+  // host.messages{ [id] = name, ... }: the names the transcript shows beside those messages.
+  static int Messages(lua_State* L, Scenario* s) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    lua_pushnil(L);
+    while (lua_next(L, 1) != 0) {
+      if (lua_type(L, -2) != LUA_TNUMBER || lua_type(L, -1) != LUA_TSTRING)
+        return luaL_error(L, "host.messages wants {[number] = name}, not a %s key with a %s",
+                          luaL_typename(L, -2), luaL_typename(L, -1));
+      s->messageNames[ClampInt(lua_tonumber(L, -2))] = lua_tostring(L, -1);
+      lua_pop(L, 1);
+    }
+    return 0;
+  }
   // host.units(container, cell, count[, locked]): the stack in a cell holds `count` units
   // (property 2), `locked` of them locked (property 4). host.units(count): the display copies
   // the modules create from now on hold `count` units.
@@ -930,12 +1005,15 @@ struct ScenarioLua {
       return 0;
     }
     const int units = item->GetProp(kPropStackCount);
-    std::string line = "cell " + CellText(c, cell) + ": " + std::to_string(item->templateId);
+    const bool copy = item->kind == kKindDisplayCopy;
+    // A display copy shows a template (and the bag cell it copies); its units only when set.
+    std::string line = "cell " + CellText(c, cell) + ": " + (copy ? "copy of template " : "") +
+                       std::to_string(item->templateId);
     const std::string name = s->host.tessen.GetItemName(item->templateId);
     if (!name.empty()) line += " " + Quoted(name);
-    line += " x" + std::to_string(units);
-    if (item->kind == kKindDisplayCopy && item->sourceCell >= 0)
-      line += " (copy of " + CellText(item->sourceContainer, item->sourceCell) + ")";
+    if (!copy || units != 0) line += " x" + std::to_string(units);
+    if (copy && item->sourceCell >= 0)
+      line += " (of " + CellText(item->sourceContainer, item->sourceCell) + ")";
     s->Line(line);
     lua_pushinteger(L, item->templateId);
     lua_pushinteger(L, units);
@@ -986,6 +1064,7 @@ void SetHostTable(Scenario* s) {
       {"gate", ScenarioLua::Action<ScenarioLua::Gate>},
       {"scrolls", ScenarioLua::Action<ScenarioLua::Scrolls>},
       {"attrNames", ScenarioLua::Action<ScenarioLua::AttrNames>},
+      {"messages", ScenarioLua::Action<ScenarioLua::Messages>},
       {"units", ScenarioLua::Action<ScenarioLua::Units>},
       {"cell", ScenarioLua::Action<ScenarioLua::Cell>},
       {"call", ScenarioLua::Action<ScenarioLua::Call>},

@@ -41,10 +41,8 @@ bool ByNpcService(Scenario& s, IModule* module, Param arg) {
   constexpr Param count = sizeof services / sizeof services[0];
   if (dynamic_cast<I*>(module) == nullptr || arg < 0 || arg >= count) return false;
   const int service = services[arg];
-  s.Line("  npc service " + std::to_string(service));
-  const int r =
-      s.host.core.manager.Deliver(NpcServiceChosen.event, NpcServiceChosen.sub, 0, service);
-  if (r != 0) s.Line("  -> " + std::to_string(r));
+  s.Begin("  npc service " + std::to_string(service));
+  s.Result(s.host.core.manager.Deliver(NpcServiceChosen.event, NpcServiceChosen.sub, 0, service));
   return true;
 }
 

@@ -191,6 +191,7 @@ Scenario::Scenario(Host& h) : host(h), L(h.quorel.L()), uiEventName(UIEventNameO
 }
 
 Scenario::~Scenario() {
+  ResumeCollector();
   lua_setallocf(L, m_previousAlloc, m_previousAllocData);
   lua_sethook(L, nullptr, 0, 0);
   host.core.manager.onPost = m_previousOnPost;
@@ -206,7 +207,6 @@ namespace {
 
 // The registry key of the scenario a script state runs, for the step hook.
 char g_scenarioKey;
-constexpr int kHookInstructions = 1000;
 
 // "file:line: " of the innermost Lua line running that is the scenario's (the runner's own
 // default server is left out), else the fallback.
@@ -219,13 +219,220 @@ std::string ScenarioWhere(lua_State* L, const std::string& fallback) {
   return fallback;
 }
 
+// Whether a message starts with "name:line:", as Lua's own messages with a position do.
+bool HasWhere(const std::string& message) {
+  const size_t end = std::min(message.find('\n'), message.size());
+  for (size_t colon = message.find(':'); colon < end; colon = message.find(':', colon + 1)) {
+    size_t digits = colon + 1;
+    while (digits < end && std::isdigit(static_cast<unsigned char>(message[digits]))) ++digits;
+    if (digits > colon + 1 && digits < end && message[digits] == ':') return true;
+  }
+  return false;
+}
+
+// A Lua value as the transcript shows a call's argument or result; a table with its fields,
+// one level deep, in key order.
+std::string ValueText(lua_State* L, int index, bool nested = false) {
+  char number[40];
+  switch (lua_type(L, index)) {
+    case LUA_TNIL:
+      return "nil";
+    case LUA_TBOOLEAN:
+      return lua_toboolean(L, index) ? "true" : "false";
+    case LUA_TNUMBER:
+      std::snprintf(number, sizeof number, "%.14g", lua_tonumber(L, index));
+      return number;
+    case LUA_TSTRING: {
+      size_t n = 0;
+      const char* text = lua_tolstring(L, index, &n);
+      return Quoted(std::string(text, n));
+    }
+    case LUA_TTABLE: {
+      if (nested || !lua_checkstack(L, 3)) return "{...}";
+      if (index < 0) index = lua_gettop(L) + index + 1;
+      const int top = lua_gettop(L);
+      std::vector<std::string> fields;
+      lua_pushnil(L);
+      bool more = false;
+      while (lua_next(L, index) != 0) {
+        if (fields.size() == 32) {
+          more = true;
+          break;
+        }
+        const std::string key = lua_type(L, -2) == LUA_TSTRING ? lua_tostring(L, -2)
+                                                               : "[" + ValueText(L, -2, true) + "]";
+        fields.push_back(key + " = " + ValueText(L, -1, true));
+        lua_pop(L, 1);
+      }
+      lua_settop(L, top);  // also when the list was cut short
+      std::sort(fields.begin(), fields.end());
+      if (more) fields.push_back("...");
+      std::string out = "{";
+      for (size_t i = 0; i < fields.size(); ++i) out += (i ? ", " : "") + fields[i];
+      return out + "}";
+    }
+    default:
+      return luaL_typename(L, index);
+  }
+}
+
 }  // namespace
 
-// A block past the bound is refused: Lua raises its memory error in the script that asked.
+// Every Lua instruction is a step. Past the bound, or once os.exit was called, the running Lua
+// code stops with the error at its own line; only Lua frames lie between here and the
+// protected call that catches it. The collector runs for Lua code.
+void ScenarioStepHook(lua_State* L, lua_Debug*) {
+  lua_pushlightuserdata(L, &g_scenarioKey);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  auto* s = static_cast<Scenario*>(lua_touserdata(L, -1));
+  lua_pop(L, 1);
+  if (s == nullptr) return;
+  s->ResumeCollector();
+  if (!s->m_exit.empty()) {
+    lua_pushstring(L, s->m_exit.c_str());
+    lua_error(L);
+  }
+  if (s->Step()) return;
+  s->m_errorText = ScenarioWhere(L, "") + s->StepError();
+  lua_pushlstring(L, s->m_errorText.data(), s->m_errorText.size());
+  lua_error(L);
+}
+
+// The message handler of ProtectedCall: the error as a text that names the scenario's file
+// and the line Lua was at in it.
+int ScenarioErrorMessage(lua_State* L) {
+  auto* s = static_cast<Scenario*>(lua_touserdata(L, lua_upvalueindex(1)));
+  s->HoldCollector();
+  const std::string where = ScenarioWhere(L, s->Fallback());
+  if (lua_type(L, 1) == LUA_TSTRING) {
+    const std::string message = lua_tostring(L, 1);
+    s->m_errorText = HasWhere(message) ? message : where + message;
+  } else if (lua_isnoneornil(L, 1)) {
+    s->m_errorText = where + "an error without a message";
+  } else {
+    s->m_errorText = where + "an error whose value is a " + luaL_typename(L, 1) + ", not a text";
+  }
+  lua_pushlstring(L, s->m_errorText.data(), s->m_errorText.size());
+  return 1;
+}
+
+// A script function of a module, as the scenario calls it: its line with the arguments, ended
+// by its results once it returns.
+int ScenarioEchoedCall(lua_State* L) {
+  auto* s = static_cast<Scenario*>(lua_touserdata(L, lua_upvalueindex(3)));
+  if (!s->m_exit.empty()) {
+    lua_pushstring(L, s->m_exit.c_str());
+    return lua_error(L);
+  }
+  s->HoldCollector();
+  const int args = lua_gettop(L);
+  s->OpenCall(args);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, args, LUA_MULTRET);  // the modules' functions raise no error
+  s->CloseCall();
+  s->ResumeCollector();
+  return lua_gettop(L);
+}
+
+// os.exit in a scenario: the scenario ends as with an error, and the program stops its
+// modules and says so.
+int ScenarioExit(lua_State* L) {
+  auto* s = static_cast<Scenario*>(lua_touserdata(L, lua_upvalueindex(1)));
+  if (s->m_exit.empty()) {
+    const lua_Number code = lua_isboolean(L, 1) ? !lua_toboolean(L, 1) : lua_tonumber(L, 1);
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%.14g", code);
+    s->m_exit = ScenarioWhere(L, s->Fallback()) + "os.exit(" +
+                (lua_isnoneornil(L, 1) ? std::string() : shown) + ") ended the scenario";
+  }
+  lua_pushstring(L, s->m_exit.c_str());
+  return lua_error(L);
+}
+
+void Scenario::OpenCall(int args) {
+  const bool opens = m_lineOpens;
+  m_lineOpens = false;
+  std::string line = lua_tostring(L, lua_upvalueindex(2));
+  line += "(";
+  for (int i = 1; i <= args; ++i) line += (i > 1 ? ", " : "") + ValueText(L, i);
+  Begin(line + ")");
+  m_calls.push_back({m_actionBase, opens});
+  m_actionBase = transcript.OpenCount() - 1;
+}
+
+void Scenario::CloseCall() {
+  std::string results;
+  for (int i = 1; i <= lua_gettop(L); ++i) results += (i > 1 ? ", " : " -> ") + ValueText(L, i);
+  Result(results);
+  m_actionBase = m_calls.back().base;
+  m_lineOpens = m_calls.back().lineOpens;
+  m_calls.pop_back();
+}
+
+std::string Scenario::Fallback() const {
+  return !m_lastWhere.empty() ? m_lastWhere : m_chunk + ": ";
+}
+
+void Scenario::HoldCollector() {
+  if (m_collectorHeld) return;
+  lua_gc(L, LUA_GCSTOP, 0);
+  m_collectorHeld = true;
+}
+
+void Scenario::ResumeCollector() {
+  if (!m_collectorHeld) return;
+  lua_gc(L, LUA_GCRESTART, 0);
+  m_collectorHeld = false;
+}
+
+// Lua's memory error has no message handler and no line: the message names where the bound
+// was passed instead.
+void Scenario::ReplaceMemoryError() {
+  lua_pop(L, 1);
+  m_errorText = (m_memoryWhere.empty() ? Fallback() : m_memoryWhere) +
+                "the scenario's script memory passed " + std::to_string(kMaxScriptMemory >> 20) +
+                " MB";
+  m_memoryWhere.clear();
+  lua_pushlstring(L, m_errorText.data(), m_errorText.size());
+}
+
+int Scenario::ProtectedCall(int args, int results) {
+  HoldCollector();
+  const int function = lua_gettop(L) - args;
+  lua_pushlightuserdata(L, this);
+  lua_pushcclosure(L, ScenarioErrorMessage, 1);
+  lua_insert(L, function);
+  const size_t open = transcript.OpenCount();
+  const size_t base = m_actionBase;
+  const bool lineOpens = m_lineOpens;
+  const size_t calls = m_calls.size();
+  m_lineOpens = false;
+  ResumeCollector();
+  int status = lua_pcall(L, args, results, function);
+  HoldCollector();
+  lua_remove(L, function);
+  m_actionBase = base;
+  m_lineOpens = lineOpens;
+  m_calls.resize(std::min(calls, m_calls.size()));
+  if (status == 0) return 0;
+  transcript.CloseAbove(open, " (error)");
+  if (status == LUA_ERRMEM) ReplaceMemoryError();
+  if (status == LUA_ERRERR) {  // the handler itself failed: the C stack ran out
+    lua_pop(L, 1);
+    m_errorText = Fallback() + "error in error handling (the C stack ran out)";
+    lua_pushlstring(L, m_errorText.data(), m_errorText.size());
+  }
+  return status;
+}
+
+// A block past the bound is refused while Lua code runs: Lua raises its memory error in the
+// script that asked. While C++ code runs (the collector is held then), no error may jump over
+// it, so what it asks for is given.
 void* Scenario::Allocate(void* self, void* block, size_t oldSize, size_t newSize) {
   auto* s = static_cast<Scenario*>(self);
   if (block == nullptr) oldSize = 0;
-  if (newSize > oldSize &&
+  if (!s->m_collectorHeld && newSize > oldSize &&
       newSize - oldSize > kMaxScriptMemory - std::min(s->m_memory, kMaxScriptMemory)) {
     if (s->m_memoryWhere.empty()) s->m_memoryWhere = ScenarioWhere(s->L, s->m_lastWhere);
     return nullptr;
@@ -248,20 +455,33 @@ std::string Scenario::StepError() const {
   return "the scenario ran past its bound of " + std::to_string(maxSteps) + " steps (--max-steps)";
 }
 
-// Every kHookInstructions Lua instructions count as that many steps. Past the bound the
-// running Lua code stops with the error at its own line; only Lua frames lie between here and
-// the protected call that catches it.
-void ScenarioStepHook(lua_State* L, lua_Debug*) {
-  lua_pushlightuserdata(L, &g_scenarioKey);
-  lua_rawget(L, LUA_REGISTRYINDEX);
-  auto* s = static_cast<Scenario*>(lua_touserdata(L, -1));
+void Scenario::WrapScriptFunctions() {
+  for (const LuaRegistration& r : host.quorel.luaFunctions) {
+    lua_pushlstring(L, r.name.data(), r.name.size());
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (!lua_iscfunction(L, -1) || lua_tocfunction(L, -1) == &ScenarioEchoedCall) {
+      lua_pop(L, 1);
+      continue;
+    }
+    lua_pushlstring(L, r.name.data(), r.name.size());
+    lua_pushlightuserdata(L, this);
+    lua_pushcclosure(L, ScenarioEchoedCall, 3);
+    lua_pushlstring(L, r.name.data(), r.name.size());
+    lua_insert(L, -2);
+    lua_rawset(L, LUA_GLOBALSINDEX);
+  }
+}
+
+void Scenario::ReplaceExit() {
+  lua_pushliteral(L, "os");
+  lua_rawget(L, LUA_GLOBALSINDEX);
+  if (lua_istable(L, -1)) {
+    lua_pushliteral(L, "exit");
+    lua_pushlightuserdata(L, this);
+    lua_pushcclosure(L, ScenarioExit, 1);
+    lua_rawset(L, -3);
+  }
   lua_pop(L, 1);
-  if (s == nullptr || s->Step(kHookInstructions)) return;
-  {
-    const std::string message = ScenarioWhere(L, "") + s->StepError();
-    lua_pushlstring(L, message.data(), message.size());
-  }  // nothing of C++ is left alive when the error is raised
-  lua_error(L);
 }
 
 void Scenario::Install() {
@@ -269,18 +489,26 @@ void Scenario::Install() {
   lua_pushlightuserdata(L, &g_scenarioKey);
   lua_pushlightuserdata(L, this);
   lua_rawset(L, LUA_REGISTRYINDEX);
-  lua_sethook(L, ScenarioStepHook, LUA_MASKCOUNT, kHookInstructions);
+  lua_sethook(L, ScenarioStepHook, LUA_MASKCOUNT, 1);
+  HoldCollector();
   std::string error;
   RunString(kPrelude, kPreludeName, &error);
+  m_steps = 0;  // the runner's own code is not the scenario's
 }
 
 bool Scenario::Finish(int status, std::string* error) {
-  if (status == 0) status = lua_pcall(L, 0, 0, 0);
-  if (status == LUA_ERRMEM) {  // Lua's message has no line
-    lua_pop(L, 1);
-    *error = m_memoryWhere + "the scenario's script memory passed " +
-             std::to_string(kMaxScriptMemory >> 20) + " MB";
-    m_memoryWhere.clear();
+  WrapScriptFunctions();
+  ReplaceExit();
+  if (status == 0)
+    status = ProtectedCall(0, 0);
+  else if (status == LUA_ERRMEM)
+    ReplaceMemoryError();  // the chunk too big to load
+  if (!m_exit.empty()) {   // however the scenario went on after it
+    if (status != 0) lua_pop(L, 1);
+    *error = m_exit;
+    m_exit.clear();
+    pendingError.clear();
+    m_actionError.clear();
     return false;
   }
   if (status != 0) {
@@ -303,6 +531,9 @@ bool Scenario::Finish(int status, std::string* error) {
 
 bool Scenario::RunString(const std::string& chunk, const std::string& chunkName,
                          std::string* error) {
+  m_chunk =
+      chunkName.substr(chunkName.empty() || (chunkName[0] != '=' && chunkName[0] != '@') ? 0 : 1);
+  m_lastWhere.clear();
   return Finish(luaL_loadbuffer(L, chunk.data(), chunk.size(), chunkName.c_str()), error);
 }
 
@@ -317,6 +548,8 @@ bool Scenario::RunFile(const std::string& path, std::string* error) {
       return false;
     }
   }
+  m_chunk = path;
+  m_lastWhere.clear();
   return Finish(luaL_loadfile(L, path.c_str()), error);  // chunk "@path": errors name the file
 }
 
@@ -344,14 +577,10 @@ void Scenario::OnUIEvent(int id, const char* eventText) {
   // The modules' code is under way: the handler's actions are not the scenario's own, so no
   // reply arrives in the middle of it.
   const int depth = m_depth++;
-  const int status = lua_pcall(L, count, 0, 0);
+  const int status = ProtectedCall(count, 0);
   m_depth = depth;
   if (status != 0) {
-    if (lua_type(L, -1) == LUA_TSTRING) {
-      if (pendingError.empty()) pendingError = lua_tostring(L, -1);
-    } else {
-      Complain(name + " raised an error that is not a text");
-    }
+    if (pendingError.empty()) pendingError = lua_tostring(L, -1);
     lua_pop(L, 1);
   }
 }

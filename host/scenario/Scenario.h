@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <lua.hpp>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@
 
 namespace gearloom {
 namespace standin {
+
+// The size of a server item message {2700, 8} of its kind (its head says which), as the host
+// keeps it; the size given for a kind that has none.
+size_t ItemMessageBytes(const uint8_t* message, size_t size);
 
 class Scenario {
  public:
@@ -43,8 +48,26 @@ class Scenario {
   // summary).
   void Collect(bool withDraws = true);
   // A transcript line for something that happens now: what the stand-in recorded before it
-  // comes first.
+  // comes first. An action's first line is its own: its result ends it (Result).
   void Line(const std::string& line);
+  // A line that a result ends: the lines that come before the result follow it.
+  void Begin(const std::string& line);
+  // Ends the line of the action or call under way: " -> N" (nothing for 0), or `end`.
+  void Result(int result);
+  void Result(const std::string& end);
+  // "message N", with the name the scenario gave the message (host.messages) beside it.
+  std::string MessageLine(int id) const;
+  std::map<int, std::string> messageNames;
+
+  // Calls the function below `args` arguments on the stack protected, with the collector
+  // running for the Lua code; an error's message is then a text that names the scenario's
+  // file and, where Lua knows it, the line. The Lua status.
+  int ProtectedCall(int args, int results);
+  // No collection runs while the runner's or the modules' C++ objects are alive: the
+  // collector is held while C++ code runs (from the host actions and script function calls
+  // the scenario makes) and runs again for Lua code.
+  void HoldCollector();
+  void ResumeCollector();
 
   Host& host;
   lua_State* const L;
@@ -59,8 +82,8 @@ class Scenario {
   // A reply or record of another pair than ServiceReply ({2700, 121}, {2700, 15}), delivered
   // after the service replies queued before it.
   void QueueEvent(EventPair pair, ReplyBuilder bytes);
-  // The bound on what a scenario may do: Lua instructions plus host actions, replies, handler
-  // and server calls. Past it every further step fails, so an endless loop stops.
+  // The bound on what a scenario may do: Lua instructions plus host actions, frames, replies,
+  // handler and server calls. Past it every further step fails, so an endless loop stops.
   static constexpr long long kDefaultMaxSteps = 10000000;
   // The script state's memory is bounded too: a scenario that asks for more fails.
   static constexpr size_t kMaxScriptMemory = size_t{256} << 20;
@@ -120,9 +143,36 @@ class Scenario {
   void* m_previousAllocData = nullptr;
   size_t m_memory = 0;
   std::string m_memoryWhere;  // where the bound was passed
-  size_t m_bagMarks = 0;      // the bag's MarkCell calls shown so far
+  // os.exit was called: the scenario ends as with an error, "file:line: ..." here.
+  std::string m_exit;
+  // Whether the next Line opens the action's own line, and the open lines that were there
+  // before the action (Result ends only the action's).
+  bool m_lineOpens = false;
+  size_t m_actionBase = 0;
+  bool m_collectorHeld = false;
+  // The script function calls under way: what their open line replaced.
+  struct Call {
+    size_t base;
+    bool lineOpens;
+  };
+  std::vector<Call> m_calls;
+  void OpenCall(int args);  // the arguments are 1 .. args on the stack
+  void CloseCall();         // the results are 1 .. top
+  // The scenario's chunk name, and where an error is that Lua knows no line of.
+  std::string m_chunk;
+  std::string Fallback() const;
+  std::string m_errorText;    // a message being raised, kept here rather than on the C stack
+  void ReplaceMemoryError();  // the message on the stack
+  // Every script function the modules registered, wrapped so the transcript shows each call.
+  void WrapScriptFunctions();
+  void ReplaceExit();
+  size_t m_bagMarks = 0;  // the bag's MarkCell calls shown so far
 
   friend struct ScenarioLua;
+  friend void ScenarioStepHook(lua_State* L, lua_Debug*);
+  friend int ScenarioErrorMessage(lua_State* L);
+  friend int ScenarioEchoedCall(lua_State* L);
+  friend int ScenarioExit(lua_State* L);
 };
 
 }  // namespace standin

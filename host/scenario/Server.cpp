@@ -2,6 +2,7 @@
 // host.server and host.packetServer, and their answers are delivered once the modules' code
 // that asked is done.
 #include <algorithm>
+#include <cstring>
 #include <lua.hpp>
 
 #include "Character.h"
@@ -10,6 +11,23 @@
 
 namespace gearloom {
 namespace standin {
+
+size_t ItemMessageBytes(const uint8_t* message, size_t size) {
+  // Head: 0 u16 0 | 2 u8 type | 3 u32 command | 7 s8 the list's record count; a suit list
+  // (type 8, command 37) is the head and its records of 255 bytes, a rename confirmation
+  // (command 36) the head's 7 bytes. Other kinds are read no further than 16 bytes.
+  uint8_t head[8] = {};
+  std::memcpy(head, message, std::min(size, sizeof head));
+  const uint32_t command =
+      head[3] | head[4] << 8 | head[5] << 16 | static_cast<uint32_t>(head[6]) << 24;
+  if (head[0] == 0 && head[1] == 0 && head[2] == 8) {
+    if (command == 37)
+      return 8 +
+             255 * static_cast<size_t>(std::max(0, static_cast<int>(static_cast<int8_t>(head[7]))));
+    if (command == 36) return 7;
+  }
+  return std::max<size_t>(size, 16);
+}
 
 void Scenario::OnRequest(const RecordedRequest& request) {
   if (request.bytes.empty()) {
@@ -49,14 +67,10 @@ void Scenario::CallServer(int service, const uint8_t* bytes, size_t size, const 
   else
     lua_pushnil(L);
   const int depth = m_depth++;  // as for a handler
-  const int status = lua_pcall(L, 3, 1, 0);
+  const int status = ProtectedCall(3, 1);
   m_depth = depth;
   if (status != 0) {
-    if (lua_type(L, -1) == LUA_TSTRING) {
-      if (pendingError.empty()) pendingError = lua_tostring(L, -1);
-    } else {
-      Complain("host.server raised an error that is not a text");
-    }
+    if (pendingError.empty()) pendingError = lua_tostring(L, -1);
     lua_pop(L, 1);
     return;
   }
@@ -80,29 +94,36 @@ size_t Scenario::Activity() {
 }
 
 void Scenario::OnPacket(const PacketSend& packet) {
-  Collect(false);  // the packet's own line
-  lua_getglobal(L, "host");
-  lua_getfield(L, -1, "packetServer");
-  lua_remove(L, -2);
+  Collect(false);              // the packet's own line
+  if (!Step()) return;         // a call of the packet server is a step
+  lua_pushliteral(L, "host");  // read raw, as host.server
+  lua_rawget(L, LUA_GLOBALSINDEX);
+  if (lua_istable(L, -1)) {
+    lua_pushliteral(L, "packetServer");
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+  }
   if (!lua_isfunction(L, -1)) {
     lua_pop(L, 1);
     return;
   }
   lua_pushinteger(L, packet.type);
   lua_pushlstring(L, reinterpret_cast<const char*>(packet.bytes.data()), packet.bytes.size());
-  const int depth = m_depth;
-  const int status = lua_pcall(L, 2, 1, 0);
+  const int depth = m_depth++;
+  const int status = ProtectedCall(2, 1);
   m_depth = depth;
   if (status != 0) {
-    if (pendingError.empty())
-      pendingError = lua_tostring(L, -1) ? lua_tostring(L, -1) : "packet server";
+    if (pendingError.empty()) pendingError = lua_tostring(L, -1);
     lua_pop(L, 1);
     return;
   }
   size_t n = 0;
   if (lua_type(L, -1) == LUA_TSTRING) {
     const char* b = lua_tolstring(L, -1, &n);
-    m_messages.emplace_back(b, b + n);
+    if (n > ItemMessageBytes(reinterpret_cast<const uint8_t*>(b), n))
+      Complain("host.packetServer: the answer is longer than a message of its kind");
+    else
+      m_messages.emplace_back(b, b + n);
   } else if (!lua_isnil(L, -1)) {
     Complain("host.packetServer: the answer is not message bytes or nil");
   }
@@ -136,6 +157,11 @@ void Scenario::Flush() {
     if (!taken && Activity() == before) transcript.Add("  (no module took it)");
   }
   while (!m_messages.empty()) {
+    if (!Step()) {  // each message delivered is a step
+      m_messages.clear();
+      Complain(StepError());
+      break;
+    }
     const std::vector<uint8_t> message = std::move(m_messages.front());
     m_messages.pop_front();
     // A long message shows its head and its length.
@@ -144,9 +170,9 @@ void Scenario::Flush() {
                                    ? HexBytes(message.data(), kShown) + " ... (" +
                                          std::to_string(message.size()) + " bytes)"
                                    : HexBytes(message.data(), message.size())));
-    // Read past its end as zeros, as a host buffer would be.
+    // Of the size its kind has, zero-filled, as the host keeps it.
     std::vector<uint8_t> padded(message);
-    padded.resize(std::max<size_t>(message.size(), 16), 0);
+    padded.resize(std::max(message.size(), ItemMessageBytes(message.data(), message.size())), 0);
     host.core.manager.Deliver(ItemMessage.event, ItemMessage.sub, 0,
                               reinterpret_cast<Param>(padded.data()));
   }

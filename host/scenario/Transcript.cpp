@@ -1,6 +1,7 @@
 // The transcript: what the stand-in recorded since the last look, a line each, and the draws
 // of an action in summary.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #if !defined(_WIN32)
@@ -12,9 +13,63 @@
 namespace gearloom {
 namespace standin {
 
+void Transcript::Show(size_t i) {
+  const Entry& e = m_entries[i];
+  m_lines[i] = e.count > 1 ? e.text + " (" + std::to_string(e.count) + " times)" : e.text;
+}
+
+// The lines before `end` that are final: none from the first open one on.
+void Transcript::EchoUpTo(size_t end) {
+  if (!m_open.empty()) end = std::min(end, m_open.front());
+  for (; m_echoed < end; ++m_echoed)
+    if (echo) echo(m_lines[m_echoed]);
+}
+
 void Transcript::Add(const std::string& line) {
+  const bool lastOpen = !m_open.empty() && m_open.back() + 1 == m_entries.size();
+  if (!m_entries.empty() && !lastOpen && m_entries.back().text == line) {
+    ++m_entries.back().count;
+    Show(m_entries.size() - 1);
+    return;
+  }
+  m_entries.push_back({line, 1});
   m_lines.push_back(line);
-  if (echo) echo(line);
+  EchoUpTo(m_lines.size() - 1);
+}
+
+size_t Transcript::Open(const std::string& line) {
+  m_entries.push_back({line, 1});
+  m_lines.push_back(line);
+  m_open.push_back(m_entries.size() - 1);
+  // The line before stays held too: a call that ends as it did folds into it.
+  EchoUpTo(m_lines.size() >= 2 ? m_lines.size() - 2 : 0);
+  return m_open.back();
+}
+
+void Transcript::Close(const std::string& end) {
+  if (m_open.empty()) return;
+  const size_t i = m_open.back();
+  m_open.pop_back();
+  m_entries[i].text += end;
+  Show(i);
+  // A call that did nothing else folds into the same call just before it.
+  if (i + 1 == m_entries.size() && i > 0 && m_entries[i - 1].text == m_entries[i].text &&
+      (m_open.empty() || m_open.back() != i - 1)) {
+    m_entries.pop_back();
+    m_lines.pop_back();
+    ++m_entries.back().count;
+    Show(i - 1);
+  }
+  EchoUpTo(m_lines.size() - 1);
+}
+
+void Transcript::CloseAbove(size_t keep, const std::string& end) {
+  while (m_open.size() > keep) Close(end);
+}
+
+void Transcript::Release() {
+  CloseAbove(0, "");  // no call ends them any more
+  EchoUpTo(m_lines.size());
 }
 
 std::string HexBytes(const uint8_t* bytes, size_t size) {
@@ -106,26 +161,105 @@ std::string Word(Param p) {
 }
 
 void Scenario::Line(const std::string& line) {
+  if (m_lineOpens) {  // the action's own line: its result ends it
+    m_lineOpens = false;
+    Begin(line);
+    return;
+  }
   Collect(false);
   transcript.Add(line);
 }
 
+void Scenario::Begin(const std::string& line) {
+  Collect(false);
+  transcript.Open(line);
+}
+
+void Scenario::Result(int result) {
+  Result(result != 0 ? " -> " + std::to_string(result) : std::string());
+}
+
+void Scenario::Result(const std::string& end) {
+  Collect(false);
+  if (transcript.OpenCount() > m_actionBase)
+    transcript.Close(end);
+  else if (!end.empty())
+    transcript.Add(" " + end);
+}
+
+std::string Scenario::MessageLine(int id) const {
+  const auto name = messageNames.find(id);
+  return "message " + std::to_string(id) +
+         (name != messageNames.end() ? " (" + Readable(name->second) + ")" : std::string());
+}
+
 namespace {
 
-// The image draws of one action in summary: consecutive draws of an image become one line
-// with its path, the number of calls and the frames shown.
-void SummariseDraws(const std::vector<ImageDraw>& draws, size_t from, Transcript& out) {
-  for (size_t i = from; i < draws.size();) {
+// Parts joined with ", ", a run of equal parts as one with its count.
+std::string JoinFolded(const std::vector<std::string>& parts) {
+  std::string out;
+  for (size_t i = 0; i < parts.size();) {
     size_t j = i;
-    int low = draws[i].frame, high = draws[i].frame;
-    while (j < draws.size() && draws[j].path == draws[i].path) {
-      low = std::min(low, draws[j].frame);
-      high = std::max(high, draws[j].frame);
-      ++j;
-    }
-    out.Add("draw " + draws[i].path + " x" + std::to_string(j - i) + " frames " +
-            std::to_string(low) + ".." + std::to_string(high));
+    while (j < parts.size() && parts[j] == parts[i]) ++j;
+    out += (i == 0 ? "" : ", ") + parts[i] +
+           (j - i > 1 ? " (" + std::to_string(j - i) + " times)" : "");
     i = j;
+  }
+  return out;
+}
+
+// A list of frames as shown: repeats of a frame as one, rising runs as "a..b", repeated runs
+// with their count ("0..5 (3 times)").
+std::string FrameList(const std::vector<int>& frames) {
+  std::vector<std::string> runs;
+  for (size_t i = 0; i < frames.size();) {
+    size_t j = i + 1;
+    int last = frames[i];
+    while (j < frames.size() && (frames[j] == last || frames[j] == last + 1)) last = frames[j++];
+    runs.push_back(last == frames[i] ? std::to_string(last)
+                                     : std::to_string(frames[i]) + ".." + std::to_string(last));
+    i = j;
+  }
+  return JoinFolded(runs);
+}
+
+// A digit image's frames are the digits it shows: a number runs left to right, and a draw
+// that does not lie right of the one before starts the next number.
+std::string Numbers(const std::vector<const ImageDraw*>& draws) {
+  std::vector<std::string> numbers;
+  for (size_t i = 0; i < draws.size(); ++i) {
+    if (i == 0 || draws[i]->x <= draws[i - 1]->x) numbers.emplace_back();
+    numbers.back() += std::to_string(draws[i]->frame);
+  }
+  return JoinFolded(numbers);
+}
+
+bool IsDigitImage(const std::string& path) {
+  std::string name = path.substr(path.find_last_of("/\\") + 1);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name.find("digit") != std::string::npos;
+}
+
+// The image draws of one action in summary: a line per image, in the order each was first
+// drawn, with the number of draws and the frames it showed in order (the numbers a digit image
+// spells).
+void SummariseDraws(const std::vector<ImageDraw>& draws, size_t from, Transcript& out) {
+  std::vector<std::pair<std::string, std::vector<const ImageDraw*>>> byImage;
+  for (size_t i = from; i < draws.size(); ++i) {
+    auto it = std::find_if(byImage.begin(), byImage.end(),
+                           [&](const auto& image) { return image.first == draws[i].path; });
+    if (it == byImage.end()) it = byImage.insert(byImage.end(), {draws[i].path, {}});
+    it->second.push_back(&draws[i]);
+  }
+  for (const auto& image : byImage) {
+    const std::string count = " x" + std::to_string(image.second.size());
+    if (IsDigitImage(image.first)) {
+      out.Add("draw " + image.first + count + " spelling " + Numbers(image.second));
+      continue;
+    }
+    std::vector<int> frames;
+    for (const ImageDraw* d : image.second) frames.push_back(d->frame);
+    out.Add("draw " + image.first + count + " frames " + FrameList(frames));
   }
 }
 
@@ -191,11 +325,10 @@ void Scenario::Collect(bool withDraws) {
   Seen& n = m_seen;
   Transcript& out = transcript;
   for (; n.messages < host.oblen.messages.size(); ++n.messages)
-    out.Add("message " + std::to_string(host.oblen.messages[n.messages]));
+    out.Add(MessageLine(host.oblen.messages[n.messages]));
   for (; n.formatted < host.oblen.formatted.size(); ++n.formatted) {
     const Oblen::Formatted& f = host.oblen.formatted[n.formatted];
-    out.Add("message " + std::to_string(f.id) + " kind " + std::to_string(f.kind) + " " +
-            Quoted(f.text));
+    out.Add(MessageLine(f.id) + " kind " + std::to_string(f.kind) + " " + Quoted(f.text));
   }
   for (; n.infoLines < host.parvet.lines.size(); ++n.infoLines)
     out.Add("info " + Quoted(host.parvet.lines[n.infoLines].text));

@@ -13,14 +13,36 @@
 namespace gearloom {
 namespace standin {
 
+// Lines in order. A run of identical lines is kept as one with its count ("line (3 times)").
+// A line opened for a call stays open while the call runs, so its result can end it; the
+// lines that follow it are echoed once it is closed.
 class Transcript {
  public:
   void Add(const std::string& line);
+  // Adds a line to be ended later; returns its slot for Close.
+  size_t Open(const std::string& line);
+  // Ends the innermost open line with `end` (" -> 1", or nothing).
+  void Close(const std::string& end);
+  // Closes the open lines past the first `keep`, each ended with `end`.
+  void CloseAbove(size_t keep, const std::string& end);
+  size_t OpenCount() const { return m_open.size(); }
+  // Closes what is open and echoes the lines still held back (the last one, which a repeat
+  // could still fold into).
+  void Release();
   const std::vector<std::string>& Lines() const { return m_lines; }
-  std::function<void(const std::string&)> echo;  // also prints each line as it comes
+  std::function<void(const std::string&)> echo;  // also prints each line once it is final
 
  private:
-  std::vector<std::string> m_lines;
+  struct Entry {
+    std::string text;
+    int count;
+  };
+  void Show(size_t i);
+  void EchoUpTo(size_t end);
+  std::vector<Entry> m_entries;
+  std::vector<std::string> m_lines;  // the entries as shown
+  std::vector<size_t> m_open;        // the open entries, innermost last
+  size_t m_echoed = 0;
 };
 
 // "01 ff 05 03": bytes as hex, trailing zero bytes folded into "(+N zero)".

@@ -17,7 +17,7 @@ struct SymbolTable {
 constexpr SymbolTable kSymbols;
 
 // One entry per distinct scrambled text, compared as text, kept until unload: both texts of an
-// entry sit side by side in large blocks that never move, and an open-addressed index finds
+// entry sit side by side in blocks that never move, and an open-addressed index finds
 // them, so adding an entry costs no allocation of its own (a block or the index now and then)
 // and a hit allocates nothing. Without memory nothing is added and the caller gets null.
 class Cache {
@@ -40,12 +40,13 @@ class Cache {
       const Slot& slot = m_slots[i];
       if (slot.key == nullptr) return nullptr;
       if (slot.hash == hash && slot.length == length && std::memcmp(slot.key, key, length) == 0)
-        return slot.plain;
+        return slot.Plain();
     }
   }
 
   // Keeps key and plain; the kept plain text, or null without memory.
   const char* Add(const char* key, size_t length, uint32_t hash, const char* plain) {
+    if (length > UINT32_MAX) return nullptr;  // never: a stored text is far shorter
     if ((m_count + 1) * 4 > (m_mask + 1) * 3 && !Grow(2 * (m_mask + 1))) return nullptr;
     const size_t plainLength = std::strlen(plain);
     char* storage = Allocate(length + 1 + plainLength + 1);
@@ -54,19 +55,23 @@ class Cache {
     storage[length] = '\0';
     char* kept = storage + length + 1;
     std::memcpy(kept, plain, plainLength + 1);
-    Insert(Slot{storage, kept, length, hash});
+    Insert(Slot{storage, hash, static_cast<uint32_t>(length)});
     ++m_count;
     return kept;
   }
 
  private:
+  // The library's own texts (about 320 once every module has run) fit the first index, and a
+  // block holds about a fifth of them: the cache takes what they need and grows a block or
+  // the index only for more.
   static constexpr size_t kFirstSlots = 512;
-  static constexpr size_t kBlockBytes = 16384;
+  static constexpr size_t kBlockBytes = 4096;
+  // The key's copy, then right after its NUL the plain text.
   struct Slot {
     const char* key = nullptr;
-    const char* plain = nullptr;
-    size_t length = 0;
     uint32_t hash = 0;
+    uint32_t length = 0;
+    const char* Plain() const { return key + length + 1; }
   };
   struct Block {
     Block* next;

@@ -69,8 +69,6 @@ class MailHelper {
 
   int m_bEnabled = 0;
   void* m_entries[kEntryCount] = {};
-  intptr_t m_owner = 0;
-  intptr_t m_further = 0;
   std::string m_texts[7];  // the profile name first; the others are never read
 };
 

@@ -132,10 +132,13 @@ inline IStateComponent* LocalPlayerStates(CActorHost* actors) {
   return player != nullptr ? player->GetStateComponent() : nullptr;
 }
 
-// FireUIEvent (id, format, args...); the format is always the caller's own constant.
-template <class... Args>
-inline void FireUIEvent(IQuorel* quorel, int id, const char* format, Args... args) {
-  if (quorel != nullptr) quorel->FireUIEvent(id, format, args...);
+// FireUIEvent (id, format, args...); the format is always the caller's own constant, and
+// every text (a script's, an item's name) goes in as an argument. At least one value: an
+// event without values goes through FireWithoutValues (common/UIHooks.h), whose format is the
+// literal empty text.
+template <class First, class... Rest>
+inline void FireUIEvent(IQuorel* quorel, int id, const char* format, First first, Rest... rest) {
+  if (quorel != nullptr) quorel->FireUIEvent(id, format, first, rest...);
 }
 
 inline void SetCursor(IQuorel* quorel, const char* name) {

@@ -1,5 +1,6 @@
 // Everything the library builds at load, in one translation unit so that the order of
-// construction is the order below, and destruction runs in reverse at unload.
+// construction is the order below, and destruction runs in reverse at unload; and the shared
+// tables, built at their first use.
 #include "common/ConfigFileTable.h"
 #include "common/Diagnostics.h"
 #include "common/HeaderConstants.h"
@@ -10,11 +11,6 @@ namespace {
 
 LogHistory g_logHistory;  // applies the "client.log" size rule
 MailHelper g_mailHelper;  // reads WIN.INI, loads the mail entry points
-// The shared tables and constant groups follow; their first Descramble call creates the
-// descrambler's cache, so it is destroyed after them.
-UIEventTable g_uiEventTable;
-HeaderConstants g_headerConstants;
-ConfigFileTable g_configFileTable;
 
 }  // namespace
 
@@ -25,8 +21,20 @@ std::ofstream& TheAssertStream() {
 }
 LogHistory& TheLogHistory() { return g_logHistory; }
 MailHelper& TheMailHelper() { return g_mailHelper; }
-const UIEventTable& TheUIEventTable() { return g_uiEventTable; }
-const HeaderConstants& TheHeaderConstants() { return g_headerConstants; }
-const ConfigFileTable& TheConfigFileTable() { return g_configFileTable; }
+// The shared tables and constant groups are made at their first use, which keeps the load
+// short; a table made first is destroyed last. The descrambler's cache, made by the first
+// Descramble call, outlives every one whose making used it.
+const UIEventTable& TheUIEventTable() {
+  static const UIEventTable table;
+  return table;
+}
+const HeaderConstants& TheHeaderConstants() {
+  static const HeaderConstants constants;
+  return constants;
+}
+const ConfigFileTable& TheConfigFileTable() {
+  static const ConfigFileTable table;
+  return table;
+}
 
 }  // namespace gearloom

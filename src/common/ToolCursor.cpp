@@ -9,7 +9,8 @@ bool MouseOrigin::FarFrom(int x, int y) const {
   return dx * dx + dy * dy >= 36;
 }
 
-int KeepCarryCursor(MouseOrigin& origin, IQuorel* quorel, bool carrying, const ModuleEvent& e) {
+int KeepCarryCursorMoving(MouseOrigin& origin, IQuorel* quorel, bool carrying,
+                          const ModuleEvent& e) {
   const int x = MouseX(e);
   const int y = MouseY(e);
   origin.See(x, y);

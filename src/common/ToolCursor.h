@@ -53,9 +53,18 @@ class MouseOrigin {
   int m_y = 0;
 };
 
+// KeepCarryCursor's work once the move is one it must look at.
+int KeepCarryCursorMoving(MouseOrigin& origin, IQuorel* quorel, bool carrying,
+                          const ModuleEvent& e);
+
 // MouseMoved: records the origin on the first move; while `carrying`, a move farther than 5
-// from it sets the carry cursor and answers 1; otherwise 0.
-int KeepCarryCursor(MouseOrigin& origin, IQuorel* quorel, bool carrying, const ModuleEvent& e);
+// from it sets the carry cursor and answers 1; otherwise 0. The event comes every frame: with
+// the origin recorded and nothing carried it is answered here and then.
+inline int KeepCarryCursor(MouseOrigin& origin, IQuorel* quorel, bool carrying,
+                           const ModuleEvent& e) {
+  if (!carrying && origin.IsSet()) return 0;
+  return KeepCarryCursorMoving(origin, quorel, carrying, e);
+}
 
 // CursorQuery while carrying: the record's flag 1 and the carry cursor, 1; otherwise 0.
 inline int AnswerCarryCursorQuery(void* record, IQuorel* quorel, bool carrying) {

@@ -273,7 +273,8 @@ TEST_F(CapabilityPanelTest, DetailRowsDrawTheirNumbersAtTheirPlaces) {
   EXPECT_EQ(DrawCell(kListWidget, 210, {0, 0, 243, 40}),
             (std::vector<std::string>{"CategoryDetail.gsa 47,0 0", "95,3 30x12 '5'",
                                       "95,24 30x12 '0'", "187,3 30x12 '0'", "187,24 30x12 '60'"}));
-  EXPECT_EQ(host.skills.rowCalls, (std::vector<int>{0, 3, 2, 6}));
+  // The numbers are those of the last recomputation: the draw asks the skill host nothing.
+  EXPECT_TRUE(host.skills.rowCalls.empty());
 }
 
 TEST_F(CapabilityPanelTest, EntryAndMemberRowsDrawTheirNamesValuesAndDetails) {
@@ -486,12 +487,11 @@ TEST(CapabilityScenario, TheBreakdownIsWalkedDrawnAndHovered) {
       "\nrow 321 at 0,0 243x33 children [] path [321, 320, 300, -1]\n",
       "\nrow 420 at 0,0 212x77 children [421] path [420, 400, -1]\n",
       "\ndraw text \"Tomas\" at 35,0\ndraw text \"52\" at 148,0\n",
-      "\ndraw cell 1031:10000\ndraw res/uires/fightcapability/Digits.gsa x4 frames 3..9\n",
-      "\ndraw cell 1230:0\ndraw res/uires/fightcapability/Digits.gsa x4 frames 3..9\n",
+      "\ndraw cell 1031:10000\ndraw res/uires/fightcapability/Digits.gsa x4 spelling 3379\n",
+      "\ndraw cell 1230:0\ndraw res/uires/fightcapability/Digits.gsa x4 spelling 3379\n",
       "\ntooltip 1031:110 \"Worn equipment: 100% of quality, grade, level, enhancement and "
-      "gems.\"\n"
-      "tooltip 1031:110 \"Worn equipment: 100% of quality, grade, level, enhancement and gems.\"\n",
-      "\nnote: score 3379\n",
+      "gems.\" (2 times)\n",
+      "\nlua_FightingCapability_GetTotal() -> 3379\nnote: score 3379\n",
   };
   EXPECT_TRUE(testing::HasLinesInOrder(run.output, lines));
 }

@@ -33,11 +33,11 @@ TEST(SuitScenario, TheBundledScenarioSavesRenamesAndPutsOnASuit) {
   for (const char* line : {
            "\nserver message: 00 00 08 25 00 00 00 02 00 48 75 6e 74 (+3 zero) ... (518 bytes)\n"
            "model 1 body 3 7\nmodel 1 clear parts 0..16\n",
-           "\ndrop 1:4 on 67:2\nitem lock check 1:4 -> 0\nmodel 1 body 3 7\n"
+           "\ndrop 1:4 on 67:2 -> 1\nitem lock check 1:4 -> 0\nmodel 1 body 3 7\n"
            "model 1 clear parts 0..16\nmodel 1 attach 5101 refine 0\n"
-           "model 1 attach 5102 refine 0\n  -> 1\n",
+           "model 1 attach 5102 refine 0\n",
            "\ndraw widget 39 x1\ndraw model 1 at 160,240 angle 90\ndraw sprite at 133,213\n",
-           "\npacket type 8: 24 01 44 61 77 6e (+9994 zero)\n"
+           "\nlua_EquipSuit_Rename(\"Dawn\")\npacket type 8: 24 01 44 61 77 6e (+9994 zero)\n"
            "server message: 00 00 08 24 (+3 zero)\n",
            "\ndraw cell 69:1\ndraw text \"Dawn\" at 16,323\n"
            "draw effect \"res/uires/equipsuit/SuitSelect.eff\" at 9,300\n",
@@ -56,7 +56,7 @@ TEST(SuitScenario, TheBundledScenarioSavesRenamesAndPutsOnASuit) {
   for (const char* entry : kSaveEntries)
     EXPECT_NE(saveLine.find(entry), std::string::npos) << entry << "\n" << saveLine;
   // The use hook leaves the slot's own use to the host.
-  EXPECT_EQ(out.find("use 2:9\n  -> "), std::string::npos);
+  EXPECT_EQ(out.find("use 2:9 -> "), std::string::npos);
 }
 
 // The runner's suit side on its own: a packet server a scenario replaces, server messages, a

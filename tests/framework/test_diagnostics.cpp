@@ -109,7 +109,8 @@ TEST_P(LogSizeAtLoad, TheLibraryAppliesTheRuleWhenLoaded) {
   EXPECT_EQ(FileExists(kLogFileName), GetParam() <= kLogSizeLimit);
   testing::UnloadLibrary(lib);
 }
-INSTANTIATE_TEST_SUITE_P(Boundary, LogSizeAtLoad, ::testing::Values(1048576, 1048577));
+INSTANTIATE_TEST_SUITE_P(Boundary, LogSizeAtLoad, ::testing::Values(1048576, 1048577),
+                         testing::NameCases());
 
 TEST(MailHelper, LoadsTheEntryPointsOnlyWhenWinIniSaysSo) {
 #if defined(_WIN32)

@@ -356,6 +356,83 @@ TEST(EventMap, AnEventOutsideTheMapsSummaryIsAnsweredAtOnceAndARowOfEventZeroSee
   m->Release();
 }
 
+// MouseMoved, the event of every frame, goes straight to the map's one row for it when that
+// row's handler is the class's OnMouseMoved; any other map is walked as for every event.
+class CMouseDirect final : public TModule<CMouseDirect, ITestModule> {
+ public:
+  static const EventMapEntry<CMouseDirect> kEventMap[];
+  int OnMouseMoved(const ModuleEvent&) { return g_probe.calls += 'M', g_probe.results[0]; }
+  int Other(const ModuleEvent&) { return g_probe.calls += 'O', g_probe.results[1]; }
+};
+const EventMapEntry<CMouseDirect> CMouseDirect::kEventMap[] = {
+    {10, 1, &CMouseDirect::Other},
+    {MouseMoved, &CMouseDirect::OnMouseMoved},
+    {},
+};
+class CMouseWalk final : public TModule<CMouseWalk, ITestModule> {
+ public:
+  static const EventMapEntry<CMouseWalk> kEventMap[];
+  int OnMouseMoved(const ModuleEvent&) { return g_probe.calls += 'M', g_probe.results[0]; }
+  int Other(const ModuleEvent&) { return g_probe.calls += 'O', g_probe.results[1]; }
+};
+const EventMapEntry<CMouseWalk> CMouseWalk::kEventMap[] = {
+    {MouseMoved, &CMouseWalk::OnMouseMoved},
+    {0, MouseMoved.sub, &CMouseWalk::Other},  // a second row that matches it
+    {},
+};
+class CMouseOther final : public TModule<CMouseOther, ITestModule> {
+ public:
+  static const EventMapEntry<CMouseOther> kEventMap[];
+  int OnMouseMoved(const ModuleEvent&) { return g_probe.calls += 'M', 0; }
+  int Other(const ModuleEvent&) { return g_probe.calls += 'O', g_probe.results[1]; }
+};
+const EventMapEntry<CMouseOther> CMouseOther::kEventMap[] = {
+    {MouseMoved, &CMouseOther::Other},  // its one row, on another handler
+    {},
+};
+
+TEST(EventMap, MouseMovedReachesTheRowsTheWalkWouldAndOnlyWhileStarted) {
+  EXPECT_EQ(MouseRouteOf<CMouseDirect>(CMouseDirect::kEventMap), MouseRoute::kDirect);
+  EXPECT_EQ(MouseRouteOf<CMouseWalk>(CMouseWalk::kEventMap), MouseRoute::kWalk);
+  EXPECT_EQ(MouseRouteOf<CMouseOther>(CMouseOther::kEventMap), MouseRoute::kWalk);
+  EXPECT_EQ(MouseRouteOf<CTestModule>(CTestModule::kEventMap), MouseRoute::kNone);
+  struct Case {
+    int which;  // 0 direct, 1 walk, 2 other handler, 3 no row
+    int first, second;
+    const char* calls;
+    int result;
+  };
+  const Case cases[] = {
+      {0, 0, 0, "M", 0},  {0, 1, 0, "M", 1}, {0, 3, 0, "M", 3}, {1, 0, 0, "MO", 0},
+      {1, 0, 1, "MO", 1}, {1, 1, 0, "M", 1}, {2, 0, 1, "O", 1}, {3, 1, 1, "", 0},
+  };
+  CoreHost host;
+  IModule* modules[] = {CreateModule<CMouseDirect>(&host.kernel, &host.manager, "Direct"),
+                        CreateModule<CMouseWalk>(&host.kernel, &host.manager, "Walk"),
+                        CreateModule<CMouseOther>(&host.kernel, &host.manager, "Other"),
+                        NewTestModule(host)};
+  for (bool started : {false, true}) {
+    CSingleton<CMouseDirect>::m_pSingleton->MarkStarted(started);
+    CSingleton<CMouseWalk>::m_pSingleton->MarkStarted(started);
+    CSingleton<CMouseOther>::m_pSingleton->MarkStarted(started);
+    CSingleton<CTestModule>::m_pSingleton->MarkStarted(started);
+    for (const Case& c : cases) {
+      CASE_TRACE(::testing::Message() << c.which << " " << c.first << c.second << " " << started);
+      g_probe.calls.clear();
+      g_probe.results[0] = c.first;
+      g_probe.results[1] = c.second;
+      EXPECT_EQ(SendEvent(modules[c.which], MouseMoved.event, MouseMoved.sub),
+                started ? c.result : 0);
+      EXPECT_EQ(g_probe.calls, started ? c.calls : "");
+    }
+  }
+  // Another sub of event 501 is no MouseMoved: the walk finds the rows that take it.
+  g_probe.calls.clear();
+  EXPECT_EQ(SendEvent(modules[0], MouseMoved.event, 7), 0);
+  EXPECT_EQ(g_probe.calls, "");
+  for (IModule* m : modules) m->Release();
+}
+
 TEST(EventMap, SubscribeRegistersEveryRowInOrderUnderTheIdOfThatMoment) {
   CoreHost host;
   IModule* m = NewTestModule(host);

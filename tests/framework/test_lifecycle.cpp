@@ -9,6 +9,7 @@
 #include "CaseTrace.h"
 #include "EventParams.h"
 #include "StandinHost.h"
+#include "TestSupport.h"
 #include "gearloom/exports.h"
 
 namespace gearloom {
@@ -167,9 +168,9 @@ TEST_P(EveryModule, ASecondInstanceLeavesTheFirstOnesImages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, EveryModule, ::testing::Range<size_t>(0, 17),
-                         [](const ::testing::TestParamInfo<size_t>& info) {
-                           return std::string(kGearloomFactoryNames[info.param] + 6);
-                         });
+                         testing::NameCasesBy([](size_t i) {
+                           return std::string(kGearloomFactoryNames[i] + 6);
+                         }));
 
 }  // namespace
 }  // namespace gearloom

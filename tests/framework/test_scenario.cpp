@@ -2,10 +2,14 @@
 // the scenario's file and line, and the stand-in host program running the bundled scenario.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <lua.hpp>
 #include <string>
 #include <vector>
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
 
 #include "CaseTrace.h"
 #include "StandinHost.h"
@@ -123,14 +127,48 @@ class ScenarioTest : public ::testing::Test {
 
 TEST_F(ScenarioTest, TheDefaultServerAnswersEachRequestWithItsOwnOperation) {
   ASSERT_TRUE(Run("host.event(6000, 1, 42)"));
-  EXPECT_EQ(LinesFrom("event"), (std::vector<std::string>{"event {6000, 1} 42 0 0 0",
+  // The event's result ends its own line, before what the module did about it.
+  EXPECT_EQ(LinesFrom("event"), (std::vector<std::string>{"event {6000, 1} 42 0 0 0 -> 1",
                                                           "request service 5: 01 2a (+136 zero)",
-                                                          "  -> 1", "reply op 1 result 0"}));
+                                                          "reply op 1 result 0"}));
   // The server was handed the request the host's own log recorded.
   ASSERT_EQ(host.requests.requests.size(), 1u);
   EXPECT_EQ(host.requests.requests[0].bytes[1], 42);
   EXPECT_EQ(g_seen.replies, 1);
   EXPECT_EQ(g_seen.result, 0);
+}
+
+// A script function of the tests' own: its arguments back, after a table with a field of each.
+int EchoArguments(lua_State* L) {
+  const int n = lua_gettop(L);
+  lua_createtable(L, 0, 0);
+  for (int i = 1; i <= n; ++i) {
+    lua_pushvalue(L, i);
+    lua_rawseti(L, -2, i);
+  }
+  lua_insert(L, 1);
+  return n + 1;
+}
+
+// Each call of a module's script function is a line: its arguments and results as Lua writes
+// them, what happened during the call after it, and the same call done again folded into it.
+TEST_F(ScenarioTest, ScriptFunctionCallsAreEchoedWithTheirResults) {
+  host.quorel.RegisterLuaFunction("EchoArguments", &EchoArguments, module->GetId());
+  ASSERT_TRUE(Run(R"(
+    host.note("before")
+    local t, a, b = EchoArguments(7, "it's", true, nil, { x = 1, [2] = "two" })
+    assert(a == 7 and b == "it's" and t[1] == 7)
+    EchoArguments()
+    EchoArguments()
+    host.event(6000, 1, 3))"));
+  EXPECT_EQ(
+      LinesFrom("note: before"),
+      (std::vector<std::string>{
+          "note: before",
+          "EchoArguments(7, \"it's\", true, nil, {[2] = \"two\", x = 1}) -> {[1] = 7, [2] = "
+          "\"it's\", [3] = true, [5] = {...}}, 7, \"it's\", true, nil, {[2] = \"two\", x = 1}",
+          "EchoArguments() -> {} (2 times)", "event {6000, 1} 3 0 0 0 -> 1",
+          "request service 5: 01 03 (+136 zero)", "reply op 1 result 0"}));
 }
 
 // An error the scenario catches itself leaves the runner as it was: replies still arrive after
@@ -140,10 +178,9 @@ TEST_F(ScenarioTest, ACaughtErrorLeavesTheRunnerAsItWas) {
     for i = 1, 50 do assert(not pcall(host.item, { cell = "x" })) end
     host.event(6000, 1, 42)
     host.note("after"))"));
-  EXPECT_EQ(
-      LinesFrom("event"),
-      (std::vector<std::string>{"event {6000, 1} 42 0 0 0", "request service 5: 01 2a (+136 zero)",
-                                "  -> 1", "reply op 1 result 0", "note: after"}));
+  EXPECT_EQ(LinesFrom("event"), (std::vector<std::string>{"event {6000, 1} 42 0 0 0 -> 1",
+                                                          "request service 5: 01 2a (+136 zero)",
+                                                          "reply op 1 result 0", "note: after"}));
 }
 
 TEST_F(ScenarioTest, AScenarioCanReplaceTheServerOrAnswerNothing) {
@@ -159,9 +196,9 @@ TEST_F(ScenarioTest, AScenarioCanReplaceTheServerOrAnswerNothing) {
   EXPECT_EQ(g_seen.result, -5);
   EXPECT_EQ(g_seen.data, "\x05");
   EXPECT_EQ(LinesFrom("reply"),
-            (std::vector<std::string>{"reply op 1 result -5: 05 09", "event {6000, 1} 0 0 0 0",
-                                      "request service 5: 01 (+137 zero)", "  -> 1",
-                                      "reply op 7 result 3", "  (no module took it)"}));
+            (std::vector<std::string>{"reply op 1 result -5: 05 09", "event {6000, 1} 0 0 0 0 -> 1",
+                                      "request service 5: 01 (+137 zero)", "reply op 7 result 3",
+                                      "  (no module took it)"}));
 }
 
 TEST_F(ScenarioTest, LockChecksBufferSendsAndTablesShowInTheTranscript) {
@@ -176,16 +213,21 @@ TEST_F(ScenarioTest, LockChecksBufferSendsAndTablesShowInTheTranscript) {
     host.grant()
     host.grant())"));
   EXPECT_EQ(LinesFrom("table"),
-            (std::vector<std::string>{"table 19: 2 rows", "event {6000, 3} 0 0 0 0",
+            (std::vector<std::string>{"table 19: 2 rows", "event {6000, 3} 0 0 0 0 -> 1",
                                       "lock check op 24 type 0", "send type 22: 0e 01 (+62 zero)",
-                                      "note: 22 64 buffer", "  -> 1", "grant pending 24", "  -> 1",
+                                      "note: 22 64 buffer", "grant pending 24 -> 1",
                                       "grant pending (none)"}));
   const int32_t key = 3;
   const uint8_t* row = host.cadrix.GetRecord(19, &key, 4);
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(std::vector<uint8_t>(row, row + 12),
             (std::vector<uint8_t>{3, 0, 0, 0, 0xF4, 1, 0, 0, 7, 0, 0, 0}));
-  EXPECT_EQ(host.cadrix.Table(19).rows[1], (std::vector<uint8_t>{4, 0, 0, 0, 9}));
+  // Table 19's rows are 20 bytes: the host keeps the shorter ones zero-filled.
+  std::vector<uint8_t> second(20, 0);
+  second[0] = 4;
+  second[4] = 9;
+  EXPECT_EQ(host.cadrix.Table(19).rows[1], second);
+  EXPECT_EQ(host.cadrix.Table(19).rows[0].size(), 20u);
 }
 
 TEST_F(ScenarioTest, UIEventsCallTheHandlerNamedAfterTheEvent) {
@@ -201,7 +243,7 @@ TEST_F(ScenarioTest, UIEventsCallTheHandlerNamedAfterTheEvent) {
 #endif
   EXPECT_EQ(LinesFrom("ui"),
             (std::vector<std::string>{"ui OnUpdateValue (47) \"'x', 2\"", "note: handled x 2",
-                                      "  -> 1", "ui #481 (481) \"unnamed\"",
+                                      "ui #481 (481) \"unnamed\"",
                                       "ui OnUpdateFactoryDlg (566) \"%d\\t" + gbk + "\\n\""}));
 }
 
@@ -309,7 +351,7 @@ TEST_F(ScenarioTest, ErrorsNameTheScenarioFileAndLine) {
        "function OnUpdateValue(t)\n  error('bad ' .. t)\nend\nhost.event(6000, 2)\n", "2: bad x"},
       {"a handler's error that is not a text",
        "function OnUpdateValue() error({}) end\n\nhost.event(6000, 2)\n",
-       "3: OnUpdateValue raised an error that is not a text"},
+       "1: an error whose value is a table, not a text"},
       {"an event whose parameters are addresses", "\nhost.event(2700, 22, 0, 4096)\n",
        "2: host.event: p2 of {2700, 22} is an address (host.reply sends replies)"},
       {"a set-up field of the wrong type", "host.item{ cell = 1, equip = { quality = 'x' } }\n",
@@ -399,13 +441,12 @@ TEST_F(ScenarioTest, TheClientsSideReachesTheHooksAndTheTranscriptShowsTheHostsR
   EXPECT_EQ(host.tessen.ContainerAt(kBag)->GetItem(4)->GetProp(2), 2);
   EXPECT_EQ(host.tessen.ContainerAt(kBag)->GetItem(4)->GetView()->GetRefineLevel(), 5);
   EXPECT_EQ(host.clock.now, 25u);
-  EXPECT_EQ(
-      LinesFrom("box 23 \""),
-      (std::vector<std::string>{"box 23 \"Refine it?\" style 4", "item 900 in 1:4",
-                                "drop 1:4 on 7:0", "cursor Set:carry", "  -> 1", "draw widget 5 x3",
-                                "draw glow.gsa x3 frames 0..3", "box 23 button 1", "message 1040",
-                                "choice dialog 9 \"Use a bound stone?\" [\"Yes\" | \"No\"]",
-                                "  -> 1", "clock +25 = 25"}));
+  EXPECT_EQ(LinesFrom("box 23 \""),
+            (std::vector<std::string>{
+                "box 23 \"Refine it?\" style 4", "item 900 in 1:4", "drop 1:4 on 7:0 -> 1",
+                "cursor Set:carry", "draw widget 5 x3", "draw glow.gsa x3 frames 2..3, 0",
+                "box 23 button 1 -> 1", "message 1040",
+                "choice dialog 9 \"Use a bound stone?\" [\"Yes\" | \"No\"]", "clock +25 = 25"}));
 }
 
 // A frame hook that notes the widget number and the rectangle it was drawn in.
@@ -536,7 +577,7 @@ TEST(HostProgram, HostOpenOpensEachModulesPanelItsOwnWay) {
   };
   const Case cases[] = {
       {"host.open('EquipAttrRepair', 0)",
-       "open EquipAttrRepair 0\n  npc service 83\nui OnOpenEquipRepairDlg (433) \"1\"\n"},
+       "open EquipAttrRepair 0\n  npc service 83 -> 1\nui OnOpenEquipRepairDlg (433) \"1\"\n"},
       {"host.open('EquipAttrMerge', 0)",
        "open EquipAttrMerge 0\n  npc service 121\nui OnOpenEquipMergeDlg (440) \"1\"\n"},
       {"host.open('EquipGodBlessCast', 0)",
@@ -547,7 +588,7 @@ TEST(HostProgram, HostOpenOpensEachModulesPanelItsOwnWay) {
        "open EquipSplit 1\n  npc service 60\nwidget UI.quorel.SplitDlg_Material property 209 = "
        "1\n"},
       {"host.open('EquipEmbroider', 2)",
-       "open EquipEmbroider 2\n  npc service 107\nui OnOpenEquipEmBroid (490) \"2,1\"\n"},
+       "open EquipEmbroider 2\n  npc service 107 -> 1\nui OnOpenEquipEmBroid (490) \"2,1\"\n"},
       {"host.open('EquipCardDecompose')",
        "open EquipCardDecompose 0\nplayer Enter:48\nui OnOpenStoneDecompose (487) \"1\"\n"},
       // Its own operation refuses while the decompose panel is open.
@@ -583,48 +624,51 @@ TEST(HostProgram, RunsTheAttributeModulesScenarios) {
   };
   const Case cases[] = {
       {"repair.lua",
-       {"\nui OnOpenEquipRepairDlg (433) \"1\"\nnote: the repair dialog opens (1)\nplayer "
-        "Enter:2\n",
-        "\nuse 1:5\nbag cell 5 locked (1)\n",
-        "\ncell 7:0: 30010001 \"Ashwood Blade\" x1 (copy of 1:5)\n"
-        "send type 22: 0e 01 ff 05 01 (+59 zero)\nreply op 14 result 0\nmessage 54164\n"
-        "bag cell 5 unlocked\ncell 7:0: empty\n",
-        "\nclock +1000 = 6000\nmessage 54162\nbag cell 5 unlocked\nplayer Leave:2\n"},
+       {"\nnpc service 83 -> 1\nui OnOpenEquipRepairDlg (433) \"1\"\n"
+        "note: the repair dialog opens (1)\nRepairSetMode(1)\nplayer Enter:2\n",
+        "\nuse 1:5 -> 1\nbag cell 5 locked (1)\n",
+        "\ncell 7:0: copy of template 30010001 \"Ashwood Blade\" x1 (of 1:5)\nRepairRequest()\n"
+        "send type 22: 0e 01 ff 05 01 (+59 zero)\nreply op 14 result 0\n"
+        "message 54164 (repaired)\nbag cell 5 unlocked\ncell 7:0: empty\n",
+        "\nclock +1000 = 6000\nRepairRequest()\nmessage 54162 (too soon after the last repair)\n"
+        "RepairCancel(0)\nbag cell 5 unlocked\nRepairSetMode(0)\nplayer Leave:2\n"},
        {"took it"}},
       {"transfer.lua",
        {"\nui OnOpenEquipMergeDlg (440) \"1\"\n",
-        "\nuse 1:9\nui EnableEquipMergeButton (446) \"1\"\n"
+        "\nuse 1:9 -> 1\nui EnableEquipMergeButton (446) \"1\"\n"
         "request service 5: 1a 01 ff 04 01 01 ff 09 01 (+129 zero)\n"
         "ui OnUpdateNeedCharm (447) \"'Quality Scroll/C00",
-        "\nreply op 26 result 0: ", "\ndraw cell 1650:2\n  -> 1\ndraw items x1\n",
-        "\nchoice dialog -1 ", "\nchoose -1 1\nposted {3100, 6} by ",
-        "\nconfirm -1 1\n"
+        "\nreply op 26 result 0: ", "\ndraw cell 1650:2 -> 1\ndraw items x1\n",
+        "\nchoice dialog -1 ", "\nchoose -1 1 -> 1\nposted {3100, 6} by ",
+        "\nconfirm -1 1 -> 1\n"
         "request service 121: 19 01 ff 04 01 01 ff 09 01 02 08 1e ff 01 00 1f ff 01 (+120 zero)\n"
-        "  -> 1\nreply op 25 result 0\neffect \"KV60_31103.eff\"\n"
+        "reply op 25 result 0\neffect \"KV60_31103.eff\"\n"
         "ui EnableEquipMergeButton (446) \"0\"\n"},
        {"took it"}},
       {"godbless.lua",
-       {"\nui OnOpenGodBlessCastDlg (439) \"1\"\nuse 1:3\nui OnShowCurrentGodBless (442) ",
-        "\nui EnableGodBlessButton (441) \"1\"\n  -> 1\n",
-        "\nrequest service 90: 0f 01 ff 08 01 01 ff 03 01 (+129 zero)\n  -> 1\n"
+       {"\nui OnOpenGodBlessCastDlg (439) \"1\"\nlua_EquipGodBlessCast_OpenUI()\nuse 1:3 -> 1\n"
+        "ui OnShowCurrentGodBless (442) ",
+        "\nui EnableGodBlessButton (441) \"1\"\nevent {2600, 1301} 66300 0 0 0 -> 1\n",
+        "\nrequest service 90: 0f 01 ff 08 01 01 ff 03 01 (+129 zero)\n"
         "reply op 15 result 0: 01 09 02 0c\neffect \"KV60_31103.eff\"\n"
-        "clock +500 = 500\ndraw cell 1652:0\neffect move 1 to 16,16\n  -> 1\n",
-        "\nclock +501 = 1001\ndraw cell 1652:0\neffect move 1 to 16,16\n"
+        "clock +500 = 500\ndraw cell 1652:0 -> 1\neffect move 1 to 16,16\n",
+        "\nclock +501 = 1001\ndraw cell 1652:0 -> 1\neffect move 1 to 16,16\n"
         "ui EnableGodBlessButton (441) \"1\"\n"
         "ui OnShowLatestGodBless (443) \"'/C66Agility",
         "\nui OnShowGodBlessBtn (444) \"2\"\n",
-        "\nrequest service 90: 1b 01 ff 03 01 02 (+132 zero)\n  -> 1\nreply op 27 result 0\n"},
+        "\nrequest service 90: 1b 01 ff 03 01 02 (+132 zero)\nreply op 27 result 0\n"},
        // The exchange's gate is shut: the bag use is the god-bless dialog's alone.
        {"took it", "message 54137"}},
       {"exchange.lua",
        {"\ngate closed\nuse 1:4\ngate open\nuse 1:4\n"
         "request service 5: 0c 02 5a 62 02 01 01 04 01 (+129 zero)\nreply op 12 result 0: ",
         "\nui tradeNPC_EquipExchangeCutOff (111) \"'Iron Ore/C00",
-        "\ncell 95:2: 40000001 \"Bronze Mail\" x0 (copy of 1:4)\n"
+        "\ncell 95:2: copy of template 40000001 \"Bronze Mail\" (of 1:4)\n"
         "cell 95:3: 40000002 \"Silver Mail\" x0\ncell 95:8: 20000001 \"Iron Ore\" x3\n"
-        "cell 95:9: 20000002 \"Silk\" x3\ncell 95:10: 20000011 \"Polish\" x4\n"
+        "cell 95:9: 20000002 \"Silk\" x3\ncell 95:10: 20000011 \"Polish\" x4\nDoEquipUpdate()\n"
         "request service 5: 0b 02 5a 62 02 01 01 04 01 (+129 zero)\n"
-        "reply op 11 result 0\n  (no module took it)\nreply op 99 result 20010\nmessage 20010\n"
+        "reply op 11 result 0\n  (no module took it)\nreply op 99 result 20010\n"
+        "message 20010 (the server's refusal)\nOnEndUpgrade()\n"
         "ui tradeNPC_EquipExchangeCutOff (111) \"'', ''\"\n",
         "\ncell 95:8: empty\n"},
        {"message 5413"}},
@@ -640,6 +684,119 @@ TEST(HostProgram, RunsTheAttributeModulesScenarios) {
       EXPECT_EQ(run.output.find(text), std::string::npos) << text << "\n" << run.output;
     EXPECT_NE(run.output.find("\nstopped 17 modules; 0 subscriptions left"), std::string::npos);
   }
+}
+
+// A run of the stand-in host program with these arguments, its stderr apart from its stdout
+// (where the shell can keep them apart; on Windows both are in each).
+struct ProgramRun {
+  int status = -1;
+  std::string output, errors;
+};
+#if defined(_WIN32)
+constexpr bool kErrorsApart = false;
+#else
+constexpr bool kErrorsApart = true;
+#endif
+ProgramRun RunWithErrors(const std::string& arguments) {
+  ProgramRun run;
+#if defined(_WIN32)
+  const testing::ProgramRun both =
+      testing::RunProgram(std::string(GEARLOOM_HOST_PROGRAM) + " " + arguments);
+  run.output = run.errors = both.output;
+  run.status = both.status;
+#else
+  // One file per test process: CTest runs tests side by side in one folder.
+  const std::string errors = "program-errors-" + std::to_string(getpid()) + ".txt";
+  const testing::ProgramRun out = testing::RunProgram("(" + std::string(GEARLOOM_HOST_PROGRAM) +
+                                                      " " + arguments + " 2>" + errors + ")");
+  run.output = out.output;
+  run.status = out.status;
+  if (FILE* f = std::fopen(errors.c_str(), "rb")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) run.errors.append(buf, n);
+    std::fclose(f);
+  }
+  std::remove(errors.c_str());
+#endif
+  return run;
+}
+
+// The whole transcript of one bundled scenario: each script call echoed with its result on its
+// line, each action's result on the action's line, a repeated line folded with its count, the
+// message named beside its number, the animation's draws a line per image.
+TEST(HostProgram, TheCardComposeTranscriptReadsAsItHappened) {
+  const ProgramRun run = RunWithErrors(GEARLOOM_SOURCE_DIR "/scenarios/card-compose.lua");
+  ASSERT_EQ(run.status, 0) << run.output << run.errors;
+  const size_t start = run.output.find("\n== scenario ");
+  ASSERT_NE(start, std::string::npos) << run.output;
+  const std::string transcript = run.output.substr(run.output.find('\n', start + 1) + 1);
+  EXPECT_EQ(transcript,
+            "item 3100510 in 1:10\n"
+            "item 3100510 in 1:11\n"
+            "item 3100510 in 1:12\n"
+            "item 21400005 in 1:30\n"
+            "table 10: 1 rows\n"
+            "table 19: 1 rows\n"
+            "open EquipCardCompose 1\n"
+            "player Enter:5\n"
+            "ui OnOpenEquipComposeDlg (68) \"1\"\n"
+            "note: two cards from the stack of two; a third is not taken, dropped twice\n"
+            "drop 1:10 on 7:0 -> 1\n"
+            "ui OnUpdateEquipCompose (69) \"0, 0, 0, 0\"\n"
+            "lua_CardCompose_GetCost() -> 0\n"
+            "note: cost 0\n"
+            "drop 1:10 on 7:1 -> 1\n"
+            "ui OnUpdateEquipCompose (69) \"0, 0, 0, 0\"\n"
+            "lua_CardCompose_GetCost() -> 0\n"
+            "note: cost 0\n"
+            "drop 1:10 on 7:2 (2 times)\n"
+            "note: two cards used\n"
+            "use 1:11 -> 1\n"
+            "ui OnUpdateEquipCompose (69) \"0, 0, 0, 0\"\n"
+            "lua_CardCompose_GetCost() -> 0\n"
+            "note: cost 0\n"
+            "use 1:12 -> 1\n"
+            "ui OnUpdateEquipCompose (69) \"1, 3, 0, 'Compose Charm'\"\n"
+            "lua_CardCompose_GetCost() -> 2000\n"
+            "note: cost 2000\n"
+            "draw cell 7:4 -> 1\n"
+            "draw items x1\n"
+            "tooltip 7:4 \"\"\n"
+            "lua_CardCompose_GetInfo() -> {composeCost = 300, composeFlat = 50, composeLevel = 3, "
+            "composePerMille = 100, composePoints = 45, composeValue = 120}\n"
+            "note: info: points 45, cost 300, flat 50, per mille 100, value 120, level 3\n"
+            "note: compose\n"
+            "lua_CardCompose_Start(true, 0)\n"
+            "posted {4200, 16} by 103 (Ex): 0xe7ad700b 0 0 0 0\n"
+            "draw widgets 57, 58 x120\n"
+            "request service 14: 05 01 04 00 01 ff 0a 02 01 ff 0b 01 01 ff 0c 01 01 ff 1e 01 00 00 "
+            "00 00 00 00 00 00 02 (+109 zero)\n"
+            "reply op 5 result 0\n"
+            "ui OnUpdateEquipCompose (69) \"1, 3, 0, 'Compose Charm'\"\n"
+            "lua_CardCompose_GetCost() -> 2000\n"
+            "note: cost 2000\n"
+            "message 20109 (composed)\n"
+            "posted {4200, 16} by 103 (Ex): 0x7a9981f0 0 0 0 0\n"
+            "ui OnUpdateEquipCompose (69) \"0, 0, 0, 0\"\n"
+            "lua_CardCompose_GetCost() -> 0\n"
+            "note: cost 0\n"
+            "draw Res\\UIRes\\ExEquipDlg\\cardcomposestart.gsa x21 frames 0..5\n"
+            "draw Res\\UIRes\\ExEquipDlg\\cardcomposework.gsa x50 frames 0..5\n"
+            "draw Res\\UIRes\\ExEquipDlg\\cardcomposeglow.gsa x9 frames 0..2\n"
+            "draw Res\\UIRes\\ExEquipDlg\\cardcomposesuccess.gsa x37 frames 0..9\n"
+            "draw Res\\UIRes\\ExEquipDlg\\cardcomposeafter.gsa x9 frames 0..2\n"
+            "draw Res\\UIRes\\ExEquipDlg\\cardcomposefinish1.gsa x21 frames 0..5\n"
+            "draw Res\\UIRes\\ExEquipDlg\\cardcomposefinish2.gsa x21 frames 0..5\n"
+            "lua_CardCompose_IsIdle() -> 1\n"
+            "note: idle 1\n"
+            "lua_CardCompose_Confirm()\n"
+            "request service 5: 07 ff (+136 zero)\n"
+            "reply op 7 result 0\n"
+            "ui OnDoCardCompose (246) \"\"\n"
+            "note: composed\n"
+            "player Leave:5\n"
+            "stopped 17 modules; 0 subscriptions left, 17 released through the owner\n");
 }
 
 // Malformed scenarios: each stops with its file and line, the program exits with status 2, and
@@ -680,7 +837,57 @@ TEST(HostProgram, AMalformedScenarioStopsAtItsLine) {
        "1: host.item template: no field 'nme'"},
       {"a handler raising something not a text",
        "function OnOpenEquipRepairDlg() error({}) end\nhost.npc(83)\n", "",
-       "2: OnOpenEquipRepairDlg raised an error that is not a text"},
+       "1: an error whose value is a table, not a text"},
+      {"a table raised at the top", "host.note('a')\nerror({ code = 5 })\n", "",
+       "2: an error whose value is a table, not a text"},
+      {"error() without a message", "host.note('a')\n\nerror()\n", "",
+       "3: an error without a message"},
+      {"a yield at the top", "host.note('a')\ncoroutine.yield(1)\n", "",
+       "2: attempt to yield across metamethod/C-call boundary"},
+      {"a handler that recurses until the C stack runs out",
+       "local t = setmetatable({}, { __index = function(t, k) return t[k] end })\n"
+       "function OnOpenEquipRepairDlg() return t.x end\nhost.npc(83)\n",
+       "", "1: C stack overflow"},
+      {"os.exit", "host.note('a')\nos.exit(3)\nhost.note('b')\n", "",
+       "2: os.exit(3) ended the scenario"},
+      {"os.exit caught by pcall", "\nprint(pcall(os.exit))\nhost.note('b')\n", "",
+       "2: os.exit() ended the scenario"},
+      {"os.exit in a handler", "function OnOpenEquipRepairDlg() os.exit(true) end\nhost.npc(83)\n",
+       "", "1: os.exit(0) ended the scenario"},
+      // The runner's C++ objects are alive while these are read: the errors leave none behind.
+      {"host.call refusing an argument", "host.call('EquipSuit', 'BindShortcut', 'x')\n", "",
+       "1: bad argument #3 to 'call' (number expected, got string)"},
+      {"a metatable that raises on a host.item table",
+       "local raising = { __index = function() error('read') end }\n"
+       "host.item(setmetatable({ cell = 1, equip = setmetatable({}, raising),\n"
+       "  traits = setmetatable({}, raising) }, raising))\nerror('done')\n",
+       "", "4: done"},
+      {"a raising __gc while host actions run",
+       "local p = newproxy(true)\ngetmetatable(p).__gc = function() error('collected') end\n"
+       "p = nil\nfor i = 1, 20000 do host.listRow('list', i); local t = { i, tostring(i) } end\n",
+       "", "2: collected"},
+      // The server's answers are of the size their kind has: zero-filled where they are shorter
+      // (the modules read no further), an error where they are longer.
+      {"a suit list shorter than its count byte says",
+       "host.serverMessage('\\0\\0\\8\\37\\0\\0\\0\\127')\nhost.serve()\nerror('done')\n", "",
+       "3: done"},
+      {"a suit list longer than its records",
+       "host.serverMessage('\\0\\0\\8\\37\\0\\0\\0\\1' .. string.rep('\\0', 256))\n", "",
+       "1: host.serverMessage: 264 bytes, more than the 263 of its kind"},
+      {"an exchange row shorter than its layout",
+       "host.template{ id = 1, kind = 2 }\nhost.item{ container = 95, cell = 1, template = 1 }\n"
+       "host.item{ cell = 4, template = 1 }\nhost.table(37, { '\\1\\0\\0\\0' })\nhost.use(1, 4)\n"
+       "error('done')\n",
+       "", "6: done"},
+      {"a table row longer than its layout", "\nhost.table(37, { { size = 150, key = 1 } })\n", "",
+       "2: host.table 37 row 1: 150 bytes, more than the table's 146"},
+      {"a record longer than a record", "host.record(string.rep('x', 10254))\n", "",
+       "1: host.record: 10254 bytes, more than a record's 10253"},
+      // Each line is four instructions and an action: five steps; the third line is past ten.
+      {"the bound counts exactly", "host.note('a')\nhost.note('b')\nhost.note('c')\n",
+       "--max-steps 10 ", "3: the scenario ran past its bound of 10 steps (--max-steps)"},
+      {"frames count against the bound", "host.frame(16, 1000000)\n", "--max-steps 1000 ",
+       "1: the scenario ran past its bound of 1000 steps (--max-steps)"},
       {"an endless loop", "local n = 0\nwhile true do n = n + 1 end\n", "--max-steps 100000 ",
        "2: the scenario ran past its bound of 100000 steps (--max-steps)"},
       {"endless host actions", "while true do host.clock(1) end\n", "--max-steps 100000 ",
@@ -698,6 +905,10 @@ TEST(HostProgram, AMalformedScenarioStopsAtItsLine) {
        "--max-steps 20000 ", "7: the scenario ran past its bound of 20000 steps (--max-steps)"},
       {"endless memory", "local s = 'x'\nwhile true do s = s .. s end\n", "",
        "2: the scenario's script memory passed 256 MB"},
+      {"endless memory in a handler",
+       "function OnOpenEquipRepairDlg()\n  local s = 'x'\n  while true do s = s .. s end\nend\n"
+       "host.npc(83)\n",
+       "", "3: the scenario's script memory passed 256 MB"},
       {"an unknown item state field",
        "host.item{ cell = 1, template = 5, state = { refineLvl = 3 } }\n", "",
        "1: host.item state: no field 'refineLvl'"},
@@ -730,19 +941,58 @@ TEST(HostProgram, AMalformedScenarioStopsAtItsLine) {
   for (const Case& c : cases) {
     CASE_TRACE(c.what);
     testing::WriteFile("case.lua", c.script);
-    const testing::ProgramRun run =
-        testing::RunProgram(std::string(GEARLOOM_HOST_PROGRAM) + " " + c.options + "case.lua");
-    EXPECT_EQ(run.status, 2) << run.output;
-    EXPECT_NE(run.output.find(std::string("\nscenario error: case.lua:") + c.error + "\n"),
+    const ProgramRun run = RunWithErrors(std::string(c.options) + "case.lua");
+    EXPECT_EQ(run.status, 2) << run.output << run.errors;
+    EXPECT_NE(run.errors.find(std::string("scenario error: case.lua:") + c.error + "\n"),
               std::string::npos)
-        << run.output;
+        << run.errors;
     EXPECT_NE(run.output.find("\nstopped 17 modules; 0 subscriptions left"), std::string::npos);
-    EXPECT_EQ(run.output.find("Sanitizer"), std::string::npos) << run.output;
+    EXPECT_EQ(run.errors.find("Sanitizer"), std::string::npos) << run.errors;
   }
-  const testing::ProgramRun bad =
-      testing::RunProgram(std::string(GEARLOOM_HOST_PROGRAM) + " --max-steps many case.lua");
-  EXPECT_EQ(bad.status, 1);
-  EXPECT_NE(bad.output.find("--max-steps wants a positive number, not many"), std::string::npos);
+}
+
+// The command line: a usage text, options refused with it, the exit statuses, and the list of
+// what each module registers.
+TEST(HostProgram, TheCommandLineRefusesWhatItDoesNotKnow) {
+  struct Case {
+    const char* arguments;
+    int status;
+    const char* errors;  // on stderr, "" for none
+    const char* output;  // on stdout
+  };
+  const Case cases[] = {
+      {"--help", 0, "", "usage: gearloom-host [--library PATH] [--max-steps N] [SCENARIO.lua]\n"},
+      {"--bogus", 2, "gearloom-host: unknown option --bogus\nusage: ", ""},
+      {"--max-steps", 2, "gearloom-host: --max-steps wants a value\nusage: ", ""},
+      {"--library", 2, "gearloom-host: --library wants a value\nusage: ", ""},
+      {"--max-steps many ok.lua", 2,
+       "gearloom-host: --max-steps wants a positive number, not many\n", ""},
+      {"ok.lua other.lua", 2, "gearloom-host: one scenario at a time, not ok.lua and other.lua\n",
+       ""},
+      {"--list ok.lua", 2, "gearloom-host: --list runs no scenario\n", ""},
+      {"missing.lua", 2, "scenario error: cannot open missing.lua", "\nstopped 17 modules"},
+      {"ok.lua", 0, "", "\nnote: fine\nstopped 17 modules; 0 subscriptions left"},
+      {"--list", 0, "", "\nEquipRefine (id 110)\n  events: {2, 1} {2, 4} "},
+      {"--list", 0, "", "\n  script functions: lua_EquipRefine_Start, lua_EquipRefine_SetOpen, "},
+      {"--list", 0, "",
+       "\nEquipAttrRepair (id 101)\n  events: {2, 1} {2, 4} {3100, 9} {2700, 22}\n"
+       "  hooks: kind 16, kind 15, kind 13\n"
+       "  script functions: RepairSetMode, RepairCancel, RepairRequest\n"},
+  };
+  testing::ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
+  testing::WriteFile("ok.lua", "host.note('fine')\n");
+  for (const Case& c : cases) {
+    CASE_TRACE(c.arguments);
+    const ProgramRun run = RunWithErrors(c.arguments);
+    EXPECT_EQ(run.status, c.status) << run.output << run.errors;
+    if (*c.errors != '\0') {
+      EXPECT_NE(run.errors.find(c.errors), std::string::npos) << run.errors;
+    } else if (kErrorsApart) {
+      EXPECT_EQ(run.errors, "");
+    }
+    EXPECT_NE(run.output.find(c.output), std::string::npos) << run.output;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "common/ScriptText.h"
 
+#include <climits>
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +14,7 @@ extern "C" {
 }
 
 #include "CaseTrace.h"
+#include "common/DecimalText.h"
 
 namespace gearloom {
 namespace {
@@ -33,8 +37,8 @@ TEST(ScriptText, EscapedNamesReadBackAsThemselves) {
       "back\\slash",
       "\"quoted\"",
       "line\nbreak",
-      "\x01\x1f"
-      "7",
+      ("\x01\x1f"
+       "7"),
       "') os.exit() --",
       "\xb0\x5c\xd6\x27",  // GBK pairs whose trail bytes are \ and '
   };
@@ -82,6 +86,17 @@ TEST(ScriptText, GbkCutStopsBeforeASplitCharacter) {
   for (const Case& c : kCases) {
     CASE_TRACE(c.max);
     EXPECT_EQ(GbkCut(c.text, c.max), c.expected);
+  }
+}
+
+// The digits the draws write by hand are the text "%d" gives, the most negative int included.
+TEST(DecimalText, IsTheTextOfPercentD) {
+  for (int v : {0, 7, -7, 10, 99, 100, -100, 123456, 987654321, INT_MAX, INT_MIN, INT_MIN + 1}) {
+    CASE_TRACE(::testing::Message() << v);
+    char expected[kDecimalTextBytes];
+    std::snprintf(expected, sizeof expected, "%d", v);
+    char text[kDecimalTextBytes];
+    EXPECT_STREQ(DecimalText(v, text), expected);
   }
 }
 

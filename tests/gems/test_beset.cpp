@@ -519,15 +519,17 @@ TEST(BesetScenario, CarriesAConfirmsAndSocketsWithACharm) {
       std::string(GEARLOOM_HOST_PROGRAM) + " " GEARLOOM_SOURCE_DIR "/scenarios/socketing.lua");
   ASSERT_EQ(run.status, 0) << run.output;
   const char* const lines[] = {
-      "\npick 1:5\ncursor Set:Cursor_Carry\n  -> 1\nmouse 104,103\nmouse 105,104\n"
-      "cursor Set:Cursor_Carry\n  -> 1\n",
-      "\nenter 1:6\ncursor Restore\n  -> 1\n",
-      "\nuse hand on 1:6\nbox 24 ",
+      "\npick 1:5 -> 1\ncursor Set:Cursor_Carry\nmouse 104,103\nmouse 105,104 -> 1\n"
+      "cursor Set:Cursor_Carry\n",
+      "\nenter 1:6 -> 1\ncursor Restore\n",
+      "\nuse hand on 1:6 -> 1\nbox 24 ",
       "\nbox 24 button 2\nui OnOpenEquipBesetDlg (64) \"1\"\nui OnUpdateEquipBeset (65) "
-      "\"1, 1, 0\"\nnote: cost 1500, gem level 4\n",
-      "\nrequest service 11: 04 01 ff 06 01 01 ff 05 01 01 ff 14 01 01 (+124 zero)\n"
+      "\"1, 1, 0\"\nlua_EquipBeset_GetCost() -> 1500\nBesetGetCardLevel() -> 4\n"
+      "note: cost 1500, gem level 4\n",
+      "\nlua_EquipBeset_DoBeset(true, 0)\n"
+      "request service 11: 04 01 ff 06 01 01 ff 05 01 01 ff 14 01 01 (+124 zero)\n"
       "reply op 4 result 0\n",
-      "\nmessage 20035\n",
+      "\nmessage 20035 (socketed)\n",
   };
   EXPECT_TRUE(testing::HasLinesInOrder(run.output, lines));
 }

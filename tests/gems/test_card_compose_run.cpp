@@ -464,24 +464,31 @@ TEST(CardComposeScenario, ComposesFourCardsThroughEveryPhase) {
   ASSERT_EQ(run.status, 0) << run.output;
   const char* const lines[] = {
       "\nopen EquipCardCompose 1\nplayer Enter:5\nui OnOpenEquipComposeDlg (68) \"1\"\n",
-      "\ndrop 1:10 on 7:1\nui OnUpdateEquipCompose (69) \"0, 0, 0, 0\"\n",
+      "\ndrop 1:10 on 7:1 -> 1\nui OnUpdateEquipCompose (69) \"0, 0, 0, 0\"\n",
       // The stack of two gave two cards: the third drop is passed on.
-      "\ndrop 1:10 on 7:2\nnote: two cards used\n",
-      "\nuse 1:12\nui OnUpdateEquipCompose (69) \"1, 3, 0, 'Compose Charm'\"\nnote: cost 2000\n",
-      "\ndraw cell 7:4\n  -> 1\ndraw items x1\n",
+      "\ndrop 1:10 on 7:2 (2 times)\nnote: two cards used\n",
+      "\nuse 1:12 -> 1\nui OnUpdateEquipCompose (69) \"1, 3, 0, 'Compose Charm'\"\n"
+      "lua_CardCompose_GetCost() -> 2000\nnote: cost 2000\n",
+      "\ndraw cell 7:4 -> 1\ndraw items x1\n",
       "\nnote: info: points 45, cost 300, flat 50, per mille 100, value 120, level 3\n",
+      "\nlua_CardCompose_Start(true, 0)\n",
       "(Ex): 0xe7ad700b 0 0 0 0\ndraw widgets 57, 58 x120\n",
       "\nrequest service 14: 05 01 04 00 01 ff 0a 02 01 ff 0b 01 01 ff 0c 01 01 ff 1e 01 00 00 00 "
       "00 00 00 00 00 02 (+109 zero)\n",
       "\nreply op 5 result 0\n",
-      "\nmessage 20109\nposted {4200, 16} by ",
+      "\nmessage 20109 (composed)\nposted {4200, 16} by ",
       "(Ex): 0x7a9981f0 0 0 0 0\nui OnUpdateEquipCompose (69) \"0, 0, 0, 0\"\n",
-      "\ndraw Res\\UIRes\\ExEquipDlg\\cardcomposestart.gsa x21 frames 0..5\n",
-      "\ndraw Res\\UIRes\\ExEquipDlg\\cardcomposeglow.gsa x1 frames 0..0\n",
-      "\ndraw Res\\UIRes\\ExEquipDlg\\cardcomposeafter.gsa x1 frames 0..0\n"
-      "draw Res\\UIRes\\ExEquipDlg\\cardcomposesuccess.gsa x1 frames 7..7\n",
-      "\ndraw Res\\UIRes\\ExEquipDlg\\cardcomposefinish2.gsa x1 frames 5..5\nnote: idle 1\n",
-      "\nrequest service 5: 07 ff (+136 zero)\nreply op 7 result 0\nui OnDoCardCompose (246) "
+      // Each image of the animation on one line, its frames in the order shown.
+      "\ndraw Res\\UIRes\\ExEquipDlg\\cardcomposestart.gsa x21 frames 0..5\n"
+      "draw Res\\UIRes\\ExEquipDlg\\cardcomposework.gsa x50 frames 0..5\n"
+      "draw Res\\UIRes\\ExEquipDlg\\cardcomposeglow.gsa x9 frames 0..2\n"
+      "draw Res\\UIRes\\ExEquipDlg\\cardcomposesuccess.gsa x37 frames 0..9\n"
+      "draw Res\\UIRes\\ExEquipDlg\\cardcomposeafter.gsa x9 frames 0..2\n"
+      "draw Res\\UIRes\\ExEquipDlg\\cardcomposefinish1.gsa x21 frames 0..5\n"
+      "draw Res\\UIRes\\ExEquipDlg\\cardcomposefinish2.gsa x21 frames 0..5\n"
+      "lua_CardCompose_IsIdle() -> 1\nnote: idle 1\n",
+      "\nlua_CardCompose_Confirm()\n"
+      "request service 5: 07 ff (+136 zero)\nreply op 7 result 0\nui OnDoCardCompose (246) "
       "\"\"\nnote: composed\n",
   };
   EXPECT_TRUE(testing::HasLinesInOrder(run.output, lines));

@@ -395,13 +395,14 @@ TEST(CardDecomposeScenario, DecomposesOneStoneWithItsCharm) {
   ASSERT_EQ(run.status, 0) << run.output;
   const char* const lines[] = {
       "\nnpc service 102\nplayer Enter:48\nui OnOpenStoneDecompose (487) \"1\"\n",
-      "\ndrop 1:10 on 7:4\nui OnCheckDecompose (488) \"0, 'Decompose Charm (level 5)' \"\n"
-      "note: charm shown: Decompose Charm (level 5), cost 3000\n  -> 1\n",
+      "\ndrop 1:10 on 7:4 -> 1\nui OnCheckDecompose (488) \"0, 'Decompose Charm (level 5)' \"\n"
+      "DecomposeGetCost() -> 3000\nnote: charm shown: Decompose Charm (level 5), cost 3000\n",
       "\ncell 7:0: 3300500 \"Wolf Shard\"",
-      "\nnote: charms 2 for stone level 5\n",
-      "\nrequest service 102: 10 01 ff 0a 01 01 ff 1e 01 (+129 zero)\nreply op 16 result 0\n"
-      "message 20109\nui OnCheckDecompose (488) \"1\"\nnote: decomposed\ncell 7:4: empty\n",
-      "\nnote: closing\nplayer Leave:48\n",
+      "\nCountStoneDeComposeCharm() -> 2, 5\nnote: charms 2 for stone level 5\n",
+      "\nDecomposeCard()\nrequest service 102: 10 01 ff 0a 01 01 ff 1e 01 (+129 zero)\n"
+      "reply op 16 result 0\nmessage 20109 (decomposed)\nui OnCheckDecompose (488) \"1\"\nnote: "
+      "decomposed\ncell 7:4: empty\n",
+      "\nnote: closing\nDecomposeToggleStatus(0)\nplayer Leave:48\n",
   };
   EXPECT_TRUE(testing::HasLinesInOrder(run.output, lines));
 }

@@ -491,14 +491,14 @@ TEST(EquipSplitScenario, ARefineSplitThenAMaterialSplit) {
   ASSERT_EQ(run.status, 0) << run.output;
   const char* const lines[] = {
       "\nnpc service 61\nwidget UI.quorel.SplitDlg_Refine property 209 = 1\n",
-      "\nmove 1:4 to 1513:0\nwidget UI.quorel.SplitDlg_Refine.ConfirmButton property 205 = 1\n"
-      "ui OnEquipSplitUpdateUI (408) \"0, 0, 3\"\nnote: refine stones 3\n  -> 1\n",
-      "\nbutton 66201\nrequest service 61: 0a 01 ff 04 01 (+133 zero)\n  -> 1\n"
+      "\nmove 1:4 to 1513:0 -> 1\nwidget UI.quorel.SplitDlg_Refine.ConfirmButton property 205 = 1\n"
+      "ui OnEquipSplitUpdateUI (408) \"0, 0, 3\"\nnote: refine stones 3\n",
+      "\nbutton 66201 -> 1\nrequest service 61: 0a 01 ff 04 01 (+133 zero)\n"
       "reply op 10 result 0\n",
       "ui OnEquipSplitUpdateUI (408) \"0, 0, 0\"\n",
       "\nnpc service 60\nwidget UI.quorel.SplitDlg_Material property 209 = 1\n",
-      "\nuse 1:5\nwidget UI.quorel.SplitDlg_Material.ConfirmButton property 205 = 1\n  -> 1\n",
-      "\nbutton 66202\nrequest service 60: 09 01 ff 05 01 (+133 zero)\n  -> 1\n"
+      "\nuse 1:5 -> 1\nwidget UI.quorel.SplitDlg_Material.ConfirmButton property 205 = 1\n",
+      "\nbutton 66202 -> 1\nrequest service 60: 09 01 ff 05 01 (+133 zero)\n"
       "reply op 9 result 0\n",
   };
   EXPECT_TRUE(testing::HasLinesInOrder(run.output, lines));

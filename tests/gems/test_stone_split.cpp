@@ -522,14 +522,16 @@ TEST(StoneSplitScenario, ArmsSelectsAndSplits) {
       std::string(GEARLOOM_HOST_PROGRAM) + " " GEARLOOM_SOURCE_DIR "/scenarios/stone-split.lua");
   ASSERT_EQ(run.status, 0) << run.output;
   const char* const lines[] = {
-      "\npick 1:3\ncursor Set:Cursor_Carry\n  -> 1\nmouse 203,204\nmouse 210,200\n"
-      "cursor Set:Cursor_Carry\n  -> 1\n",
+      "\npick 1:3 -> 1\ncursor Set:Cursor_Carry\nmouse 203,204\nmouse 210,200 -> 1\n"
+      "cursor Set:Cursor_Carry\n",
       "\nuse hand on 1:8\ncursor Restore\nui OnOpenStoneSplitDlg (168) \"1, 3, 2\"\n"
       "ui OnUpdateStoneSplit (169) \"0\"\n",
-      "\nui OnUpdateStoneSplit (169) \"1\"\nnote: cost 800, lost true\n",
-      "\nlock check op 7 type 22 value 13: 06 01 ff 08 01 01 ff 03 01 02 (+54 zero)\n"
+      "\nui OnUpdateStoneSplit (169) \"1\"\nlua_SplitGetCost() -> 800\nIsDisappearStone() -> true\n"
+      "note: cost 800, lost true\n",
+      "\nlua_StoneSplit_DoSplit()\nlock check op 7 type 22 value 13: 06 01 ff 08 01 01 ff 03 01 02 "
+      "(+54 zero)\n"
       "send type 22 (lock op 7): 06 01 ff 08 01 01 ff 03 01 02 (+54 zero)\n",
-      "\nreply op 6 result 0\nmessage 20146\n",
+      "\nreply op 6 result 0\nmessage 20146 (stone split)\n",
   };
   EXPECT_TRUE(testing::HasLinesInOrder(run.output, lines));
 }

@@ -575,16 +575,17 @@ TEST(EmbroiderRunner, StateIntsReachTheItemAndACancelledUseEmptiesTheHand) {
                                  "=test", &error))
       << error;
   const std::vector<std::string>& all = scenario.transcript.Lines();
-  const std::vector<std::string> tail(all.end() - 15, all.end());
+  const std::vector<std::string> tail(all.end() - 14, all.end());
   // The second use has nothing in hand, so the module takes nothing.
   EXPECT_EQ(
       tail,
       (std::vector<std::string>{
-          "bag cell 3 locked (1)", "ui OnUpdateEquipEmBroidSplit (492) \"0,2,'1 hours'\"", "  -> 1",
-          "pick 1:4", "cursor Set:ArmEmbroidNeedle", "  -> 1", "use hand on 1:3",
+          "use 1:3 -> 1", "bag cell 3 locked (1)",
+          "ui OnUpdateEquipEmBroidSplit (492) \"0,2,'1 hours'\"", "lua_EquipEmbroider_SetMode(-1)",
+          "pick 1:4 -> 1", "cursor Set:ArmEmbroidNeedle", "use hand on 1:3 -> 1",
           "ui OnOpenEquipEmBroid (490) \"3,1\"", "bag cell 3 unlocked", "bag cell 3 locked (1)",
-          "bag cell 4 locked (1)", "ui OnUpdateEquipEmBroidClear (495) \"\"", "  -> 1",
-          "item use cancelled", "use hand on 1:3"}))
+          "bag cell 4 locked (1)", "ui OnUpdateEquipEmBroidClear (495) \"\"", "item use cancelled",
+          "use hand on 1:3"}))
       << ::testing::PrintToString(all);
   host.BringDown(module);
 }
@@ -598,22 +599,26 @@ TEST(EmbroiderScenario, OpensAHoleEmbroidersReEmbroidersAndClearsAHole) {
       "\nui OnOpenEquipEmBroid (490) \"1,1\"\n",
       "\nui OnUpdateEquipEmBroidOpen (493) \"1\"\n",
       "\nbox 33 ",
-      "\nbox 33 button 1\nrequest service 106: 12 01 ff 08 01 01 02 00 01 ff 02 01 01 ff 03 01 "
-      "(+122 zero)\n",
-      "\nreply op 18 result 0\nmessage 55163\nui OnUpdateEquipEmBroidOpen (493) \"1\"\n",
+      ("\nbox 33 button 1 -> 1\nrequest service 106: 12 01 ff 08 01 01 02 00 01 ff 02 01 01 ff 03 "
+       "01 "
+       "(+122 zero)\n"),
+      ("\nreply op 18 result 0\nmessage 55163 (hole opened)\nui OnUpdateEquipEmBroidOpen (493) "
+       "\"1\"\n"),
       "\nrequest service 107: 13 01 ff 08 01 01 01 ff 04 01 (+128 zero)\n",
-      "\nmessage 55164\nui OnUpdateEquipEmBroid (494) \"1\"\n",
-      "\ndraw cell 7:4\n",
-      "\ndraw Res\\UIRes\\ExEquipDlg\\embroidanim.gsa x1 frames 0..0\n",
+      "\nmessage 55164 (embroidered)\nui OnUpdateEquipEmBroid (494) \"1\"\n",
+      "\ndraw cell 7:4 -> 1\n",
+      "\ndraw Res\\UIRes\\ExEquipDlg\\embroidanim.gsa x1 frames 0\n",
       "\nrequest service 107: 17 01 ff 08 01 01 01 ff 04 01 01 ff 05 01 (+124 zero)\n",
       "\nreply op 23 result 0: 3e 00 2c 01\n",
-      "\nnote: pending hole 1 attribute 62 value 300\n",
+      "\nlua_EquipEmbroider_GetPendingResult() -> {nAttr = 62, nHoleIndex = 1, nValue = 300}\n"
+      "note: pending hole 1 attribute 62 value 300\n",
       "\nrequest service 107: 18 01 ff 08 01 01 02 (+131 zero)\n",
-      "\nmessage 55168\n",
+      "\nmessage 55168 (new embroidery kept)\n",
       "\nui OnOpenEquipEmBroid (490) \"3,1\"\n",
       "\nitem use cancelled\n",
       "\nlock check op 40 type 22: 14 01 ff 08 01 01 01 ff 05 01",
-      "\nmessage 55165\nbag cell 5 unlocked\nui OnUpdateEquipEmBroidClear (495) \"\"\n",
+      "\nmessage 55165 (hole cleared)\nbag cell 5 unlocked\nui OnUpdateEquipEmBroidClear (495) "
+      "\"\"\n",
       // The dialog's last lock goes when the modules stop.
       "\nnote: done\nbag cell 8 unlocked\n",
   };

@@ -672,24 +672,25 @@ TEST(ItemToolsScenario, SplitMenuPanelScissorsAndRubbing) {
   ASSERT_EQ(run.status, 0) << run.output;
   const char* const lines[] = {
       "\nui OnOpenWareDlg (78) \"1\"\n",
-      "\nclick 1:5\ncursor Restore\n"
-      "ui OnOpenEquipSplitDlg (70) \"1, \"Split the rare-grade Ironbark Mail?\"\"\n"
-      "note: split question: Split the rare-grade Ironbark Mail?\n",
-      "\nskill data SetUseItemId 37100501\nskill data SetUseContainer 1\n"
-      "skill data SetUseCell 5\nskill data SetUseExtra -1\nposted {2600, 1501} by ",
-      "\nnote: split mode left\n",
-      "\nactor 4242 used 0x2361bd5\nmessage 20110\n",
+      ("\nclick 1:5 -> 1\ncursor Restore\n"
+       "ui OnOpenEquipSplitDlg (70) \"1, \"Split the rare-grade Ironbark Mail?\"\"\n"
+       "note: split question: Split the rare-grade Ironbark Mail?\n"),
+      ("\nlua_EquipOther_ConfirmSplit()\nskill data SetUseItemId 37100501\nskill data "
+       "SetUseContainer 1\n"
+       "skill data SetUseCell 5\nskill data SetUseExtra -1\nposted {2600, 1501} by "),
+      "\nlua_EquipOther_SetMode(0) -> 0\nnote: split mode left\n",
+      "\nactor 4242 used 0x2361bd5\nmessage 20110 (split tool used)\n",
       "\nmenu of item 30020001 kind 14\n  entry 4000 \"Socket gems\" text 3\n",
-      "\nui OnOpenEquipRefineDlg (62) \"1\"\n",
-      "\nuse hand on 1:6\nmessage 51009\n",
+      "\nlua_EquipOther_OpenPanel(3)\nplayer Enter:3\nui OnOpenEquipRefineDlg (62) \"1\"\n",
+      "\nuse hand on 1:6 -> 1\nmessage 51009 (cut the equipment?)\n",
       // The scissors of bag cell 40 (0x28) on the mail of cell 6; bytes 5 to 7 keep the
       // buffer's 0xcd.
-      "\nanswer 51009 1\nlock check op 21 type 8: 02 01 28 ff 00 cd cd cd 05 01 ff 06 01 cd",
-      "\nuse hand on 1:5\nmessage 51006 kind 6 \"Ink Brush/C00\"\n",
-      "\ncancel mode\ncursor Set:Normal\n  -> 1 flag 1\n",
+      "\nanswer 51009 1 -> 1\nlock check op 21 type 8: 02 01 28 ff 00 cd cd cd 05 01 ff 06 01 cd",
+      "\nuse hand on 1:5 -> 1\nmessage 51006 (rub the equipment?) kind 6 \"Ink Brush/C00\"\n",
+      "\ncancel mode -> 1 flag 1\ncursor Set:Normal\n",
       "\nbox 77 button 1\ncursor Set:Normal\n",
       "\nstage 1 value 9\nposted {2600, 1205} by ",
-      "\ncheck item 1:5\nmessage 20150 kind 1 \"30020001\"\n  -> 1\n",
+      "\ncheck item 1:5 -> 1\nmessage 20150 (the item would be bound) kind 1 \"30020001\"\n",
       "\nnote: done\n",
   };
   EXPECT_TRUE(testing::HasLinesInOrder(run.output, lines));

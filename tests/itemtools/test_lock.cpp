@@ -518,16 +518,17 @@ TEST(LockScenario, LocksTheMailOnceThroughTheLockCheck) {
       std::string(GEARLOOM_HOST_PROGRAM) + " " GEARLOOM_SOURCE_DIR "/scenarios/lock.lua");
   ASSERT_EQ(run.status, 0) << run.output;
   const char* const lines[] = {
-      "\npick 1:4\ncursor Set:Cursor_Carry\n  -> 1\n",
-      "\ncursor query\ncursor Hook:Cursor_Carry\n  -> 1 flag 1\n",
-      "\nmouse 303,204\nmouse 310,200\ncursor Set:Cursor_Carry\n  -> 1\n",
-      "\nenter 1:9\ncursor Restore\n  -> 1\n",
-      "\nuse hand on 1:10\nmessage 51600\n",
+      "\npick 1:4 -> 1\ncursor Set:Cursor_Carry\n",
+      "\ncursor query -> 1 flag 1\ncursor Hook:Cursor_Carry\n",
+      "\nmouse 303,204\nmouse 310,200 -> 1\ncursor Set:Cursor_Carry\n",
+      "\nenter 1:9 -> 1\ncursor Restore\n",
+      "\nuse hand on 1:10 -> 1\nmessage 51600 (the lock takes no such item)\n",
       "\nui OnShowEquipLockDlg (353) \"1\"\nnote: lock dialog 1\n",
       // Tool in bag cell 4, 4660 = 0x1234 at bytes 6 and 7, the mail in cell 9; byte 5 and
       // what follows the message keep the buffer's 0xcd.
-      "\nlock check op 13 type 8: 02 01 04 ff 00 cd 34 12 05 01 ff 09 01 cd cd",
-      "\nnote: locked with 4660\nnote: locked again: nothing sent\n",
+      "\nlua_EquipLock_DoLock(4660)\nlock check op 13 type 8: 02 01 04 ff 00 cd 34 12 05 01 ff 09 "
+      "01 cd cd",
+      "\nnote: locked with 4660\nlua_EquipLock_DoLock(4660)\nnote: locked again: nothing sent\n",
   };
   EXPECT_TRUE(testing::HasLinesInOrder(run.output, lines));
   EXPECT_EQ(run.output.find("lock check", run.output.find("locked with 4660")), std::string::npos);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "RefineFixture.h"
+#include "TestSupport.h"
 #include "common/SkillData.h"
 #include "modules/refine/EquipRefineCost.h"
 
@@ -203,7 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "nFamilyCost=0 nFamilyFlat=0 nFamilyLevel=3 nFamilyPerMille=0 "
                   "nFamilyValue=77 nPlayerCost=30 nPlayerDataId=389212 nPlayerFlat=10 "
                   "nPlayerPerMille=-100 nTier=1 ",
-                  30}));
+                  30}),
+    testing::NameCases());
 
 TEST_F(RefineCostHost, CopyWithoutSourceKeepsTheLastCosts) {
   D().cost2 = 55, D().cost3 = 6;

@@ -356,7 +356,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   {14, 0xFF},
                                   {15, 12},
                                   {16, 45}}),
-                    300}));
+                    300}),
+    testing::NameCases());
 
 // The host may deliver the reply while the request is being posted.
 TEST_F(RefineRunHost, AReplyDeliveredInsideThePostIsNotOverwritten) {
@@ -785,20 +786,21 @@ TEST(RefineScenario, RefinesOnceThenCyclesUntilTheMoneyBudgetIsSpent) {
       "\nui OnOpenEquipRefineDlg (62) \"1\"\n",
       "\nchoice dialog 9 ",
       "\nui OnUpdateEquipRefine (63) \"1, '0/8', '0/12', '0/16', 3\"\n",
-      "\nnote: money cost 128\n",
-      "\nlock check op 24 type 0\n",
+      "\nlua_EquipRefine_GetMoneyCost() -> 128\nnote: money cost 128\n",
+      "\nlua_EquipRefine_Start()\nlock check op 24 type 0\n",
       // By hand: no target level, no buy flag; the blade in cell 20 (0x14), the two bound
       // stones of cell 31 (0x1f).
       "\nrequest service 5: 01 00 00 01 ff 14 01 01 00 01 ff 1f 02 (+125 zero)\n",
-      "\nreply op 1 result 0: 14\nmessage 20022\n",
+      "\nreply op 1 result 0: 14\nmessage 20022 (refined)\n",
       "(Ex): 0x7a9981f0 0 0 0 0\n",
-      "\ndraw Res\\UIRes\\ExEquipDlg\\refinesuccess.gsa x1 frames 0..0\n",
-      "\nui OnAutoRefineUpdateUI (275) \"20, 400, 0\"\n",
+      "\ndraw Res\\UIRes\\ExEquipDlg\\refinesuccess.gsa x1 frames 0\n",
+      "\nlua_AutoRefine_SetSwitch(1)\nlua_AutoRefine_OpenOneCycle()\n"
+      "ui OnAutoRefineUpdateUI (275) \"20, 400, 0\"\n",
       // The cycle: target level 10.
       "\nrequest service 5: 01 0a 00 01 ff 14 01 01 00 01 ff 1f 02 (+125 zero)\n",
-      "\nui OnAutoRefineStartNext (273) \"\"\n",
-      "\nui OnAutoRefineUpdateUI (275) \"14, 16, 0\"\nui OnAutoRefineStop (274) \"\"\n"
-      "message 54157\n",
+      "\nui OnAutoRefineStartNext (273) \"\"\nlua_AutoRefine_OpenOneCycle()\n",
+      ("\nui OnAutoRefineUpdateUI (275) \"14, 16, 0\"\nui OnAutoRefineStop (274) \"\"\n"
+       "message 54157 (the automatic cycle stops)\n"),
       "\nnote: the cycle ran 3 times\n",
   };
   EXPECT_TRUE(testing::HasLinesInOrder(run.output, lines));

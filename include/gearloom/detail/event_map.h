@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "gearloom/host/core.h"
 
@@ -21,6 +22,38 @@ uint64_t EventMaskOf(const EventMapEntry<T>* rows) {
   for (const EventMapEntry<T>* r = rows; r->handler != nullptr; ++r)
     mask |= r->event == 0 ? ~uint64_t{0} : EventBit(r->event);
   return mask;
+}
+
+// How a map takes MouseMoved: no row matches it; one row matches, whose handler is the
+// class's own OnMouseMoved, called directly; or the rows are walked.
+enum class MouseRoute : uint8_t { kNone, kDirect, kWalk };
+
+// The class's OnMouseMoved, when it has one the dispatch can reach.
+template <class T, class = void>
+struct MouseMovedHandler {
+  static bool Is(typename EventMapEntry<T>::Handler) { return false; }
+  static int Call(T*, const ModuleEvent&) { return 0; }
+};
+template <class T>
+struct MouseMovedHandler<T, std::enable_if_t<std::is_same_v<decltype(&T::OnMouseMoved),
+                                                            typename EventMapEntry<T>::Handler>>> {
+  static bool Is(typename EventMapEntry<T>::Handler h) { return h == &T::OnMouseMoved; }
+  static int Call(T* object, const ModuleEvent& e) { return object->T::OnMouseMoved(e); }
+};
+
+template <class T>
+MouseRoute MouseRouteOf(const EventMapEntry<T>* rows) {
+  int matching = 0;
+  bool direct = false;
+  for (const EventMapEntry<T>* r = rows; r->handler != nullptr; ++r) {
+    if ((r->event != 0 && r->event != MouseMoved.event) ||
+        (r->sub != 0 && r->sub != MouseMoved.sub))
+      continue;
+    ++matching;
+    direct = MouseMovedHandler<T>::Is(r->handler);
+  }
+  if (matching == 0) return MouseRoute::kNone;
+  return matching == 1 && direct ? MouseRoute::kDirect : MouseRoute::kWalk;
 }
 
 template <class T>

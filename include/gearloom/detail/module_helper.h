@@ -140,7 +140,16 @@ class TModule : public TModuleHelper<I, Extra...>, public CSingleton<C> {
     return UnsubscribeMap(C::kEventMap, source, this->GetId());
   }
   int OnEvent(ModuleEvent* event) override {
-    if (event == nullptr || (m_eventMask & EventBit(event->event)) == 0) return 0;
+    if (event == nullptr) return 0;
+    // The event the client sends every frame goes straight to the one row that takes it, or
+    // is answered at once by a map that has none.
+    if (event->event == MouseMoved.event && event->sub == MouseMoved.sub) {
+      if (m_mouseRoute == MouseRoute::kNone || !this->IsStarted()) return 0;
+      if (m_mouseRoute == MouseRoute::kDirect)
+        return MouseMovedHandler<C>::Call(static_cast<C*>(this), *event);
+      return DispatchMap(C::kEventMap, static_cast<C*>(this), *event);
+    }
+    if ((m_eventMask & EventBit(event->event)) == 0) return 0;
     // A second ModuleStart does nothing; a module that is not started does nothing else.
     const bool start = event->event == ModuleStart.event && event->sub == ModuleStart.sub;
     if (start == this->IsStarted()) return 0;
@@ -161,6 +170,8 @@ class TModule : public TModuleHelper<I, Extra...>, public CSingleton<C> {
  private:
   // The events the map names, summarised once when the module is made.
   const uint64_t m_eventMask = EventMaskOf(C::kEventMap);
+  // How MouseMoved reaches the map's rows, found once when the module is made.
+  const MouseRoute m_mouseRoute = MouseRouteOf<C>(C::kEventMap);
 };
 
 // The factory every export uses: construct, Init, SetName. The exports have C linkage, so

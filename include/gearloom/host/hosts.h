@@ -213,7 +213,7 @@ class CActorHost {
   virtual IActor* CreateActor(int actorId, int kind, int type, int appearanceA, int appearanceB,
                               int zero) = 0;
   virtual bool IsActionBlocked() = 0;  // true while the player may not use an item
-  virtual IActor* GetPet() = 0;  // the player's pet, or null
+  virtual IActor* GetPet() = 0;        // the player's pet, or null
 
  protected:
   ~CActorHost() = default;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/DecimalText.h"
 #include "common/HostCalls.h"
 #include "common/HostNames.h"
 #include "common/ItemRecords.h"
@@ -846,10 +847,9 @@ void CEquipSuitSystem::DrawSuitCell(void* record) {
       g_shared.render->DrawText(at(left), top, 24, 12, name, kLabelSize, 0, kWhite,
                                 kLabelAlignCentre);
     } else {
-      char number[12];
-      std::snprintf(number, sizeof number, "%d", s + 1);
-      g_shared.render->DrawText(at(left - 3), top, 24, 12, number, kLabelSize, 0, kWhite,
-                                kLabelAlignCentre);
+      char number[kDecimalTextBytes];
+      g_shared.render->DrawText(at(left - 3), top, 24, 12, DecimalText(s + 1, number), kLabelSize,
+                                0, kWhite, kLabelAlignCentre);
     }
   }
 

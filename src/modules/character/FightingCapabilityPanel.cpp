@@ -1,10 +1,10 @@
 // The capability panel: the breakdown list, the drawing of its rows and of the score digits,
 // and the tooltips of the detail rows.
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 
 #include "common/ByteRecord.h"
+#include "common/DecimalText.h"
 #include "common/Descramble.h"
 #include "common/FightRecords.h"
 #include "common/HostCalls.h"
@@ -56,9 +56,9 @@ void DrawFrame(int image, int x, int y, int frame) {
 }
 
 void DrawNumber(int x, int y, int value) {
-  char text[12];
-  std::snprintf(text, sizeof text, "%d", value);
-  g_shared.render->DrawText(x, y, 30, 12, text, kFontSize, 0, kNumberColour, kAlignCentre);
+  char text[kDecimalTextBytes];
+  g_shared.render->DrawText(x, y, 30, 12, DecimalText(value, text), kFontSize, 0, kNumberColour,
+                            kAlignCentre);
 }
 
 // Digit sprites 15 pixels apart, centred in the width; a digit without its frame keeps its gap.
@@ -72,32 +72,39 @@ void DrawDigits(const int* digitList, int n, int x, int y, int w) {
   }
 }
 
-// A stored tooltip text; the texts are shown as they are, never used as formats.
+// A stored tooltip text; the texts are shown as they are, never used as formats. Each fits a
+// tooltip cache whole.
+#define GL_TIP(text)                                                                     \
+  ([]() -> const char* {                                                                 \
+    static_assert(sizeof(text) <= CFightingCapabilitySystem::kTipBytes, "tip too long"); \
+    return GL_STORED(text);                                                              \
+  }())
+
 const char* CharacterTip(int i) {
   switch (i) {
     case 1:
-      return GL_STORED("Level: the character's level counts in full.");
+      return GL_TIP("Level: the character's level counts in full.");
     case 2:
-      return GL_STORED("Training: one point for every 20 training points.");
+      return GL_TIP("Training: one point for every 20 training points.");
     case 3:
-      return GL_STORED("Titles: the title bonus counts in full.");
+      return GL_TIP("Titles: the title bonus counts in full.");
     default:
       return nullptr;
   }
 }
 const char* EquipmentTip() {
-  return GL_STORED("Worn equipment: 100% of quality, grade, level, enhancement and gems.");
+  return GL_TIP("Worn equipment: 100% of quality, grade, level, enhancement and gems.");
 }
 const char* CategoryTip(int i) {
   switch (i) {
     case 1:
-      return GL_STORED("Skills: one point per skill and one per skill level.");
+      return GL_TIP("Skills: one point per skill and one per skill level.");
     case 2:
-      return GL_STORED("Talents: each talent by its table value.");
+      return GL_TIP("Talents: each talent by its table value.");
     case 3:
-      return GL_STORED("Marks: each mark by its table value.");
+      return GL_TIP("Marks: each mark by its table value.");
     case 4:
-      return GL_STORED("Passive skills: their levels count in full.");
+      return GL_TIP("Passive skills: their levels count in full.");
     default:
       return nullptr;
   }
@@ -105,11 +112,11 @@ const char* CategoryTip(int i) {
 const char* EntryTip(int i) {
   switch (i) {
     case 1:
-      return GL_STORED("Power: the companion's own power.");
+      return GL_TIP("Power: the companion's own power.");
     case 2:
-      return GL_STORED("Growth: attributes, ranks, record and bonus.");
+      return GL_TIP("Growth: attributes, ranks, record and bonus.");
     case 3:
-      return GL_STORED("Parts: the number of parts and their levels.");
+      return GL_TIP("Parts: the number of parts and their levels.");
     default:
       return nullptr;
   }
@@ -117,13 +124,13 @@ const char* EntryTip(int i) {
 const char* MemberTip(int i) {
   switch (i) {
     case 1:
-      return GL_STORED("Grade: the member's grade.");
+      return GL_TIP("Grade: the member's grade.");
     case 2:
-      return GL_STORED("Level: the member's level.");
+      return GL_TIP("Level: the member's level.");
     case 3:
-      return GL_STORED("Rank: the member's rank within its series.");
+      return GL_TIP("Rank: the member's rank within its series.");
     case 4:
-      return GL_STORED("Sockets: the grades of the member's socketed stones.");
+      return GL_TIP("Sockets: the grades of the member's socketed stones.");
     default:
       return nullptr;
   }
@@ -219,9 +226,23 @@ void CFightingCapabilitySystem::RebuildBreakdownRows() {
       next += 10;
     }
   }
+  IndexBreakdownRows();
+}
+
+void CFightingCapabilitySystem::IndexBreakdownRows() {
+  static_assert(kMaxRows < 128, "a row's index fits the id index");
+  std::memset(m_rowOfId, -1, sizeof m_rowOfId);
+  for (int i = 0; i < m_rowCount; ++i) {
+    const int id = m_rows[i].rowId;
+    if (id >= 0 && id < kRowIdLimit && m_rowOfId[id] < 0) m_rowOfId[id] = static_cast<int8_t>(i);
+  }
 }
 
 const BreakdownRow* CFightingCapabilitySystem::FindBreakdownRow(int id) const {
+  if (id >= 0 && id < kRowIdLimit) {
+    const int i = m_rowOfId[id];
+    return i >= 0 && i < m_rowCount ? &m_rows[i] : nullptr;
+  }
   for (int i = 0; i < m_rowCount; ++i)
     if (m_rows[i].rowId == id) return &m_rows[i];
   return nullptr;
@@ -291,8 +312,8 @@ void CFightingCapabilitySystem::DrawDigitsWidget(int x, int y, int w) {
 
 void CFightingCapabilitySystem::DrawRow(const BreakdownRow& row, int x, int y, int w, int h,
                                         uint8_t flags) {
-  char text[12];
-  std::snprintf(text, sizeof text, "%d", row.value);
+  char text[kDecimalTextBytes];
+  DecimalText(row.value, text);
   CRenderHost* render = g_shared.render;
   const int id = row.rowId;
   int heading = -1;
@@ -368,11 +389,11 @@ void CFightingCapabilitySystem::DrawDetailRow(int index, int kind, int x, int y)
       }
       return;
     case kCategoryDetail:
-      // Asked of the skill host at every draw.
-      DrawNumber(Add(x, 95), Add(y, 3), CategoryValue(0));
-      DrawNumber(Add(x, 95), Add(y, 24), CategoryValue(3));
-      DrawNumber(Add(x, 187), Add(y, 3), CategoryValue(2));
-      DrawNumber(Add(x, 187), Add(y, 24), CategoryValue(6));
+      // The values of the recomputation that made the row: they change only on its triggers.
+      DrawNumber(Add(x, 95), Add(y, 3), m_categoryValue[0]);
+      DrawNumber(Add(x, 95), Add(y, 24), m_categoryValue[3]);
+      DrawNumber(Add(x, 187), Add(y, 3), m_categoryValue[2]);
+      DrawNumber(Add(x, 187), Add(y, 24), m_categoryValue[6]);
       return;
     case kEntry: {
       // Only the first five entries have their ingredients kept.

@@ -397,6 +397,13 @@ int CFightingCapabilitySystem::ItemValue(IItemObject* item, int detail, int grou
 }
 
 int CFightingCapabilitySystem::CategoryValue(int category) {
+  const int value = AskCategory(category);
+  // Kept for the detail row, which shows the values of the last recomputation.
+  if (category >= 0 && category < kCategoryCount) m_categoryValue[category] = value;
+  return value;
+}
+
+int CFightingCapabilitySystem::AskCategory(int category) {
   CategoryRow* rowsOf = nullptr;
   int capacity = 0;
   switch (category) {

@@ -134,7 +134,8 @@ class CFightingCapabilitySystem final
   // 7 part rows, 2 per entry row, the group heading and 2 per member.
   static constexpr int kMaxRows =
       7 + 2 * capability::kMaxEntryRows + 1 + 2 * capability::kGroupMembers;
-  static constexpr size_t kTipBytes = 4096;
+  // A tooltip cache: the longest tooltip text and its terminating NUL fit.
+  static constexpr size_t kTipBytes = 128;
   static constexpr int kMaxPathIds = 63;
 
   int ComputeTotal() override;
@@ -189,8 +190,12 @@ class CFightingCapabilitySystem final
   char m_categoryTipCache[kTipBytes] = {};
   char m_entryTipCache[kTipBytes] = {};
   int m_entryRowCount = 0;
+  // The skill host's category values as last asked (categories 0 to 6).
+  static constexpr int kCategoryCount = 7;
+  int m_categoryValue[kCategoryCount] = {};
 
   void SplitDigits();
+  int AskCategory(int category);
   void AppendRow(int parentId, int rowId, int rowLevel, const char* name, size_t nameBytes,
                  int value, int index);
   void DrawScore(int x, int y, int w);
@@ -199,6 +204,11 @@ class CFightingCapabilitySystem final
   void DrawDetailRow(int index, int kind, int x, int y);
 
   int m_rowCount = 0;
+  // The first row of each id, by id (every id the list makes is below kRowIdLimit), made
+  // with the rows: the hooks find a row on every draw.
+  static constexpr int kRowIdLimit = 500;
+  int8_t m_rowOfId[kRowIdLimit] = {};
+  void IndexBreakdownRows();
 };
 
 }  // namespace gearloom

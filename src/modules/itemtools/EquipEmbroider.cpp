@@ -1037,12 +1037,7 @@ void CEquipEmbroider::RequestKeepResult(int choice) {
   SendRequest(*this, kServiceEmbroider, payload);
 }
 
-void CEquipEmbroider::FireEmpty(int id) {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-zero-length"
-  FireUIEvent(g_shared.quorel, id, "");
-#pragma GCC diagnostic pop
-}
+void CEquipEmbroider::FireEmpty(int id) { FireWithoutValues(g_shared.quorel, id); }
 
 // --- Item tests.
 

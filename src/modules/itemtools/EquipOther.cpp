@@ -228,15 +228,18 @@ int CEquipOther::OnModuleStop(const ModuleEvent&) {
 }
 
 int CEquipOther::OnMouseMoved(const ModuleEvent&) {
+  // The event comes every frame: with neither the split mode's cursor nor a tool to keep there
+  // is nothing to do, and the host's state is not asked.
+  const bool splitCursor = g_shared.split.on && !g_shared.cursorHeld;
+  if (!splitCursor && !IsSkillActive()) return 0;
   const char* state = StateNameOf(Manager());
   if (state == nullptr || g_shared.gameState == nullptr ||
       std::strcmp(state, g_shared.gameState) != 0)
     return 0;
-  if (g_shared.split.on && !g_shared.cursorHeld) {
+  if (splitCursor) {
     SetCursor(g_shared.ui, SplitCursor());
     return 1;
   }
-  if (!IsSkillActive()) return 0;
   m_skill->ApplyCursor();
   return 1;
 }

@@ -180,11 +180,7 @@ const EventMapEntry<CEquipRefine> CEquipRefine::kEventMap[] = {
     {},
 };
 
-CEquipRefine::CEquipRefine() {
-  m_requestMaterials.reserve(kReservedUnits);
-  m_materialCells.reserve(2 * kReservedUnits);
-  m_shownMaterials.reserve(kReservedUnits);
-}
+CEquipRefine::CEquipRefine() = default;
 
 // The dialog's shared values live beside the singleton: a module made later must not find
 // this one's dialog open, its bag cells marked or its hover running.
@@ -669,6 +665,14 @@ void CEquipRefine::FillMaterials(uint8_t boundFlag) {
   if (source == nullptr) return;
   IItemObject* equipment = source->GetItemObject();
   const ResolvedMaterials r = ResolveMaterials(equipment, boundFlag);
+  // Room for as many units as this equipment needs, in the grid's lists and in the request's,
+  // so that the run that sends them allocates nothing; the lists keep it for later runs.
+  if (r.need > 0) {
+    const size_t room = 2 * static_cast<size_t>(r.need);
+    m_materialCells.reserve(room);
+    m_shownMaterials.reserve(room);
+    m_requestMaterials.reserve(room);
+  }
   MaterialList& list = m_shownMaterials;
   CollectMaterials(equipment, boundFlag, list);
 

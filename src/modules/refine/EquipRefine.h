@@ -325,9 +325,8 @@ class CEquipRefine final : public TModule<CEquipRefine, IEquipRefine> {
   refine::MaterialMark m_materialMarks[kBagCells];
 
   // Scratch lists of the request's material units, of the bag search and of the materials the
-  // grid shows, kept with the capacity reserved when the module is made, so that no run
-  // allocates (a table asking for more units than that grows them once).
-  static constexpr size_t kReservedUnits = 256;
+  // grid shows. They keep their storage: each grows when the grid is filled for an equipment
+  // that needs more units than any before, so that no run allocates.
   refine::MaterialList m_requestMaterials;
   std::vector<int32_t> m_materialCells;
   refine::MaterialList m_shownMaterials;
