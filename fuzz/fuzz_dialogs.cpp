@@ -18,7 +18,7 @@
 //     u8 offset, u8 unused))
 //   6 module: u8 what (stop, start, release, bring up another), u8 module
 //   7 raw hook: u8 length, bytes     8 raw event: u8 length, bytes
-//   9 item step: u8 verb, u8 cell, u8 second cell (a tooltip then u8 x / 2, u8 y / 2)
+//   9 item step: u8 verb, u8 cell, u8 second cell (a tooltip then s8 x / 4, s8 y / 4)
 //   10 frames: u8 ms, u8 count, u8 x, u8 y
 //   11 panel: u8 panel, u8 argument                    12 box: u8 box, u8 button
 //   13 a UI event's handler: u8 length, the event's name, u16 length, the actions it takes
@@ -718,9 +718,10 @@ class Dialogs {
     if (verb == "drop" || verb == "move")
       Call(verb.c_str(),
            {Number(a.container), Number(a.cell), Number(b.container), Number(b.cell)});
-    else if (verb == "tooltip")  // with the cursor where the input puts it
+    else if (verb == "tooltip")  // with the cursor where the input puts it, on either side
       Call("tooltip",
-           {Number(a.container), Number(a.cell), Number(in.U8() * 2), Number(in.U8() * 2)});
+           {Number(a.container), Number(a.cell), Number(static_cast<int8_t>(in.U8()) * 4),
+            Number(static_cast<int8_t>(in.U8()) * 4)});
     else if (verb == "click")
       Call("click", {});
     else
@@ -760,7 +761,7 @@ class Dialogs {
   // containers.
   void ListCells() {
     // The character window's list rows (its widget number 1031), as cells its hooks answer.
-    for (int row : {110, 120, 130, 310, 320, 330, 410, 420, 430, 10000})
+    for (int row : {10, 110, 210, 310, 320, 330, 340, 350, 410, 420, 430, 440, 450, 10000})
       m_cells.push_back({1031, row});
     for (int pass = 0; pass < 2; ++pass) {
       for (int id : kContainers) {
