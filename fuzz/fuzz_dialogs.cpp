@@ -589,7 +589,9 @@ class Dialogs {
     auto& modules = m_world.modules;
     const size_t index = in.U8() % modules.size();
     IModule* m = modules[index];
-    if (m == nullptr) return;
+    // The host starts, stops and releases modules between events, never inside a handler that
+    // one of them is running.
+    if (m == nullptr || m_handlerDepth > 0) return;
     const int id = m->GetId();
     switch (what) {
       case 0:
