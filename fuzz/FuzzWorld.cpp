@@ -55,7 +55,17 @@ using standin::ParamKind;
 
 }  // namespace
 
-World::World() {
+World::World(bool withItems, bool bringUp) {
+  if (withItems) AddItems();
+  if (bringUp) BringUp();
+}
+
+void World::BringUp() {
+  for (size_t i = 0; i < 17; ++i)
+    modules.push_back(host.BringUp(kGearloomFactories[i], kGearloomFactoryNames[i] + 6));
+}
+
+void World::AddItems() {
   standin::Tessen& t = host.tessen;
   t.AddTemplate(standin::TemplateBuilder(kEquip, 2).Name("Sword").Level(30).Repairable(1));
   t.AddTemplate(
@@ -119,20 +129,25 @@ World::World() {
     }
     host.cadrix.Table(id).rows = rows;
   }
-  for (size_t i = 0; i < 17; ++i)
-    modules.push_back(host.BringUp(kGearloomFactories[i], kGearloomFactoryNames[i] + 6));
 }
 
-World::~World() {
+World::~World() { Close(); }
+
+void World::Close(bool strict) {
+  if (m_closed) return;
+  m_closed = true;
   // Every module stops, then is released; a stopped module keeps no hook.
-  for (auto it = modules.rbegin(); it != modules.rend(); ++it) {
-    IModule* m = *it;
+  std::vector<IModule*> all(modules.rbegin(), modules.rend());
+  all.insert(all.begin(), extras.rbegin(), extras.rend());
+  for (IModule* m : all) {
     if (m == nullptr) continue;
     const int id = m->GetId();
     standin::SendEvent(m, ModuleStop.event, ModuleStop.sub);
     Expect(host.quorel.HookCountOf(id) == 0, "a hook is left after ModuleStop");
     host.BringDown(m);
   }
+  modules.clear();
+  extras.clear();
   // With every dialog closed no bag cell stays marked; nothing was released twice.
   standin::Container* bag = host.tessen.ContainerAt(1);
   for (int cell = 0; bag != nullptr && cell < bag->CellCount(); ++cell)
@@ -140,6 +155,22 @@ World::~World() {
   for (const auto& o : host.tessen.objects) Expect(o->releases <= 1, "an item released twice");
   for (const auto& i : host.render.images) Expect(i->releases <= 1, "an image released twice");
   for (const auto& e : host.lumeth.effects) Expect(e->releases <= 1, "an effect released twice");
+  if (!strict) return;
+  Expect(host.quorel.hooks.empty(), "a hook is left after every module was released");
+  // An item a module created is its own until it releases it or a container takes it; once
+  // every module is gone none is left in a cell or unreleased outside the containers.
+  for (const standin::ItemObject* o : host.tessen.created) {
+    if (o->releases > 0) continue;
+    const bool inCell = host.tessen.InAnyCell(o);
+    const bool neverPlaced = o->container == 0 && o->cell < 0;
+    if (!inCell && !neverPlaced) continue;
+    std::fprintf(stderr, "left alive: template %d %s (%d puts refused)\n", o->templateId,
+                 inCell ? "in a cell" : "never placed", o->refusedPuts);
+    Expect(false, "an item a module created (a display copy) is left alive");
+  }
+  Expect(host.tessen.callsAfterRelease == 0, "an item used after its release");
+  for (const auto& i : host.render.images)
+    Expect(i->releases == 1, "an image a module loaded is left loaded");
 }
 
 void World::Run(FuzzedDataProvider& in, const std::vector<ActionKind>& kinds, int limit) {

@@ -27,8 +27,16 @@ enum ActionKind : uint8_t {
 
 class World {
  public:
-  World();
-  ~World();  // brings every module down and runs the closing checks
+  // With `withItems` false the world has only the modules, for a target that builds its own;
+  // with `bringUp` false not even those until BringUp (a world whose tables the modules read
+  // at start-up is built first).
+  explicit World(bool withItems = true, bool bringUp = true);
+  void BringUp();  // all seventeen modules, as the client does
+  ~World();        // Close()
+  // Brings every module down (each stopped, then released) and runs the closing checks; once.
+  // With `strict` it also checks that no hook is left, that every item a module created was
+  // released and that no item was used after its release.
+  void Close(bool strict = false);
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
@@ -44,13 +52,16 @@ class World {
   void Clock(FuzzedDataProvider& in);
 
   standin::Host host;
-  std::vector<IModule*> modules;  // in the order of the export list
+  std::vector<IModule*> modules;  // in the order of the export list; null once released
+  std::vector<IModule*> extras;   // further instances a target brought up, brought down too
 
  private:
   int FuzzedInt(FuzzedDataProvider& in);        // small values, known ids, or any int
   int FuzzedContainer(FuzzedDataProvider& in);  // a container the modules use, or any int
   void PushArgument(FuzzedDataProvider& in);
   IItemObject* FuzzedItem(FuzzedDataProvider& in);  // a world item, or null
+  void AddItems();                                  // the fixed world of the targets that take it
+  bool m_closed = false;
 };
 
 // Aborts with a message when a check fails, so libFuzzer keeps the input.

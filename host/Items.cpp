@@ -471,8 +471,11 @@ int Container::PutItemCount(int cell, IItemObject* item, int count, int one) {
 }
 
 int Container::PutItem(int cell, IItemObject* item, int) {
-  if (cell < 0 || cell >= CellCount()) return -1;
   ItemObject* object = static_cast<ItemObject*>(item);
+  if (cell < 0 || cell >= CellCount()) {
+    if (object != nullptr) ++object->refusedPuts;
+    return -1;
+  }
   cells[cell] = object;
   if (object != nullptr) {
     object->container = id;
@@ -724,6 +727,13 @@ int Tessen::LinkedCopies(const ItemObject& item) {
 void Tessen::AddTemplate(const TemplateBuilder& t) {
   templates.erase(t.id);
   templates.emplace(t.id, t);
+}
+
+bool Tessen::InAnyCell(const ItemObject* item) const {
+  for (const auto& c : m_containers)
+    for (const ItemObject* in : c.second->cells)
+      if (in == item) return true;
+  return false;
 }
 
 Container& Tessen::AddContainer(int id, int cells) {

@@ -270,6 +270,7 @@ class ItemObject final : public IItemObject {
   int sourceCell = -1;
   int releases = 0;
   int ownedMarks = 0;
+  int refusedPuts = 0;  // PutItem calls that refused it (a cell out of the container's range)
 };
 
 class Container final : public IItemContainer {
@@ -340,6 +341,8 @@ class Tessen final : public HostModule<ITessen> {
   void AddTemplate(const TemplateBuilder& t);
   Container& AddContainer(int id, int cells);
   Container* ContainerAt(int id);
+  // Whether some container's cell holds the object now.
+  bool InAnyCell(const ItemObject* item) const;
   // A new item of the template's kind in a cell, with its state (cell byte and count set
   // from the arguments) and property 2 = count.
   ItemObject& AddItem(int container, int cell, int templateId, StateBuilder state = {},

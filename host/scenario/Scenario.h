@@ -87,6 +87,12 @@ class Scenario {
   // A complaint of the runner's own, with the line of the Lua code running; the first one
   // is raised when the action returns.
   void Complain(const std::string& message);
+  // Drops a handler's error and a complaint not raised yet: for a driver that goes on after
+  // them (the dialog fuzz target).
+  void ForgetErrors() {
+    pendingError.clear();
+    m_actionError.clear();
+  }
 
   // The item in the client's hand (host.pick) and the cells an item event points to (valid
   // while it is delivered).

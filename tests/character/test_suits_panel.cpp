@@ -296,6 +296,20 @@ TEST_F(SuitPanelTest, UsingABoundShortcutPutsTheSuitOn) {
   EXPECT_EQ(host.packets.sends.size(), 2u);
 }
 
+// Stopped, the module sends nothing when other host code asks it to put a suit on or to send
+// its pending put.
+TEST_F(SuitPanelTest, AStoppedModuleSendsNothingForItsOperations) {
+  Put(kContainerBag, 4, kMail, 1002, 2);
+  Send(SuitList({{2, "Two", {ItemBytes(2, kMail, 1002)}}}));
+  suit().BindShortcut(9, 2);
+  standin::SendEvent(module, ModuleStop.event, ModuleStop.sub);
+  const size_t packets = host.packets.sends.size();
+  EXPECT_EQ(suit().ActivateShortcut(9), 1);
+  EXPECT_EQ(suit().SendPendingPut(), 0);
+  EXPECT_EQ(host.packets.sends.size(), packets);
+  EXPECT_TRUE(host.requests.requests.empty());
+}
+
 TEST_F(SuitPanelTest, UsingATabSavesThePreviewIntoThatSuitAndPutsItOn) {
   ASSERT_EQ(Lua("lua_EquipSuit_Select(1)"), "");
   EXPECT_EQ(host.quorel.PlayCellUse(kContainerSuitTabs, 1), 1);

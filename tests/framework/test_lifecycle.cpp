@@ -149,6 +149,24 @@ TEST_P(EveryModule, ReleasedWhileStartedItStopsFirst) {
   for (const auto& image : h.render.images) EXPECT_EQ(image->releases, 1) << image->path;
 }
 
+// A second instance made and started while the first one runs shares the class-wide images:
+// its making and its release leave the first one's alone, and once both are gone every image
+// was released once.
+TEST_P(EveryModule, ASecondInstanceLeavesTheFirstOnesImages) {
+  for (bool secondGoesFirst : {true, false}) {
+    CASE_TRACE(secondGoesFirst);
+    standin::Host h;
+    IModule* first = h.BringUp(Factory(), Name());
+    ASSERT_NE(first, nullptr);
+    IModule* second = h.BringUp(Factory(), Name());
+    ASSERT_NE(second, nullptr);
+    h.BringDown(secondGoesFirst ? second : first);
+    h.BringDown(secondGoesFirst ? first : second);
+    EXPECT_EQ(h.render.LiveImages(), 0u);
+    for (const auto& image : h.render.images) EXPECT_EQ(image->releases, 1) << image->path;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Modules, EveryModule, ::testing::Range<size_t>(0, 17),
                          testing::NameCasesBy([](size_t i) {
                            return std::string(kGearloomFactoryNames[i] + 6);

@@ -136,6 +136,14 @@ TEST_F(CardComposePanel, OpensIntoStateFiveWithAClearGrid) {
   EXPECT_TRUE(dynamic_cast<IEquipCardCompose*>(module)->IsOpen());
 }
 
+// The work grid is the other panels' too: with the panel closed, removing a card leaves the
+// cells another panel shows.
+TEST_F(CardComposePanel, RemovingACardWithThePanelClosedLeavesTheGrid) {
+  host.tessen.AddItem(7, 0, kCard);
+  Lua("lua_CardCompose_RemoveCard(0)");
+  EXPECT_NE(Grid()->GetItem(0), nullptr);
+}
+
 TEST_F(CardComposePanel, RefusalsOfTheOpening) {
   CFakeStoneSplit split;
   CFakeRefine refine;

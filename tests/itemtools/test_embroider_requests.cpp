@@ -360,6 +360,16 @@ TEST_F(EmbroiderRequestTest, EachSuccessfulReplyShowsItsMessageAndUpdatesTheDial
   EXPECT_EQ(LuaValue("lua_EquipEmbroider_HasFashion()"), "0");
 }
 
+// The work grid is shared with the other panels: a split reply that comes while this dialog is
+// closed leaves the cells another panel shows.
+TEST_F(EmbroiderRequestTest, ASplitReplyWithTheDialogClosedLeavesTheGrid) {
+  host.tessen.AddItem(kContainerWorkGrid, 0, kCoat);
+  host.tessen.AddItem(kContainerWorkGrid, 6, kCoat);
+  EXPECT_EQ(Reply(17), 0);
+  EXPECT_NE(grid->GetItem(0), nullptr);
+  EXPECT_NE(grid->GetItem(6), nullptr);
+}
+
 TEST_F(EmbroiderRequestTest, AFailedReplyShowsTheServersMessageButARubbingShowsNothing) {
   Place(107);
   const struct {

@@ -508,7 +508,7 @@ void CEquipSuitSystem::UnbindSlot(int slot) {
 
 int CEquipSuitSystem::ActivateShortcut(int slot) {
   const int s = SuitOfShortcut(slot);
-  if (IsSuitIndex(s)) {
+  if (IsSuitIndex(s) && IsStarted()) {  // a stopped module sends nothing
     SelectSuit(s);
     SendEquipSuitItems(s);
   }
@@ -516,6 +516,7 @@ int CEquipSuitSystem::ActivateShortcut(int slot) {
 }
 
 int CEquipSuitSystem::SendPendingPut() {
+  if (!IsStarted()) return 0;  // a stopped module sends nothing
   m_pendingPutPayload.Reset(kPutOperation);
   m_pendingPutPayload.PutRef(PutRequestAt::kItem, ItemRef::Make(m_pendingPut.sourceCode & 0xFF,
                                                                 m_pendingPut.bagCell & 0xFF, 1));

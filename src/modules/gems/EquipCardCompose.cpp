@@ -154,11 +154,9 @@ int CardRefusal(IItemObject* item) {
 
 }  // namespace
 
-// The images are each module's own, as its members were: a module made starts with none.
-CEquipCardCompose::CEquipCardCompose() {
-  g_shared.imageMixed = g_shared.imageInvalid = nullptr;
-  for (IImage*& image : g_shared.animationImages) image = nullptr;
-}
+// The images are the class's: the first started instance loads them and the last one to stop
+// releases them and empties their slots, so a module made while another runs leaves them.
+CEquipCardCompose::CEquipCardCompose() = default;
 CEquipCardCompose::~CEquipCardCompose() = default;
 
 // ---- Start-up, shut-down and events ----
@@ -286,8 +284,9 @@ void CEquipCardCompose::PlaceCard(IItemContainer* grid, int cell, int bagCell) {
 }
 
 void CEquipCardCompose::RemoveCard(int cell) {
-  // Only the panel's own cells: any other number would reach the host's container as is.
-  if (cell < 0 || cell > kCharmCell) return;
+  // Only the open panel's own cells: any other number would reach the host's container as
+  // is, and a closed panel's grid is another panel's.
+  if (!m_dialog.open || cell < 0 || cell > kCharmCell) return;
   IItemContainer* grid = GetWorkGrid();
   if (grid == nullptr || !grid->HasItem(cell)) return;
   grid->ClearCell(cell);

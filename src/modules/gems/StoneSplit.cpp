@@ -126,7 +126,9 @@ void ShowTip(const char* text) { gems::ShowTipOf(g_shared.tip, text); }
 }  // namespace
 
 // The frame image is each module's own: a module made starts without one.
-CStoneSplit::CStoneSplit() { g_shared.frameImage = nullptr; }
+// The frame image is the class's: the last started instance to stop releases it and empties
+// its slot, so a module made while another runs leaves it.
+CStoneSplit::CStoneSplit() = default;
 
 // ---- Start-up, shut-down and events ----
 

@@ -229,7 +229,8 @@ int CEquipEmbroider::OnServiceReply(const ModuleEvent& e) {
   switch (op) {
     case kOpSplit:
       ShowMessage(g_shared.oblen, kMsgSplitDone);
-      if (g_shared.tessen != nullptr) {
+      // The work grid is the other panels' too: only the open dialog's cells are emptied.
+      if (g_shared.tessen != nullptr && IsOpen()) {
         ClearDisplayCell(kCellFashion);
         ClearDisplayCell(kCellBoundMarker);
         ReleaseFashion();

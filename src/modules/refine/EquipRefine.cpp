@@ -191,7 +191,8 @@ CEquipRefine::CEquipRefine() = default;
 CEquipRefine::~CEquipRefine() {
   ReleaseMaterialMarks();
   g_shared.dialog = SharedDialog{};
-  for (IImage*& image : g_shared.refineImages) image = nullptr;  // released by a stop, if any
+  // The images are the class's: the last started instance to stop releases them and empties
+  // their slots, so an instance released while another runs leaves them.
 }
 
 // ---- Start-up and shut-down ----
