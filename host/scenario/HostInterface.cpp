@@ -155,7 +155,8 @@ int Draw(lua_State* L, Scenario* s) {
     numbers[count++] = static_cast<int>(CheckWord(L, 1));
   }
   const lua_Number n = luaL_optnumber(L, 2, 1);
-  const int frames = n < 0 ? 0 : n > 100000 ? 100000 : static_cast<int>(n);
+  // Not a number, negative: no frame.
+  const int frames = !(n > 0) ? 0 : n > 100000 ? 100000 : static_cast<int>(n);
   const bool hasPath = !lua_isnoneornil(L, 3);
   const char* path = luaL_optstring(L, 3, "");
   Widget* widgets[kMaxWidgets];

@@ -466,6 +466,8 @@ TEST_F(ScenarioTest, WidgetListsImagesCountersAndSkillRecords) {
   ASSERT_TRUE(Run(R"(
     host.widget(57, 1, 2, 30, 40)
     host.draw({ 57, 58 }, 2)
+    host.draw(57, 0/0)
+    host.draw(57, -1)
     host.image("early.gsa", 12, 8, 5)
     host.image("late.gsa", 3, 4, 6)
     host.counters{ value = 120, level = 3, points = 45 }
@@ -473,7 +475,8 @@ TEST_F(ScenarioTest, WidgetListsImagesCountersAndSkillRecords) {
     host.skillRecord(38947003, { ints = { [154] = 300 } }))"));
   EXPECT_EQ(g_hooks,
             (std::vector<std::string>{"57@1,2,30,40", "58@0,0,0,0", "57@1,2,30,40", "58@0,0,0,0"}));
-  EXPECT_EQ(LinesFrom("draw"), std::vector<std::string>{"draw widgets 57, 58 x2"});
+  EXPECT_EQ(LinesFrom("draw"),
+            (std::vector<std::string>{"draw widgets 57, 58 x2", "draw widget 57 x0 (2 times)"}));
   EXPECT_EQ(early->FrameCount(), 5);
   EXPECT_EQ(early->GetWidth(), 12);
   EXPECT_EQ(host.render.OpenImage("late.gsa", 0, 0, 0)->FrameCount(), 6);
