@@ -185,6 +185,7 @@ class Dialogs {
       std::fprintf(stderr, "the dialog world does not load: %s\n", error.c_str());
       std::abort();
     }
+    GivePlayerSkills();
     m_world.BringUp();  // after the world: the modules read some of its tables at start-up
     // The server answers by the input's rules.
     lua_getglobal(L, "host");
@@ -293,6 +294,20 @@ class Dialogs {
       }
       default:
         return;
+    }
+  }
+
+  // The player's skills, which no runner action gives: each skill whose level-2 record the
+  // world holds (record id skill * 1000 + level) is the player's at that level, with it as
+  // its data.
+  void GivePlayerSkills() {
+    constexpr int kLevel = 2;
+    for (const auto& [id, bytes] : m_world.host.skillData.records) {
+      if (id % 1000 != kLevel) continue;
+      gearloom::standin::Skill& skill = m_world.host.skills.skills[id / 1000];
+      skill.level = kLevel;
+      skill.dataId = id;
+      skill.data = bytes;
     }
   }
 
@@ -724,8 +739,6 @@ class Dialogs {
       Call("tooltip",
            {Number(a.container), Number(a.cell), Number(static_cast<int8_t>(in.U8()) * 4),
             Number(static_cast<int8_t>(in.U8()) * 4)});
-    else if (verb == "click")
-      Call("click", {});
     else
       Call(verb.c_str(), {Number(a.container), Number(a.cell)});
   }
