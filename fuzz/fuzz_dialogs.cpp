@@ -138,6 +138,10 @@ struct Rule {
 };
 constexpr int kServiceDefault = 65535;
 constexpr int kBufferDefault = 65534;
+// The reservoir's buffer message types (its own, and the NPC's that carry it); its replies
+// come as {2700, 121}.
+constexpr int kReservoirType = 121;
+constexpr int kNpcType = 31;
 
 // Set-up functions of the runner's host table: the world is fixed, so they are no actions.
 const char* const kSetUp[] = {"template",   "item",        "table",       "tableByName",
@@ -185,12 +189,17 @@ class Dialogs {
       std::fprintf(stderr, "the dialog world does not load: %s\n", error.c_str());
       std::abort();
     }
+    GivePlayerSkills();
     m_world.BringUp();  // after the world: the modules read some of its tables at start-up
-    // The server answers by the input's rules.
+    // The server answers by the input's rules; where they give the default answer, the
+    // runner's default server gives it, with the event it comes as (the reservoir's messages
+    // and its switch record are no service replies).
     lua_getglobal(L, "host");
     lua_pushliteral(L, "server");
     lua_pushlightuserdata(L, this);
-    lua_pushcclosure(L, &Dialogs::Serve, 1);
+    lua_pushliteral(L, "server");
+    lua_rawget(L, -4);
+    lua_pushcclosure(L, &Dialogs::Serve, 2);
     lua_rawset(L, -3);
     lua_settop(L, 0);
     ListHostActions();
@@ -293,6 +302,20 @@ class Dialogs {
       }
       default:
         return;
+    }
+  }
+
+  // The player's skills, which no runner action gives: each skill whose level-2 record the
+  // world holds (record id skill * 1000 + level) is the player's at that level, with it as
+  // its data.
+  void GivePlayerSkills() {
+    constexpr int kLevel = 2;
+    for (const auto& [id, bytes] : m_world.host.skillData.records) {
+      if (id % 1000 != kLevel) continue;
+      gearloom::standin::Skill& skill = m_world.host.skills.skills[id / 1000];
+      skill.level = kLevel;
+      skill.dataId = id;
+      skill.data = bytes;
     }
   }
 
@@ -567,6 +590,14 @@ class Dialogs {
       it = self->m_rules.find(buffer ? kBufferDefault : kServiceDefault);
     const Rule rule = it == self->m_rules.end() ? Rule{} : it->second;
     if (rule.kind == Rule::kSilent) return lua_pushnil(L), 1;
+    const bool switchPath = lua_isstring(L, 3) && std::strcmp(lua_tostring(L, 3), "switch") == 0;
+    if ((rule.kind == Rule::kDefault || switchPath) && lua_isfunction(L, lua_upvalueindex(2))) {
+      lua_settop(L, 3);
+      lua_pushvalue(L, lua_upvalueindex(2));
+      lua_insert(L, 1);
+      if (lua_pcall(L, 3, 2, 0) != 0) return lua_pushnil(L), 1;
+      return 2;
+    }
     std::string data;
     for (const Rule::Piece& p : rule.pieces) {
       if (p.kind % 2 == 0)
@@ -581,6 +612,12 @@ class Dialogs {
     lua_setfield(L, -2, "op");
     lua_pushlstring(L, data.data(), data.size());
     lua_setfield(L, -2, "data");
+    // The reservoir's buffer messages come as its own event.
+    const int type = static_cast<int>(lua_tonumber(L, 1));
+    if (buffer && (type == kReservoirType || type == kNpcType)) {
+      lua_pushnumber(L, kReservoirType);
+      return 2;
+    }
     return 1;
   }
 
@@ -724,8 +761,6 @@ class Dialogs {
       Call("tooltip",
            {Number(a.container), Number(a.cell), Number(static_cast<int8_t>(in.U8()) * 4),
             Number(static_cast<int8_t>(in.U8()) * 4)});
-    else if (verb == "click")
-      Call("click", {});
     else
       Call(verb.c_str(), {Number(a.container), Number(a.cell)});
   }

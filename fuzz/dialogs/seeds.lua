@@ -28,7 +28,7 @@ local SETUP = { template = true, item = true, table = true, tableByName = true, 
 -- Host actions whose arguments at these positions are a (container, cell) pair.
 local CELL_ARGS = { drop = { 1, 3 }, move = { 1, 3 }, use = { 1 }, tooltip = { 1 }, pick = { 1 },
                     useOn = { 1 }, drawCell = { 1 }, enter = { 1 }, hook14 = { 1 },
-                    checkItem = { 1 }, units = { 1 }, cell = { 1 } }
+                    checkItem = { 1 }, units = { 1 }, cell = { 1 }, click = { 1 } }
 
 -- ---- bytes ----
 
