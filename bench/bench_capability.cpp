@@ -13,6 +13,7 @@
 #include "StandinHost.h"
 #include "common/ItemRecords.h"
 #include "gearloom/exports.h"
+#include "modules/character/FightingCapabilityProbe.h"
 #include "modules/character/FightingCapabilitySystem.h"
 
 namespace gearloom {
@@ -201,8 +202,8 @@ void bench::CapabilityFrame() {
   draw(kListWidget, 10000);
   draw(kDigitsWidget, 0);
   uint8_t row[HookRowPathRecord::kBytes] = {};
-  for (int i = 0; i < s.m->RowCount(); ++i) {
-    const int id = s.m->Row(i).rowId;
+  for (int i = 0; i < capability::StateProbe::RowCount(*s.m); ++i) {
+    const int id = capability::StateProbe::Row(*s.m, i).rowId;
     draw(kListWidget, id);
     for (int kind : {kHookListRowLayout, kHookListRowPath}) {
       detail::StoreLittleEndian(row, static_cast<uint32_t>(id), 4);

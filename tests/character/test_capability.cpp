@@ -69,7 +69,7 @@ TEST_F(CapabilityTest, WithoutAnyHostEveryPartIsZeroAndNothingIsRegistered) {
   EXPECT_EQ(Digits(), std::vector<int>{0});
   EXPECT_EQ(m->Refresh(), 0);
   // The part rows are made; no entry or member rows without the item host.
-  EXPECT_EQ(m->RowCount(), 8);
+  EXPECT_EQ(capability::StateProbe::RowCount(*m), 8);
   int first = 7, second = 7, third = 7;
   EXPECT_EQ(m->EntryValue(0, &first, &second, &third), 0);
   EXPECT_EQ(first + second + third, 0);
@@ -430,7 +430,7 @@ TEST_F(CapabilityTest, TheScriptsRefreshWithOneAndReadTheScoreAsUnsigned) {
   lua_getglobal(L, "total");
   EXPECT_EQ(lua_tonumber(L, -1), 4294967295.0);
   lua_pop(L, 1);
-  EXPECT_EQ(m->RowCount(), 0);
+  EXPECT_EQ(capability::StateProbe::RowCount(*m), 0);
 
   struct Case {
     const char* argument;
@@ -444,7 +444,7 @@ TEST_F(CapabilityTest, TheScriptsRefreshWithOneAndReadTheScoreAsUnsigned) {
     ASSERT_EQ(host.quorel.RunLua(std::string("lua_FightingCapability_Refresh(") + c.argument + ")"),
               "");
     EXPECT_EQ(capability::StateProbe::Total(*m) == value, c.refreshes);
-    EXPECT_EQ(m->RowCount() > 0, c.refreshes);
+    EXPECT_EQ(capability::StateProbe::RowCount(*m) > 0, c.refreshes);
   }
 }
 

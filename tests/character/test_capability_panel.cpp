@@ -24,8 +24,8 @@ using testing::CapabilityTest;
 // The rows as {parent, id, level, name, value, index} texts, to compare whole lists.
 std::vector<std::string> RowTexts(const CFightingCapabilitySystem& m) {
   std::vector<std::string> out;
-  for (int i = 0; i < m.RowCount(); ++i) {
-    const BreakdownRow& r = m.Row(i);
+  for (int i = 0; i < capability::StateProbe::RowCount(m); ++i) {
+    const BreakdownRow& r = capability::StateProbe::Row(m, i);
     out.push_back(std::to_string(r.parentId) + " " + std::to_string(r.rowId) + " " +
                   std::to_string(r.level) + " '" + r.name + "' " + std::to_string(r.value) + " " +
                   std::to_string(r.index));

@@ -127,7 +127,7 @@ TEST_F(CardComposePanel, OpensIntoStateFiveWithAClearGrid) {
   host.quorel.events.clear();
   m->OpenPanel(2);
   EXPECT_TRUE(m->IsOpen());
-  EXPECT_EQ(m->GetDialog().mode, 2);
+  EXPECT_EQ(compose::StateProbe::DialogOf(*m).mode, 2);
   EXPECT_EQ(m->GetRun().phase, 0);
   EXPECT_EQ(Grid()->HasItems(), 0);
   EXPECT_EQ(host.actors.player.states.calls, std::vector<std::string>{"Enter:5"});
@@ -176,7 +176,7 @@ TEST_F(CardComposePanel, RefusalsOfTheOpening) {
     host.actors.player.states.refused = c.stateRefused ? std::vector<int>{5} : std::vector<int>{};
     m->OpenPanel(3);
     EXPECT_FALSE(m->IsOpen());
-    EXPECT_EQ(m->GetDialog().mode, c.mode);
+    EXPECT_EQ(compose::StateProbe::DialogOf(*m).mode, c.mode);
     EXPECT_EQ(host.tip.tips, c.tips);
     EXPECT_TRUE(host.actors.player.states.calls.empty());
   }
@@ -297,7 +297,7 @@ TEST_F(CardComposePanel, ComparesTheAttributesOfTheFourCards) {
     AddCard(10, c.first);
     for (int i = 1; i < 4; ++i) AddCard(10 + i, c.others);
     PlaceFour();
-    EXPECT_EQ(m->GetDialog().previewType, c.type);
+    EXPECT_EQ(compose::StateProbe::DialogOf(*m).previewType, c.type);
   }
 }
 
@@ -307,9 +307,9 @@ TEST_F(CardComposePanel, IncompleteOrUnevenSetsAreInvalid) {
   AddCard(13, {CardAttr(3, 1, 40)}, 0, 1, 7010);
   m->OpenPanel(0);
   for (int c = 0; c < 3; ++c) host.quorel.PlayDrop(1, 10 + c, 7, c);
-  EXPECT_EQ(m->GetDialog().previewType, 3);
+  EXPECT_EQ(compose::StateProbe::DialogOf(*m).previewType, 3);
   host.quorel.PlayDrop(1, 13, 7, 3);
-  EXPECT_EQ(m->GetDialog().previewType, 3);  // levels 5 and 4
+  EXPECT_EQ(compose::StateProbe::DialogOf(*m).previewType, 3);  // levels 5 and 4
   EXPECT_EQ(Call("lua_CardCompose_GetCost"), 0);
 }
 
@@ -322,7 +322,7 @@ TEST_F(CardComposePanel, PreviewKeyFromTheLastBoundCard) {
   AddCard(12);
   AddCard(13, {CardAttr(3, 1, 40)}, 2, 1, 7020);  // any non-zero byte is bound
   PlaceFour();
-  ASSERT_EQ(m->GetDialog().previewType, 1);
+  ASSERT_EQ(compose::StateProbe::DialogOf(*m).previewType, 1);
   ASSERT_NE(compose::StateProbe::PreviewItemOf(*m), nullptr);
   EXPECT_EQ(compose::StateProbe::PreviewItemOf(*m)->GetTemplateId(), 4000011);
   // It carries the key card's state.
@@ -342,7 +342,7 @@ TEST_F(CardComposePanel, PreviewKeyFromTheLastBoundCard) {
 TEST_F(CardComposePanel, WithoutAPreviewRowTheResultCellShowsNothing) {
   host.cadrix.Table(10).rows.clear();
   FourIdentical();
-  EXPECT_EQ(m->GetDialog().previewType, 1);
+  EXPECT_EQ(compose::StateProbe::DialogOf(*m).previewType, 1);
   EXPECT_EQ(compose::StateProbe::PreviewItemOf(*m), nullptr);
   host.tessen.itemDraws.clear();
   EXPECT_EQ(host.quorel.PlayDraw(7, 4), 1);
@@ -359,12 +359,12 @@ TEST_F(CardComposePanel, AnAttributeCountBeyondTheStateReadsOnlyTheState) {
   std::vector<uint32_t> attrs(58, CardAttr(3, 1, 40));
   for (int c = 0; c < 4; ++c) AddCard(10 + c, attrs).state[ItemStateAt::kCardAttrCount] = 255;
   PlaceFour();
-  EXPECT_EQ(m->GetDialog().previewType, 1);
+  EXPECT_EQ(compose::StateProbe::DialogOf(*m).previewType, 1);
   // The last attribute inside the state still counts.
   host.tessen.ContainerAt(1)->cells[13]->state[ItemStateAt::kCardAttrs + 4 * 57 + 3] = 9;
   Lua("lua_CardCompose_RemoveCard(3)");
   host.quorel.PlayDrop(1, 13, 7, 3);
-  EXPECT_EQ(m->GetDialog().previewType, 2);
+  EXPECT_EQ(compose::StateProbe::DialogOf(*m).previewType, 2);
   const uint8_t* states[4];
   std::vector<uint8_t> full(257, 0);
   full[22] = 255;
@@ -399,7 +399,7 @@ TEST_F(CardComposePanel, RefreshWithACharm) {
   ASSERT_EQ(m->GetRun().phase, 4);
   EXPECT_EQ(Reply(0), 1);
   EXPECT_EQ(EventTexts(69).back(), "1, 3, 0, 'Compose Charm'");
-  EXPECT_EQ(m->GetDialog().previewType, 0);
+  EXPECT_EQ(compose::StateProbe::DialogOf(*m).previewType, 0);
 }
 
 TEST_F(CardComposePanel, RefreshWithoutACharmShowsTheCharmOfTheLevel) {
@@ -409,7 +409,7 @@ TEST_F(CardComposePanel, RefreshWithoutACharmShowsTheCharmOfTheLevel) {
   AddCard(12);
   AddCard(13, {CardAttr(3, 1, 40)}, 0, 1, 7030);
   PlaceFour();
-  EXPECT_EQ(m->GetDialog().previewType, 2);
+  EXPECT_EQ(compose::StateProbe::DialogOf(*m).previewType, 2);
   EXPECT_EQ(EventTexts(69).back(), "0, 0, 0, 'Charm Shown'");
   IItemObject* shown = Grid()->GetItem(5);
   ASSERT_NE(shown, nullptr);
@@ -464,10 +464,10 @@ TEST_F(CardComposePanel, TheResultCellDrawsThePreviewOrACentredImage) {
   // cell, the negative half truncated toward zero.
   AddCard(14, {CardAttr(4, 1, 40)});
   host.quorel.PlayDrop(1, 14, 7, 3);
-  ASSERT_EQ(m->GetDialog().previewType, 2);
+  ASSERT_EQ(compose::StateProbe::DialogOf(*m).previewType, 2);
   EXPECT_EQ(host.quorel.PlayDraw(7, 4, {10, 20, 32, 32}), 1);
   Lua("lua_CardCompose_RemoveCard(3)");
-  ASSERT_EQ(m->GetDialog().previewType, 3);
+  ASSERT_EQ(compose::StateProbe::DialogOf(*m).previewType, 3);
   EXPECT_EQ(host.quorel.PlayDraw(7, 4, {10, 20, 32, 32}), 1);
   ASSERT_EQ(host.render.draws.size(), 2u);
   EXPECT_EQ(host.render.draws[0].path, testing::kMixedImage);
@@ -516,11 +516,11 @@ TEST_F(CardComposePanel, TooltipsByPreviewType) {
   EXPECT_EQ(text, "Greater Wolf, 80");
   AddCard(14, {CardAttr(4, 1, 40)});
   host.quorel.PlayDrop(1, 14, 7, 3);
-  ASSERT_EQ(m->GetDialog().previewType, 2);
+  ASSERT_EQ(compose::StateProbe::DialogOf(*m).previewType, 2);
   host.quorel.PlayTooltip(7, 4, &text);
   EXPECT_EQ(text, "Makes one card of level 6");
   EXPECT_EQ(Reply(0), 1);  // a compose reply leaves no preview
-  ASSERT_EQ(m->GetDialog().previewType, 0);
+  ASSERT_EQ(compose::StateProbe::DialogOf(*m).previewType, 0);
   EXPECT_EQ(host.quorel.PlayTooltip(7, 4, &text), 1);
   EXPECT_EQ(text, "");
   EXPECT_EQ(host.quorel.PlayTooltip(7, 6, &text), 1);
@@ -586,7 +586,7 @@ TEST_F(CardComposePanel, WithoutTheItemSystemTheGridIsLogged) {
   EXPECT_EQ(host.core.logger.lines[0].channel, "MirevaleLog");
   Send(InventoryChanged);
   EXPECT_TRUE(EventTexts(69).empty());
-  EXPECT_EQ(m->GetDialog().previewType, 0);
+  EXPECT_EQ(compose::StateProbe::DialogOf(*m).previewType, 0);
 }
 
 }  // namespace

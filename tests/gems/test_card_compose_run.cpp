@@ -199,7 +199,7 @@ TEST_F(CardComposeRun, RepliesToTheCompose) {
   EXPECT_EQ(ProgressCodes(), (std::vector<uint32_t>{0xE7AD700Bu, 0x7A9981F0u}));
   EXPECT_EQ(m->GetRun().phase, 5);
   EXPECT_TRUE(m->GetRun().success);
-  EXPECT_EQ(m->GetDialog().previewType, 0);
+  EXPECT_EQ(compose::StateProbe::DialogOf(*m).previewType, 0);
   // Failure: the server's message id.
   Lua("lua_CardCompose_ResetPhase()");
   EXPECT_EQ(Reply(1234), 1);

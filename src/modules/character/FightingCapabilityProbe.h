@@ -25,6 +25,9 @@ struct StateProbe {
   static std::vector<int> Digits(const M& m) {
     return std::vector<int>(m.m_digits, m.m_digits + m.m_digitCount);
   }
+  // The breakdown list's rows.
+  static int RowCount(const M& m) { return m.m_rowCount; }
+  static const BreakdownRow& Row(const M& m, int i) { return m.m_rows[i]; }
   static int EntryRowCount(const M& m) { return m.m_entryRowCount; }
   static PositionValues& PositionValuesOf(M& m) { return m.m_positionValue; }
   static EntryDetails& EntryDetailsOf(M& m) { return m.m_entryDetail; }

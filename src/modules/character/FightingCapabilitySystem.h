@@ -164,8 +164,6 @@ class CFightingCapabilitySystem final
   int BreakdownChildren(int id, int out[8]) const;
   // out holds kMaxPathIds + 1 ids: the row, its ancestors, then -1.
   int BreakdownPath(int id, int* out) const;
-  int RowCount() const { return m_rowCount; }
-  const BreakdownRow& Row(int i) const { return m_rows[i]; }
 
   // The hooks' work, reached through the singleton.
   void Draw(void* record);

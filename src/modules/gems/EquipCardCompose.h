@@ -137,7 +137,6 @@ class CEquipCardCompose final : public TModule<CEquipCardCompose, IEquipCardComp
   int OnLockOperationNotice(const ModuleEvent& e);  // EquipCardComposeRun.cpp
 
   // What the hooks and script functions do: the panel (EquipCardCompose.cpp).
-  const compose::Dialog& GetDialog() const { return m_dialog; }
   const compose::Run& GetRun() const { return m_run; }
   // The card the result cell previews, owned by the module; null when none.
   void SetOpen(bool open);

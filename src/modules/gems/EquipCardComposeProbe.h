@@ -9,6 +9,7 @@ namespace gearloom {
 namespace compose {
 
 struct StateProbe {
+  static const Dialog& DialogOf(const CEquipCardCompose& m) { return m.m_dialog; }
   static IItemObject* PreviewItemOf(const CEquipCardCompose& m) { return m.m_previewItem; }
   // An image set to null is one that did not load.
   static IImage*& AnimationImage(int image) { return g_shared.animationImages[image]; }
