@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "ComposeCards.h"
 #include "CountingImage.h"
 #include "FrameParts.h"
 #include "HeapCount.h"
@@ -17,25 +18,16 @@
 namespace gearloom {
 namespace {
 
-constexpr int kCard = 3100510;
-constexpr int kPreview = 3100520;
-
 // A panel with four identical cards, a charm and a preview, its images counting their draws.
 // The run is driven as a player's goes: started by the script, drawn frame by frame, answered
 // by the server while it waits.
 class ComposeBench {
  public:
   ComposeBench() {
-    host.tessen.AddTemplate(
-        standin::TemplateBuilder(kCard, kKindCard).Level(5).Int(584, 310052).Name("Wolf"));
-    host.tessen.AddTemplate(standin::TemplateBuilder(kPreview, kKindCard).Level(6));
-    host.cadrix.Table(10).Add(standin::KeyedRow(kPreview, 8));
-    standin::StateBuilder state;
-    state.CardAttributes({0x00280103, 0x000F0209});
-    for (int c = 0; c < 4; ++c) host.tessen.AddItem(kContainerBag, 10 + c, kCard, state);
+    bench::AddFourComposeCards(host);
     standin::StateBuilder other;
     other.CardAttributes({0x00280104});
-    host.tessen.AddItem(kContainerBag, 14, kCard, other);
+    host.tessen.AddItem(kContainerBag, 14, bench::kComposeCard, other);
     host.BringUp(&CreateEquipCardCompose, "EquipCardCompose");
     m = CSingleton<CEquipCardCompose>::m_pSingleton;
     m->OpenPanel(1);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ComposeCards.h"
 #include "CountingImage.h"
 #include "FreshProcess.h"
 #include "HeapCount.h"
@@ -30,17 +31,8 @@ constexpr int kMaxFrames = 4000;
 // Four identical cards placed in the compose panel, its images counting their draws.
 class ComposeRunScene {
  public:
-  static constexpr int kCard = 3100510;
-  static constexpr int kPreview = 3100520;
-
   ComposeRunScene() {
-    host.tessen.AddTemplate(
-        standin::TemplateBuilder(kCard, kKindCard).Level(5).Int(584, 310052).Name("Wolf"));
-    host.tessen.AddTemplate(standin::TemplateBuilder(kPreview, kKindCard).Level(6));
-    host.cadrix.Table(10).Add(standin::KeyedRow(kPreview, 8));
-    standin::StateBuilder state;
-    state.CardAttributes({0x00280103, 0x000F0209});
-    for (int c = 0; c < 4; ++c) host.tessen.AddItem(kContainerBag, 10 + c, kCard, state);
+    bench::AddFourComposeCards(host);
     host.BringUp(&CreateEquipCardCompose, "EquipCardCompose");
     m = CSingleton<CEquipCardCompose>::m_pSingleton;
     m->OpenPanel(1);
